@@ -1,0 +1,53 @@
+#include "app/QuitSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_fds[2] = {-1, -1};
+}
+
+void QuitSignals::install()
+{
+    static QuitSignals *instance = nullptr;
+    if (instance || !QCoreApplication::instance())
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
+        return;
+    ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(g_fds[1], F_SETFL, O_NONBLOCK);
+    instance = new QuitSignals(QCoreApplication::instance());
+
+    struct sigaction sa = {};
+    sa.sa_handler = &QuitSignals::handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+QuitSignals::QuitSignals(QObject *parent)
+    : QObject(parent)
+{
+    m_notifier = new QSocketNotifier(g_fds[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
+}
+
+void QuitSignals::handler(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(g_fds[1], &byte, 1);
+}
+
+void QuitSignals::onReadable()
+{
+    char buffer[16];
+    while (::read(g_fds[0], buffer, sizeof buffer) > 0) {
+    }
+    QCoreApplication::quit();
+}

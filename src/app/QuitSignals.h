@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT into a clean QCoreApplication::quit(), so that a
+// logout runs the same stop sequence (aboutToQuit) as closing the last window.
+// The handler only writes a byte to a pipe; the main loop does the rest.
+class QuitSignals : public QObject
+{
+    Q_OBJECT
+public:
+    static void install();
+
+private:
+    explicit QuitSignals(QObject *parent);
+    static void handler(int signal);
+    void onReadable();
+
+    QSocketNotifier *m_notifier = nullptr;
+};

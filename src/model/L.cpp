@@ -1,0 +1,8 @@
+#include "model/L.h"
+
+#include "app/Settings.h"
+
+bool L::isFrench()
+{
+    return Settings::shared().string(QStringLiteral("uiLanguage"), QStringLiteral("fr")) == QLatin1String("fr");
+}
