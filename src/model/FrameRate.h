@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A frame rate as a rational number with the drop-frame flag.
+// A valid rate has den > 0; documents edited by hand may hold anything, so
+// every operation checks its arithmetic and answers "no value" when it cannot.
+struct FrameRate {
+    qint64 num = 25;
+    qint64 den = 1;
+    bool dropFrame = false;
+
+    bool operator==(const FrameRate &) const = default;
+
+    // den > 0, num > 0 and a day of frames fits a 64-bit count.
+    bool isValid() const;
+    // The whole-number rate used for counting, at least 1.
+    qint64 nominal() const;
+    // "29.97 fps DF", "25 fps", ...
+    QString label() const;
+    // True when drop-frame counting applies (dropFrame at nominal 30 or 60).
+    bool countsDropFrame() const;
+
+    // Reads "30000/1001" as the probe writes it.
+    static std::optional<FrameRate> parse(const std::optional<QString> &text);
+    static const QList<FrameRate> &presets();
+};
+
+// The only timecode arithmetic. Frame counts are the unit.
+namespace Timecode {
+std::optional<qint64> frames(const QString &text, const FrameRate &rate);
+QString string(qint64 frames, const FrameRate &rate);
+QString string(double seconds, qint64 startFrames, const FrameRate &rate);
+} // namespace Timecode

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/Errors.h"
+#include "model/Records.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+// The JSON form of the records. Readers throw JsonError naming the member
+// ("media[2].status") for a missing required member, a wrong type, a bad
+// UUID, date or Base64 text, a status outside the six, a number that does not
+// fit, or a non-finite real. Writers throw JsonError for a non-finite real.
+namespace Json {
+
+QJsonObject toJson(const Project &);
+QJsonObject toJson(const MediaItem &);
+QJsonObject toJson(const SourceInfo &);
+QJsonObject toJson(const AudioStreamInfo &);
+QJsonObject toJson(const AudioChoice &);
+QJsonObject toJson(const FrameRate &);
+QJsonObject toJson(const Transcript &);
+QJsonObject toJson(const Paragraph &);
+QJsonObject toJson(const Word &);
+QJsonObject toJson(const Speaker &);
+QJsonObject toJson(const TranslatedSentence &);
+QJsonObject toJson(const QCReport &);
+QJsonObject toJson(const QCItem &);
+
+Project projectFromJson(const QJsonObject &);
+MediaItem mediaFromJson(const QJsonObject &, const QString &path = QStringLiteral("media"));
+Transcript transcriptFromJson(const QJsonObject &, const QString &path = QStringLiteral("transcript"));
+
+// A whole document: two-space indentation, keys sorted, ISO-8601 UTC dates
+// with whole seconds, upper-case UUIDs, absent optionals left out.
+QByteArray writeDocument(const QJsonObject &object);
+QByteArray writeProject(const Project &);
+QByteArray writeTranscript(const Transcript &);
+// Parses and reads a whole project document; JsonError on anything malformed.
+Project readProject(const QByteArray &bytes);
+Transcript readTranscript(const QByteArray &bytes);
+
+} // namespace Json

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "model/FrameRate.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The persistent data model: plain values, compared field by field (texts
+// under canonical equivalence). Their JSON form lives in model/Json.h.
+
+// Texts are equal when canonically equivalent.
+bool textEqual(const QString &a, const QString &b);
+bool textEqual(const std::optional<QString> &a, const std::optional<QString> &b);
+
+enum class MediaStatus { Queued, Proxy, Transcribing, Diarizing, Ready, Failed };
+QString statusText(MediaStatus status); // "queued", ...
+std::optional<MediaStatus> statusFromText(const QString &text);
+// Processing still owes work (the first four statuses).
+bool isUnfinished(MediaStatus status);
+
+struct AudioStreamInfo {
+    qint64 ordinal = 0;
+    QString codec;
+    qint64 channels = 0;
+    qint64 sampleRate = 0;
+    std::optional<QString> language;
+    bool operator==(const AudioStreamInfo &) const;
+};
+
+struct SourceInfo {
+    QString container;
+    std::optional<QString> videoCodec;
+    std::optional<QString> videoProfile;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    bool interlaced = false;
+    QList<AudioStreamInfo> audioStreams;
+    double duration = 0;
+    std::optional<FrameRate> rate;
+    std::optional<QString> sourceTimecode;
+    std::optional<qint64> bitRate;
+    bool operator==(const SourceInfo &) const;
+};
+
+struct AudioChoice {
+    qint64 streamOrdinal = 0;
+    std::optional<qint64> channel;
+    qint64 channelsInStream = 1;
+    QString codec;
+    QString label;
+    // "0-1", or "1-all" for a whole stream or a mix. Not stored.
+    QString id() const;
+    bool operator==(const AudioChoice &) const;
+};
+
+struct Word {
+    QString text;
+    double start = 0;
+    double end = 0;
+    bool highlighted = false;
+    std::optional<bool> uncertain; // only true counts as uncertain
+    bool operator==(const Word &) const;
+};
+
+struct TranslatedSentence {
+    double start = 0;
+    double end = 0;
+    QString text;
+    bool operator==(const TranslatedSentence &) const;
+};
+
+struct Paragraph {
+    QUuid id = QUuid::createUuid();
+    QString speakerID;
+    QList<Word> words;
+    std::optional<QList<TranslatedSentence>> translation;
+    bool operator==(const Paragraph &) const;
+};
+
+struct HighlightPiece {
+    QString speaker;
+    QString text;
+};
+
+struct HighlightRun {
+    qint64 paragraphIndex = 0;
+    qint64 wordIndex = 0;
+    double start = 0;
+    double end = 0;
+    QList<HighlightPiece> pieces;
+    QString id() const;   // "3-12"
+    QString text() const; // the pieces' texts joined by one space
+    bool operator==(const HighlightRun &) const;
+};
+
+struct Transcript {
+    QString language;
+    QList<Paragraph> paragraphs;
+    std::optional<QString> translationLanguage;
+    bool operator==(const Transcript &) const;
+
+    QList<HighlightRun> highlightRuns() const;
+    bool hasTranslation() const;
+    QString translatedText(const QList<qsizetype> &paragraphPositions, double from, double to) const;
+};
+
+struct Speaker {
+    QString id;
+    QString name;
+    qint64 colorIndex = 0;
+    bool operator==(const Speaker &) const;
+};
+
+struct QCItem {
+    QUuid id = QUuid::createUuid();
+    double start = 0;
+    double end = 0;
+    QString text;
+    QString reason; // "loop", "phrase" or "lowconf"
+    QString reasonLabel() const;
+    bool operator==(const QCItem &) const;
+};
+
+struct QCReport {
+    bool enabled = true;
+    double totalSeconds = 0.1;
+    double speechSeconds = 0;
+    qint64 speechRegions = 0;
+    std::optional<QString> languageDetected;
+    std::optional<double> languageProbability;
+    QList<QCItem> removed;
+    qint64 uncertainWords = 0;
+    bool operator==(const QCReport &) const;
+};
+
+// The current time, UTC, whole seconds (what a document keeps).
+QDateTime nowSeconds();
+
+struct MediaItem {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString sourcePath;
+    std::optional<QByteArray> sourceBookmark;
+    SourceInfo info;
+    AudioChoice audio;
+    FrameRate rate;
+    QString startTimecode;
+    bool timecodeFromSource = false;
+    QString requestedLanguage = QStringLiteral("auto");
+    qint64 speakerCount = 0;
+    MediaStatus status = MediaStatus::Queued;
+    double progress = 0;
+    std::optional<QString> errorMessage;
+    std::optional<Transcript> transcript;
+    QList<Speaker> speakers;
+    QDateTime added = nowSeconds();
+    QString proxyFileName = QStringLiteral("proxy.mov");
+    std::optional<QString> details;
+    std::optional<QString> whisperModel;
+    std::optional<QString> requestedModel;
+    std::optional<QCReport> qc;
+    bool operator==(const MediaItem &) const;
+
+    // The name of a speaker id, or the id itself when no speaker has it.
+    QString speakerName(const QString &speakerId) const;
+};
+
+struct Project {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QDateTime created = nowSeconds();
+    QDateTime modified = created;
+    QList<MediaItem> media;
+    bool operator==(const Project &) const;
+};
