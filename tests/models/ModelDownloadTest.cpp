@@ -175,6 +175,19 @@ TEST_F(ModelDownloadTest, CancelLeavesNoPartialFileAndNoModel)
     EXPECT_EQ(errors.count(), 0);
 }
 
+TEST_F(ModelDownloadTest, UnwritableModelsFolderIsReportedWithoutARequest)
+{
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    writeFile(blocker, "a file where the folder should be");
+    server.response.body = body(1000);
+    auto manager = make(blocker);
+    manager->install(manager->models().first());
+    ASSERT_TRUE(waitFor([&] { return !manager->isDownloading(kTiny); }));
+    EXPECT_TRUE(manager->lastError().startsWith(QStringLiteral("Could not write the model: ")))
+        << manager->lastError().toStdString();
+    EXPECT_TRUE(server.paths.isEmpty());
+}
+
 TEST_F(ModelDownloadTest, UnreachableServerIsADownloadFailure)
 {
     ModelManager::Options options;
