@@ -1,8 +1,8 @@
 #include "pipeline/ToolProcess.h"
 
 #include "model/L.h"
+#include "pipeline/NextSignal.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -138,7 +138,7 @@ void ToolProcess::onError(QProcess::ProcessError error)
 void ToolProcess::markEnded()
 {
     m_ended = true;
-    QMetaObject::invokeMethod(this, &ToolProcess::ended, Qt::QueuedConnection);
+    emit ended();
 }
 
 ToolError ToolProcess::launchError(const QString &program) const
@@ -178,7 +178,7 @@ QCoro::Task<ToolOutput> ToolProcess::run(QString program, QStringList arguments,
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->start(QIODevice::ReadOnly);
     if (!m_ended)
-        co_await qCoro(this, &ToolProcess::ended);
+        co_await nextSignal(this, &ToolProcess::ended);
 
     if (m_cancelled)
         throw CancelledError();

@@ -74,8 +74,7 @@ public:
     static constexpr qsizetype errorCap = 2'000'000;
 
 signals:
-    // The run is over (finished, killed or failed to start). Queued, so the
-    // awaiting code never runs inside QProcess's own signal emission.
+    // The run is over (finished, killed or failed to start).
     void ended();
 
 private:
