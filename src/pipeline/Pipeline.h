@@ -60,6 +60,7 @@ public:
     void throwIfCancelled(const Job &job) const;
     // A run recorded for `job`, so that cancelling the job reaches it. Throws
     // CancelledError when the job is cancelled: no new program starts then.
+    // The queue empties the list when the job ends.
     ToolProcess *newProcess(const Job &job);
     const QList<ToolProcess *> &processes() const { return m_processes; }
 

@@ -37,6 +37,7 @@ private:
 // One run of one external program: an argument list (never a shell), stdin
 // from the null device, output read on the main event loop and split into
 // lines at CR and LF for the optional callbacks. One instance per run.
+// Callbacks run on the main thread and must not throw.
 //
 // The program must be an absolute path (run() refuses a relative one), and
 // arguments that name files must be absolute too, so that a file name that
