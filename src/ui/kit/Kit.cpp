@@ -1,0 +1,46 @@
+#include "ui/kit/Kit.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+
+namespace Kit {
+
+QString plainButtonText(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return escaped;
+}
+
+void setPlainText(QLabel *label, const QString &text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    setPlainText(label, text);
+    return label;
+}
+
+void setShadow(QWidget *widget, const QColor &color, qreal radius, QPointF offset)
+{
+    auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsDropShadowEffect(widget);
+        widget->setGraphicsEffect(effect); // takes ownership
+    }
+    effect->setColor(color);
+    effect->setBlurRadius(radius * 2);
+    effect->setOffset(offset);
+}
+
+void clearShadow(QWidget *widget)
+{
+    if (qobject_cast<QGraphicsDropShadowEffect *>(widget->graphicsEffect()))
+        widget->setGraphicsEffect(nullptr);
+}
+
+} // namespace Kit
