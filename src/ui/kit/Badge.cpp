@@ -1,5 +1,7 @@
 #include "ui/kit/Badge.h"
 
+#include "ui/kit/Kit.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,8 +40,8 @@ void Badge::setColor(const ThemeColor &color)
 
 QSize Badge::sizeHint() const
 {
-    const QFontMetrics fm(Font::lato(11, QFont::Bold));
-    return {fm.horizontalAdvance(m_text) + 2 * kPadH, fm.height() + 2 * kPadV};
+    const QFont font = Font::lato(11, QFont::Bold);
+    return {Kit::textWidth(font, m_text) + 2 * kPadH, QFontMetrics(font).height() + 2 * kPadV};
 }
 
 void Badge::paintEvent(QPaintEvent *)
@@ -57,6 +59,6 @@ void Badge::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(color);
     // Shown verbatim, never as markup.
-    const QString shown = QFontMetrics(font).elidedText(m_text, Qt::ElideRight, width() - 2 * kPadH);
+    const QString shown = Kit::elide(font, m_text, width() - 2 * kPadH);
     p.drawText(r.adjusted(kPadH, 0, -kPadH, 0), Qt::AlignCenter, shown);
 }

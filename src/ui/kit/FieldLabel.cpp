@@ -1,6 +1,7 @@
 #include "ui/kit/FieldLabel.h"
 
 #include "ui/kit/Icons.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 
 #include <QPainter>
@@ -32,7 +33,7 @@ QSize FieldLabel::sizeHint() const
 {
     const QFontMetrics fm(titleFont());
     const int icon = Icons::emFor(kIconSize);
-    return {icon + kSpacing + fm.horizontalAdvance(m_text), std::max(fm.height(), icon)};
+    return {icon + kSpacing + Kit::textWidth(titleFont(), m_text), std::max(fm.height(), icon)};
 }
 
 QSize FieldLabel::minimumSizeHint() const
@@ -46,10 +47,9 @@ void FieldLabel::paintEvent(QPaintEvent *)
     const int icon = Icons::emFor(kIconSize);
     Icons::paint(p, QRectF(0, 0, icon, height()), m_icon, kIconSize, Theme::muted());
     const QFont font = titleFont();
-    const QFontMetrics fm(font);
     const int left = icon + kSpacing;
     p.setFont(font);
     p.setPen(Theme::text2());
     p.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(m_text, Qt::ElideRight, width() - left));
+               Kit::elide(font, m_text, width() - left));
 }

@@ -73,7 +73,7 @@ const std::vector<Entry> &table()
         {"scissors", "content_cut", 0xE14E},
         {"slider.horizontal.3", "tune", 0xE429},
         {"square.and.arrow.down", "save_alt", 0xE171},
-        {"square.and.arrow.down.on.square", "move_to_inbox", 0xE168},
+        {"square.and.arrow.down.on.square", "system_update_alt", 0xE8D7},
         {"square.and.arrow.up", "ios_share", 0xE6B8},
         {"stop.fill", "stop", 0xE047},
         {"text.alignleft", "format_align_left", 0xE236},

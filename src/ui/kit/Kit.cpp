@@ -1,7 +1,10 @@
 #include "ui/kit/Kit.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <cmath>
 
 namespace Kit {
 
@@ -23,6 +26,18 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(parent);
     setPlainText(label, text);
     return label;
+}
+
+int textWidth(const QFont &font, const QString &text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+QString elide(const QFont &font, const QString &text, int width)
+{
+    if (textWidth(font, text) <= width)
+        return text;
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
 }
 
 void setShadow(QWidget *widget, const QColor &color, qreal radius, QPointF offset)

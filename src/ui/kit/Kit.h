@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QString>
 
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -17,6 +18,12 @@ QString plainButtonText(const QString &text);
 // Names, paths and messages are never rendered as rich text.
 void setPlainText(QLabel *label, const QString &text);
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+
+// The width a one-line text needs, in whole pixels (rounded up, so that a
+// widget sized with it never shortens its own text).
+int textWidth(const QFont &font, const QString &text);
+// The text, shortened with an ellipsis only when it does not fit in width.
+QString elide(const QFont &font, const QString &text, int width);
 
 // A soft shadow under the widget, drawn outside its rectangle. radius is the
 // design's shadow radius; Qt's blur radius is about twice that.

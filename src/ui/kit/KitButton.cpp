@@ -4,6 +4,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -101,7 +102,7 @@ QSize KitButton::sizeHint() const
     const Metrics m = metrics();
     const QFontMetrics fm(m.font);
     const QString label = displayText();
-    int w = label.isEmpty() ? 0 : fm.horizontalAdvance(label);
+    int w = label.isEmpty() ? 0 : Kit::textWidth(m.font, label);
     const int sym = symbolWidth();
     if (sym > 0)
         w += sym + (label.isEmpty() ? 0 : m_spacing);
@@ -167,6 +168,20 @@ void KitButton::updateShadow()
         Kit::clearShadow(this);
 }
 
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                      reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void KitButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void KitButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -187,7 +202,7 @@ void KitButton::paintEvent(QPaintEvent *)
         outline.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
         p.strokePath(outline, QPen(Theme::primary(), 1));
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QColor ring = Theme::primary();
         ring.setAlphaF(0.5);
         QPainterPath focus;
@@ -198,13 +213,12 @@ void KitButton::paintEvent(QPaintEvent *)
     // The label: symbol and text, centred; the text is shortened when the
     // button is narrower than its content.
     const Metrics m = metrics();
-    const QFontMetrics fm(m.font);
     const int sym = symbolWidth();
     const QString full = displayText();
     const int gap = (sym > 0 && !full.isEmpty()) ? m_spacing : 0;
     const int room = std::max(0, width() - 2 * m.padH - sym - gap);
-    const QString label = fm.elidedText(full, Qt::ElideRight, room);
-    const int textW = label.isEmpty() ? 0 : fm.horizontalAdvance(label);
+    const QString label = Kit::elide(m.font, full, room);
+    const int textW = label.isEmpty() ? 0 : Kit::textWidth(m.font, label);
     const int contentW = textW + sym + gap;
     qreal x = (width() - contentW) / 2.0;
     const QColor color = labelColor();

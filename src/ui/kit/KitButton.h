@@ -40,6 +40,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Metrics
@@ -60,4 +62,5 @@ private:
     bool m_active = false;
     bool m_symbolTrailing = false;
     int m_spacing = 6;
+    bool m_keyboardFocus = false; // the ring shows only for focus reached by keys
 };

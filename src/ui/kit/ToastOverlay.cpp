@@ -81,7 +81,7 @@ void ToastOverlay::finishAnimation()
 QSize ToastOverlay::sizeHint() const
 {
     const QFontMetrics fm(toastFont());
-    int w = fm.horizontalAdvance(m_text) + 2 * kPadH;
+    int w = Kit::textWidth(toastFont(), m_text) + 2 * kPadH;
     if (m_host)
         w = std::min(w, std::max(2 * kPadH + 24, m_host->width() - 2 * bottomMargin));
     return {w, fm.height() + 2 * kPadV};
@@ -125,6 +125,6 @@ void ToastOverlay::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(Qt::white);
     // The message is shown verbatim.
-    const QString shown = QFontMetrics(font).elidedText(m_text, Qt::ElideRight, width() - 2 * kPadH);
+    const QString shown = Kit::elide(font, m_text, width() - 2 * kPadH);
     p.drawText(r.adjusted(kPadH, 0, -kPadH, 0), Qt::AlignCenter, shown);
 }
