@@ -35,7 +35,6 @@ KitButton::KitButton(ButtonStyle style, const QString &text, const QString &symb
     setText(text);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover, false);
 }
 
 void KitButton::setGradient(bool gradient)
