@@ -4,7 +4,9 @@
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "editor/EditorController.h"
+#include "model/L.h"
 #include "model/ProjectStore.h"
+#include "pipeline/Pipeline.h"
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/MenuBar.h"
@@ -12,9 +14,36 @@
 #include "ui/windows/ManualExport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
+
+namespace {
+
+void installPickers(AppModel &model)
+{
+    model.setFilePicker([]() -> QList<QUrl> {
+        QFileDialog dialog(QApplication::activeWindow(),
+                           L::tr(QStringLiteral("Choisissez des fichiers audio ou vidéo (MOV, MP4, MXF, MP3, WAV, OGG…)"),
+                                 QStringLiteral("Choose audio or video files (MOV, MP4, MXF, MP3, WAV, OGG…)")));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters(AppModel::mediaNameFilters());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{};
+    });
+    model.setFolderPicker([]() -> std::optional<QUrl> {
+        QFileDialog dialog(QApplication::activeWindow(),
+                           L::tr(QStringLiteral("Choisissez le dossier d'un projet Palomet (il contient project.json)."),
+                                 QStringLiteral("Choose a Palomet project folder (it contains project.json).")));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+            return std::nullopt;
+        return dialog.selectedUrls().constFirst();
+    });
+}
+
+} // namespace
 
 bool Application::isHeadless(const QStringList &arguments)
 {
@@ -37,6 +66,8 @@ void Application::startUp()
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
     QuitSignals::install();
+    ProjectStore::shared().setJobQueue(&Pipeline::shared());
+    installPickers(AppModel::shared());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
     WindowRegistry &windows = WindowRegistry::shared();
