@@ -35,6 +35,7 @@ public:
     ~AppModel() override;
 
     EditorController &editor() const { return *m_editor; }
+    ProjectStore &store() const { return m_store; }
 
     // Requests (set by screens; the root view presents and clears them).
     const QList<QUrl> &importQueue() const { return m_importQueue; }

@@ -1,6 +1,8 @@
 #include "ui/shell/Application.h"
 
 #include "app/AppModel.h"
+#include "app/ClipExportState.h"
+#include "app/ToastCenter.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "editor/EditorController.h"
@@ -9,7 +11,9 @@
 #include "pipeline/Pipeline.h"
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/DialogPresenter.h"
 #include "ui/shell/MenuBar.h"
+#include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/windows/ManualExport.h"
 
@@ -43,6 +47,20 @@ void installPickers(AppModel &model)
     });
 }
 
+RootView::Screens screens()
+{
+    return {};
+}
+
+QWidget *mainContent()
+{
+    ProjectStore &store = ProjectStore::shared();
+    AppModel &model = AppModel::shared();
+    auto *root = new RootView(store, model, ToastCenter::shared(), ClipExportState::shared(), screens());
+    new DialogPresenter(store, model, root);
+    return root;
+}
+
 } // namespace
 
 bool Application::isHeadless(const QStringList &arguments)
@@ -71,6 +89,7 @@ void Application::startUp()
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
     WindowRegistry &windows = WindowRegistry::shared();
+    windows.setContentFactory(QStringLiteral("main"), [] { return mainContent(); });
     windows.setMenuFactory([](QMainWindow *main) {
         MenuBar::build(main->menuBar(), AppModel::shared(), WindowRegistry::shared());
     });

@@ -82,7 +82,7 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
     WindowRegistry *w = &windows;
     EditorController *editor = &model.editor();
     PlayerController *player = editor->player();
-    ProjectStore *store = &ProjectStore::shared();
+    ProjectStore *store = &model.store();
 
     QMenu *file = bar->addMenu(fr("&Fichier", "&File"));
     item(file, fr("Nouveau projet…", "New Project…"), QKeySequence(Qt::CTRL | Qt::Key_N),
