@@ -186,6 +186,16 @@ TEST(JsonDocumentFormat, TwoSpacesSortedKeysEscapedSlash)
     EXPECT_EQ(Json::writeTranscript(t), expected);
 }
 
+TEST(JsonDocumentFormat, RecordsWrittenDirectlyMatchTheirObjectForm)
+{
+    // writeDocument walks QJsonObject's sorted keys, so this also proves the
+    // direct writer lists every record's members in sorted order.
+    const Project p = project({fullMedia(), minimalMedia()});
+    EXPECT_EQ(Json::writeProject(p), Json::writeDocument(Json::toJson(p)));
+    const Transcript t = fullTranscript();
+    EXPECT_EQ(Json::writeTranscript(t), Json::writeDocument(Json::toJson(t)));
+}
+
 TEST(JsonDocumentFormat, KeysSortByCodePointAndTextsEscape)
 {
     QJsonObject o;
