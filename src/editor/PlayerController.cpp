@@ -66,9 +66,9 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
         if (m_backend->hasMedia())
             setDuration(seconds);
     });
-    connect(b, &MediaBackend::positionChanged, this, [this] {
-        // The end of the media stops the engine without a last tick.
-        if (!isPlaying() && m_backend->hasMedia() && m_backend->position() >= m_duration && m_duration > 0)
+    connect(b, &MediaBackend::positionChanged, this, [this](double seconds) {
+        // The engine may settle on the end after it has stopped: report where it rests.
+        if (!isPlaying() && m_duration > 0 && seconds >= m_duration && seconds != m_time)
             reportPosition();
     });
     connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
@@ -117,6 +117,7 @@ void PlayerController::load(const QUrl &url)
     }
     if (url == source())
         return;
+    pause();  // the engine's own stop would rewind before the report
     backend()->load(url);
     m_time = 0;
     setDuration(0);  // another file's duration would mislead until this one's is known
@@ -128,8 +129,10 @@ void PlayerController::load(const QUrl &url)
 
 void PlayerController::unload()
 {
-    if (m_backend && m_backend->hasMedia())
-        m_backend->unload();
+    if (!m_backend || !m_backend->hasMedia())
+        return;
+    pause();  // report where playback stopped, not where the engine rewinds to
+    m_backend->unload();
     refreshRate();
 }
 

@@ -4,6 +4,7 @@
 #include <QMediaPlayer>
 
 #include <cmath>
+#include <utility>
 
 QtMediaBackend::QtMediaBackend(QObject *parent)
     : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
@@ -17,6 +18,7 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] { emit positionChanged(position()); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { emit durationChanged(duration()); });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaBackend::onMediaStatus);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &QtMediaBackend::applyPendingSeek);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
         if (error != QMediaPlayer::NoError)
             emit errorOccurred(text);
@@ -32,8 +34,12 @@ QtMediaBackend::~QtMediaBackend()
 void QtMediaBackend::load(const QUrl &url)
 {
     m_atEnd = false;
+    m_pendingMs = -1;
     m_player->stop();
     m_player->setSource(url);
+    // Paused rather than stopped, so that the first frame and every seek show.
+    if (!url.isEmpty())
+        m_player->pause();
 }
 
 void QtMediaBackend::unload()
@@ -67,6 +73,8 @@ bool QtMediaBackend::isPlaying() const
 double QtMediaBackend::position() const
 {
     // After the end the player reports a stopped position; it rests on the last frame.
+    if (m_pendingMs >= 0)
+        return m_pendingMs / 1000.0;
     if (m_atEnd)
         return duration();
     return m_player->position() / 1000.0;
@@ -95,7 +103,20 @@ void QtMediaBackend::seek(double seconds, bool exact)
     if (!hasMedia() || !std::isfinite(seconds))
         return;
     m_atEnd = false;
-    m_player->setPosition(std::llround(std::max(seconds, 0.0) * 1000.0));
+    m_pendingMs = std::llround(std::max(seconds, 0.0) * 1000.0);
+    // While the file is still opening the player drops seeks: keep it for later.
+    if (m_player->mediaStatus() != QMediaPlayer::LoadingMedia)
+        applyPendingSeek();
+}
+
+void QtMediaBackend::applyPendingSeek()
+{
+    if (m_pendingMs < 0 || !m_player->isSeekable())
+        return;
+    const qint64 ms = std::exchange(m_pendingMs, -1);
+    if (m_player->playbackState() == QMediaPlayer::StoppedState)
+        m_player->pause();  // a stopped player shows no frame
+    m_player->setPosition(ms);
 }
 
 void QtMediaBackend::setVideoOutput(QObject *output)
@@ -105,7 +126,10 @@ void QtMediaBackend::setVideoOutput(QObject *output)
 
 void QtMediaBackend::onMediaStatus()
 {
-    const bool atEnd = m_player->mediaStatus() == QMediaPlayer::EndOfMedia;
+    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+        applyPendingSeek();
+    const bool atEnd = status == QMediaPlayer::EndOfMedia;
     if (atEnd == m_atEnd)
         return;
     m_atEnd = atEnd;

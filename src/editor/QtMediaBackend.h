@@ -32,8 +32,10 @@ public:
 
 private:
     void onMediaStatus();
+    void applyPendingSeek();
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
+    qint64 m_pendingMs = -1;  // a seek asked for before the file could seek
 };

@@ -16,9 +16,9 @@ public:
 
     void load(const QUrl &url) override
     {
+        pos = 0;  // stopping rewinds, as a real engine does
         setPlaying(false);
         m_source = url;
-        pos = 0;
         dur = 0;
     }
     void unload() override { load(QUrl()); emit durationChanged(0); }

@@ -183,16 +183,28 @@ TEST(PlayerReports, ThirtyTimesASecondWhilePlayingOnly)
 
 TEST(PlayerReports, TheEndOfTheMediaStopsAtTheLastPosition)
 {
-    Player p;
-    QSignalSpy rates(&p.controller, &PlayerController::rateChanged);
-    p.controller.togglePlay();
-    p.engine->reachEnd();
-    EXPECT_EQ(p.controller.rate(), 0.0f);
-    EXPECT_EQ(rates.last().at(0).toFloat(), 0.0f);
-    EXPECT_EQ(p.controller.time(), 10);
-    p.controller.togglePlay();  // play again starts over
-    EXPECT_EQ(p.engine->pos, 0);
-    EXPECT_TRUE(p.controller.isPlaying());
+    for (bool settlesLate : {false, true}) {
+        SCOPED_TRACE(settlesLate);
+        Player p;
+        QSignalSpy rates(&p.controller, &PlayerController::rateChanged);
+        QSignalSpy times(&p.controller, &PlayerController::timeChanged);
+        p.controller.togglePlay();
+        if (settlesLate) {  // stops a moment before it reports resting on the end
+            p.engine->pos = 9.97;
+            p.engine->pause();
+            p.engine->pos = 10;
+            emit p.engine->positionChanged(10);
+        } else {
+            p.engine->reachEnd();
+        }
+        EXPECT_EQ(p.controller.rate(), 0.0f);
+        EXPECT_EQ(rates.last().at(0).toFloat(), 0.0f);
+        EXPECT_EQ(p.controller.time(), 10);
+        EXPECT_EQ(reportedTimes(times).count(10.0), 1);
+        p.controller.togglePlay();  // play again starts over
+        EXPECT_EQ(p.engine->pos, 0);
+        EXPECT_TRUE(p.controller.isPlaying());
+    }
 }
 
 TEST(PlayerLoad, SameFileKeepsItsPlaceAnotherStartsAfresh)
