@@ -20,8 +20,11 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaBackend::onMediaStatus);
     connect(m_player, &QMediaPlayer::seekableChanged, this, &QtMediaBackend::applyPendingSeek);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error != QMediaPlayer::NoError)
-            emit errorOccurred(text);
+        if (error == QMediaPlayer::NoError)
+            return;
+        // The player stays "playing" after a failure; nothing will play, so say so.
+        m_player->stop();
+        emit errorOccurred(text);
     });
 }
 

@@ -1,7 +1,9 @@
 #include "editor/PlayerController.h"
 
+#include <QFile>
 #include <QMediaPlayer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,4 +86,21 @@ TEST_F(QtMediaBackendTest, ShowsAFrameAfterLoadingAndAfterASeekWithoutPlaying)
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000));
     EXPECT_NEAR(player.mediaPlayer()->position(), 1000, 50);  // not dropped while the file opened
     EXPECT_FALSE(player.isPlaying());
+}
+
+TEST_F(QtMediaBackendTest, AFileThatIsNoMediaIsReportedNotPlayed)
+{
+    const QString file = m_dir.filePath(QStringLiteral("notes.mp4"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a film\n");
+    out.close();
+    PlayerController player;
+    QSignalSpy errors(&player, &PlayerController::errorOccurred);
+    player.load(QUrl::fromLocalFile(file));
+    player.togglePlay();
+    EXPECT_TRUE(errors.count() > 0 || errors.wait(10000));
+    QTest::qWait(100);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.duration(), 0);
 }
