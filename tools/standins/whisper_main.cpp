@@ -13,10 +13,29 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 namespace {
+
+// whisper's progress lines, at most one per 5 % step, always ending at 100 %.
+class ProgressLines
+{
+public:
+    void report(double fraction)
+    {
+        const int percent = std::clamp(int(fraction * 100.0), 0, 100);
+        if (percent < m_last + 5 && !(percent == 100 && m_last < 100))
+            return;
+        m_last = percent;
+        std::fprintf(stderr, "whisper_print_progress_callback: progress = %3d%%\n", percent);
+        std::fflush(stderr);
+    }
+
+private:
+    int m_last = 0;
+};
 
 struct Engine {
     std::optional<ScriptedResults> script;
@@ -40,12 +59,20 @@ bool readInput(const QString &path, WavAudio &audio)
 }
 
 // What is heard in one input; a non-zero `exitCode` means stop with it.
-Heard hear(const Engine &engine, const QString &path, const WavAudio &audio, double &probability, int &exitCode)
+Heard hear(const Engine &engine, const QString &path, const WavAudio &audio, double &probability, int &exitCode,
+           ProgressLines *progress = nullptr)
 {
     probability = 1.0;
     exitCode = 0;
-    if (!engine.script)
-        return audio.samples.empty() ? Heard{} : sphinx::recognise(audio.samples, engine.sphinxModel);
+    if (!engine.script) {
+        if (audio.samples.empty())
+            return {};
+        const double duration = audio.duration();
+        return sphinx::recognise(audio.samples, engine.sphinxModel, [&](double seconds) {
+            if (progress)
+                progress->report(seconds / duration);
+        });
+    }
     const ScriptedResults::Entry entry = engine.script->entryFor(path);
     if (entry.delayMs > 0)
         QThread::msleep(ulong(entry.delayMs));
@@ -88,13 +115,13 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
             continue; // the real program skips the file and still exits 0
         double p = 1.0;
         int exitCode = 0;
-        const Heard heard = hear(engine, path, audio, p, exitCode);
+        ProgressLines progress;
+        const Heard heard = hear(engine, path, audio, p, exitCode, &progress);
         if (exitCode != 0) {
             std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
             return exitCode;
         }
-        for (int progress : {25, 50, 75, 100})
-            std::fprintf(stderr, "whisper_print_progress_callback: progress = %3d%%\n", progress);
+        progress.report(1.0);
         QString language = args.language;
         if (language == QLatin1String("auto"))
             language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
