@@ -1,7 +1,7 @@
 // Stand-in for whisper.cpp's whisper-cli: detects the language (always US
 // English) or transcribes each input with pocketsphinx, writing whisper's
 // full JSON result beside it; or answers from a script for tests.
-#include "Numbers.h"
+#include "CommandLine.h"
 #include "ScriptedResults.h"
 #include "SphinxRecogniser.h"
 #include "WavReader.h"
@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <stdexcept>
 
@@ -141,6 +142,8 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt takes the user's locale; the lines we print are read as C numbers.
+    std::setlocale(LC_NUMERIC, "C");
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));
