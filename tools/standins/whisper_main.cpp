@@ -59,27 +59,31 @@ bool readInput(const QString &path, WavAudio &audio)
     return false;
 }
 
-// What is heard in one input; a non-zero `exitCode` means stop with it.
-Heard hear(const Engine &engine, const QString &path, const WavAudio &audio, double &probability, int &exitCode,
-           ProgressLines *progress = nullptr)
+// What is heard in one input. A scripted entry may ask to fail instead.
+ScriptedResults::Entry hear(const Engine &engine, const QString &path, const WavAudio &audio,
+                            ProgressLines *progress)
 {
-    probability = 1.0;
-    exitCode = 0;
-    if (!engine.script) {
-        if (audio.samples.empty())
-            return {};
+    if (engine.script) {
+        const ScriptedResults::Entry entry = engine.script->entryFor(path);
+        if (entry.delayMs > 0)
+            QThread::msleep(ulong(entry.delayMs));
+        return entry;
+    }
+    ScriptedResults::Entry entry;
+    if (!audio.samples.empty()) {
         const double duration = audio.duration();
-        return sphinx::recognise(audio.samples, engine.sphinxModel, [&](double seconds) {
+        entry.heard = sphinx::recognise(audio.samples, engine.sphinxModel, [&](double seconds) {
             if (progress)
                 progress->report(seconds / duration);
         });
     }
-    const ScriptedResults::Entry entry = engine.script->entryFor(path);
-    if (entry.delayMs > 0)
-        QThread::msleep(ulong(entry.delayMs));
-    probability = entry.languageProbability;
-    exitCode = entry.exitCode;
-    return entry.heard;
+    return entry;
+}
+
+int scriptedFailure(const QString &path, int exitCode)
+{
+    std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
+    return exitCode;
 }
 
 int detectLanguage(const Engine &engine, const WhisperArgs &args)
@@ -88,16 +92,13 @@ int detectLanguage(const Engine &engine, const WhisperArgs &args)
     WavAudio audio;
     if (!readInput(path, audio))
         return 0; // like the real program: nothing detected, yet success
-    double p = 1.0;
-    int exitCode = 0;
     // The recogniser knows only English: no need to listen to answer that.
-    const Heard heard = engine.script ? hear(engine, path, audio, p, exitCode) : Heard{};
-    if (exitCode != 0) {
-        std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
-        return exitCode;
-    }
-    const QString language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
-    std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language), p);
+    const ScriptedResults::Entry entry = engine.script ? hear(engine, path, audio, nullptr) : ScriptedResults::Entry{};
+    if (entry.exitCode != 0)
+        return scriptedFailure(path, entry.exitCode);
+    const QString language = entry.heard.language.isEmpty() ? QStringLiteral("en") : entry.heard.language;
+    std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language),
+                 entry.languageProbability);
     return 0;
 }
 
@@ -114,15 +115,12 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
         WavAudio audio;
         if (!readInput(path, audio))
             continue; // the real program skips the file and still exits 0
-        double p = 1.0;
-        int exitCode = 0;
         ProgressLines progress;
-        const Heard heard = hear(engine, path, audio, p, exitCode, &progress);
-        if (exitCode != 0) {
-            std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
-            return exitCode;
-        }
+        const ScriptedResults::Entry entry = hear(engine, path, audio, &progress);
+        if (entry.exitCode != 0)
+            return scriptedFailure(path, entry.exitCode);
         progress.report(1.0);
+        const Heard &heard = entry.heard;
         QString language = args.language;
         if (language == QLatin1String("auto"))
             language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
