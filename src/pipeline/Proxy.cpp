@@ -142,9 +142,8 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
         if (const auto value = progressFromLine(line, duration); value && report)
             report(*value);
     };
-    const auto process = std::make_unique<ToolProcess>();
-    if (callbacks.started)
-        callbacks.started(process.get());
+    std::unique_ptr<ToolProcess> own;
+    ToolProcess *process = callbacks.newProcess ? callbacks.newProcess() : (own = std::make_unique<ToolProcess>()).get();
     co_await process->run(program, args, onLine);
     publish(partial, proxy);
 }
