@@ -235,6 +235,16 @@ double wavLevelDB(const QString &path)
     return -120;
 }
 
+QStringList detectorArguments(const QString &wavPath, const QString &modelPath)
+{
+    return {QStringLiteral("-f"),   wavPath,
+            QStringLiteral("-vm"),  modelPath,
+            QStringLiteral("-vt"),  QStringLiteral("0.35"),
+            QStringLiteral("-vsd"), QStringLiteral("600"),
+            QStringLiteral("-vp"),  QStringLiteral("250"),
+            QStringLiteral("-vspd"), QStringLiteral("200")};
+}
+
 QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double duration, const QString &wavPath)
 {
     const QString text = QString::fromUtf8(output.out) + u'\n' + output.err;

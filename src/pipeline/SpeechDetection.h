@@ -51,9 +51,15 @@ double wavLevelDB(const QString &path);
 QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double duration,
                                                 const QString &wavPath);
 
+// The detector's arguments, in the order the program expects them.
+QStringList detectorArguments(const QString &wavPath, const QString &modelPath);
+
 // Runs the voice-activity detector on a 16 kHz mono WAV through `run`, which
 // the caller created and registered with its job so that a cancellation
 // reaches it. Passes the runner's errors on; see regionsFromOutput.
 QCoro::Task<QList<QualityControl::Region>> detectSpeech(ToolProcess &run, QString wavPath, double duration);
+// The same with a given program and model.
+QCoro::Task<QList<QualityControl::Region>> detectSpeech(ToolProcess &run, QString program, QString model,
+                                                       QString wavPath, double duration);
 
 } // namespace SpeechDetection

@@ -219,3 +219,14 @@ TEST_F(DetectorOutput, SegmentsOnStandardErrorAreRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Detector, ArgumentsInTheProgramsOrder)
+{
+    EXPECT_EQ(SpeechDetection::detectorArguments(QStringLiteral("/w/audio16k.wav"), QStringLiteral("/m/vad.bin")),
+              (QStringList{"-f", "/w/audio16k.wav", "-vm", "/m/vad.bin", "-vt", "0.35", "-vsd", "600", "-vp", "250",
+                           "-vspd", "200"}));
+}
+
+} // namespace
