@@ -71,7 +71,7 @@ public:
 private:
     void sentences(TextRange content, ReadParagraph &out);
     void translatedWords(TextRange content);
-    void paragraphIds(TextRange enclosing, ReadParagraph &out) const;
+    void paragraphIds(TextRange content, ReadParagraph &out) const;
     void words(TextRange content, ReadParagraph &out);
 
     const EditorText &m_text;
@@ -93,7 +93,7 @@ void Reader::paragraph(const EditorText::TextParagraph &paragraph)
     words(paragraph.content, out);
     maps.paragraphs.append({paragraph.content, m_speaker, 0, firstWord, maps.words.size() - firstWord});
     if (!out.words.isEmpty()) {
-        paragraphIds(paragraph.enclosing, out);
+        paragraphIds(paragraph.content, out);
         read.append(std::move(out));
     }
 }
@@ -142,9 +142,11 @@ void Reader::translatedWords(TextRange content)
     }
 }
 
-void Reader::paragraphIds(TextRange enclosing, ReadParagraph &out) const
+// Read from the characters, not the break: after a deletion the break may
+// be one that belonged to the paragraph that went away.
+void Reader::paragraphIds(TextRange content, ReadParagraph &out) const
 {
-    for (const auto &run : m_text.attributeRuns(plPara, enclosing)) {
+    for (const auto &run : m_text.attributeRuns(plPara, content)) {
         const QUuid id(run.value.toString());
         if (id.isNull())
             continue;
