@@ -62,3 +62,7 @@ private:
     QList<Run> m_runs;
     QList<TextParagraph> m_paragraphs;
 };
+
+Q_DECLARE_TYPEINFO(EditorText::Run, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(EditorText::AttributeRun, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(EditorText::TextParagraph, Q_PRIMITIVE_TYPE);

@@ -10,6 +10,15 @@
 namespace {
 
 const QString lineSeparator(QChar::LineSeparator);
+
+// A format whose per-word properties are already present, so that setting
+// them replaces values instead of growing the property list.
+QTextCharFormat withPlaceholders(QTextCharFormat format, std::initializer_list<int> keys)
+{
+    for (int key : keys)
+        format.setProperty(key, key == plTrans || key == plTransWord ? QVariant(0) : QVariant(0.0));
+    return format;
+}
 const QString space(QLatin1Char(' '));
 
 // Writes the transcript into the document through one cursor.
@@ -26,12 +35,35 @@ public:
 
 private:
     QList<TranslatedSentence> shownSentences(const Paragraph &paragraph) const;
-    void words(const QList<Word> &words, const QTextCharFormat &paragraphFormat);
+    struct Formats;
+    void words(const QList<Word> &words, const Formats &formats);
     void translationLine(const TranslatedSentence &sentence, const QList<Word> &words, const Paragraph &paragraph);
 
     QTextCursor &m_cursor;
     const EditorTextOptions &m_options;
     int m_nextRef = 1;
+};
+
+// The formats of one paragraph, built once: spaces, and words by their flags.
+struct EditorTextBuilder::Formats {
+    Formats(const EditorTextStyle &style, const QTextCharFormat &paragraph)
+        : space(paragraph)
+        , highlightedSpace(paragraph)
+    {
+        EditorFormats::addHighlight(highlightedSpace, style);
+        const QTextCharFormat plain = withPlaceholders(paragraph, {plStart, plEnd});
+        for (int flags = 0; flags < 4; ++flags) {
+            word[flags] = plain;
+            if (flags & 1)
+                EditorFormats::addUncertain(word[flags], style);
+            if (flags & 2)
+                EditorFormats::addHighlight(word[flags], style);
+        }
+    }
+
+    QTextCharFormat space;
+    QTextCharFormat highlightedSpace;
+    QTextCharFormat word[4]; // index: 1 uncertain, 2 highlighted
 };
 
 QList<TranslatedSentence> EditorTextBuilder::shownSentences(const Paragraph &paragraph) const
@@ -65,8 +97,9 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
         buckets[bucket].append(word);
     }
 
+    const Formats formats(m_options.style, format);
     for (qsizetype k = 0; k < buckets.size(); ++k) {
-        words(buckets[k], format);
+        words(buckets[k], formats);
         if (k < n) {
             m_cursor.insertText(lineSeparator, format);
             translationLine(sentences[k], buckets[k], paragraph);
@@ -76,24 +109,17 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     }
 }
 
-void EditorTextBuilder::words(const QList<Word> &words, const QTextCharFormat &paragraphFormat)
+void EditorTextBuilder::words(const QList<Word> &words, const Formats &formats)
 {
-    const EditorTextStyle &style = m_options.style;
     for (qsizetype j = 0; j < words.size(); ++j) {
         const Word &word = words[j];
         if (j > 0) {
-            QTextCharFormat gap = paragraphFormat;
-            if (word.highlighted && words[j - 1].highlighted)
-                EditorFormats::addHighlight(gap, style);
-            m_cursor.insertText(space, gap);
+            const bool joined = word.highlighted && words[j - 1].highlighted;
+            m_cursor.insertText(space, joined ? formats.highlightedSpace : formats.space);
         }
-        QTextCharFormat format = paragraphFormat;
+        QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
         format.setProperty(plStart, word.start);
         format.setProperty(plEnd, word.end);
-        if (word.uncertain.value_or(false))
-            EditorFormats::addUncertain(format, style);
-        if (word.highlighted)
-            EditorFormats::addHighlight(format, style);
         m_cursor.insertText(word.text, format);
     }
 }
@@ -101,7 +127,9 @@ void EditorTextBuilder::words(const QList<Word> &words, const QTextCharFormat &p
 void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, const QList<Word> &words,
                                         const Paragraph &paragraph)
 {
-    QTextCharFormat format = EditorFormats::translation(m_options.style, paragraph.speakerID, paragraph.id);
+    QTextCharFormat format
+        = withPlaceholders(EditorFormats::translation(m_options.style, paragraph.speakerID, paragraph.id),
+                           {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart, plTransWordEnd});
     const QStringList pieces = sentence.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const auto times = TranslationAlign::times(words, pieces, sentence);
     setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});

@@ -10,43 +10,36 @@ namespace TranslationAlign {
 
 namespace {
 
-// The user-perceived characters of a normalised word.
-QStringList graphemes(const QString &text)
-{
-    QStringList result;
-    bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x0300; });
-    if (simple) {
-        result.reserve(text.size());
-        for (QChar c : text)
-            result.append(QString(c));
-        return result;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype from = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype to = finder.position();
-        result.append(text.mid(from, to - from));
-        from = to;
-    }
-    return result;
-}
-
 bool allNumeric(const QString &text)
 {
     const QList<uint> scalars = text.toUcs4();
     return std::all_of(scalars.cbegin(), scalars.cend(), [](uint c) { return QChar::isNumber(c); });
 }
 
+// A normalised word with its count of user-perceived characters and its
+// first five of them.
 struct Normalised {
     QString text;
-    QStringList chars;
+    qsizetype count = 0;
+    QString prefix;
 };
 
 Normalised normalised(const QString &word)
 {
     Normalised n;
     n.text = norm(word);
-    n.chars = graphemes(n.text);
+    const bool simple = std::all_of(n.text.cbegin(), n.text.cend(), [](QChar c) { return c.unicode() < 0x0300; });
+    if (simple) {
+        n.count = n.text.size();
+        n.prefix = n.text.left(5);
+        return n;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, n.text);
+    while (finder.toNextBoundary() != -1) {
+        ++n.count;
+        if (n.count == 5)
+            n.prefix = n.text.left(finder.position());
+    }
     return n;
 }
 
@@ -54,16 +47,9 @@ bool matches(const Normalised &a, const Normalised &b)
 {
     if (a.text.isEmpty() || b.text.isEmpty())
         return false;
-    const qsizetype count = a.chars.size();
     if (a.text == b.text)
-        return count > 3 || (count >= 2 && allNumeric(a.text));
-    if (count < 5 || b.chars.size() < 5)
-        return false;
-    for (int k = 0; k < 5; ++k) {
-        if (a.chars[k] != b.chars[k])
-            return false;
-    }
-    return true;
+        return a.count > 3 || (a.count >= 2 && allNumeric(a.text));
+    return a.count >= 5 && b.count >= 5 && a.prefix == b.prefix;
 }
 
 qsizetype roundHalfAway(double value)
