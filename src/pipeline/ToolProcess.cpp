@@ -1,5 +1,239 @@
 #include "pipeline/ToolProcess.h"
 
-// Placeholder until the runner lands.
-ToolProcess::ToolProcess(QObject *parent) : QObject(parent) {}
-ToolProcess::~ToolProcess() = default;
+#include "model/L.h"
+#include "pipeline/NextSignal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <stdexcept>
+
+QStringList ToolLineBuffer::feed(const QByteArray &chunk)
+{
+    m_pending += m_decoder.decode(chunk);
+    return ToolProcess::split(m_pending);
+}
+
+ToolProcess::ToolProcess(QObject *parent) : QObject(parent), m_process(new QProcess(this))
+{
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &ToolProcess::readOut);
+    connect(m_process, &QProcess::readyReadStandardError, this, &ToolProcess::readErr);
+    connect(m_process, &QProcess::finished, this, &ToolProcess::onFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &ToolProcess::onError);
+}
+
+ToolProcess::~ToolProcess()
+{
+    // QProcess's own destructor would wait for the program and emit into a
+    // half-destroyed object; stop listening and end the program here.
+    m_process->disconnect(this);
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool ToolProcess::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
+
+void ToolProcess::cancel()
+{
+    m_cancelled = true;
+    if (isRunning())
+        m_process->terminate();
+}
+
+QStringList ToolProcess::split(QString &pending)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const QChar c = pending.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(pending.mid(from, i - from));
+            from = i + 1;
+        }
+    }
+    pending.remove(0, from);
+    return lines;
+}
+
+static QString lastErrorLines(const QString &err)
+{
+    QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() > 6)
+        lines = lines.mid(lines.size() - 6);
+    return lines.join(u'\n');
+}
+
+QString ToolProcess::failureMessage(const QString &program, int status, const QString &err)
+{
+    return QStringLiteral("%1 (%2): %3")
+        .arg(QFileInfo(program).fileName(), QString::number(status), lastErrorLines(err));
+}
+
+QString ToolProcess::crashMessage(const QString &program, int signal, const QString &err)
+{
+    return QStringLiteral("%1 (signal %2): %3")
+        .arg(QFileInfo(program).fileName(), QString::number(signal), lastErrorLines(err));
+}
+
+void ToolProcess::readOut()
+{
+    appendOut(m_process->readAllStandardOutput());
+}
+
+void ToolProcess::readErr()
+{
+    appendErr(m_process->readAllStandardError());
+}
+
+void ToolProcess::appendOut(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    m_out += chunk;
+    if (!m_onStdout)
+        return;
+    const QStringList lines = m_outLines.feed(chunk);
+    for (const QString &line : lines)
+        m_onStdout(line);
+}
+
+void ToolProcess::appendErr(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    // A chunk that starts below the cap is kept whole; later ones are dropped.
+    if (m_err.size() < errorCap)
+        m_err += chunk;
+    if (!m_onStderr)
+        return;
+    const QStringList lines = m_errLines.feed(chunk);
+    for (const QString &line : lines)
+        m_onStderr(line);
+}
+
+void ToolProcess::onFinished(int exitCode, QProcess::ExitStatus status)
+{
+    readOut();
+    readErr();
+    m_exitCode = exitCode;
+    m_crashed = status == QProcess::CrashExit;
+    markEnded();
+}
+
+void ToolProcess::onError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart || m_ended)
+        return;
+    m_failedToStart = true;
+    markEnded();
+}
+
+void ToolProcess::markEnded()
+{
+    m_ended = true;
+    emit ended();
+}
+
+ToolError ToolProcess::launchError(const QString &program) const
+{
+    const QFileInfo info(program);
+    QString reason;
+    if (!info.exists())
+        reason = L::tr(QStringLiteral("fichier introuvable"), QStringLiteral("file not found"));
+    else if (!info.isFile() || !info.isExecutable())
+        reason = L::tr(QStringLiteral("fichier non exécutable"), QStringLiteral("file is not executable"));
+    else
+        reason = m_process->errorString();
+    return ToolError(L::tr(QStringLiteral("Impossible de lancer le programme « %1 » : %2"),
+                           QStringLiteral("Can't start the program \"%1\": %2"))
+                         .arg(program, reason));
+}
+
+QCoro::Task<ToolOutput> ToolProcess::run(QString program, QStringList arguments, LineCallback onStdout,
+                                         LineCallback onStderr)
+{
+    if (m_started)
+        throw std::logic_error("ToolProcess runs once");
+    m_started = true;
+    if (QDir::isRelativePath(program)) {
+        throw ToolError(L::tr(QStringLiteral("Le programme « %1 » doit être désigné par un chemin absolu."),
+                              QStringLiteral("The program \"%1\" must be given as an absolute path."))
+                            .arg(program));
+    }
+    // Cancelled before it began: nothing to start.
+    if (m_cancelled)
+        throw CancelledError();
+
+    m_onStdout = std::move(onStdout);
+    m_onStderr = std::move(onStderr);
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->start(QIODevice::ReadOnly);
+    if (!m_ended)
+        co_await nextSignal(this, &ToolProcess::ended);
+
+    if (m_cancelled)
+        throw CancelledError();
+    if (m_failedToStart)
+        throw launchError(program);
+    ToolOutput output{m_out, QString::fromUtf8(m_err)};
+    if (m_crashed)
+        throw ToolError(crashMessage(program, m_exitCode, output.err));
+    if (m_exitCode != 0)
+        throw ToolError(failureMessage(program, m_exitCode, output.err));
+    co_return output;
+}
+
+namespace Tools {
+
+QString find(const QString &name, const QString &devRel, const QStringList &installDirs,
+             const QString &devDir)
+{
+    QStringList candidates;
+    for (const QString &dir : installDirs)
+        candidates.append(QDir(dir).filePath(name));
+    // findExecutable answers only executable files, so data files never
+    // come from PATH.
+    const QString onPath = QStandardPaths::findExecutable(QFileInfo(name).fileName());
+    if (!onPath.isEmpty())
+        candidates.append(onPath);
+    if (!devDir.isEmpty())
+        candidates.append(QDir(devDir).filePath(devRel));
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return candidates.value(0);
+}
+
+QString find(const QString &name, const QString &devRel)
+{
+    const QStringList installDirs{QStringLiteral(PALOMET_INSTALL_LIBDIR),
+                                  QStringLiteral(PALOMET_INSTALL_DATADIR)};
+    return find(name, devRel, installDirs, QStringLiteral(PALOMET_DEV_TOOLS_DIR));
+}
+
+int performanceCores(int processors)
+{
+    return processors < 4 ? 2 : processors / 2;
+}
+
+int performanceCores()
+{
+    return performanceCores(QThread::idealThreadCount());
+}
+
+QString burnInFont()
+{
+    return QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+}
+
+} // namespace Tools

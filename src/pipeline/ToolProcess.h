@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -20,15 +21,34 @@ struct ToolOutput {
 
 using LineCallback = std::function<void(const QString &line)>;
 
+// The unfinished-line text of one output stream. Decodes chunks as UTF-8
+// with state kept between chunks, so a character cut between two reads
+// arrives whole; returns the lines completed by each chunk.
+class ToolLineBuffer
+{
+public:
+    QStringList feed(const QByteArray &chunk);
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QString m_pending;
+};
+
 // One run of one external program: an argument list (never a shell), stdin
 // from the null device, output read on the main event loop and split into
 // lines at CR and LF for the optional callbacks. One instance per run.
+// Callbacks run on the main thread and must not throw.
+//
+// The program must be an absolute path (run() refuses a relative one), and
+// arguments that name files must be absolute too, so that a file name that
+// begins with "-" can never be read as an option.
 //
 // run() returns the output, or throws:
 //  - CancelledError when cancel() was called, whatever the exit status;
 //  - ToolError "<file name> (<status>): <last six non-empty stderr lines>"
-//    for a non-zero status, and a failure too for a death by signal;
-//  - ToolError with the launch error when the program cannot be started.
+//    for a non-zero status, and "<file name> (signal <n>): ..." for a death
+//    by signal, which is never a success;
+//  - ToolError naming the program when it cannot be started.
 class ToolProcess : public QObject
 {
     Q_OBJECT
@@ -48,18 +68,50 @@ public:
     static QStringList split(QString &pending);
     // The ToolError message for a program that exited with `status`.
     static QString failureMessage(const QString &program, int status, const QString &err);
+    // The ToolError message for a program killed by signal `signal`.
+    static QString crashMessage(const QString &program, int signal, const QString &err);
+
+    // Standard error is kept up to about this many bytes.
+    static constexpr qsizetype errorCap = 2'000'000;
+
+signals:
+    // The run is over (finished, killed or failed to start).
+    void ended();
 
 private:
+    void readOut();
+    void readErr();
+    void appendOut(const QByteArray &chunk);
+    void appendErr(const QByteArray &chunk);
+    void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onError(QProcess::ProcessError error);
+    void markEnded();
+    ToolError launchError(const QString &program) const;
+
     QProcess *m_process = nullptr;
     bool m_cancelled = false;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_failedToStart = false;
+    bool m_crashed = false;
+    int m_exitCode = 0;
+    QByteArray m_out;
+    QByteArray m_err;
+    ToolLineBuffer m_outLines;
+    ToolLineBuffer m_errLines;
+    LineCallback m_onStdout;
+    LineCallback m_onStderr;
 };
 
 // Where the external programs and their data files are.
 namespace Tools {
 // Install folders (<prefix>/lib/palomet, <prefix>/share/palomet), then PATH
-// (by file name), then the development tree's tools folder. When nothing
-// exists, the first candidate.
+// (programs only, by file name), then the development tree's tools folder.
+// When nothing exists, the first candidate.
 QString find(const QString &name, const QString &devRel);
+// The same rule over the given folders (tests).
+QString find(const QString &name, const QString &devRel, const QStringList &installDirs,
+             const QString &devDir);
 // Threads for the engines: half the processors, at least 2.
 int performanceCores();
 int performanceCores(int processors); // the rule, for tests

@@ -1,0 +1,149 @@
+#include "pipeline/Pipeline.h"
+
+#include "pipeline/NextSignal.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+Pipeline::Pipeline(QObject *parent) : QObject(parent) {}
+
+Pipeline::~Pipeline() = default;
+
+Pipeline &Pipeline::shared()
+{
+    // Owned by the application, so that programs still running at quit are
+    // ended with it.
+    static Pipeline *instance = new Pipeline(QCoreApplication::instance());
+    return *instance;
+}
+
+void Pipeline::setJobBody(JobBody body)
+{
+    m_body = std::move(body);
+}
+
+void Pipeline::enqueue(const QUuid &project, const QUuid &media, JobMode mode)
+{
+    if (isBusy(media))
+        return;
+    m_queue.append(Job{project, media, mode});
+    emit queueChanged();
+    startIfNeeded();
+}
+
+bool Pipeline::isBusy(const QUuid &media) const
+{
+    if (m_current && m_current->media == media)
+        return true;
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), [&](const Job &job) { return job.media == media; });
+}
+
+template<typename Pred> void Pipeline::removeWaiting(Pred pred)
+{
+    if (m_queue.removeIf(pred) > 0)
+        emit queueChanged();
+}
+
+void Pipeline::cancel(const QUuid &media)
+{
+    removeWaiting([&](const Job &job) { return job.media == media; });
+    if (m_current && m_current->media == media)
+        stopCurrent();
+}
+
+void Pipeline::cancelAll(const QUuid &project)
+{
+    removeWaiting([&](const Job &job) { return job.project == project; });
+    if (m_current && m_current->project == project)
+        stopCurrent();
+}
+
+void Pipeline::stopCurrent()
+{
+    m_currentCancelled = true;
+    const QList<ToolProcess *> runs = m_processes;
+    for (ToolProcess *run : runs)
+        run->cancel();
+}
+
+QCoro::Task<void> Pipeline::waitUntilIdle(const QUuid &project)
+{
+    QPointer<Pipeline> self(this);
+    while (self && self->m_current && self->m_current->project == project)
+        co_await nextSignal(self.data(), &Pipeline::currentJobChanged);
+}
+
+bool Pipeline::isCancelled(const Job &job) const
+{
+    return !m_current || !(*m_current == job) || m_currentCancelled;
+}
+
+void Pipeline::throwIfCancelled(const Job &job) const
+{
+    if (isCancelled(job))
+        throw CancelledError();
+}
+
+ToolProcess *Pipeline::newProcess(const Job &job)
+{
+    throwIfCancelled(job);
+    auto *run = new ToolProcess(this);
+    m_processes.append(run);
+    return run;
+}
+
+void Pipeline::releaseProcesses()
+{
+    // Deleted later: the last run's own signal may still be on the stack.
+    for (ToolProcess *run : std::as_const(m_processes)) {
+        if (run->isRunning()) {
+            // The job is over; nothing it started may go on writing.
+            run->cancel();
+            connect(run, &ToolProcess::ended, run, &QObject::deleteLater);
+        } else {
+            run->deleteLater();
+        }
+    }
+    m_processes.clear();
+}
+
+void Pipeline::startIfNeeded()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    // Started from the event loop, never inside the caller's own change.
+    QTimer::singleShot(0, this, [this] { drain(QPointer<Pipeline>(this)); });
+}
+
+QCoro::Task<void> Pipeline::drain(QPointer<Pipeline> self)
+{
+    while (self && !self->m_queue.isEmpty()) {
+        const Job job = self->m_queue.takeFirst();
+        self->m_current = job;
+        self->m_currentCancelled = false;
+        emit self->queueChanged();
+        emit self->currentJobChanged();
+        const JobBody body = self->m_body; // kept alive for the whole job
+        if (body) {
+            try {
+                co_await body(job);
+            } catch (const CancelledError &) {
+            } catch (const std::exception &error) {
+                qWarning("Processing job ended with an error: %s", error.what());
+            } catch (...) {
+                qWarning("Processing job ended with an unknown error");
+            }
+        }
+        if (!self)
+            co_return;
+        self->releaseProcesses();
+        self->m_current.reset();
+        self->m_currentCancelled = false;
+        emit self->currentJobChanged();
+    }
+    if (self)
+        self->m_active = false;
+}

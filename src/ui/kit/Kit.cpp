@@ -1,0 +1,61 @@
+#include "ui/kit/Kit.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QFontMetricsF>
+#include <QLabel>
+
+#include <cmath>
+
+namespace Kit {
+
+QString plainButtonText(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return escaped;
+}
+
+void setPlainText(QLabel *label, const QString &text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    setPlainText(label, text);
+    return label;
+}
+
+int textWidth(const QFont &font, const QString &text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+QString elide(const QFont &font, const QString &text, int width)
+{
+    if (textWidth(font, text) <= width)
+        return text;
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+void setShadow(QWidget *widget, const QColor &color, qreal radius, QPointF offset)
+{
+    auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsDropShadowEffect(widget);
+        widget->setGraphicsEffect(effect); // takes ownership
+    }
+    effect->setColor(color);
+    effect->setBlurRadius(radius * 2);
+    effect->setOffset(offset);
+}
+
+void clearShadow(QWidget *widget)
+{
+    if (qobject_cast<QGraphicsDropShadowEffect *>(widget->graphicsEffect()))
+        widget->setGraphicsEffect(nullptr);
+}
+
+} // namespace Kit

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// The three button looks of the interface.
+enum class ButtonStyle {
+    Primary,   // white on the accent, or on the orange-rose pill with gradient
+    Secondary, // accent text on the surface, outlined
+    Ghost,     // quiet text; tinted when active or pressed
+};
+
+// A button drawn in one of the kit's styles, with an optional symbol before
+// (or after) its text. The text follows QAbstractButton: "&&" shows "&".
+class KitButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit KitButton(ButtonStyle style, const QString &text = {}, const QString &symbol = {},
+                       QWidget *parent = nullptr);
+
+    ButtonStyle buttonStyle() const { return m_style; }
+    // Primary only: the orange-rose pill with its glow.
+    void setGradient(bool gradient);
+    bool gradient() const { return m_gradient; }
+    // Ghost only: the selected look.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    void setSymbol(const QString &symbol);
+    QString symbol() const { return m_symbol; }
+    void setSymbolTrailing(bool trailing);
+    void setSpacing(int spacing);
+
+    // The text as drawn, mnemonic markers removed.
+    QString displayText() const;
+    // The opacity the current state draws with.
+    qreal stateOpacity() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    struct Metrics
+    {
+        QFont font;
+        int padH;
+        int padV;
+    };
+    Metrics metrics() const;
+    int symbolWidth() const;
+    void updateShadow();
+    QColor labelColor() const;
+    QColor backgroundColor() const;
+
+    ButtonStyle m_style;
+    QString m_symbol;
+    bool m_gradient = false;
+    bool m_active = false;
+    bool m_symbolTrailing = false;
+    int m_spacing = 6;
+    bool m_keyboardFocus = false; // the ring shows only for focus reached by keys
+};

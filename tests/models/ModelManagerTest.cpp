@@ -1,0 +1,269 @@
+#include "ModelTestSupport.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kTiny = QStringLiteral("ggml-tiny.bin");
+const QString kBase = QStringLiteral("ggml-base.bin");
+const QString kMedium = QStringLiteral("ggml-medium-q5_0.bin");
+const QString kTurboQ5 = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
+const QString kLargeQ5 = QStringLiteral("ggml-large-v3-q5_0.bin");
+const QString kTurbo = QStringLiteral("ggml-large-v3-turbo.bin");
+
+const WhisperModelInfo &row(const QString &id)
+{
+    return *ModelManager::catalogRow(id);
+}
+
+struct ModelManagerTest : ::testing::Test {
+    LanguageGuard english{QStringLiteral("en")};
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.conf"))};
+
+    QString models() const { return dir.filePath(QStringLiteral("Models")); }
+    QString copies() const { return dir.filePath(QStringLiteral("app")); }
+    QString model(const QString &id) const { return QDir(models()).filePath(id); }
+
+    std::unique_ptr<ModelManager> make()
+    {
+        ModelManager::Options options;
+        options.folder = models();
+        // Nothing listens here: a download attempt fails instead of reaching out.
+        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+        options.copyFolders = {copies()};
+        options.catalog = ModelManager::catalog();
+        options.settings = &settings;
+        return std::make_unique<ModelManager>(options);
+    }
+};
+
+TEST(ModelCatalog, SevenRowsWithOneRecommendedDefault)
+{
+    const auto &rows = ModelManager::catalog();
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows.first().id, kTiny);
+    EXPECT_EQ(rows.last().id, kTurbo);
+    int recommended = 0;
+    for (const WhisperModelInfo &r : rows)
+        recommended += r.recommended ? 1 : 0;
+    EXPECT_EQ(recommended, 1);
+    EXPECT_TRUE(row(kTurboQ5).recommended);
+    EXPECT_EQ(row(kTurboQ5).bytes, 574041195);
+    EXPECT_EQ(row(kTurbo).dtw, row(kTurboQ5).dtw);
+    EXPECT_EQ(ModelManager::catalogRow(QStringLiteral("ggml-huge.bin")), nullptr);
+}
+
+struct ActiveCase {
+    const char *name;
+    QStringList installed;       // files in the models folder
+    QStringList copied;          // files among the application's copies
+    std::optional<QString> preferred;
+    std::optional<QString> setting; // "whisperModel"
+    std::optional<QString> expected;
+    QString dtw;
+    bool fromCopy = false;
+};
+
+TEST_F(ModelManagerTest, ActiveModelTriesTheWantedOneThenTheLargestInstalled)
+{
+    const QString custom = QStringLiteral("custom.bin");
+    const QList<ActiveCase> cases{
+        {"nothing anywhere", {}, {}, std::nullopt, std::nullopt, std::nullopt, {}},
+        {"setting missing, only base", {kBase}, {}, std::nullopt, std::nullopt, kBase, QStringLiteral("base")},
+        {"wanted not installed: last rows first", {kTiny, kLargeQ5}, {}, kMedium, {}, kLargeQ5,
+         QStringLiteral("large.v3")},
+        {"the setting is the wanted one", {kTiny, kTurbo}, {}, std::nullopt, kTiny, kTiny, QStringLiteral("tiny")},
+        {"the argument wins over the setting", {kTiny, kBase}, {}, kBase, kTiny, kBase, QStringLiteral("base")},
+        {"outside the catalogue: no preset", {kTiny, custom}, {}, custom, {}, custom, {}},
+        {"application copy of the wanted one", {}, {kBase}, kBase, {}, kBase, QStringLiteral("base"), true},
+        {"installed beats application copy", {kTiny}, {kBase}, kBase, {}, kTiny, QStringLiteral("tiny")},
+        {"copies of other models are not used", {}, {kBase}, kTiny, {}, std::nullopt, {}},
+        {"a path is no model id", {}, {}, QStringLiteral("../secret.bin"), {}, std::nullopt, {}},
+    };
+    writeFile(dir.filePath(QStringLiteral("secret.bin")), "not a model");
+    int index = 0;
+    for (const ActiveCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QStringLiteral("active%1/Models").arg(index));
+        const QString copyFolder = dir.filePath(QStringLiteral("active%1/app").arg(index++));
+        QDir().mkpath(folder);
+        for (const QString &id : c.installed)
+            writeFile(QDir(folder).filePath(id), "m");
+        for (const QString &id : c.copied)
+            writeFile(QDir(copyFolder).filePath(id), "m");
+        if (c.setting)
+            settings.setValue(QStringLiteral("whisperModel"), *c.setting);
+        else
+            settings.remove(QStringLiteral("whisperModel"));
+
+        const auto active = ModelManager::activeModel(c.preferred, folder, {copyFolder}, &settings);
+        if (!c.expected) {
+            EXPECT_FALSE(active.has_value());
+            continue;
+        }
+        ASSERT_TRUE(active.has_value());
+        EXPECT_EQ(active->path, QDir(c.fromCopy ? copyFolder : folder).filePath(*c.expected));
+        EXPECT_EQ(active->dtw, c.dtw);
+    }
+}
+
+TEST_F(ModelManagerTest, InstalledIDsListTheFolderThenTheApplicationsCopies)
+{
+    EXPECT_TRUE(ModelManager::installedIDs(models(), {copies()}).isEmpty());
+    writeFile(model(kLargeQ5), "m");
+    writeFile(model(kTiny), "m");
+    writeFile(model(QStringLiteral("notes.txt")), "ignored");
+    writeFile(QDir(copies()).filePath(kMedium), "m");
+    writeFile(QDir(copies()).filePath(kTiny), "m");
+    EXPECT_EQ(ModelManager::installedIDs(models(), {copies()}), (QStringList{kTiny, kLargeQ5, kMedium}));
+}
+
+TEST_F(ModelManagerTest, RefreshRepairsTheSelectionAndRemovalMovesIt)
+{
+    writeFile(model(kBase), "m");
+    writeFile(model(kMedium), "m");
+    settings.setValue(QStringLiteral("whisperModel"), kTurboQ5);
+    auto manager = make();
+    EXPECT_EQ(manager->installed(), (QSet<QString>{kBase, kMedium}));
+    EXPECT_EQ(manager->selectedID(), kBase); // first installed in catalogue order
+    EXPECT_EQ(ModelManager::activeModel(std::nullopt, models(), {}, &settings)->dtw, QStringLiteral("base"));
+
+    QSignalSpy selection(manager.get(), &ModelManager::selectedIDChanged);
+    manager->remove(row(kBase));
+    EXPECT_FALSE(QFile::exists(model(kBase)));
+    EXPECT_EQ(manager->selectedID(), kMedium);
+    EXPECT_EQ(selection.count(), 1);
+
+    manager->remove(row(kMedium));
+    EXPECT_TRUE(manager->installed().isEmpty());
+    EXPECT_EQ(manager->selectedID(), kMedium); // stays on the removed one
+}
+
+TEST_F(ModelManagerTest, InstallCopiesTheApplicationsCopyWithoutDownloading)
+{
+    writeFile(QDir(copies()).filePath(kBase), "shipped base");
+    auto manager = make();
+    EXPECT_EQ(manager->localCopy(kBase), QDir(copies()).filePath(kBase));
+    QSignalSpy downloads(manager.get(), &ModelManager::downloadingChanged);
+    manager->install(row(kBase));
+    EXPECT_EQ(readFile(model(kBase)), QByteArray("shipped base"));
+    EXPECT_TRUE(QFile::exists(QDir(copies()).filePath(kBase)));
+    EXPECT_TRUE(manager->isInstalled(kBase));
+    EXPECT_EQ(downloads.count(), 0);
+    EXPECT_EQ(manager->lastError(), QString());
+}
+
+TEST_F(ModelManagerTest, InstallFromFileChecksTheNameAndReplaces)
+{
+    auto manager = make();
+    const QString picked = dir.filePath(QStringLiteral("downloads/whisper.bin"));
+    writeFile(picked, "x");
+    manager->installFromFile(picked);
+    EXPECT_EQ(manager->lastError(), QStringLiteral("Unrecognised model name: whisper.bin"));
+    EXPECT_TRUE(QDir(models()).entryList(QDir::Files).isEmpty());
+
+    {
+        LanguageGuard french{QStringLiteral("fr")};
+        manager->installFromFile(picked);
+        EXPECT_EQ(manager->lastError(), QStringLiteral("Nom de modèle non reconnu : whisper.bin"));
+    }
+
+    writeFile(model(kMedium), "old medium");
+    const QString medium = dir.filePath(QStringLiteral("downloads/") + kMedium);
+    writeFile(medium, "new medium");
+    manager->clearLastError();
+    manager->installFromFile(medium);
+    EXPECT_EQ(readFile(model(kMedium)), QByteArray("new medium"));
+    EXPECT_EQ(readFile(medium), QByteArray("new medium")); // the picked file stays
+    EXPECT_TRUE(manager->isInstalled(kMedium));
+    EXPECT_EQ(manager->lastError(), QString());
+}
+
+TEST_F(ModelManagerTest, PickingTheInstalledFileItselfLosesNothing)
+{
+    writeFile(model(kTiny), "the model");
+    auto manager = make();
+    manager->installFromFile(model(kTiny));
+    EXPECT_EQ(readFile(model(kTiny)), QByteArray("the model"));
+    EXPECT_TRUE(manager->isInstalled(kTiny));
+}
+
+TEST_F(ModelManagerTest, MissingPickedFileKeepsTheInstalledModel)
+{
+    writeFile(model(kTiny), "the model");
+    auto manager = make();
+    manager->installFromFile(dir.filePath(QStringLiteral("gone/") + kTiny));
+    EXPECT_TRUE(manager->lastError().startsWith(QStringLiteral("Could not copy the model: ")));
+    EXPECT_EQ(readFile(model(kTiny)), QByteArray("the model"));
+}
+
+TEST(ModelFolder, PlRootPresenceDecides)
+{
+    EnvGuard root("PL_ROOT");
+    EnvGuard data("XDG_DATA_HOME");
+    QTemporaryDir dir;
+    const QString userData = dir.filePath(QStringLiteral("userdata"));
+    data.set(userData.toLocal8Bit());
+
+    root.unset();
+    EXPECT_EQ(ModelManager::defaultFolder(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                  .filePath(QStringLiteral("Palomet/Models")));
+    EXPECT_TRUE(ModelManager::defaultFolder().startsWith(userData));
+
+    root.set(QByteArray());
+    EXPECT_EQ(ModelManager::defaultFolder(), QDir::current().absoluteFilePath(QStringLiteral("Models")));
+
+    const QString plRoot = dir.filePath(QStringLiteral("root"));
+    root.set(plRoot.toLocal8Bit());
+    EXPECT_EQ(ModelManager::defaultFolder(), QDir(plRoot).filePath(QStringLiteral("Models")));
+
+    // Models are read from and written to PL_ROOT/Models only.
+    Settings settings(dir.filePath(QStringLiteral("settings.conf")));
+    ModelManager::Options options = ModelManager::Options::standard();
+    options.copyFolders = {};
+    options.settings = &settings;
+    writeFile(QDir(plRoot).filePath(QStringLiteral("Models/") + kBase), "m");
+    ModelManager manager(options);
+    EXPECT_EQ(manager.folder(), QDir(plRoot).filePath(QStringLiteral("Models")));
+    EXPECT_TRUE(manager.isInstalled(kBase));
+    EXPECT_EQ(ModelManager::activeModel(kTiny, ModelManager::defaultFolder(), {}, &settings)->path,
+              QDir(plRoot).filePath(QStringLiteral("Models/") + kBase));
+    EXPECT_FALSE(QFileInfo::exists(userData + QStringLiteral("/Palomet")));
+}
+
+TEST(ModelRepository, BaseAddressIsHttpsUnlessATestServesItLocally)
+{
+    EnvGuard base("PL_MODEL_BASE_URL");
+    base.unset();
+    const QUrl standard = ModelManager::defaultBaseUrl();
+    EXPECT_EQ(standard, QUrl(QStringLiteral(PALOMET_MODEL_BASE_URL)));
+    EXPECT_EQ(standard.scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(standard.path().endsWith(QLatin1Char('/')));
+
+    const struct {
+        const char *value;
+        QString expected; // empty: the build's address
+    } cases[] = {
+        {"http://127.0.0.1:8080/m", QStringLiteral("http://127.0.0.1:8080/m/")},
+        {"http://localhost/models/", QStringLiteral("http://localhost/models/")},
+        {"https://mirror.example.org/ggml/", QStringLiteral("https://mirror.example.org/ggml/")},
+        {"http://mirror.example.org/ggml/", {}},
+        {"ftp://127.0.0.1/", {}},
+        {"not an address", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        base.set(c.value);
+        EXPECT_EQ(ModelManager::defaultBaseUrl(), c.expected.isEmpty() ? standard : QUrl(c.expected));
+    }
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "pipeline/ModelManager.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+
+// Restores an environment variable (or its absence) when it goes.
+class EnvGuard
+{
+public:
+    explicit EnvGuard(const char *name)
+        : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name))
+    {
+    }
+    ~EnvGuard()
+    {
+        if (m_was)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+    void set(const QByteArray &value) { qputenv(m_name, value); }
+    void unset() { qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+    bool m_was;
+    QByteArray m_value;
+};
+
+// The shared settings' interface language for one test, restored afterwards.
+class LanguageGuard
+{
+public:
+    explicit LanguageGuard(const QString &language)
+        : m_had(Settings::shared().contains(key())), m_value(Settings::shared().value(key()))
+    {
+        Settings::shared().setValue(key(), language);
+    }
+    ~LanguageGuard()
+    {
+        if (m_had)
+            Settings::shared().setValue(key(), m_value);
+        else
+            Settings::shared().remove(key());
+    }
+
+private:
+    static QString key() { return QStringLiteral("uiLanguage"); }
+    bool m_had;
+    QVariant m_value;
+};
+
+inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The real catalogue with sizes small enough to serve in a test.
+inline QList<WhisperModelInfo> tinyCatalog(qint64 bytes = 1000)
+{
+    QList<WhisperModelInfo> rows = ModelManager::catalog();
+    for (WhisperModelInfo &row : rows)
+        row.bytes = bytes;
+    return rows;
+}
+
+inline QByteArray body(qint64 size)
+{
+    QByteArray data(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = char('a' + i % 26);
+    return data;
+}

@@ -1,0 +1,209 @@
+#include "Await.h"
+#include "pipeline/ToolProcess.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString shell = QStringLiteral("/bin/sh");
+
+struct Captured {
+    std::shared_ptr<Outcome<ToolOutput>> outcome;
+    QStringList outLines;
+    QStringList errLines;
+};
+
+// Runs `script` with sh -c; with `lines` the callbacks collect the lines.
+Captured runShell(const QString &script, bool lines = true, ToolProcess *process = nullptr)
+{
+    ToolProcess local;
+    ToolProcess &run = process ? *process : local;
+    Captured c;
+    LineCallback onOut, onErr;
+    if (lines) {
+        onOut = [&c](const QString &line) { c.outLines.append(line); };
+        onErr = [&c](const QString &line) { c.errLines.append(line); };
+    }
+    const QStringList args{QStringLiteral("-c"), script};
+    c.outcome = await(run.run(shell, args, onOut, onErr));
+    return c;
+}
+
+QString errorMessage(const Captured &c)
+{
+    try {
+        valueOf(c.outcome);
+    } catch (const ToolError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no ToolError>");
+}
+
+} // namespace
+
+TEST(ToolProcess, SplitsLinesAtCarriageReturnAndLineFeed)
+{
+    const Captured c = runShell(QStringLiteral("printf 'a\\r\\nb\\n'; printf 'e1\\re2\\n' >&2"));
+    const ToolOutput out = valueOf(c.outcome);
+    EXPECT_EQ(out.out, QByteArray("a\r\nb\n"));
+    EXPECT_EQ(c.outLines, (QStringList{"a", "", "b"}));
+    EXPECT_EQ(c.errLines, (QStringList{"e1", "e2"}));
+    EXPECT_EQ(out.err, QStringLiteral("e1\re2\n"));
+}
+
+TEST(ToolProcess, LastLineWithoutEndStaysOutOfCallbacks)
+{
+    const Captured c = runShell(QStringLiteral("printf 'x\\ny'; printf 'p\\nq' >&2"));
+    const ToolOutput out = valueOf(c.outcome);
+    EXPECT_EQ(out.out, QByteArray("x\ny"));
+    EXPECT_EQ(c.outLines, QStringList{"x"});
+    EXPECT_EQ(out.err, QStringLiteral("p\nq"));
+    EXPECT_EQ(c.errLines, QStringList{"p"});
+}
+
+TEST(ToolProcess, WithoutCallbacksReturnsTheExactBytes)
+{
+    const Captured c = runShell(QStringLiteral("printf 'a\\rb\\n\\303\\251\\377tail'"), false);
+    const ToolOutput out = valueOf(c.outcome);
+    EXPECT_EQ(out.out, QByteArray("a\rb\n\xc3\xa9\xfftail"));
+    EXPECT_TRUE(c.outLines.isEmpty());
+}
+
+TEST(ToolProcess, NonZeroStatusGivesFileNameStatusAndErrorLines)
+{
+    const Captured c = runShell(QStringLiteral("printf 'x\\n\\ny\\n' >&2; exit 2"));
+    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (2): x\ny"));
+}
+
+TEST(ToolProcess, MessageKeepsOnlyTheLastSixErrorLines)
+{
+    const Captured c = runShell(QStringLiteral("i=1; while [ $i -le 20 ]; do echo l$i >&2; i=$((i+1)); done; exit 1"));
+    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (1): l15\nl16\nl17\nl18\nl19\nl20"));
+}
+
+TEST(ToolProcess, FailureMessageForm)
+{
+    EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/ffmpeg", 1, "\n\nonly\n\n"), "ffmpeg (1): only");
+    EXPECT_EQ(ToolProcess::failureMessage("/x/tool", 3, ""), "tool (3): ");
+    EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool (signal 9): a\nb");
+}
+
+TEST(ToolProcess, ProgramKilledBySignalIsAFailure)
+{
+    const Captured c = runShell(QStringLiteral("echo dying >&2; kill -9 $$"));
+    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (signal 9): dying"));
+}
+
+TEST(ToolProcess, CancelledRunThatExitsZeroIsACancellation)
+{
+    // The program survives the termination request and exits 0 by itself.
+    ToolProcess run;
+    const QStringList args{QStringLiteral("-c"),
+                           QStringLiteral("trap 'exit 0' TERM; echo ready; while :; do sleep 0.05; done")};
+    const auto outcome = await(run.run(shell, args, [&run](const QString &line) {
+        if (line == QLatin1String("ready"))
+            run.cancel();
+    }));
+    ASSERT_TRUE(outcome->done);
+    EXPECT_TRUE(run.isCancelled());
+    EXPECT_THROW(valueOf(outcome), CancelledError);
+}
+
+TEST(ToolProcess, CancelTerminatesALongRun)
+{
+    ToolProcess run;
+    const QStringList args{QStringLiteral("-c"), QStringLiteral("echo ready; exec sleep 60")};
+    const auto outcome = await(run.run(shell, args, [&run](const QString &) { run.cancel(); }));
+    ASSERT_TRUE(outcome->done);
+    EXPECT_THROW(valueOf(outcome), CancelledError);
+    EXPECT_FALSE(run.isRunning());
+}
+
+TEST(ToolProcess, CancelledBeforeTheRunStartsNothing)
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    ToolProcess run;
+    run.cancel();
+    const Captured c = runShell(QStringLiteral("touch '%1'").arg(marker), true, &run);
+    EXPECT_THROW(valueOf(c.outcome), CancelledError);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(ToolProcess, StandardInputIsEmpty)
+{
+    const Captured c = runShell(QStringLiteral("cat; echo end"));
+    EXPECT_EQ(valueOf(c.outcome).out, QByteArray("end\n"));
+}
+
+TEST(ToolProcess, ArgumentsArePassedUnchangedWithoutAShell)
+{
+    ToolProcess run;
+    const QStringList args{QStringLiteral("-c"), QStringLiteral("printf '%s|' \"$@\""), QStringLiteral("sh"),
+                           QStringLiteral("$HOME"), QStringLiteral("a b;c"), QStringLiteral("'q'")};
+    const auto outcome = await(run.run(shell, args));
+    EXPECT_EQ(valueOf(outcome).out, QByteArray("$HOME|a b;c|'q'|"));
+}
+
+TEST(ToolProcess, ErrorIsCappedButLinesStillArrive)
+{
+    // 2.5 MB of "eeee\n" on standard error.
+    const Captured c = runShell(QStringLiteral("yes eeee | head -c 2500000 >&2"));
+    const ToolOutput out = valueOf(c.outcome);
+    EXPECT_GE(out.err.size(), ToolProcess::errorCap);
+    EXPECT_LT(out.err.size(), 2'500'000);
+    EXPECT_EQ(c.errLines.size(), 500'000);
+}
+
+TEST(ToolProcess, RefusesARelativeProgram)
+{
+    for (const QString &program : {QStringLiteral("-rf"), QStringLiteral("sh"), QStringLiteral("bin/sh")}) {
+        ToolProcess run;
+        const auto outcome = await(run.run(program, {}));
+        try {
+            valueOf(outcome);
+            ADD_FAILURE() << "ran " << program.toStdString();
+        } catch (const ToolError &error) {
+            EXPECT_TRUE(error.message().contains(program)) << error.message().toStdString();
+        }
+        EXPECT_FALSE(run.isRunning());
+    }
+}
+
+TEST(ToolProcess, LaunchFailureNamesTheProgram)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no-such-tool"));
+    const QString plain = dir.filePath(QStringLiteral("not-executable"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    for (const QString &program : {missing, plain}) {
+        ToolProcess run;
+        const auto outcome = await(run.run(program, {}));
+        try {
+            valueOf(outcome);
+            ADD_FAILURE() << "started " << program.toStdString();
+        } catch (const ToolError &error) {
+            EXPECT_TRUE(error.message().contains(program)) << error.message().toStdString();
+        }
+    }
+}
+
+TEST(ToolLineBuffer, CharacterCutBetweenChunksArrivesWhole)
+{
+    ToolLineBuffer buffer;
+    EXPECT_TRUE(buffer.feed(QByteArray("caf\xc3")).isEmpty());
+    EXPECT_EQ(buffer.feed(QByteArray("\xa9\nnext")), QStringList{QStringLiteral("caf\u00e9")});
+    EXPECT_EQ(buffer.feed(QByteArray("\r")), QStringList{"next"});
+}
+
+TEST(ToolLineBuffer, InvalidBytesAreReplaced)
+{
+    ToolLineBuffer buffer;
+    EXPECT_EQ(buffer.feed(QByteArray("a\xff" "b\n")), QStringList{QStringLiteral("a\ufffdb")});
+}
