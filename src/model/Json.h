@@ -9,7 +9,9 @@
 // The JSON form of the records. Readers throw JsonError naming the member
 // ("media[2].status") for a missing required member, a wrong type, a bad
 // UUID, date or Base64 text, a status outside the six, a number that does not
-// fit, or a non-finite real. Writers throw JsonError for a non-finite real.
+// fit, a non-finite real, or a "proxyFileName" other than "proxy.mov" and
+// "proxy.m4a" (it becomes part of a path). Writers throw JsonError for a
+// non-finite real or an invalid date (or one outside the years 1 to 9999).
 namespace Json {
 
 QJsonObject toJson(const Project &);

@@ -1,0 +1,381 @@
+#include "model/Json.h"
+
+#include "model/JsonSupport.h"
+#include "model/L.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace JsonSupport;
+
+namespace {
+
+using Key = QLatin1StringView;
+
+[[noreturn]] void refuse(Key key, const QString &detail)
+{
+    throw JsonError(QString(key), detail);
+}
+
+// One JSON object read as a record. Every accessor checks presence and type;
+// a missing or null member is absent for optionals and an error otherwise.
+class Members
+{
+public:
+    explicit Members(const QJsonObject &object) : m_object(object) {}
+
+    QString text(Key key) const { return asText(key, required(key)); }
+    std::optional<QString> optText(Key key) const { return optional(key, asText); }
+    qint64 integer(Key key) const { return asInteger(key, required(key)); }
+    std::optional<qint64> optInteger(Key key) const { return optional(key, asInteger); }
+    double real(Key key) const { return asReal(key, required(key)); }
+    std::optional<double> optReal(Key key) const { return optional(key, asReal); }
+    bool boolean(Key key) const { return asBool(key, required(key)); }
+    std::optional<bool> optBoolean(Key key) const { return optional(key, asBool); }
+    QJsonObject object(Key key) const { return asObject(key, required(key)); }
+    std::optional<QJsonObject> optObject(Key key) const { return optional(key, asObject); }
+    QJsonArray array(Key key) const { return asArray(key, required(key)); }
+    std::optional<QJsonArray> optArray(Key key) const { return optional(key, asArray); }
+
+    QUuid uuid(Key key) const
+    {
+        const auto id = parseUuid(text(key));
+        if (!id)
+            refuse(key, L::tr(u"UUID mal formé"_s, u"malformed UUID"_s));
+        return *id;
+    }
+
+    QDateTime date(Key key) const
+    {
+        const auto date = parseDate(text(key));
+        if (!date)
+            refuse(key, L::tr(u"date mal formée (attendu AAAA-MM-JJTHH:MM:SSZ)"_s,
+                              u"malformed date (expected YYYY-MM-DDTHH:MM:SSZ)"_s));
+        return *date;
+    }
+
+    std::optional<QByteArray> optBytes(Key key) const
+    {
+        const auto text = optText(key);
+        if (!text)
+            return std::nullopt;
+        const auto bytes = parseBase64(*text);
+        if (!bytes)
+            refuse(key, L::tr(u"Base64 mal formé"_s, u"malformed Base64"_s));
+        return bytes;
+    }
+
+private:
+    QJsonValue required(Key key) const
+    {
+        QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            refuse(key, missingDetail());
+        return value;
+    }
+
+    template <class Convert>
+    auto optional(Key key, Convert convert) const -> std::optional<decltype(convert(key, QJsonValue()))>
+    {
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        return convert(key, value);
+    }
+
+    static QString asText(Key key, const QJsonValue &v)
+    {
+        if (!v.isString())
+            refuse(key, typeDetail("un texte", "a text"));
+        return v.toString();
+    }
+
+    static qint64 asInteger(Key key, const QJsonValue &v)
+    {
+        if (!v.isDouble())
+            refuse(key, typeDetail("un nombre entier", "an integer"));
+        // toInteger answers its fallback for a fraction or a number out of range.
+        constexpr qint64 low = std::numeric_limits<qint64>::min();
+        const qint64 value = v.toInteger(low);
+        if (value == low && v.toInteger(0) != low)
+            refuse(key, integerDetail());
+        return value;
+    }
+
+    static double asReal(Key key, const QJsonValue &v)
+    {
+        if (!v.isDouble())
+            refuse(key, typeDetail("un nombre", "a number"));
+        const double value = v.toDouble();
+        if (!std::isfinite(value))
+            refuse(key, nonFiniteDetail());
+        return value;
+    }
+
+    static bool asBool(Key key, const QJsonValue &v)
+    {
+        if (!v.isBool())
+            refuse(key, typeDetail("un booléen", "a Boolean"));
+        return v.toBool();
+    }
+
+    static QJsonObject asObject(Key key, const QJsonValue &v)
+    {
+        if (!v.isObject())
+            refuse(key, typeDetail("un objet", "an object"));
+        return v.toObject();
+    }
+
+    static QJsonArray asArray(Key key, const QJsonValue &v)
+    {
+        if (!v.isArray())
+            refuse(key, typeDetail("une liste", "a list"));
+        return v.toArray();
+    }
+
+    const QJsonObject &m_object;
+};
+
+// The records of a list member; an error names the element ("words[3].start").
+template <class Read>
+auto listOf(Key key, const QJsonArray &array, Read read) -> QList<decltype(read(QJsonObject()))>
+{
+    QList<decltype(read(QJsonObject()))> records;
+    records.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        if (!element.isObject())
+            throw JsonError(indexPath(key, i), typeDetail("un objet", "an object"));
+        try {
+            records.append(read(element.toObject()));
+        } catch (const JsonError &e) {
+            throw JsonError(joinPath(indexPath(key, i), e.member()), e.detail());
+        }
+    }
+    return records;
+}
+
+template <class Read>
+auto list(const Members &m, Key key, Read read)
+{
+    return listOf(key, m.array(key), read);
+}
+
+template <class Read>
+auto record(const Members &m, Key key, Read read)
+{
+    const QJsonObject object = m.object(key);
+    return within(QString(key), [&] { return read(object); });
+}
+
+template <class Read>
+auto optRecord(const Members &m, Key key, Read read) -> std::optional<decltype(read(QJsonObject()))>
+{
+    const auto object = m.optObject(key);
+    if (!object)
+        return std::nullopt;
+    return within(QString(key), [&] { return read(*object); });
+}
+
+FrameRate readRate(const QJsonObject &o)
+{
+    // Kept as stored: the timecode code answers "no value" for an invalid rate.
+    const Members m(o);
+    return FrameRate{m.integer("num"_L1), m.integer("den"_L1), m.boolean("dropFrame"_L1)};
+}
+
+AudioStreamInfo readStream(const QJsonObject &o)
+{
+    const Members m(o);
+    return AudioStreamInfo{m.integer("ordinal"_L1), m.text("codec"_L1), m.integer("channels"_L1),
+                           m.integer("sampleRate"_L1), m.optText("language"_L1)};
+}
+
+SourceInfo readSourceInfo(const QJsonObject &o)
+{
+    const Members m(o);
+    SourceInfo info;
+    info.container = m.text("container"_L1);
+    info.videoCodec = m.optText("videoCodec"_L1);
+    info.videoProfile = m.optText("videoProfile"_L1);
+    info.width = m.optInteger("width"_L1);
+    info.height = m.optInteger("height"_L1);
+    info.interlaced = m.boolean("interlaced"_L1);
+    info.audioStreams = list(m, "audioStreams"_L1, readStream);
+    info.duration = m.real("duration"_L1);
+    info.rate = optRecord(m, "rate"_L1, readRate);
+    info.sourceTimecode = m.optText("sourceTimecode"_L1);
+    info.bitRate = m.optInteger("bitRate"_L1);
+    return info;
+}
+
+AudioChoice readAudioChoice(const QJsonObject &o)
+{
+    const Members m(o);
+    return AudioChoice{m.integer("streamOrdinal"_L1), m.optInteger("channel"_L1), m.integer("channelsInStream"_L1),
+                       m.text("codec"_L1), m.text("label"_L1)};
+}
+
+Word readWord(const QJsonObject &o)
+{
+    const Members m(o);
+    return Word{m.text("text"_L1), m.real("start"_L1), m.real("end"_L1), m.boolean("highlighted"_L1),
+                m.optBoolean("uncertain"_L1)};
+}
+
+TranslatedSentence readSentence(const QJsonObject &o)
+{
+    const Members m(o);
+    return TranslatedSentence{m.real("start"_L1), m.real("end"_L1), m.text("text"_L1)};
+}
+
+Paragraph readParagraph(const QJsonObject &o)
+{
+    const Members m(o);
+    Paragraph p{m.uuid("id"_L1), m.text("speakerID"_L1), list(m, "words"_L1, readWord), std::nullopt};
+    if (const auto sentences = m.optArray("translation"_L1))
+        p.translation = listOf("translation"_L1, *sentences, readSentence);
+    return p;
+}
+
+Transcript readTranscriptObject(const QJsonObject &o)
+{
+    const Members m(o);
+    return Transcript{m.text("language"_L1), list(m, "paragraphs"_L1, readParagraph),
+                      m.optText("translationLanguage"_L1)};
+}
+
+Speaker readSpeaker(const QJsonObject &o)
+{
+    const Members m(o);
+    return Speaker{m.text("id"_L1), m.text("name"_L1), m.integer("colorIndex"_L1)};
+}
+
+QCItem readQCItem(const QJsonObject &o)
+{
+    const Members m(o);
+    return QCItem{m.uuid("id"_L1), m.real("start"_L1), m.real("end"_L1), m.text("text"_L1), m.text("reason"_L1)};
+}
+
+QCReport readQCReport(const QJsonObject &o)
+{
+    const Members m(o);
+    QCReport qc;
+    qc.enabled = m.boolean("enabled"_L1);
+    qc.totalSeconds = m.real("totalSeconds"_L1);
+    qc.speechSeconds = m.real("speechSeconds"_L1);
+    qc.speechRegions = m.integer("speechRegions"_L1);
+    qc.languageDetected = m.optText("languageDetected"_L1);
+    qc.languageProbability = m.optReal("languageProbability"_L1);
+    qc.removed = list(m, "removed"_L1, readQCItem);
+    qc.uncertainWords = m.integer("uncertainWords"_L1);
+    return qc;
+}
+
+MediaStatus readStatus(const Members &m)
+{
+    const QString text = m.text("status"_L1);
+    const auto status = statusFromText(text);
+    if (!status)
+        refuse("status"_L1, L::tr(u"état inconnu « %1 »"_s, u"unknown status \"%1\""_s).arg(text));
+    return *status;
+}
+
+QString readProxyFileName(const Members &m)
+{
+    // The name is joined to a folder path later: only the two known names pass.
+    const QString name = m.text("proxyFileName"_L1);
+    if (name != "proxy.mov"_L1 && name != "proxy.m4a"_L1)
+        refuse("proxyFileName"_L1, L::tr(u"nom de copie de travail refusé (attendu proxy.mov ou proxy.m4a)"_s,
+                                         u"proxy name refused (expected proxy.mov or proxy.m4a)"_s));
+    return name;
+}
+
+MediaItem readMedia(const QJsonObject &o)
+{
+    const Members m(o);
+    MediaItem item;
+    item.id = m.uuid("id"_L1);
+    item.name = m.text("name"_L1);
+    item.sourcePath = m.text("sourcePath"_L1);
+    item.sourceBookmark = m.optBytes("sourceBookmark"_L1);
+    item.info = record(m, "info"_L1, readSourceInfo);
+    item.audio = record(m, "audio"_L1, readAudioChoice);
+    item.rate = record(m, "rate"_L1, readRate);
+    item.startTimecode = m.text("startTimecode"_L1);
+    item.timecodeFromSource = m.boolean("timecodeFromSource"_L1);
+    item.requestedLanguage = m.text("requestedLanguage"_L1);
+    item.speakerCount = m.integer("speakerCount"_L1);
+    item.status = readStatus(m);
+    item.progress = m.real("progress"_L1);
+    item.errorMessage = m.optText("errorMessage"_L1);
+    item.transcript = optRecord(m, "transcript"_L1, readTranscriptObject);
+    item.speakers = list(m, "speakers"_L1, readSpeaker);
+    item.added = m.date("added"_L1);
+    item.proxyFileName = readProxyFileName(m);
+    item.details = m.optText("details"_L1);
+    item.whisperModel = m.optText("whisperModel"_L1);
+    item.requestedModel = m.optText("requestedModel"_L1);
+    item.qc = optRecord(m, "qc"_L1, readQCReport);
+    return item;
+}
+
+Project readProjectObject(const QJsonObject &o)
+{
+    const Members m(o);
+    Project project;
+    project.id = m.uuid("id"_L1);
+    project.name = m.text("name"_L1);
+    project.created = m.date("created"_L1);
+    project.modified = m.date("modified"_L1);
+    project.media = list(m, "media"_L1, readMedia);
+    return project;
+}
+
+QJsonObject parseObject(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(QString(), L::tr(u"JSON illisible : %1 (octet %2)"_s, u"unreadable JSON: %1 (byte %2)"_s)
+                                       .arg(error.errorString())
+                                       .arg(error.offset));
+    if (!document.isObject())
+        throw JsonError(QString(), L::tr(u"le document n’est pas un objet JSON"_s, u"the document is not a JSON object"_s));
+    return document.object();
+}
+
+} // namespace
+
+namespace Json {
+
+Project projectFromJson(const QJsonObject &object)
+{
+    return readProjectObject(object);
+}
+
+MediaItem mediaFromJson(const QJsonObject &object, const QString &path)
+{
+    return within(path, [&] { return readMedia(object); });
+}
+
+Transcript transcriptFromJson(const QJsonObject &object, const QString &path)
+{
+    return within(path, [&] { return readTranscriptObject(object); });
+}
+
+Project readProject(const QByteArray &bytes)
+{
+    return readProjectObject(parseObject(bytes));
+}
+
+Transcript readTranscript(const QByteArray &bytes)
+{
+    return readTranscriptObject(parseObject(bytes));
+}
+
+} // namespace Json
