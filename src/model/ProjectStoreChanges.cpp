@@ -65,7 +65,7 @@ void ProjectStore::renameProject(const QUuid &project, const QString &name)
     emit projectsChanged();
 }
 
-QCoro::Task<void> ProjectStore::deleteProject(const QUuid &project)
+QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
 {
     QPointer<ProjectStore> self(this);
     while (m_moves.contains(project)) {
@@ -177,7 +177,7 @@ void ProjectStore::addMedia(const MediaItem &item, const QUuid &project)
     });
 }
 
-QCoro::Task<void> ProjectStore::removeMedia(const QUuid &project, const QUuid &media)
+QCoro::Task<void> ProjectStore::removeMedia(QUuid project, QUuid media)
 {
     if (m_jobs)
         m_jobs->cancel(media);
