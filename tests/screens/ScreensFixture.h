@@ -74,8 +74,10 @@ struct ScreensFixture : ::testing::Test {
     void SetUp() override
     {
         language = std::make_unique<Language>(QStringLiteral("en"));
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.conf")));
-        store = std::make_unique<ProjectStore>(dir.filePath(QStringLiteral("root")), *settings);
+        // A fresh data root each time, so that a test may start over.
+        const QString round = QString::number(m_round++);
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings") + round + QStringLiteral(".conf")));
+        store = std::make_unique<ProjectStore>(dir.filePath(QStringLiteral("root") + round), *settings);
         toasts = std::make_unique<ToastCenter>();
         model = std::make_unique<AppModel>(*store, *toasts);
         pipeline = std::make_unique<Pipeline>();
@@ -99,7 +101,7 @@ struct ScreensFixture : ::testing::Test {
         MediaItem m;
         m.name = name;
         m.sourcePath = QStringLiteral("/media/disk/") + name;
-        m.info.container = video ? QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2") : QStringLiteral("wav");
+        m.info.container = video ? QStringLiteral("QuickTime / MOV") : QStringLiteral("WAV / WAVE (Waveform Audio)");
         if (video)
             m.info.videoCodec = QStringLiteral("h264");
         m.info.duration = 4000;
@@ -128,6 +130,8 @@ struct ScreensFixture : ::testing::Test {
             store->addMedia(m, p.id);
         return *store->project(p.id);
     }
+
+    int m_round = 0;
 
     // Runs the event loop until the condition holds or the time is up.
     template <typename F>

@@ -31,12 +31,13 @@ QWidget *tile(SymbolView *symbol)
     return box;
 }
 
-QWidget *fixedCell(QWidget *content, int width)
+// A column of fixed width; a small gap keeps a cut text off the next column.
+QWidget *fixedCell(QWidget *content, int width, int gap = 8)
 {
     auto *cell = new QWidget;
     cell->setFixedWidth(width);
     auto *l = new QHBoxLayout(cell);
-    l->setContentsMargins(0, 0, 8, 0);
+    l->setContentsMargins(0, 0, gap, 0);
     l->addWidget(content);
     return cell;
 }
@@ -118,7 +119,7 @@ ProjectMediaRow::ProjectMediaRow(QWidget *parent)
     h->addWidget(fixedCell(m_timecode, MediaTable::timecodeWidth));
     h->addWidget(fixedCell(m_rate, MediaTable::rateWidth));
     h->addWidget(fixedCell(m_language, MediaTable::languageWidth));
-    h->addWidget(fixedCell(buildStatusCell(), MediaTable::statusWidth));
+    h->addWidget(fixedCell(buildStatusCell(), MediaTable::statusWidth, 0));
     auto *blank = new QWidget;
     blank->setFixedSize(MediaTable::blankWidth, 1);
     h->addWidget(blank);

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -32,8 +33,10 @@ QString modifiedText(const QDateTime &modified)
 {
     const QLocale locale = QLocale::system();
     const QDateTime local = modified.toLocalTime();
-    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') +
-           locale.toString(local.time(), QLocale::ShortFormat);
+    // The locale's short time, without seconds where it has them.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') + locale.toString(local.time(), time);
 }
 
 } // namespace
@@ -175,6 +178,7 @@ QWidget *ProjectScreen::buildTable()
     m_rowList->setSpacing(0);
     m_rowList->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turned it on
     v->addWidget(scroll, 1);
     outer->addWidget(card);
     return host;
@@ -312,8 +316,10 @@ void ProjectScreen::styleNameField()
 void ProjectScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange) {
         styleNameField();
+        m_menuButton->setIcon(Icons::icon(QStringLiteral("ellipsis.circle"), 18, Theme::text2()));
+    }
 }
 
 void ProjectScreen::paintEvent(QPaintEvent *)

@@ -77,6 +77,7 @@ Sidebar::Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, Toast
     m_list->addWidget(m_emptyLine);
     m_list->addStretch(1);
     scroll->setWidget(listHost);
+    listHost->setAutoFillBackground(false); // setWidget turned it on
     column->addWidget(scroll, 1);
 
     column->addWidget(new Divider);

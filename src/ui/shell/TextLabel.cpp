@@ -17,6 +17,8 @@ TextLabel::TextLabel(const QString &text, const QFont &font, const ThemeColor &c
     : QLabel(parent), m_color(color)
 {
     setTextFormat(Qt::PlainText);
+    // Inside a button the inherited role would be the button's text colour.
+    setForegroundRole(QPalette::WindowText);
     setFont(font);
     setText(text);
     applyColor();
@@ -113,17 +115,27 @@ QSize TextLabel::sizeHint() const
         const int w = std::min(maximumWidth(), std::max(QLabel::sizeHint().width(), 200));
         return {w, heightForWidth(w)};
     }
-    if (m_elide == Qt::ElideNone)
-        return QLabel::sizeHint();
     const QMargins m = contentsMargins();
+    if (m_elide == Qt::ElideNone) {
+        // QLabel measures the ink of some fonts, which clips the accents of
+        // capitals ("DURÉE"): never less than a full line.
+        QSize s = QLabel::sizeHint();
+        if (!wordWrap())
+            s.setHeight(std::max(s.height(), fontMetrics().height() + m.top() + m.bottom()));
+        return s;
+    }
     return {Kit::textWidth(font(), text()) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 QSize TextLabel::minimumSizeHint() const
 {
-    if (m_elide == Qt::ElideNone)
-        return QLabel::minimumSizeHint();
     const QMargins m = contentsMargins();
+    if (m_elide == Qt::ElideNone) {
+        QSize s = QLabel::minimumSizeHint();
+        if (!wordWrap())
+            s.setHeight(std::max(s.height(), fontMetrics().height() + m.top() + m.bottom()));
+        return s;
+    }
     const int ellipsis = Kit::textWidth(font(), QStringLiteral("\u2026"));
     return {std::min(sizeHint().width(), ellipsis * 3 + m.left() + m.right()), sizeHint().height()};
 }

@@ -55,12 +55,22 @@ WelcomeScreen::WelcomeScreen(ProjectStore &store, AppModel &model, QWidget *pare
 
     auto *content = new QWidget;
     content->setMaximumWidth(1320);
+    // Centred, but as wide as the window allows up to the maximum.
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(60, 24, 60, 24);
     row->setSpacing(60);
-    row->addWidget(buildLeftColumn(), 1);
+    row->addWidget(buildLeftColumn(), 1, Qt::AlignVCenter);
     row->addWidget(buildActionCard(), 0, Qt::AlignVCenter);
-    layers->addWidget(content, 0, 0, Qt::AlignCenter);
+
+    // The content takes the whole width up to its maximum, centred beyond it.
+    auto *centre = new QWidget;
+    auto *across = new QHBoxLayout(centre);
+    across->setContentsMargins(0, 0, 0, 0);
+    across->addStretch(0);
+    across->addWidget(content, 1);
+    across->addStretch(0);
+    layers->addWidget(centre, 0, 0);
 
     connect(&m_store, &ProjectStore::projectsChanged, this, &WelcomeScreen::refreshRecent);
     connect(&m_store, &ProjectStore::mediaChanged, this, &WelcomeScreen::refreshRecent);
