@@ -41,8 +41,7 @@ QAction *item(QMenu *menu, const QString &title, const QKeySequence &shortcut, s
 
 // Qt has no responder chain: the standard editing items act on whatever
 // text widget has the focus.
-template <typename F>
-void onFocused(F act)
+void onFocused(void (QLineEdit::*line)(), void (QTextEdit::*text)(), void (QPlainTextEdit::*plain)())
 {
     QWidget *w = QApplication::focusWidget();
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
@@ -50,28 +49,28 @@ void onFocused(F act)
     if (auto *combo = qobject_cast<QComboBox *>(w))
         w = combo->lineEdit();
     if (auto *e = qobject_cast<QLineEdit *>(w))
-        act(e);
+        (e->*line)();
     else if (auto *e = qobject_cast<QTextEdit *>(w))
-        act(e);
+        (e->*text)();
     else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
-        act(e);
+        (e->*plain)();
 }
 
 void addEditingItems(QMenu *edit)
 {
     item(edit, fr("Annuler", "Undo"), QKeySequence::Undo,
-         [] { onFocused([](auto *e) { e->undo(); }); });
+         [] { onFocused(&QLineEdit::undo, &QTextEdit::undo, &QPlainTextEdit::undo); });
     item(edit, fr("Rétablir", "Redo"), QKeySequence::Redo,
-         [] { onFocused([](auto *e) { e->redo(); }); });
+         [] { onFocused(&QLineEdit::redo, &QTextEdit::redo, &QPlainTextEdit::redo); });
     edit->addSeparator();
     item(edit, fr("Couper", "Cut"), QKeySequence::Cut,
-         [] { onFocused([](auto *e) { e->cut(); }); });
+         [] { onFocused(&QLineEdit::cut, &QTextEdit::cut, &QPlainTextEdit::cut); });
     item(edit, fr("Copier", "Copy"), QKeySequence::Copy,
-         [] { onFocused([](auto *e) { e->copy(); }); });
+         [] { onFocused(&QLineEdit::copy, &QTextEdit::copy, &QPlainTextEdit::copy); });
     item(edit, fr("Coller", "Paste"), QKeySequence::Paste,
-         [] { onFocused([](auto *e) { e->paste(); }); });
+         [] { onFocused(&QLineEdit::paste, &QTextEdit::paste, &QPlainTextEdit::paste); });
     item(edit, fr("Tout sélectionner", "Select All"), QKeySequence::SelectAll,
-         [] { onFocused([](auto *e) { e->selectAll(); }); });
+         [] { onFocused(&QLineEdit::selectAll, &QTextEdit::selectAll, &QPlainTextEdit::selectAll); });
 }
 
 } // namespace
