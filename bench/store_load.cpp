@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -159,6 +160,22 @@ void BareSerialise(benchmark::State &state)
         benchmark::DoNotOptimize(Json::writeProject(p));
 }
 
+// What the disk alone costs: the same document written atomically (QSaveFile
+// forces it to disk before renaming), without the store around it.
+void BareWrite(benchmark::State &state)
+{
+    Project p;
+    for (int m = 0; m < kMedia; ++m)
+        p.media << makeMedia(m);
+    const QByteArray bytes = Json::writeProject(p);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QSaveFile file(dir.filePath(QStringLiteral("project.json")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("write failed");
+    }
+}
+
 // Keeps the mean wall time of each benchmark to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -187,6 +204,7 @@ BENCHMARK(StoreLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime(
 BENCHMARK(BareParse)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ProjectSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BareSerialise)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BareWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -196,6 +214,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("load / bare parse:", "StoreLoad", "BareParse", 1.5);
     reporter.printRatio("save / bare serialisation:", "ProjectSave", "BareSerialise", 2.0);
+    const auto &t = reporter.times;
+    if (t.count("ProjectSave") && t.count("BareSerialise") && t.count("BareWrite"))
+        std::printf("save / (serialise + atomic write): %.2f\n",
+                    t.at("ProjectSave") / (t.at("BareSerialise") + t.at("BareWrite")));
     benchmark::Shutdown();
     return 0;
 }

@@ -36,7 +36,8 @@ struct OfflineProject {
 // Signals: projectsChanged() for the list, a project's name or place, the
 // offline list; mediaChanged(project, media) for one media item (changed,
 // added or removed); selectionChanged(); busyMessageChanged(); saved(project)
-// after each successful write.
+// after each successful write; moveEnded(project) when a folder move ended,
+// either way.
 //
 // Quit safety: the store flushes its coalesced writes on aboutToQuit (which
 // SIGTERM and SIGINT reach through QuitSignals). The composition root gives

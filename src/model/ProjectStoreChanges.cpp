@@ -2,14 +2,12 @@
 #include "model/ProjectStore.h"
 
 #include "app/Settings.h"
-#include "model/Errors.h"
 #include "model/FileManager.h"
 #include "model/L.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>

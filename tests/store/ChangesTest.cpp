@@ -192,6 +192,19 @@ TEST_F(OpenTest, OpeningAnOfflineProjectBringsItBackAndForgettingDropsIt)
     EXPECT_TRUE(again->project(gone));
 }
 
+TEST_F(OpenTest, ADocumentNamingAnotherProxyFileIsRefused)
+{
+    Project p = sampleProject(QStringLiteral("Piégé"));
+    MediaItem m = sampleMedia();
+    m.proxyFileName = QStringLiteral("../../../.bashrc");
+    p.media << m;
+    const QString folder = dir.filePath(QStringLiteral("Reçu.plproject"));
+    placeProject(folder, p);
+    auto store = makeStore();
+    EXPECT_FALSE(store->openProjectFolder(folder));
+    EXPECT_TRUE(store->projects().isEmpty());
+}
+
 TEST_F(MediaTest, AddMakesTheFolderAndQueuesAFullJob)
 {
     auto store = makeStore();
@@ -260,6 +273,20 @@ TEST_F(MediaTest, MoveCarriesTheRecordAndItsFolder)
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     finish(store->moveMedia(bare.id, to.id, to.id));
     EXPECT_EQ(saved.count(), 0);
+}
+
+TEST_F(MediaTest, MoveBetweenDisksCopiesTheFolder)
+{
+    auto store = makeStore();
+    store->setCopyMoves(true);
+    const Project from = store->createProject(QStringLiteral("De"));
+    const Project to = store->createProject(QStringLiteral("Vers"));
+    const MediaItem item = sampleMedia();
+    store->addMedia(item, from.id);
+    ASSERT_TRUE(writeFile(QDir(store->mediaDir(from.id, item.id)).filePath(QStringLiteral("sub/piece.wav")), "wav"));
+    EXPECT_EQ(finish(store->moveMedia(item.id, from.id, to.id)), QString());
+    EXPECT_EQ(readFile(QDir(store->mediaDir(to.id, item.id)).filePath(QStringLiteral("sub/piece.wav"))), "wav");
+    EXPECT_FALSE(QFileInfo::exists(store->mediaDir(from.id, item.id)));
 }
 
 TEST_F(MediaTest, MoveRefusesAnItemThatIsBeingProcessed)

@@ -133,6 +133,21 @@ TEST_F(MoveProjectTest, SavesDuringTheMoveLandInTheNewFolder)
     EXPECT_TRUE(jobs.enqueued.contains(FakeJobQueue::Job{project.id, late.id, JobMode::Full}));
 }
 
+TEST_F(MoveProjectTest, ADeletionDuringTheMoveWaitsForItsEnd)
+{
+    jobs.holdIdle = true;
+    auto moving = store->moveProject(project.id, parent());
+    auto deleting = store->deleteProject(project.id);
+    EXPECT_TRUE(store->project(project.id)); // not yet: the folder is on its way
+    jobs.release();
+    EXPECT_EQ(finish(std::move(moving)), QString());
+    EXPECT_EQ(finish(std::move(deleting)), QString());
+    EXPECT_FALSE(store->project(project.id));
+    EXPECT_TRUE(store->locations().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(standardFolder(project.id)));
+    EXPECT_FALSE(QFileInfo::exists(QDir(parent()).filePath(QStringLiteral("A-B-C.plproject"))));
+}
+
 TEST_F(MoveProjectTest, AMissingProjectIsANoOp)
 {
     finish(store->moveProject(QUuid::createUuid(), parent()));
