@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/Records.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The disk side of the project store: reading and writing a project folder's
+// documents, moving and deleting project folders, measuring them. Nothing
+// here touches store state, so every function may run off the main thread.
+namespace ProjectFolders {
+
+inline const QString kDocument = QStringLiteral("project.json");
+inline const QString kBackup = QStringLiteral("project.backup.json");
+inline const QString kMedia = QStringLiteral("media");
+
+// Upper-case hexadecimal with hyphens, no braces: the form of folder names.
+QString idText(const QUuid &id);
+
+// Identity of a file on disk, to tell whether "project.json" is still the
+// document we last read or wrote without reading it again.
+struct FileStamp {
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    bool isValid() const { return inode >= 0; }
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp stamp(const QString &path);
+
+// A project document decoded and checked: the records' form, and nothing that
+// would later become a path outside the media folder.
+std::optional<Project> decode(const QByteArray &bytes);
+
+struct ReadResult {
+    std::optional<Project> project;
+    bool fromBackup = false;
+    FileStamp current; // of "project.json" when the project came from it
+};
+// "project.json", else "project.backup.json"; nothing when neither decodes.
+ReadResult read(const QString &folder);
+
+struct WriteResult {
+    bool ok = false;
+    FileStamp current; // of the new "project.json"
+};
+// Writes `bytes` as "project.json" atomically. The current document becomes
+// the backup first, but only when it decodes (a `knownGood` stamp that still
+// matches spares reading it): a damaged document never replaces a good backup.
+WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood = {});
+
+// "<name with '/' and ':' replaced by '-'>.plproject", or "<…> <n>.plproject" from n = 2.
+QString movedFolderName(const QString &projectName, int n);
+// True when `candidate` is `folder` or lies inside it (symbolic links resolved).
+bool isSameOrInside(const QString &folder, const QString &candidate);
+
+struct MoveResult {
+    bool ok = false;
+    QString destination;
+    QString error; // the system's reason when !ok
+};
+// Moves `source` into `parent` under the first free moved-folder name. A
+// rename when both lie on one file system; otherwise copy, verify, then
+// delete the original. On failure the original is untouched and no partial
+// copy remains. `forceCopy` takes the copy path on one file system (tests).
+MoveResult moveFolder(const QString &source, const QString &parent, const QString &projectName,
+                      bool forceCopy = false);
+
+// Moves the folder `source` to `destination`, which must not exist yet; the
+// same rename-or-copy rule as moveFolder.
+MoveResult moveTree(const QString &source, const QString &destination, bool forceCopy = false);
+
+// Deletes a folder with everything in it; failures are ignored.
+void removeFolder(const QString &path);
+
+// Deletes what a project owns in its folder (its documents and the working
+// folders of its media items), then the folder itself only when it is empty.
+void deleteOwned(const QString &folder, const QList<QUuid> &media);
+
+// Allocated bytes of everything below `folder` (hidden entries included,
+// links not followed); 0 for a missing folder.
+qint64 folderSize(const QString &folder);
+
+} // namespace ProjectFolders

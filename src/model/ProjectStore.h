@@ -1,0 +1,170 @@
+#pragma once
+
+#include "model/JobQueue.h"
+#include "model/ProjectFolders.h"
+#include "model/Records.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+class Settings;
+
+// A remembered project folder that could not be read at start.
+struct OfflineProject {
+    QUuid id;
+    QString path;
+    bool operator==(const OfflineProject &) const = default;
+};
+
+// The one store of all projects: each project is a folder holding
+// "project.json" (and its backup "project.backup.json") plus "media/<id>/"
+// working folders. Everything runs on the main thread; only folder moves and
+// folder sizes run in the background.
+//
+// Signals: projectsChanged() for the list, a project's name or place, the
+// offline list; mediaChanged(project, media) for one media item (changed,
+// added or removed); selectionChanged(); busyMessageChanged(); saved(project)
+// after each successful write.
+//
+// Quit safety: the store flushes its coalesced writes on aboutToQuit (which
+// SIGTERM and SIGINT reach through QuitSignals). The composition root gives
+// the shared store its queue with setJobQueue().
+class ProjectStore : public QObject
+{
+    Q_OBJECT
+public:
+    static ProjectStore &shared();
+    // PL_ROOT when it is set (whatever its value), else the per-user data
+    // folder + "/Palomet". "Projects", "Models" and "Cache" lie below it.
+    static QString defaultDataRoot();
+
+    // Loads every project before returning.
+    ProjectStore(const QString &dataRoot, Settings &settings, QObject *parent = nullptr);
+    ~ProjectStore() override;
+
+    // May be null (tests): then nothing is queued or cancelled.
+    void setJobQueue(JobQueue *queue) { m_jobs = queue; }
+
+    // --- State -----------------------------------------------------------
+    QString dataRoot() const { return m_dataRoot; }
+    QString root() const { return m_root; } // the projects folder
+    QList<Project> projects() const { return m_projects; }
+    std::optional<QUuid> selectedProjectID() const { return m_selectedProject; }
+    std::optional<QUuid> selectedMediaID() const { return m_selectedMedia; }
+    // Stored under "lastProject" at every assignment.
+    void setSelectedProjectID(const std::optional<QUuid> &id);
+    void setSelectedMediaID(const std::optional<QUuid> &id);
+    // The time of the last successful write of any project document.
+    std::optional<QDateTime> lastSaved() const { return m_lastSaved; }
+    QHash<QUuid, QString> locations() const { return m_locations; }
+    QList<OfflineProject> offline() const { return m_offline; }
+    std::optional<QString> busyMessage() const { return m_busyMessage; }
+
+    // --- Reads (copies) --------------------------------------------------
+    std::optional<Project> project(const QUuid &id) const;
+    std::optional<MediaItem> media(const QUuid &project, const QUuid &media) const;
+    std::optional<Project> selectedProject() const;
+    std::optional<MediaItem> selectedMedia() const;
+    // The remembered location, else root/<ID>.
+    QString projectFolder(const QUuid &project) const;
+    // <project folder>/media/<ID>; not created.
+    QString mediaDir(const QUuid &project, const QUuid &media) const;
+
+    // Reads a folder's document, else its backup. Touches no store state.
+    static std::optional<Project> readProject(const QString &folder);
+    // Allocated bytes below a folder; 0 when it is missing. Any thread.
+    static qint64 folderSize(const QString &folder);
+    static QFuture<qint64> folderSizeInBackground(const QString &folder);
+
+    // --- Saving ----------------------------------------------------------
+    // Writes now, or 0.4 s after the last coalesced request of the project.
+    void save(const QUuid &project, bool debounce);
+    // Runs every scheduled coalesced write now.
+    void flushAll();
+
+    // --- Changes ---------------------------------------------------------
+    // Changes one media item in place, touches the project's `modified` and
+    // saves. `change` must not call the store.
+    void mutateMedia(const QUuid &project, const QUuid &media, bool debounce,
+                     const std::function<void(MediaItem &)> &change);
+    Project createProject(const QString &name);
+    void renameProject(const QUuid &project, const QString &name);
+    // Forgets the project at once; its files go once its cancelled job ended.
+    QCoro::Task<void> deleteProject(const QUuid &project);
+    // Moves the project folder into `parent`; throws ToolError on failure.
+    QCoro::Task<void> moveProject(const QUuid &project, const QString &parent);
+    bool openProjectFolder(const QString &folder);
+    void revealProject(const QUuid &project);
+    void closeProject();
+    void forgetOffline(const QUuid &project);
+    void addMedia(const MediaItem &item, const QUuid &project);
+    // The record goes at once; the working folder once its cancelled job ended.
+    QCoro::Task<void> removeMedia(const QUuid &project, const QUuid &media);
+    // Throws ToolError when processing holds the item or a folder move fails.
+    QCoro::Task<void> moveMedia(const QUuid &media, const QUuid &from, const QUuid &to);
+    // Queues every unfinished media item again (at launch).
+    void resumeInterrupted();
+    // The job that picks up an unfinished item where it stopped.
+    static JobMode resumeMode(const MediaItem &item);
+
+    // Tests: take the copy-verify-delete path of moves on one file system too.
+    void setCopyMoves(bool copy) { m_copyMoves = copy; }
+
+signals:
+    void projectsChanged();
+    void mediaChanged(const QUuid &project, const QUuid &media);
+    void selectionChanged();
+    void busyMessageChanged();
+    void saved(const QUuid &project);
+    void moveEnded(const QUuid &project);
+
+private:
+    // What waits for a project's folder move to end.
+    struct MoveState {
+        bool writeWaiting = false;
+        QList<std::function<void()>> afterMove;
+    };
+
+    void load();
+    void writeNow(const QUuid &project);
+    void saveLocations();
+    int indexOf(const QUuid &project) const;
+    void touch(const QUuid &project); // sets `modified` and writes at once
+    void setBusyMessage(const std::optional<QString> &message);
+    // Runs `action` now, or after the project's folder move when one runs.
+    void whenSettled(const QUuid &project, std::function<void()> action);
+    void queueJob(const QUuid &project, const QUuid &media, JobMode mode);
+    void dropPendingSave(const QUuid &project);
+    QString movingRefusal() const;
+
+    Settings &m_settings;
+    JobQueue *m_jobs = nullptr;
+    QString m_dataRoot;
+    QString m_root;
+    QList<Project> m_projects;
+    std::optional<QUuid> m_selectedProject;
+    std::optional<QUuid> m_selectedMedia;
+    std::optional<QDateTime> m_lastSaved;
+    QHash<QUuid, QTimer *> m_pendingSave;
+    QHash<QUuid, QString> m_locations;
+    QList<OfflineProject> m_offline;
+    std::optional<QString> m_busyMessage;
+    // "project.json" stamps known to decode: rotation into the backup
+    // needs no second read when the file is still the one we wrote.
+    QHash<QUuid, ProjectFolders::FileStamp> m_knownGood;
+    QHash<QUuid, MoveState> m_moves;
+    QSet<QUuid> m_movingMedia;
+    bool m_copyMoves = false;
+};

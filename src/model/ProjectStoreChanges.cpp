@@ -1,0 +1,231 @@
+// Changes to projects, media items and the selection.
+#include "model/ProjectStore.h"
+
+#include "app/Settings.h"
+#include "model/Errors.h"
+#include "model/FileManager.h"
+#include "model/L.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+void ProjectStore::touch(const QUuid &project)
+{
+    const int i = indexOf(project);
+    if (i < 0)
+        return;
+    m_projects[i].modified = nowSeconds();
+    save(project, false);
+}
+
+void ProjectStore::mutateMedia(const QUuid &project, const QUuid &media, bool debounce,
+                               const std::function<void(MediaItem &)> &change)
+{
+    const int i = indexOf(project);
+    if (i < 0)
+        return;
+    Project &p = m_projects[i];
+    for (MediaItem &item : p.media)
+        if (item.id == media) {
+            change(item);
+            break;
+        }
+    p.modified = nowSeconds();
+    save(project, debounce);
+    emit mediaChanged(project, media);
+}
+
+Project ProjectStore::createProject(const QString &name)
+{
+    Project p;
+    p.name = name.isEmpty() ? L::tr(QStringLiteral("Nouveau projet"), QStringLiteral("New project")) : name;
+    p.modified = p.created;
+    m_projects.prepend(p);
+    save(p.id, false);
+    emit projectsChanged();
+    setSelectedProjectID(p.id);
+    setSelectedMediaID(std::nullopt);
+    return p;
+}
+
+void ProjectStore::renameProject(const QUuid &project, const QString &name)
+{
+    const int i = indexOf(project);
+    if (i < 0)
+        return;
+    m_projects[i].name = name;
+    touch(project);
+    emit projectsChanged();
+}
+
+QCoro::Task<void> ProjectStore::deleteProject(const QUuid &project)
+{
+    QPointer<ProjectStore> self(this);
+    while (m_moves.contains(project)) {
+        co_await qCoro(this, &ProjectStore::moveEnded);
+        if (!self)
+            co_return;
+    }
+    const int i = indexOf(project);
+    if (i < 0)
+        co_return;
+    if (m_jobs)
+        m_jobs->cancelAll(project);
+
+    const QString folder = projectFolder(project);
+    QList<QUuid> owned;
+    for (const Project &p : std::as_const(m_projects))
+        if (p.id == project)
+            for (const MediaItem &item : p.media)
+                owned << item.id;
+
+    // Forgotten at once: a coalesced write coming due, or a change sent by
+    // the cancelled job, finds no project and writes nothing.
+    if (m_locations.remove(project))
+        saveLocations();
+    m_projects.removeIf([&project](const Project &p) { return p.id == project; });
+    dropPendingSave(project);
+    m_knownGood.remove(project);
+    emit projectsChanged();
+    if (m_selectedProject == project) {
+        setSelectedProjectID(m_projects.isEmpty() ? std::nullopt
+                                                  : std::optional<QUuid>(m_projects.first().id));
+        setSelectedMediaID(std::nullopt);
+    }
+
+    // The files go once the cancelled job has stopped writing into them. A
+    // folder opened from anywhere may hold the user's own files: only what
+    // the project owns is deleted, and the folder only when that empties it.
+    if (m_jobs)
+        co_await m_jobs->waitUntilIdle(project);
+    ProjectFolders::deleteOwned(folder, owned);
+}
+
+bool ProjectStore::openProjectFolder(const QString &folder)
+{
+    // Changes still waiting for their coalesced write are written first, so
+    // that the copy read below includes them when it is the same folder.
+    flushAll();
+    ProjectFolders::ReadResult read = ProjectFolders::read(folder);
+    if (!read.project)
+        return false;
+    const QUuid id = read.project->id;
+    const QString chosen = QFileInfo(folder).absoluteFilePath();
+    const QString standard = QDir::cleanPath(QDir(m_root).filePath(ProjectFolders::idText(id)));
+    if (QDir::cleanPath(chosen) != standard) {
+        m_locations.insert(id, chosen);
+        saveLocations();
+    } else if (m_locations.remove(id)) {
+        // The standard folder was opened: its writes must go back there,
+        // not to a location remembered for another copy.
+        saveLocations();
+    }
+    m_offline.removeIf([&id](const OfflineProject &o) { return o.id == id; });
+    m_projects.removeIf([&id](const Project &p) { return p.id == id; });
+    dropPendingSave(id);
+    if (read.fromBackup)
+        m_knownGood.remove(id);
+    else
+        m_knownGood.insert(id, read.current);
+    m_projects.prepend(std::move(*read.project));
+    emit projectsChanged();
+    setSelectedProjectID(id);
+    setSelectedMediaID(std::nullopt);
+    return true;
+}
+
+void ProjectStore::revealProject(const QUuid &project)
+{
+    FileManager::showItem(projectFolder(project));
+}
+
+void ProjectStore::closeProject()
+{
+    flushAll();
+    setSelectedMediaID(std::nullopt);
+    setSelectedProjectID(std::nullopt);
+}
+
+void ProjectStore::forgetOffline(const QUuid &project)
+{
+    m_locations.remove(project);
+    saveLocations();
+    m_offline.removeIf([&project](const OfflineProject &o) { return o.id == project; });
+    emit projectsChanged();
+}
+
+void ProjectStore::addMedia(const MediaItem &item, const QUuid &project)
+{
+    const int i = indexOf(project);
+    if (i >= 0) {
+        m_projects[i].media.append(item);
+        touch(project);
+        emit mediaChanged(project, item.id);
+    }
+    const QUuid media = item.id;
+    whenSettled(project, [this, project, media] {
+        QDir().mkpath(mediaDir(project, media));
+        if (m_jobs)
+            m_jobs->enqueue(project, media, JobMode::Full);
+    });
+}
+
+QCoro::Task<void> ProjectStore::removeMedia(const QUuid &project, const QUuid &media)
+{
+    if (m_jobs)
+        m_jobs->cancel(media);
+    if (m_selectedMedia == media)
+        setSelectedMediaID(std::nullopt);
+    const int i = indexOf(project);
+    if (i >= 0) {
+        m_projects[i].media.removeIf([&media](const MediaItem &item) { return item.id == media; });
+        touch(project);
+        emit mediaChanged(project, media);
+    }
+    // A cancelled job stops only at its next step: the working folder goes
+    // once the job has let go of it.
+    QPointer<ProjectStore> self(this);
+    while (self && m_jobs && m_jobs->isBusy(media))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (!self)
+        co_return;
+    whenSettled(project, [this, project, media] { ProjectFolders::removeFolder(mediaDir(project, media)); });
+}
+
+void ProjectStore::resumeInterrupted()
+{
+    for (const Project &p : std::as_const(m_projects))
+        for (const MediaItem &item : p.media)
+            if (isUnfinished(item.status))
+                queueJob(p.id, item.id, resumeMode(item));
+}
+
+JobMode ProjectStore::resumeMode(const MediaItem &item)
+{
+    if (!item.transcript)
+        return JobMode::Full;
+    return item.status == MediaStatus::Diarizing ? JobMode::Speakers : JobMode::Retranscribe;
+}
+
+void ProjectStore::queueJob(const QUuid &project, const QUuid &media, JobMode mode)
+{
+    whenSettled(project, [this, project, media, mode] {
+        if (m_jobs)
+            m_jobs->enqueue(project, media, mode);
+    });
+}
+
+void ProjectStore::whenSettled(const QUuid &project, std::function<void()> action)
+{
+    if (auto move = m_moves.find(project); move != m_moves.end())
+        move->afterMove << std::move(action);
+    else
+        action();
+}
