@@ -6,9 +6,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 #include <stdexcept>
 
 namespace sphinx {
@@ -78,40 +79,54 @@ Heard parseTimedWords(const QString &output)
     return heard;
 }
 
-Heard recognise(const std::vector<int16_t> &samples, const QString &modelDir)
+Heard recognise(const std::vector<int16_t> &samples, const QString &modelDir,
+                const std::function<void(double)> &heardUpTo)
 {
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw std::runtime_error("cannot create a temporary folder");
-    // Raw samples: pocketsphinx reads a ".wav" name only with the canonical
-    // 44-byte header, which the given file need not have.
-    const QString raw = work.filePath(QStringLiteral("audio.raw"));
-    QFile file(raw);
-    const qint64 bytes = qint64(samples.size() * sizeof(int16_t));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char *>(samples.data()), bytes) != bytes) {
-        throw std::runtime_error("cannot write " + raw.toStdString());
-    }
-    file.close();
-
+    // Raw samples through a pipe: nothing to clean up if we are stopped, and
+    // pocketsphinx takes a ".wav" name only with the canonical 44-byte header.
     const QDir dir(modelDir);
-    const QStringList args = {QStringLiteral("-infile"), raw,
+    const QStringList args = {QStringLiteral("-infile"), QStringLiteral("/dev/stdin"),
                               QStringLiteral("-time"), QStringLiteral("yes"),
                               QStringLiteral("-samprate"), QStringLiteral("16000"),
                               QStringLiteral("-hmm"), dir.filePath(QStringLiteral("en-us")),
                               QStringLiteral("-lm"), dir.filePath(QStringLiteral("en-us.lm.bin")),
                               QStringLiteral("-dict"), dir.filePath(QStringLiteral("cmudict-en-us.dict")),
+                              // A narrower search: about half the time for
+                              // nearly the same words.
+                              QStringLiteral("-maxhmmpf"), QStringLiteral("3000"),
+                              QStringLiteral("-maxwpf"), QStringLiteral("5"),
                               QStringLiteral("-logfn"), QStringLiteral("/dev/null")};
     QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
+    // The recogniser ends with us when we are terminated (a cancelled job).
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process.start(program(), args);
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1))
+    if (!process.waitForStarted(-1))
         throw std::runtime_error("cannot run pocketsphinx_continuous");
+    process.write(reinterpret_cast<const char *>(samples.data()), qint64(samples.size() * sizeof(int16_t)));
+    process.closeWriteChannel();
+    QByteArray output;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(250);
+        const QByteArray chunk = process.readAllStandardOutput();
+        output += chunk;
+        if (chunk.isEmpty() || !heardUpTo)
+            continue;
+        // The end time of the last complete word line tells how far it got.
+        const qsizetype end = output.lastIndexOf('\n');
+        if (end <= 0)
+            continue;
+        const qsizetype begin = output.lastIndexOf('\n', end - 1) + 1;
+        const QList<QByteArray> fields = output.mid(begin, end - begin).split(' ');
+        if (fields.size() == 4)
+            heardUpTo(fields[2].toDouble());
+    }
+    process.waitForFinished(-1);
+    output += process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         throw std::runtime_error("pocketsphinx_continuous failed: "
                                  + QString::fromUtf8(process.readAllStandardError()).trimmed().toStdString());
     }
-    return parseTimedWords(QString::fromUtf8(process.readAllStandardOutput()));
+    return parseTimedWords(QString::fromUtf8(output));
 }
 
 } // namespace sphinx

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Transcribes US English with Debian's pocketsphinx (pocketsphinx_continuous
@@ -16,8 +17,10 @@ namespace sphinx {
 // not installed.
 QString modelDir();
 
-// Throws std::runtime_error when the recogniser fails.
-Heard recognise(const std::vector<int16_t> &samples, const QString &modelDir);
+// Throws std::runtime_error when the recogniser fails. `heardUpTo` receives
+// the time reached so far, in seconds, as the recogniser's output arrives.
+Heard recognise(const std::vector<int16_t> &samples, const QString &modelDir,
+                const std::function<void(double)> &heardUpTo = {});
 
 // Reads pocketsphinx's "-time yes" output ("word start end confidence" lines,
 // "<s>" opening an utterance); fillers and silences are dropped.

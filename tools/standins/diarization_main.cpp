@@ -1,6 +1,6 @@
 // Stand-in for sherpa-onnx's offline speaker diarization program: prints one
 // "<start> -- <end> speaker_NN" line per speaker turn of a 16 kHz mono WAV.
-#include "Numbers.h"
+#include "CommandLine.h"
 #include "Speakers.h"
 #include "WavReader.h"
 

@@ -1,6 +1,6 @@
 // Stand-in for whisper.cpp's whisper-vad-speech-segments: reads a 16 kHz mono
 // WAV and prints its speech segments, times in hundredths of a second.
-#include "Numbers.h"
+#include "CommandLine.h"
 #include "VoiceActivity.h"
 #include "WavReader.h"
 

@@ -1,7 +1,7 @@
 // Stand-in for whisper.cpp's whisper-cli: detects the language (always US
 // English) or transcribes each input with pocketsphinx, writing whisper's
 // full JSON result beside it; or answers from a script for tests.
-#include "Numbers.h"
+#include "CommandLine.h"
 #include "ScriptedResults.h"
 #include "SphinxRecogniser.h"
 #include "WavReader.h"
@@ -13,10 +13,30 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <stdexcept>
 
 namespace {
+
+// whisper's progress lines, at most one per 5 % step, always ending at 100 %.
+class ProgressLines
+{
+public:
+    void report(double fraction)
+    {
+        const int percent = std::clamp(int(fraction * 100.0), 0, 100);
+        if (percent < m_last + 5 && !(percent == 100 && m_last < 100))
+            return;
+        m_last = percent;
+        std::fprintf(stderr, "whisper_print_progress_callback: progress = %3d%%\n", percent);
+        std::fflush(stderr);
+    }
+
+private:
+    int m_last = 0;
+};
 
 struct Engine {
     std::optional<ScriptedResults> script;
@@ -39,19 +59,31 @@ bool readInput(const QString &path, WavAudio &audio)
     return false;
 }
 
-// What is heard in one input; a non-zero `exitCode` means stop with it.
-Heard hear(const Engine &engine, const QString &path, const WavAudio &audio, double &probability, int &exitCode)
+// What is heard in one input. A scripted entry may ask to fail instead.
+ScriptedResults::Entry hear(const Engine &engine, const QString &path, const WavAudio &audio,
+                            ProgressLines *progress)
 {
-    probability = 1.0;
-    exitCode = 0;
-    if (!engine.script)
-        return audio.samples.empty() ? Heard{} : sphinx::recognise(audio.samples, engine.sphinxModel);
-    const ScriptedResults::Entry entry = engine.script->entryFor(path);
-    if (entry.delayMs > 0)
-        QThread::msleep(ulong(entry.delayMs));
-    probability = entry.languageProbability;
-    exitCode = entry.exitCode;
-    return entry.heard;
+    if (engine.script) {
+        const ScriptedResults::Entry entry = engine.script->entryFor(path);
+        if (entry.delayMs > 0)
+            QThread::msleep(ulong(entry.delayMs));
+        return entry;
+    }
+    ScriptedResults::Entry entry;
+    if (!audio.samples.empty()) {
+        const double duration = audio.duration();
+        entry.heard = sphinx::recognise(audio.samples, engine.sphinxModel, [&](double seconds) {
+            if (progress)
+                progress->report(seconds / duration);
+        });
+    }
+    return entry;
+}
+
+int scriptedFailure(const QString &path, int exitCode)
+{
+    std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
+    return exitCode;
 }
 
 int detectLanguage(const Engine &engine, const WhisperArgs &args)
@@ -60,16 +92,13 @@ int detectLanguage(const Engine &engine, const WhisperArgs &args)
     WavAudio audio;
     if (!readInput(path, audio))
         return 0; // like the real program: nothing detected, yet success
-    double p = 1.0;
-    int exitCode = 0;
     // The recogniser knows only English: no need to listen to answer that.
-    const Heard heard = engine.script ? hear(engine, path, audio, p, exitCode) : Heard{};
-    if (exitCode != 0) {
-        std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
-        return exitCode;
-    }
-    const QString language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
-    std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language), p);
+    const ScriptedResults::Entry entry = engine.script ? hear(engine, path, audio, nullptr) : ScriptedResults::Entry{};
+    if (entry.exitCode != 0)
+        return scriptedFailure(path, entry.exitCode);
+    const QString language = entry.heard.language.isEmpty() ? QStringLiteral("en") : entry.heard.language;
+    std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language),
+                 entry.languageProbability);
     return 0;
 }
 
@@ -86,15 +115,12 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
         WavAudio audio;
         if (!readInput(path, audio))
             continue; // the real program skips the file and still exits 0
-        double p = 1.0;
-        int exitCode = 0;
-        const Heard heard = hear(engine, path, audio, p, exitCode);
-        if (exitCode != 0) {
-            std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
-            return exitCode;
-        }
-        for (int progress : {25, 50, 75, 100})
-            std::fprintf(stderr, "whisper_print_progress_callback: progress = %3d%%\n", progress);
+        ProgressLines progress;
+        const ScriptedResults::Entry entry = hear(engine, path, audio, &progress);
+        if (entry.exitCode != 0)
+            return scriptedFailure(path, entry.exitCode);
+        progress.report(1.0);
+        const Heard &heard = entry.heard;
         QString language = args.language;
         if (language == QLatin1String("auto"))
             language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
@@ -114,6 +140,8 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt takes the user's locale; the lines we print are read as C numbers.
+    std::setlocale(LC_NUMERIC, "C");
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given.append(QString::fromLocal8Bit(argv[i]));

@@ -1,4 +1,4 @@
-#include "Numbers.h"
+#include "CommandLine.h"
 
 #include <cerrno>
 #include <cmath>

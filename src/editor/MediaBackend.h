@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// What the player controller needs of a media engine. Times are seconds.
+// The real engine is QtMediaBackend; tests drive the controller through a fake.
+class MediaBackend : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Replaces the current media (stopped, at 0); an empty URL drops it.
+    virtual void load(const QUrl &url) = 0;
+    virtual void unload() = 0;
+    virtual QUrl source() const = 0;
+    bool hasMedia() const { return !source().isEmpty(); }
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual bool isPlaying() const = 0;
+
+    virtual double position() const = 0;
+    // 0 until known.
+    virtual double duration() const = 0;
+    // Speed while playing; kept while paused.
+    virtual float playbackRate() const = 0;
+    virtual void setPlaybackRate(float rate) = 0;
+    // With exact false the engine may land on a nearby key frame.
+    virtual void seek(double seconds, bool exact) = 0;
+    virtual bool canPlayReverse() const { return false; }
+
+    // Where video frames go (a QVideoWidget or a QVideoSink); ignored without video.
+    virtual void setVideoOutput(QObject *output) { Q_UNUSED(output); }
+
+signals:
+    void playingChanged(bool playing);
+    void playbackRateChanged(float rate);
+    void positionChanged(double seconds);
+    void durationChanged(double seconds);
+    void errorOccurred(const QString &message);
+};

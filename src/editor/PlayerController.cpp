@@ -1,0 +1,242 @@
+#include "editor/PlayerController.h"
+
+#include "editor/QtMediaBackend.h"
+#include "model/L.h"
+
+#include <QMediaPlayer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kReportIntervalMs = 33;     // 30 reports a second
+constexpr int kStepSettleMs = 50;         // lets the engine land before reading back
+constexpr double kEndMargin = 0.05;       // "at the end" for the restart rule
+constexpr double kJumpBack = 5.0;         // J without reverse playback
+constexpr float kMaxReverse = -8.0f;
+constexpr double kDefaultFps = 25.0;
+
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+} // namespace
+
+double frameStepTarget(double position, int frames, double fps, double duration)
+{
+    if (!std::isfinite(fps) || fps <= 0)
+        fps = kDefaultFps;
+    position = std::max(finiteOrZero(position), 0.0);
+    // Engines seek to the millisecond: aim at the first whole millisecond inside the
+    // target frame so that a rate like 29.97 never rounds back into the current one.
+    const double frame = std::floor(position * fps + 1e-3);
+    const double start = (frame + frames) / fps;
+    double target = std::ceil(start * 1000.0 - 1e-6) / 1000.0;
+    target = std::max(target, 0.0);
+    if (duration > 0)
+        target = std::min(target, duration);
+    return target;
+}
+
+PlayerController::PlayerController(QObject *parent)
+    : QObject(parent)
+{
+    m_ticker.setInterval(kReportIntervalMs);
+    connect(&m_ticker, &QTimer::timeout, this, &PlayerController::reportPosition);
+}
+
+PlayerController::PlayerController(std::unique_ptr<MediaBackend> backend, QObject *parent)
+    : PlayerController(parent)
+{
+    attach(std::move(backend));
+}
+
+PlayerController::~PlayerController()
+{
+    // The engine's last signals must not reach a half-destroyed controller.
+    if (m_backend)
+        m_backend->disconnect(this);
+}
+
+void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
+{
+    m_backend = std::move(backend);
+    MediaBackend *b = m_backend.get();
+    connect(b, &MediaBackend::playingChanged, this, &PlayerController::refreshRate);
+    connect(b, &MediaBackend::playbackRateChanged, this, &PlayerController::refreshRate);
+    connect(b, &MediaBackend::durationChanged, this, [this](double seconds) {
+        // Dropping the media reports 0; the last duration stays on show.
+        if (m_backend->hasMedia())
+            setDuration(seconds);
+    });
+    connect(b, &MediaBackend::positionChanged, this, [this](double seconds) {
+        // The engine may settle on the end after it has stopped: report where it rests.
+        if (!isPlaying() && m_duration > 0 && seconds >= m_duration && seconds != m_time)
+            reportPosition();
+    });
+    connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
+        refreshRate();
+        emit errorOccurred(L::tr(QStringLiteral("Impossible de lire le média : %1"),
+                                 QStringLiteral("The media cannot be played: %1"))
+                               .arg(detail));
+    });
+}
+
+MediaBackend *PlayerController::backend()
+{
+    if (!m_backend)
+        attach(std::make_unique<QtMediaBackend>());
+    return m_backend.get();
+}
+
+QMediaPlayer *PlayerController::mediaPlayer()
+{
+    auto *qt = qobject_cast<QtMediaBackend *>(backend());
+    return qt ? qt->mediaPlayer() : nullptr;
+}
+
+void PlayerController::setVideoOutput(QObject *output)
+{
+    backend()->setVideoOutput(output);
+}
+
+float PlayerController::rate() const
+{
+    if (!m_backend || !m_backend->isPlaying())
+        return 0;
+    return m_backend->playbackRate();
+}
+
+QUrl PlayerController::source() const
+{
+    return m_backend ? m_backend->source() : QUrl();
+}
+
+void PlayerController::load(const QUrl &url)
+{
+    if (url.isEmpty()) {
+        unload();
+        return;
+    }
+    if (url == source())
+        return;
+    pause();  // the engine's own stop would rewind before the report
+    backend()->load(url);
+    m_time = 0;
+    setDuration(0);  // another file's duration would mislead until this one's is known
+    refreshRate();
+    const double known = m_backend->duration();
+    if (known > 0)
+        setDuration(known);
+}
+
+void PlayerController::unload()
+{
+    if (!m_backend || !m_backend->hasMedia())
+        return;
+    pause();  // report where playback stopped, not where the engine rewinds to
+    m_backend->unload();
+    refreshRate();
+}
+
+void PlayerController::seek(double seconds, bool exact)
+{
+    double t = std::max(finiteOrZero(seconds), 0.0);
+    if (m_duration > 0)
+        t = std::min(t, m_duration);
+    if (m_backend)
+        m_backend->seek(t, exact);
+    report(t);
+}
+
+void PlayerController::togglePlay()
+{
+    if (isPlaying()) {
+        pause();
+        return;
+    }
+    if (m_duration > 0 && m_time >= m_duration - kEndMargin)
+        seek(0, true);
+    setRate(1);
+}
+
+void PlayerController::pressJ()
+{
+    const float r = rate();
+    if (m_backend && m_backend->hasMedia() && m_backend->canPlayReverse()) {
+        setRate(r >= 0 ? -1.0f : std::max(2 * r, kMaxReverse));
+        return;
+    }
+    seek(std::max(m_time - kJumpBack, 0.0), true);
+}
+
+void PlayerController::pause()
+{
+    if (m_backend)
+        m_backend->pause();
+    refreshRate();
+}
+
+void PlayerController::setRate(float rate)
+{
+    if (!std::isfinite(rate))
+        return;
+    if (rate == 0) {
+        pause();
+        return;
+    }
+    if (!m_backend || !m_backend->hasMedia())
+        return;
+    if (rate < 0 && !m_backend->canPlayReverse())
+        return;
+    m_backend->setPlaybackRate(rate);
+    m_backend->play();
+    refreshRate();
+}
+
+void PlayerController::step(int frames, double fps)
+{
+    pause();
+    if (!m_backend || !m_backend->hasMedia())
+        return;
+    m_backend->seek(frameStepTarget(m_backend->position(), frames, fps, m_duration), true);
+    QTimer::singleShot(kStepSettleMs, this, &PlayerController::reportPosition);
+}
+
+void PlayerController::report(double seconds)
+{
+    m_time = seconds;
+    emit timeChanged(seconds);
+}
+
+void PlayerController::reportPosition()
+{
+    if (!m_backend)
+        return;
+    report(std::max(finiteOrZero(m_backend->position()), 0.0));
+}
+
+void PlayerController::refreshRate()
+{
+    const float r = rate();
+    if (r == m_rate)
+        return;
+    const bool startedOrStopped = (r == 0) != (m_rate == 0);
+    m_rate = r;
+    if (r != 0)
+        m_ticker.start();
+    else
+        m_ticker.stop();
+    emit rateChanged(r);
+    // Playback starting or stopping is a report of its own, as a time jump is.
+    if (startedOrStopped && m_backend && m_backend->hasMedia())
+        reportPosition();
+}
+
+void PlayerController::setDuration(double seconds)
+{
+    seconds = finiteOrZero(seconds);
+    if (seconds < 0)
+        seconds = 0;
+    if (seconds == m_duration)
+        return;
+    m_duration = seconds;
+    emit durationChanged(seconds);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+class MediaBackend;
+class QMediaPlayer;
+
+// Plays the proxy of the media item open in the editor. Publishes the
+// position, rate and duration, and reports the position (timeChanged) 30 times
+// a second while playing, after every seek and after every frame step.
+class PlayerController : public QObject
+{
+    Q_OBJECT
+public:
+    // The application's player; its QMediaPlayer is made on first use.
+    explicit PlayerController(QObject *parent = nullptr);
+    // Over another engine (tests).
+    explicit PlayerController(std::unique_ptr<MediaBackend> backend, QObject *parent = nullptr);
+    ~PlayerController() override;
+
+    double time() const { return m_time; }
+    // The engine's rate: 0 while paused, negative when playing backwards.
+    float rate() const;
+    bool isPlaying() const { return rate() != 0; }
+    double duration() const { return m_duration; }
+    QUrl source() const;
+
+    // Opens a file; the same file again keeps the position, an empty URL unloads.
+    void load(const QUrl &url);
+    // Drops the media; time and duration keep their last values.
+    void unload();
+    // Seeks to the position, raised to 0 when negative or not a number and
+    // lowered to the duration once that is known.
+    void seek(double seconds, bool exact = true);
+    // Pauses when playing; otherwise plays at rate 1, from 0 when at the end.
+    void togglePlay();
+    // Reverse shuttle (-1, -2, -4, -8); without reverse playback, 5 s back.
+    void pressJ();
+    void pause();
+    // Sets the rate on the media player directly: 0 pauses, a positive rate
+    // plays at that speed. A negative rate needs reverse playback.
+    void setRate(float rate);
+    // Pauses and moves by whole frames (negative: back); reports 0.05 s later.
+    void step(int frames, double fps);
+
+    // The engine (made on first use) and, for the video widget, its QMediaPlayer
+    // (none when the engine is not the Qt one).
+    MediaBackend *backend();
+    QMediaPlayer *mediaPlayer();
+    void setVideoOutput(QObject *output);
+
+signals:
+    void timeChanged(double seconds);
+    void rateChanged(float rate);
+    void durationChanged(double seconds);
+    // A clear message in the interface language when the media cannot be played.
+    void errorOccurred(const QString &message);
+
+private:
+    void attach(std::unique_ptr<MediaBackend> backend);
+    void report(double seconds);
+    void reportPosition();
+    void refreshRate();
+    void setDuration(double seconds);
+
+    std::unique_ptr<MediaBackend> m_backend;
+    QTimer m_ticker;
+    double m_time = 0;
+    float m_rate = 0;
+    double m_duration = 0;
+};
+
+// Where a step of `frames` frames from `position` lands: the first millisecond
+// inside the target frame, kept within 0 and the duration (when known).
+double frameStepTarget(double position, int frames, double fps, double duration);

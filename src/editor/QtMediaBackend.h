@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/MediaBackend.h"
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// The media engine of the application: QMediaPlayer with an audio output.
+// At the end of the media it stays paused on the last frame.
+class QtMediaBackend : public MediaBackend
+{
+    Q_OBJECT
+public:
+    explicit QtMediaBackend(QObject *parent = nullptr);
+    ~QtMediaBackend() override;
+
+    // For the ui layer, which attaches its QVideoWidget here.
+    QMediaPlayer *mediaPlayer() const { return m_player; }
+
+    void load(const QUrl &url) override;
+    void unload() override;
+    QUrl source() const override;
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override;
+    double position() const override;
+    double duration() const override;
+    float playbackRate() const override;
+    void setPlaybackRate(float rate) override;
+    void seek(double seconds, bool exact) override;
+    void setVideoOutput(QObject *output) override;
+
+private:
+    void onMediaStatus();
+    void applyPendingSeek();
+
+    QMediaPlayer *m_player;
+    QAudioOutput *m_audio;
+    bool m_atEnd = false;
+    qint64 m_pendingMs = -1;  // a seek asked for before the file could seek
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/MediaBackend.h"
+
+// An engine that does what it is told at once; the test moves time and
+// finishes loading by hand.
+class FakeMediaBackend : public MediaBackend
+{
+    Q_OBJECT
+public:
+    bool reverse = false;
+    double pos = 0;
+    double dur = 0;
+    bool lastSeekExact = false;
+    int seeks = 0;
+
+    void load(const QUrl &url) override
+    {
+        pos = 0;  // stopping rewinds, as a real engine does
+        setPlaying(false);
+        m_source = url;
+        dur = 0;
+    }
+    void unload() override { load(QUrl()); emit durationChanged(0); }
+    QUrl source() const override { return m_source; }
+    void play() override { if (hasMedia()) setPlaying(true); }
+    void pause() override { setPlaying(false); }
+    bool isPlaying() const override { return m_playing; }
+    double position() const override { return pos; }
+    double duration() const override { return dur; }
+    float playbackRate() const override { return m_rate; }
+    void setPlaybackRate(float rate) override
+    {
+        if (rate == m_rate)
+            return;
+        m_rate = rate;
+        emit playbackRateChanged(rate);
+    }
+    void seek(double seconds, bool exact) override
+    {
+        pos = seconds;
+        lastSeekExact = exact;
+        ++seeks;
+    }
+    bool canPlayReverse() const override { return reverse; }
+
+    // What the engine reports by itself.
+    void finishLoading(double seconds) { dur = seconds; emit durationChanged(seconds); }
+    void reachEnd() { pos = dur; setPlaying(false); emit positionChanged(pos); }
+    void fail(const QString &detail) { setPlaying(false); emit errorOccurred(detail); }
+
+private:
+    void setPlaying(bool playing)
+    {
+        if (playing == m_playing)
+            return;
+        m_playing = playing;
+        emit playingChanged(playing);
+    }
+
+    QUrl m_source;
+    bool m_playing = false;
+    float m_rate = 1;
+};

@@ -1,0 +1,106 @@
+#include "editor/PlayerController.h"
+
+#include <QFile>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <gtest/gtest.h>
+
+// The real engine on tiny generated files. A machine without a sound device
+// still plays (the audio is discarded), so only what every machine shares is checked.
+namespace {
+
+class QtMediaBackendTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (m_ffmpeg.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    // Two seconds of lavfi `source` in `name`.
+    QString make(const QString &name, const QString &source, const QStringList &extra = {})
+    {
+        const QString file = m_dir.filePath(name);
+        QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+        args << extra << file;
+        EXPECT_EQ(QProcess::execute(m_ffmpeg, args), 0);
+        return file;
+    }
+
+    QString m_ffmpeg;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(QtMediaBackendTest, LoadsPlaysAndPausesAnAudioFile)
+{
+    const QString file = make(QStringLiteral("tone.wav"), QStringLiteral("sine=frequency=440:duration=2"));
+    PlayerController player;
+    ASSERT_NE(player.mediaPlayer(), nullptr);
+    player.load(QUrl::fromLocalFile(file));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0; }, 10000));
+    EXPECT_NEAR(player.duration(), 2.0, 0.1);
+
+    player.togglePlay();
+    QTest::qWait(300);
+    player.seek(1.0);
+    EXPECT_EQ(player.time(), 1.0);
+    player.pause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
+    EXPECT_EQ(player.rate(), 0.0f);
+
+    player.step(1, 25);
+    QTest::qWait(100);
+    EXPECT_GE(player.time(), 1.0);
+    player.unload();
+    EXPECT_GE(player.time(), 1.0);
+    EXPECT_NEAR(player.duration(), 2.0, 0.1);
+}
+
+// Click-to-seek and frame steps happen while paused: the picture must follow.
+TEST_F(QtMediaBackendTest, ShowsAFrameAfterLoadingAndAfterASeekWithoutPlaying)
+{
+    const QString file = make(QStringLiteral("bars.mp4"), QStringLiteral("testsrc=duration=2:rate=25:size=160x120"),
+                              {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+    PlayerController player;
+    QVideoSink sink;
+    player.setVideoOutput(&sink);
+    int frames = 0;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &f) { frames += f.isValid(); });
+    player.load(QUrl::fromLocalFile(file));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 10000));
+
+    const int before = frames;
+    player.seek(1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000));
+    EXPECT_NEAR(player.mediaPlayer()->position(), 1000, 50);  // not dropped while the file opened
+    EXPECT_FALSE(player.isPlaying());
+}
+
+TEST_F(QtMediaBackendTest, AFileThatIsNoMediaIsReportedNotPlayed)
+{
+    const QString file = m_dir.filePath(QStringLiteral("notes.mp4"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a film\n");
+    out.close();
+    PlayerController player;
+    QSignalSpy errors(&player, &PlayerController::errorOccurred);
+    player.load(QUrl::fromLocalFile(file));
+    player.togglePlay();
+    EXPECT_TRUE(errors.count() > 0 || errors.wait(10000));
+    QTest::qWait(100);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.duration(), 0);
+}
