@@ -293,3 +293,16 @@ TEST_F(ProcessingJobTest, AJobForARemovedItemWritesNothing)
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(QFileInfo::exists(mediaDir(ghost)));
 }
+
+TEST_F(ProcessingJobTest, InstalledJobUsesTheDevelopmentModelWhenNoneIsInstalled)
+{
+    QTemporaryDir models;
+    ModelManager::Options options;
+    options.folder = models.path();
+    options.settings = settings.get();
+    ModelManager manager(options);
+    ProcessingJob *installed = installProcessingJob(pipeline, *store, manager, *toasts);
+    EXPECT_EQ(installed->parent(), &pipeline);
+    const QUuid id = processed(1);
+    EXPECT_EQ(item(id).whisperModel, std::optional<QString>("ggml-tiny.bin"));
+}
