@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ProjectStore;
 class Settings;
@@ -67,6 +68,8 @@ private:
 
     QCoro::Task<void> proxyStage(Run &run);
     QCoro::Task<void> speechMap(Run &run);
+    // Cuts the speech regions into pieces of at most 10 s, one WAV each.
+    void writePieces(Run &run, const std::vector<qint16> &samples, const QList<QualityControl::Region> &regions);
     QCoro::Task<void> speakersMode(Run &run);
     QCoro::Task<void> transcribeMode(Run &run);
     void finish(const Run &run, const Transcription::Result &result, const QList<Speakers::Turn> &turns,

@@ -68,23 +68,28 @@ QCoro::Task<void> ProcessingJob::speechMap(Run &run)
             const std::vector<qint16> samples = Wav::read16(run.audio);
             QualityControl::writeSpeechWav(samples, regions, run.speech);
             run.workingWav = run.speech;
-            if (run.job.mode != Pipeline::Mode::Speakers) {
-                QDir folder(QDir(run.dir).filePath(QStringLiteral("pieces")));
-                folder.removeRecursively();
-                if (!QDir().mkpath(folder.path()))
-                    throw ToolError(cannotCreate(folder.path()));
-                const QList<QList<QualityControl::Region>> groups = QualityControl::pieces(regions, 10.0);
-                for (qsizetype i = 0; i < groups.size(); ++i) {
-                    const QString path = folder.filePath(QStringLiteral("piece%1.wav").arg(i, 5, 10, QLatin1Char('0')));
-                    QualityControl::writeSpeechWav(samples, groups[i], path);
-                    run.pieces.append({path, QualityControl::SpeechMap(groups[i])});
-                }
-            }
+            if (run.job.mode != Pipeline::Mode::Speakers)
+                writePieces(run, samples, regions);
         }
     }
     if (run.pieces.isEmpty())
         run.pieces = {Transcription::Piece{run.workingWav, run.map}};
     run.noSpeech = qcEnabled() && run.map.regions.isEmpty();
+}
+
+void ProcessingJob::writePieces(Run &run, const std::vector<qint16> &samples,
+                                const QList<QualityControl::Region> &regions)
+{
+    const QDir folder(QDir(run.dir).filePath(QStringLiteral("pieces")));
+    QDir(folder).removeRecursively(); // results of an earlier run must not be read
+    if (!QDir().mkpath(folder.path()))
+        throw ToolError(cannotCreate(folder.path()));
+    const QList<QList<QualityControl::Region>> groups = QualityControl::pieces(regions, 10.0);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString path = folder.filePath(QStringLiteral("piece%1.wav").arg(i, 5, 10, QLatin1Char('0')));
+        QualityControl::writeSpeechWav(samples, groups[i], path);
+        run.pieces.append({path, QualityControl::SpeechMap(groups[i])});
+    }
 }
 
 QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
