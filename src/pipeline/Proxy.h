@@ -37,14 +37,18 @@ std::optional<double> progressFromLine(const QString &line, double duration);
 struct Callbacks {
     // Each progress value, on the main thread (the caller saves it).
     std::function<void(double)> progress;
-    // Called with the run's process before it starts, so a cancel can reach
-    // it; it lives until the run ends (hold it as a QPointer).
-    std::function<void(ToolProcess *)> started;
+    // The process for the run, recorded by the queue so that cancelling the
+    // job reaches it (Pipeline::newProcess). Without it the stage makes its own.
+    std::function<ToolProcess *()> newProcess;
 };
 
-// Builds the proxy and the WAV for `item` in `mediaDir`. Throws ToolError
-// (ffmpeg's failure, a bad proxy name, a failed publication) or
-// CancelledError. The job writes ".proxy-complete" afterwards.
+// The empty marker written once the proxy and the WAV are complete: with it
+// and without the WAV, the WAV is extracted from the proxy instead.
+QString completeMarkerPath(const QString &mediaDir);
+
+// Builds the proxy and the WAV for `item` in `mediaDir`, then writes the
+// marker. Throws ToolError (ffmpeg's failure, a bad proxy name, a failed
+// publication) or CancelledError.
 QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks);
 
 } // namespace Proxy

@@ -1,6 +1,7 @@
 #include "MediaTestSupport.h"
 #include "TestMedia.h"
 
+#include "model/Json.h"
 #include "pipeline/MediaProbe.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,16 @@ TEST(MediaProbe, DataStreamTimecodeWithCommaIsDropFrame)
     ASSERT_TRUE(info.rate);
     EXPECT_TRUE(info.rate->dropFrame);
     EXPECT_EQ(info.videoCodec, QStringLiteral("h264"));
+}
+
+TEST(MediaProbe, Mp4TimecodeAtFiftyNineNinetyFour)
+{
+    const auto info = readFixture("mp4_timecode.json").info;
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("00:59:59;58"));
+    EXPECT_EQ(info.rate, (FrameRate{60000, 1001, true}));
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("H.264 (Constrained Baseline)"));
+    ASSERT_EQ(info.audioStreams.size(), 1);
+    EXPECT_EQ(info.audioStreams[0], (AudioStreamInfo{0, QStringLiteral("aac"), 1, 44100, QStringLiteral("fra")}));
 }
 
 TEST(MediaProbe, MxfTimecodeFromFormatTags)
@@ -197,6 +208,12 @@ TEST(MediaProbe, UnusableNumbersTakeDefaultsAndNeverEnterRecords)
     EXPECT_FALSE(typed.bitRate);
     EXPECT_EQ(typed.audioStreams[0], (AudioStreamInfo{0, QStringLiteral("?"), 1, 48000, std::nullopt}));
     EXPECT_EQ(MediaProbe::readReport(R"({"format": {"duration": "1.5e1", "bit_rate": "+42"}})").info.duration, 15);
+
+    // What the probe returns always saves.
+    MediaItem item;
+    item.info = MediaProbe::readReport(R"({"format": {"duration": "nan"}, "streams": [
+        {"codec_type": "audio", "sample_rate": "0"}], "tags": {"time_reference": "5"}})").info;
+    EXPECT_NO_THROW(Json::writeDocument(Json::toJson(item)));
 }
 
 TEST(MediaProbe, MalformedReports)

@@ -91,16 +91,16 @@ QString dropFrameMov(const QString &dir)
 QString interlaced25(const QString &dir)
 {
     return make(dir, QStringLiteral("interlaced25.mov"), [](const QString &d, const QString &path) {
-        QStringList args = lavfi(QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=2"));
+        QStringList args = lavfi(QStringLiteral("smptehdbars=size=1920x1080:rate=25:duration=1"));
         args << QStringLiteral("-i") << voice(d);
         args << QStringLiteral("-filter_complex")
-             << QStringLiteral("[0:v]setfield=tff[v];[1:a]aresample=48000,apad,atrim=0:2,pan=stereo|c0=c0|c1=c0[a]")
+             << QStringLiteral("[0:v]setfield=tff[v];[1:a]aresample=48000,apad,atrim=0:1,pan=stereo|c0=c0|c1=c0[a]")
              << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("[a]")
              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
              << QStringLiteral("ultrafast") << QStringLiteral("-flags") << QStringLiteral("+ilme+ildct")
              << QStringLiteral("-x264opts") << QStringLiteral("tff=1") << QStringLiteral("-pix_fmt")
              << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-timecode")
-             << QStringLiteral("01:00:00:00") << QStringLiteral("-t") << QStringLiteral("2") << QStringLiteral("-f")
+             << QStringLiteral("01:00:00:00") << QStringLiteral("-t") << QStringLiteral("1") << QStringLiteral("-f")
              << QStringLiteral("mov") << path;
         ffmpeg(args);
     });

@@ -17,7 +17,7 @@ QString voice(const QString &dir);
 // stereo. 4 s.
 QString dropFrameMov(const QString &dir);
 // "interlaced25.mov": 1920x1080 top-field-first H.264 at 25 fps, timecode
-// 01:00:00:00, AAC stereo voice. 2 s.
+// 01:00:00:00, colour bars, AAC stereo voice. 1 s.
 QString interlaced25(const QString &dir);
 // Audio only: the voice on both channels of a 48 kHz stereo WAV, and as
 // mono MP3 and AAC (.m4a).
