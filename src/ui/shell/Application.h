@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+
+// The application's entry and its start and stop sequences.
+namespace Application {
+
+// Whether the arguments ask for a headless mode (self-test first, then the
+// manual export).
+bool isHeadless(const QStringList &arguments);
+// Before the QApplication exists: a headless run without a display goes
+// offscreen.
+void prepareEnvironment(int argc, char **argv);
+// Fonts, appearance, registered defaults, signal handling, the stop sequence.
+void startUp();
+// Headless modes, else the main window and the launch task. Returns false
+// when a headless mode took over.
+bool finishLaunching();
+// The stop sequence: the editor's pending edit, then every pending save.
+void stop();
+
+int run(int argc, char **argv);
+
+} // namespace Application

@@ -1,0 +1,214 @@
+#include "ui/shell/DialogPresenter.h"
+
+#include "app/AppModel.h"
+#include "editor/EditorController.h"
+#include "model/L.h"
+#include "model/ProjectStore.h"
+#include "ui/kit/Kit.h"
+#include "ui/shell/NewProjectDialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QString mediaName(const ProjectStore &store, const MediaRef &ref)
+{
+    const std::optional<MediaItem> media = store.media(ref.project, ref.media);
+    return media ? media->name : QString();
+}
+} // namespace
+
+DialogPresenter::DialogPresenter(ProjectStore &store, AppModel &model, QWidget *window, Factories factories)
+    : QObject(window), m_store(store), m_model(model), m_window(window), m_factories(std::move(factories))
+{
+    connect(&model, &AppModel::requestsChanged, this, &DialogPresenter::update, Qt::QueuedConnection);
+    connect(&model, &AppModel::importQueueChanged, this, &DialogPresenter::update, Qt::QueuedConnection);
+    update();
+}
+
+QWidget *DialogPresenter::alert(const QString &name) const
+{
+    if (name == QLatin1String("remove"))
+        return m_remove;
+    if (name == QLatin1String("rename"))
+        return m_rename;
+    if (name == QLatin1String("delete"))
+        return m_delete;
+    return nullptr;
+}
+
+void DialogPresenter::present(QPointer<QDialog> &slot, QDialog *dialog, std::function<void()> onClosed)
+{
+    slot = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [onClosed = std::move(onClosed)] { onClosed(); });
+    dialog->open();
+}
+
+QDialog *DialogPresenter::placeholder(const QString &title, const QString &text)
+{
+    auto *dialog = new QDialog(m_window);
+    dialog->setWindowTitle(title);
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(Kit::plainLabel(text, dialog));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    return dialog;
+}
+
+void DialogPresenter::update()
+{
+    presentImport();
+
+    if (m_model.showNewProject() && !m_newProject)
+        present(m_newProject, new NewProjectDialog(m_store, m_model, m_window),
+                [this] { m_model.setShowNewProject(false); });
+
+    if (m_model.editMedia() && !m_properties) {
+        QDialog *d = m_factories.properties
+                         ? m_factories.properties(*m_model.editMedia(), m_window)
+                         : placeholder(L::tr(QStringLiteral("Propriétés"), QStringLiteral("Properties")),
+                                       mediaName(m_store, *m_model.editMedia()));
+        present(m_properties, d, [this] { m_model.setEditMedia(std::nullopt); });
+    }
+
+    if (m_model.translateMedia() && !m_translate) {
+        QDialog *d = m_factories.translate
+                         ? m_factories.translate(*m_model.translateMedia(), m_window)
+                         : placeholder(L::tr(QStringLiteral("Traduire"), QStringLiteral("Translate")), QString());
+        present(m_translate, d, [this] { m_model.setTranslateMedia(std::nullopt); });
+    }
+
+    if (m_model.showExport() && !m_export) {
+        QDialog *d = m_factories.exportDialog
+                         ? m_factories.exportDialog(m_model.exportWholeProject(), m_window)
+                         : placeholder(L::tr(QStringLiteral("Exporter"), QStringLiteral("Export")), QString());
+        present(m_export, d, [this] { m_model.setShowExport(false, m_model.exportWholeProject()); });
+    }
+
+    if (m_model.confirmRemoveMedia() && !m_remove) {
+        auto *box = new QMessageBox(QMessageBox::Warning,
+                                    L::tr(QStringLiteral("Retirer ce fichier du projet ?"),
+                                          QStringLiteral("Remove this file from the project?")),
+                                    L::tr(QStringLiteral("Sa transcription, ses highlights, sa traduction et son proxy "
+                                                         "seront effacés. Le fichier source d'origine n'est jamais touché."),
+                                          QStringLiteral("Its transcript, highlights, translation and proxy will be "
+                                                         "deleted. The original source file is never touched.")),
+                                    QMessageBox::NoButton, m_window);
+        box->setTextFormat(Qt::PlainText);
+        QPushButton *remove = box->addButton(L::tr(QStringLiteral("Retirer du projet"),
+                                                   QStringLiteral("Remove from project")),
+                                             QMessageBox::DestructiveRole);
+        box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        connect(remove, &QPushButton::clicked, this, &DialogPresenter::confirmRemove);
+        present(m_remove, box, [this] { m_model.setConfirmRemoveMedia(std::nullopt); });
+    }
+
+    if (m_model.confirmDelete() && !m_delete) {
+        auto *box = new QMessageBox(QMessageBox::Warning,
+                                    L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
+                                          QStringLiteral("Are you really sure you want to delete this project?")),
+                                    L::tr(QStringLiteral("Les transcriptions, les highlights et les proxys de ce projet "
+                                                         "seront supprimés définitivement. Vos fichiers sources "
+                                                         "d'origine ne seront jamais touchés."),
+                                          QStringLiteral("Transcripts, highlights and proxies of this project will be "
+                                                         "permanently removed. Your original source files are never "
+                                                         "touched.")),
+                                    QMessageBox::NoButton, m_window);
+        box->setTextFormat(Qt::PlainText);
+        QPushButton *erase = box->addButton(L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")),
+                                            QMessageBox::DestructiveRole);
+        box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        connect(erase, &QPushButton::clicked, this, &DialogPresenter::confirmDelete);
+        present(m_delete, box, [this] { m_model.setConfirmDelete(std::nullopt); });
+    }
+
+    if (m_model.renameProject() && !m_rename) {
+        auto *input = new QInputDialog(m_window);
+        input->setWindowTitle(L::tr(QStringLiteral("Renommer le projet"), QStringLiteral("Rename project")));
+        input->setLabelText(QString());
+        input->setOkButtonText(L::tr(QStringLiteral("Renommer"), QStringLiteral("Rename")));
+        input->setCancelButtonText(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+        const std::optional<Project> project = m_store.project(*m_model.renameProject());
+        input->setTextValue(project ? project->name : QString());
+        connect(input, &QInputDialog::textValueSelected, this, &DialogPresenter::confirmRename);
+        present(m_rename, input, [this] { m_model.setRenameProject(std::nullopt); });
+    }
+}
+
+void DialogPresenter::presentImport()
+{
+    const QList<QUrl> &queue = m_model.importQueue();
+    if (queue.isEmpty()) {
+        if (m_import) {
+            m_advancingImport = true;
+            m_import->close();
+            m_advancingImport = false;
+        }
+        return;
+    }
+    if (m_import && m_importFile == queue.constFirst())
+        return;
+    // One fresh dialog per file.
+    if (m_import) {
+        m_advancingImport = true;
+        m_import->close();
+        m_advancingImport = false;
+    }
+    m_importFile = queue.constFirst();
+    QDialog *dialog = nullptr;
+    if (m_factories.import) {
+        dialog = m_factories.import(m_importFile, m_window);
+    } else {
+        // Until the import dialog exists: name the file and let it be skipped.
+        dialog = placeholder(L::tr(QStringLiteral("Importer"), QStringLiteral("Import")),
+                             QFileInfo(m_importFile.toLocalFile()).fileName());
+        auto *skip = new QPushButton(L::tr(QStringLiteral("Ignorer ce fichier"), QStringLiteral("Skip this file")), dialog);
+        dialog->layout()->addWidget(skip);
+        connect(skip, &QPushButton::clicked, this, [this] { m_model.popImport(); });
+    }
+    const QUrl file = m_importFile;
+    present(m_import, dialog, [this, file] {
+        // Closed by anything but its own Start or Skip: drop every waiting file.
+        if (!m_advancingImport && !m_model.importQueue().isEmpty() && m_model.importQueue().constFirst() == file)
+            m_model.clearImportQueue();
+    });
+}
+
+void DialogPresenter::confirmRemove()
+{
+    if (const std::optional<MediaRef> ref = m_model.confirmRemoveMedia()) {
+        EditorController &editor = m_model.editor();
+        if (editor.mediaID() == ref->media)
+            editor.close();
+        m_store.removeMedia(ref->project, ref->media);
+    }
+    m_model.setConfirmRemoveMedia(std::nullopt);
+}
+
+void DialogPresenter::confirmDelete()
+{
+    if (const std::optional<QUuid> id = m_model.confirmDelete()) {
+        if (m_store.selectedProjectID() == id)
+            m_model.editor().close();
+        m_store.deleteProject(*id);
+    }
+    m_model.setConfirmDelete(std::nullopt);
+}
+
+void DialogPresenter::confirmRename(const QString &text)
+{
+    if (const std::optional<QUuid> id = m_model.renameProject(); id && !text.isEmpty())
+        m_store.renameProject(*id, text);
+    m_model.setRenameProject(std::nullopt);
+}

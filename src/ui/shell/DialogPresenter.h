@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+
+class AppModel;
+class EditorController;
+class ProjectStore;
+class QDialog;
+class QWidget;
+struct MediaRef;
+
+// Presents one window-modal dialog or alert for each request of AppModel,
+// and clears the request when that dialog or alert closes.
+class DialogPresenter : public QObject
+{
+    Q_OBJECT
+public:
+    // Dialogs built by other parts of the application; each closes itself.
+    struct Factories {
+        std::function<QDialog *(const QUrl &file, QWidget *parent)> import;
+        std::function<QDialog *(const MediaRef &media, QWidget *parent)> properties;
+        std::function<QDialog *(const MediaRef &media, QWidget *parent)> translate;
+        std::function<QDialog *(bool wholeProject, QWidget *parent)> exportDialog;
+    };
+
+    DialogPresenter(ProjectStore &store, AppModel &model, QWidget *window, Factories factories = {});
+
+    // What is on screen (tests).
+    QDialog *importDialog() const { return m_import; }
+    QUrl importFile() const { return m_importFile; }
+    QDialog *newProjectDialog() const { return m_newProject; }
+    QWidget *alert(const QString &name) const;
+
+    // The actions of the alerts' confirming buttons.
+    void confirmRemove();
+    void confirmDelete();
+    void confirmRename(const QString &text);
+
+private:
+    void update();
+    void presentImport();
+    QDialog *placeholder(const QString &title, const QString &text);
+    void present(QPointer<QDialog> &slot, QDialog *dialog, std::function<void()> onClosed);
+
+    ProjectStore &m_store;
+    AppModel &m_model;
+    QWidget *m_window;
+    Factories m_factories;
+    QPointer<QDialog> m_import;
+    QUrl m_importFile;
+    bool m_advancingImport = false;
+    QPointer<QDialog> m_newProject;
+    QPointer<QDialog> m_properties;
+    QPointer<QDialog> m_translate;
+    QPointer<QDialog> m_export;
+    QPointer<QDialog> m_remove;
+    QPointer<QDialog> m_rename;
+    QPointer<QDialog> m_delete;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+class AppModel;
+class QMainWindow;
+class QMenuBar;
+class WindowRegistry;
+
+// The application's menu bar, built in the interface language. Rebuilt when
+// the language or the editor's edit mode changes.
+namespace MenuBar {
+
+// One menu entry as shown: its menu, title and shortcut (for tests too).
+struct Entry {
+    QString menu;
+    QString title;
+    QKeySequence shortcut;
+};
+
+void build(QMenuBar *bar, AppModel &model, WindowRegistry &windows);
+// Forward (L): the media player's next rate.
+float forwardRate(float current);
+// Every entry of a built bar, separators left out.
+QList<Entry> entries(const QMenuBar *bar);
+
+} // namespace MenuBar

@@ -1,0 +1,161 @@
+#include "ui/shell/WindowRegistry.h"
+
+#include "model/L.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *placeholder(const QString &id)
+{
+    auto *label = new QLabel(WindowRegistry::title(id));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumSize(420, 240);
+    return label;
+}
+
+void centreOnScreen(QWidget *w)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+}
+
+} // namespace
+
+WindowRegistry &WindowRegistry::shared()
+{
+    static WindowRegistry *instance = new WindowRegistry(qApp);
+    return *instance;
+}
+
+WindowRegistry::WindowRegistry(QObject *parent)
+    : QObject(parent)
+{
+}
+
+WindowRegistry::~WindowRegistry()
+{
+    for (const auto &w : std::as_const(m_windows))
+        delete w.data();
+}
+
+QStringList WindowRegistry::identifiers()
+{
+    return {QStringLiteral("main"), QStringLiteral("prefs"), QStringLiteral("projects"),
+            QStringLiteral("about"), QStringLiteral("help")};
+}
+
+bool WindowRegistry::isKnown(const QString &id)
+{
+    return identifiers().contains(id);
+}
+
+QString WindowRegistry::title(const QString &id)
+{
+    if (id == QLatin1String("prefs"))
+        return L::tr(QStringLiteral("Préférences"), QStringLiteral("Preferences"));
+    if (id == QLatin1String("projects"))
+        return L::tr(QStringLiteral("Gestion des projets"), QStringLiteral("Manage Projects"));
+    if (id == QLatin1String("about"))
+        return L::tr(QStringLiteral("À propos de Palomet"), QStringLiteral("About Palomet"));
+    if (id == QLatin1String("help"))
+        return L::tr(QStringLiteral("Aide de Palomet"), QStringLiteral("Palomet Help"));
+    return QStringLiteral("Palomet");
+}
+
+void WindowRegistry::setContentFactory(const QString &id, ContentFactory factory)
+{
+    m_factories.insert(id, std::move(factory));
+}
+
+void WindowRegistry::setMenuFactory(MenuFactory factory)
+{
+    m_menuFactory = std::move(factory);
+}
+
+QWidget *WindowRegistry::window(const QString &id) const
+{
+    return m_windows.value(id).data();
+}
+
+QWidget *WindowRegistry::open(const QString &id)
+{
+    if (!isKnown(id))
+        return nullptr;
+    QWidget *w = window(id);
+    if (!w)
+        w = build(id);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+QWidget *WindowRegistry::build(const QString &id)
+{
+    QWidget *w = nullptr;
+    if (id == QLatin1String("main")) {
+        auto *main = new QMainWindow;
+        main->setObjectName(QStringLiteral("main"));
+        w = main;
+    } else {
+        w = new QWidget(nullptr, Qt::Window);
+        w->setObjectName(id);
+        new QVBoxLayout(w);
+        w->layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    w->setWindowTitle(title(id));
+    m_windows.insert(id, w);
+    fillContent(id, w);
+
+    if (id == QLatin1String("main")) {
+        w->setMinimumSize(1100, 680);
+        w->resize(1440, 900);
+    } else if (id == QLatin1String("projects")) {
+        w->resize(900, 560);
+    } else if (id == QLatin1String("help")) {
+        w->resize(1100, 800);
+    } else {
+        w->adjustSize(); // sized to its content, centred
+        centreOnScreen(w);
+    }
+    return w;
+}
+
+void WindowRegistry::fillContent(const QString &id, QWidget *w)
+{
+    const ContentFactory factory = m_factories.value(id);
+    QWidget *content = factory ? factory() : placeholder(id);
+    if (auto *main = qobject_cast<QMainWindow *>(w)) {
+        delete main->takeCentralWidget();
+        main->setCentralWidget(content);
+        if (m_menuFactory) {
+            main->menuBar()->clear();
+            m_menuFactory(main);
+        }
+    } else {
+        while (QLayoutItem *item = w->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        w->layout()->addWidget(content);
+    }
+}
+
+void WindowRegistry::rebuildAll()
+{
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+        if (!it.value())
+            continue;
+        it.value()->setWindowTitle(title(it.key()));
+        fillContent(it.key(), it.value());
+    }
+}
