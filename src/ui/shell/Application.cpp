@@ -8,7 +8,9 @@
 #include "editor/EditorController.h"
 #include "model/L.h"
 #include "model/ProjectStore.h"
+#include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/DialogPresenter.h"
@@ -85,6 +87,14 @@ void Application::startUp()
     Settings::shared().registerDefaults(Settings::launchDefaults());
     QuitSignals::install();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
+    ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
+                                              ToastCenter::shared());
+    // A job about to replace the open transcript first takes the editor's pending edit.
+    QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, job, [](const QUuid &, const QUuid &media) {
+        EditorController &editor = AppModel::shared().editor();
+        if (editor.mediaID() == media)
+            editor.flushPendingRebuild();
+    });
     installPickers(AppModel::shared());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
