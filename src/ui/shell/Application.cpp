@@ -13,7 +13,12 @@
 #include "pipeline/ProcessingJob.h"
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
+#include "app/SourceAvailability.h"
 #include "ui/shell/DialogPresenter.h"
+#include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/ProjectScreen.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/WelcomeScreen.h"
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
@@ -51,7 +56,20 @@ void installPickers(AppModel &model)
 
 RootView::Screens screens()
 {
-    return {};
+    RootView::Screens s;
+    s.sidebar = [] {
+        return new Sidebar(ProjectStore::shared(), AppModel::shared(), Pipeline::shared(), ToastCenter::shared(),
+                           WindowRegistry::shared());
+    };
+    s.welcome = [] { return new WelcomeScreen(ProjectStore::shared(), AppModel::shared()); };
+    s.project = [](const QUuid &project) {
+        return new ProjectScreen(ProjectStore::shared(), AppModel::shared(), Pipeline::shared(), ToastCenter::shared(),
+                                 SourceAvailability::shared(), project);
+    };
+    s.processing = [](const QUuid &project, const QUuid &media) {
+        return new ProcessingScreen(ProjectStore::shared(), Pipeline::shared(), project, media);
+    };
+    return s;
 }
 
 QWidget *mainContent()
