@@ -73,8 +73,10 @@ TEST_F(ShellUiTest, MenuShortcutsInBothLanguages)
         // No two items share a shortcut.
         QSet<QString> seen;
         for (const MenuBar::Entry &e : entries)
-            if (!e.shortcut.isEmpty())
-                EXPECT_FALSE(std::exchange(seen[e.shortcut.toString()], true)) << e.title.toStdString();
+            if (!e.shortcut.isEmpty()) {
+                EXPECT_FALSE(seen.contains(e.shortcut.toString())) << e.title.toStdString();
+                seen.insert(e.shortcut.toString());
+            }
     }
 }
 

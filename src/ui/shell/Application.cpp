@@ -11,6 +11,7 @@
 #include "pipeline/Pipeline.h"
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
+#include "ui/importer/ImportSheet.h"
 #include "ui/shell/DialogPresenter.h"
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/RootView.h"
@@ -57,7 +58,12 @@ QWidget *mainContent()
     ProjectStore &store = ProjectStore::shared();
     AppModel &model = AppModel::shared();
     auto *root = new RootView(store, model, ToastCenter::shared(), ClipExportState::shared(), screens());
-    new DialogPresenter(store, model, root);
+    DialogPresenter::Factories factories;
+    factories.import = [&store, &model](const QUrl &file, QWidget *parent) -> QDialog * {
+        return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),
+                               ImportModel::Services::real(), parent);
+    };
+    new DialogPresenter(store, model, root, std::move(factories));
     return root;
 }
 

@@ -70,9 +70,11 @@ void DialogPresenter::update()
         QDialog *d = m_factories.properties
                          ? m_factories.properties(*m_model.editMedia(), m_window)
                          : placeholder(L::tr(QStringLiteral("Propriétés"), QStringLiteral("Properties")),
-                                       m_store.media(m_model.editMedia()->project, m_model.editMedia()->media)
-                                           .transform([](const MediaItem &m) { return m.name; })
-                                           .value_or(QString()));
+                                       [this] {
+                                           const auto m = m_store.media(m_model.editMedia()->project,
+                                                                        m_model.editMedia()->media);
+                                           return m ? m->name : QString();
+                                       }());
         present(m_properties, d, [this] { m_model.setEditMedia(std::nullopt); });
     }
 
@@ -133,9 +135,8 @@ void DialogPresenter::update()
         input->setLabelText(QString());
         input->setOkButtonText(L::tr(QStringLiteral("Renommer"), QStringLiteral("Rename")));
         input->setCancelButtonText(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
-        input->setTextValue(m_store.project(*m_model.renameProject())
-                                .transform([](const Project &p) { return p.name; })
-                                .value_or(QString()));
+        const std::optional<Project> project = m_store.project(*m_model.renameProject());
+        input->setTextValue(project ? project->name : QString());
         connect(input, &QInputDialog::textValueSelected, this, &DialogPresenter::confirmRename);
         present(m_rename, input, [this] { m_model.setRenameProject(std::nullopt); });
     }
@@ -152,7 +153,9 @@ void DialogPresenter::presentImport()
         }
         return;
     }
-    if (m_import && m_importFile == queue.constFirst())
+    // Keyed by the queue entry, not the file: the same file twice in a row
+    // gets two dialogs.
+    if (m_import && m_importSerial == m_model.importSerial())
         return;
     // One fresh dialog per file.
     if (m_import) {
@@ -161,6 +164,7 @@ void DialogPresenter::presentImport()
         m_advancingImport = false;
     }
     m_importFile = queue.constFirst();
+    m_importSerial = m_model.importSerial();
     QDialog *dialog = nullptr;
     if (m_factories.import) {
         dialog = m_factories.import(m_importFile, m_window);
@@ -172,10 +176,10 @@ void DialogPresenter::presentImport()
         dialog->layout()->addWidget(skip);
         connect(skip, &QPushButton::clicked, this, [this] { m_model.popImport(); });
     }
-    const QUrl file = m_importFile;
-    present(m_import, dialog, [this, file] {
+    const quint64 serial = m_importSerial;
+    present(m_import, dialog, [this, serial] {
         // Closed by anything but its own Start or Skip: drop every waiting file.
-        if (!m_advancingImport && !m_model.importQueue().isEmpty() && m_model.importQueue().constFirst() == file)
+        if (!m_advancingImport && m_model.importSerial() == serial)
             m_model.clearImportQueue();
     });
 }

@@ -41,7 +41,9 @@ QAction *item(QMenu *menu, const QString &title, const QKeySequence &shortcut, s
 
 // Qt has no responder chain: the standard editing items act on whatever
 // text widget has the focus.
-void onFocused(void (QLineEdit::*line)(), void (QTextEdit::*text)(), void (QPlainTextEdit::*plain)())
+// Member pointers of any constness (QLineEdit::copy is const).
+template <typename Line, typename Text, typename Plain>
+void onFocused(Line line, Text text, Plain plain)
 {
     QWidget *w = QApplication::focusWidget();
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
