@@ -72,6 +72,8 @@ struct ImportSheetTest : ImportFixture {
     {
         const QString folder = QStringLiteral(PALOMET_BINARY_DIR "/screens");
         QDir().mkpath(folder);
+        for (int i = 0; i < 3; ++i) // the scroll area follows its content from the event loop
+            QCoreApplication::processEvents();
         widget.adjustSize();
         EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
@@ -144,6 +146,7 @@ TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
     auto s = sheet(fake, false);
     EXPECT_EQ(part<QLabel>(*s, "progressText")->text(), QStringLiteral("Reading format and timecode…"));
     EXPECT_FALSE(s->canStart());
+    grab(*s, QStringLiteral("import-en-probing"));
     fake.probeGate->open();
     ASSERT_TRUE(waitFor([&] { return s->model().phase() == ImportModel::Phase::Analyzing; }));
     EXPECT_EQ(part<QLabel>(*s, "progressText")->text(), QStringLiteral("Analysing audio tracks…"));

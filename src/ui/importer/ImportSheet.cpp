@@ -176,6 +176,7 @@ void ImportSheet::showPhase()
         m_body = m_model->info() ? readyBody() : new QWidget(this);
         break;
     }
+    m_body->setFixedWidth(640 - 2 * 28); // the dialog is 640 wide in every phase
     m_bodySlot->addWidget(m_body);
     refreshHeader();
     refreshTracks();

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,8 +121,12 @@ QWidget *ImportSheet::readyBody()
     column->addWidget(timecodeSection());
     column->addWidget(choiceMenus());
     column->addWidget(proxyNote());
+    column->addStretch(1);
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The dialog is as tall as its content, up to the scroll limit: follow
+    // every change of the content's layout (rows shown or hidden).
+    m_content->installEventFilter(this);
     return m_scroll;
 }
 
@@ -129,9 +134,19 @@ void ImportSheet::fitScroll()
 {
     if (!m_scroll)
         return;
-    m_content->layout()->activate();
-    const int wanted = m_content->layout()->totalHeightForWidth(m_scroll->width());
-    m_scroll->setFixedHeight(std::min(wanted > 0 ? wanted : m_content->sizeHint().height(), kMaxReadyHeight));
+    const int width = m_scroll->width();
+    const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
+                                                      : m_content->sizeHint().height();
+    const int height = std::min(std::max(wanted, 0), kMaxReadyHeight);
+    if (m_scroll->height() != height || m_scroll->minimumHeight() != height)
+        m_scroll->setFixedHeight(height);
+}
+
+bool ImportSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &ImportSheet::fitScroll, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 QWidget *ImportSheet::formatCard()
