@@ -233,7 +233,9 @@ TEST_F(ImportSheetTest, ClosedWhileTheAnalysisRuns)
     const QString folder = s->model().workDir();
     s.reset();
     fake.analysisGate->open();
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }));
+    ASSERT_TRUE(waitFor([&] { return *fake.analysesDone == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 // --- Timecode -----------------------------------------------------------------

@@ -97,7 +97,8 @@ struct FakeImport {
     std::shared_ptr<ImportGate> probeGate;
     std::shared_ptr<ImportGate> analysisGate;
     std::shared_ptr<PlayerLog> player = std::make_shared<PlayerLog>();
-    std::shared_ptr<int> analyses = std::make_shared<int>(0);
+    std::shared_ptr<int> analyses = std::make_shared<int>(0);     // started
+    std::shared_ptr<int> analysesDone = std::make_shared<int>(0); // ended
 
     ImportModel::Services services() const
     {
@@ -111,20 +112,24 @@ struct FakeImport {
                 throw *e;
             co_return std::get<MediaProbe::Result>(probed);
         };
-        s.analyze = [error = analysisError, list = candidates, gate = analysisGate,
-                     count = analyses](QString, SourceInfo, QString dir) -> QCoro::Task<QList<TrackCandidate>> {
+        s.analyze = [error = analysisError, list = candidates, gate = analysisGate, count = analyses,
+                     done = analysesDone](QString, SourceInfo, QString dir) -> QCoro::Task<QList<TrackCandidate>> {
             ++*count;
-            // Like the real analysis: the folder and its previews first.
+            // Like the real analysis: the folder first, the previews as the
+            // program writes them (here: when the gate opens, even if the
+            // folder was removed meanwhile).
+            QDir().mkpath(dir);
+            if (gate)
+                co_await gate->wait();
             QDir().mkpath(dir);
             QList<TrackCandidate> result = list;
             for (qsizetype i = 0; i < result.size(); ++i) {
                 result[i].previewPath = QDir(dir).filePath(QStringLiteral("preview_%1.wav").arg(i));
                 QFile f(result[i].previewPath);
-                f.open(QIODevice::WriteOnly);
-                f.write("RIFF");
+                if (f.open(QIODevice::WriteOnly))
+                    f.write("RIFF");
             }
-            if (gate)
-                co_await gate->wait();
+            ++*done;
             if (error)
                 throw *error;
             co_return result;

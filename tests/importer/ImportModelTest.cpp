@@ -342,7 +342,9 @@ TEST_F(ImportModelTest, ModelGoneWhileProgramsRun)
     const QString folder = analysing->workDir();
     analysing.reset();
     fake.analysisGate->open();
-    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(folder); }));
+    ASSERT_TRUE(waitFor([&] { return *fake.analysesDone == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(folder));
 
     // Skipped during the analysis: the same.
     fake.analysisGate = std::make_shared<ImportGate>();
@@ -351,8 +353,9 @@ TEST_F(ImportModelTest, ModelGoneWhileProgramsRun)
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(skipped->workDir()); }));
     skipped->cleanup();
     fake.analysisGate->open();
+    ASSERT_TRUE(waitFor([&] { return *fake.analysesDone == 2; }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(skipped->workDir()); }));
+    EXPECT_FALSE(QFileInfo::exists(skipped->workDir()));
     EXPECT_NE(skipped->phase(), ImportModel::Phase::Ready);
 
     // Gone during the probe: the analysis never starts.
