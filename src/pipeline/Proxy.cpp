@@ -54,6 +54,11 @@ void publish(const QString &partial, const QString &proxy)
 
 } // namespace
 
+QString completeMarkerPath(const QString &mediaDir)
+{
+    return QDir(mediaDir).filePath(QStringLiteral(".proxy-complete"));
+}
+
 bool isValidFileName(const QString &name)
 {
     return name == QLatin1String("proxy.mov") || name == QLatin1String("proxy.m4a");
@@ -146,6 +151,10 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
     ToolProcess *process = callbacks.newProcess ? callbacks.newProcess() : (own = std::make_unique<ToolProcess>()).get();
     co_await process->run(program, args, onLine);
     publish(partial, proxy);
+    // Only saves work when processing resumes: a missing marker means a rebuild.
+    QFile marker(completeMarkerPath(mediaDir));
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        marker.close();
 }
 
 } // namespace Proxy

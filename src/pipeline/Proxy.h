@@ -42,9 +42,13 @@ struct Callbacks {
     std::function<ToolProcess *()> newProcess;
 };
 
-// Builds the proxy and the WAV for `item` in `mediaDir`. Throws ToolError
-// (ffmpeg's failure, a bad proxy name, a failed publication) or
-// CancelledError. The job writes ".proxy-complete" afterwards.
+// The empty marker written once the proxy and the WAV are complete: with it
+// and without the WAV, the WAV is extracted from the proxy instead.
+QString completeMarkerPath(const QString &mediaDir);
+
+// Builds the proxy and the WAV for `item` in `mediaDir`, then writes the
+// marker. Throws ToolError (ffmpeg's failure, a bad proxy name, a failed
+// publication) or CancelledError.
 QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks);
 
 } // namespace Proxy

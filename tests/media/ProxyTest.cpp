@@ -191,6 +191,7 @@ TEST_F(ProxyRun, InterlacedSourceBecomesHevc720WithTheChosenTimecode)
     const QString proxy = dir.filePath(QStringLiteral("proxy.mov"));
     ASSERT_TRUE(QFileInfo::exists(proxy));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("partial-proxy.mov"))));
+    EXPECT_EQ(QFileInfo(Proxy::completeMarkerPath(mediaDir())).size(), 0);
     // Owner, group and others only: the "user" bits tell what this (maybe root) process may do.
     const auto bits = QFileDevice::Permissions::fromInt(QFile::permissions(proxy).toInt() & 0x7077);
     EXPECT_EQ(bits, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
@@ -255,6 +256,7 @@ TEST_F(ProxyRun, FailureLeavesNoProxy)
         EXPECT_TRUE(error.message().startsWith(QLatin1String("ffmpeg ("))) << error.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.m4a"))));
+    EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));
 }
 
 TEST_F(ProxyRun, CancelStopsTheRunAndPublishesNothing)
@@ -268,6 +270,7 @@ TEST_F(ProxyRun, CancelStopsTheRunAndPublishesNothing)
     callbacks.progress = [&](double) { process.cancel(); };
     EXPECT_THROW(await(Proxy::makeProxy(item, mediaDir(), wav(), callbacks)), CancelledError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.mov"))));
+    EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));
 }
 
 } // namespace

@@ -18,6 +18,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+QString mediaName(const ProjectStore &store, const MediaRef &ref)
+{
+    const std::optional<MediaItem> media = store.media(ref.project, ref.media);
+    return media ? media->name : QString();
+}
+} // namespace
+
 DialogPresenter::DialogPresenter(ProjectStore &store, AppModel &model, QWidget *window, Factories factories)
     : QObject(window), m_store(store), m_model(model), m_window(window), m_factories(std::move(factories))
 {
@@ -70,11 +78,7 @@ void DialogPresenter::update()
         QDialog *d = m_factories.properties
                          ? m_factories.properties(*m_model.editMedia(), m_window)
                          : placeholder(L::tr(QStringLiteral("Propriétés"), QStringLiteral("Properties")),
-                                       [this] {
-                                           const auto m = m_store.media(m_model.editMedia()->project,
-                                                                        m_model.editMedia()->media);
-                                           return m ? m->name : QString();
-                                       }());
+                                       mediaName(m_store, *m_model.editMedia()));
         present(m_properties, d, [this] { m_model.setEditMedia(std::nullopt); });
     }
 
