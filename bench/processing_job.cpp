@@ -1,0 +1,244 @@
+// A full processing job on a generated 10-minute recording, with the
+// development build's engines (the recogniser in its scripted mode). Each
+// external program runs behind a small wrapper that logs when it started and
+// ended, so the job's own work (store writes, WAV writing, parsing,
+// paragraphs) is the wall time that no program covers. Goal: at most 5 % on
+// top of the programs. The wrappers' own start-up (a shell and two `date`
+// runs per program) falls outside the logged spans, so it counts against the
+// job: the figure is an upper bound.
+#include "app/Settings.h"
+#include "app/ToastCenter.h"
+#include "model/ProjectStore.h"
+#include "pipeline/MediaProbe.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+void run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
+}
+
+QTemporaryDir &work()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Sentences of two voices with pauses, repeated to 10 minutes.
+QString recording()
+{
+    const QDir dir(work().path());
+    const QString path = dir.filePath("interview.wav");
+    if (QFileInfo::exists(path))
+        return path;
+    const QString pause = dir.filePath("pause.wav");
+    run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "1.2"});
+    const char *lines[][2] = {{"en-us", "How did the town change after the river flooded that spring?"},
+                              {"en+f3", "Most of the shops on the main street closed for a whole year."},
+                              {"en-us", "And what did the families living near the bridge decide to do?"},
+                              {"en+f3", "Many of them moved up the hill, and a few never came back at all."}};
+    QStringList parts{pause};
+    int i = 0;
+    for (const auto &line : lines) {
+        const QString part = dir.filePath(QStringLiteral("line%1.wav").arg(i++));
+        run("espeak-ng", {"-v", line[0], "-w", part, line[1]});
+        parts << part << pause;
+    }
+    const QString block = dir.filePath("block.wav");
+    run("sox", parts << block);
+    run("sox", {block, path, "repeat", "40", "trim", "0", "600"});
+    return path;
+}
+
+// One segment of a few words per piece.
+QString script()
+{
+    QJsonArray tokens;
+    const QStringList words{" Most", " of", " the", " shops", " closed", "."};
+    double t = 0.2;
+    for (const QString &w : words) {
+        tokens.append(QJsonObject{{"text", w}, {"start", t}, {"end", t + 0.3}, {"p", 0.8}});
+        t += 0.3;
+    }
+    const QJsonObject entry{{"language", "en"}, {"segments", QJsonArray{QJsonObject{{"tokens", tokens}}}}};
+    const QString path = QDir(work().path()).filePath("script.json");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(QJsonObject{{"*", entry}}).toJson());
+    return path;
+}
+
+QString log()
+{
+    return QDir(work().path()).filePath("runs.log");
+}
+
+// Wrappers, first on PATH, that log each run's start and end (nanoseconds).
+void installWrappers()
+{
+    const QDir bin(QDir(work().path()).filePath("bin"));
+    QDir().mkpath(bin.path());
+    const QString dev = QStringLiteral(PALOMET_DEV_TOOLS_DIR);
+    const QList<QPair<QString, QString>> programs{
+        {"ffmpeg", QStandardPaths::findExecutable("ffmpeg")},
+        {"whisper-cli", dev + "/bin/whisper-cli"},
+        {"whisper-vad-speech-segments", dev + "/bin/whisper-vad-speech-segments"},
+        {"sherpa-onnx-offline-speaker-diarization", dev + "/sherpa/diar/sherpa-onnx-offline-speaker-diarization"}};
+    for (const auto &[name, real] : programs) {
+        QFile file(bin.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("#!/bin/sh\ns=$(date +%s%N)\n\"%1\" \"$@\"\nrc=$?\ne=$(date +%s%N)\n"
+                                  "echo \"%2 $s $e\" >> \"%3\"\nexit $rc\n")
+                       .arg(real, name, log())
+                       .toUtf8());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + qgetenv("PATH"));
+}
+
+struct Interval {
+    qint64 start = 0, end = 0;
+};
+
+struct ProgramTime {
+    double covered = 0;            // seconds when at least one program ran
+    double sum = 0;                // the runs' wall times added up
+    QMap<QString, double> byName;  // seconds per program
+};
+
+ProgramTime programTime(qint64 from, qint64 to)
+{
+    QFile file(log());
+    file.open(QIODevice::ReadOnly);
+    QList<Interval> runs;
+    ProgramTime out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 3 && f[1].toLongLong() >= from && f[2].toLongLong() <= to) {
+            runs.append({f[1].toLongLong(), f[2].toLongLong()});
+            out.byName[QString::fromUtf8(f[0])] += double(runs.last().end - runs.last().start) / 1e9;
+        }
+    }
+    std::sort(runs.begin(), runs.end(), [](const Interval &a, const Interval &b) { return a.start < b.start; });
+    double sum = 0, covered = 0;
+    qint64 reach = 0;
+    for (const Interval &r : runs) {
+        sum += double(r.end - r.start);
+        const qint64 begin = std::max(r.start, reach);
+        if (r.end > begin)
+            covered += double(r.end - begin);
+        reach = std::max(reach, r.end);
+    }
+    out.covered = covered / 1e9;
+    out.sum = sum / 1e9;
+    return out;
+}
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void BM_FullJobTenMinutes(benchmark::State &state)
+{
+    const QString source = recording();
+    qputenv("PL_STANDIN_SCRIPT", QFile::encodeName(script()));
+    installWrappers();
+    const SourceInfo info = QCoro::waitFor(MediaProbe::probe(source)).info;
+    for (auto _ : state) {
+        QTemporaryDir root;
+        Settings settings(root.filePath("settings.ini"));
+        ProjectStore store(root.path(), settings);
+        ToastCenter toasts;
+        Pipeline pipeline;
+        store.setJobQueue(&pipeline);
+        ProcessingJob::Options options;
+        options.settings = &settings;
+        options.model = [](const std::optional<QString> &) {
+            return std::optional<ActiveModel>(
+                ActiveModel{QStringLiteral(PALOMET_DEV_TOOLS_DIR) + "/models/ggml-tiny.bin", "tiny"});
+        };
+        ProcessingJob job(pipeline, store, toasts, options);
+        pipeline.setJobBody([&job](Pipeline::Job j) { return job.process(j); });
+        const QUuid project = store.createProject("Bench").id;
+        MediaItem item;
+        item.name = "interview";
+        item.sourcePath = source;
+        item.info = info;
+        item.audio = AudioChoice{0, std::nullopt, 1, "pcm_s16le", "Stream 1"};
+        item.speakerCount = 2;
+        item.proxyFileName = "proxy.m4a";
+
+        int saves = 0;
+        QObject::connect(&store, &ProjectStore::saved, &store, [&saves] { ++saves; });
+        const qint64 from = nowNs();
+        QElapsedTimer timer;
+        timer.start();
+        store.addMedia(item, project);
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!pipeline.isActive())
+                loop.quit();
+        });
+        check.start(20);
+        loop.exec();
+        const double total = double(timer.nsecsElapsed()) / 1e9;
+        const ProgramTime programs = programTime(from, nowNs());
+        const double covered = programs.covered;
+        const auto done = store.media(project, item.id);
+        if (!done || done->status != MediaStatus::Ready) {
+            state.SkipWithError("the job did not end ready");
+            break;
+        }
+        state.SetIterationTime(total);
+        state.counters["programs_s"] = covered;
+        state.counters["programs_sum_s"] = programs.sum;
+        for (auto it = programs.byName.cbegin(); it != programs.byName.cend(); ++it)
+            state.counters[it.key().left(12).toStdString() + "_s"] = it.value();
+        state.counters["own_s"] = total - covered;
+        state.counters["own_pct"] = 100.0 * (total - covered) / std::max(covered, 1e-9);
+        state.counters["saves"] = saves;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FullJobTenMinutes)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "pipeline/ProcessingJob.h"
+
+#include "app/Settings.h"
+#include "app/ToastCenter.h"
+#include "model/Json.h"
+#include "model/L.h"
+#include "model/ProjectStore.h"
+#include "pipeline/MediaProbe.h"
+#include "pipeline/ProcessingRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+ProcessingJob::ProcessingJob(Pipeline &pipeline, ProjectStore &store, ToastCenter &toasts, Options options,
+                             QObject *parent)
+    : QObject(parent), m_pipeline(pipeline), m_store(store), m_toasts(toasts), m_options(std::move(options))
+{
+}
+
+ProcessingJob *installProcessingJob(Pipeline &pipeline, ProjectStore &store, ModelManager &models,
+                                    ToastCenter &toasts)
+{
+    ProcessingJob::Options options;
+    const QString folder = models.folder();
+    options.model = [folder](const std::optional<QString> &preferred) {
+        return ProcessingJob::chooseModel(preferred, folder, ModelManager::defaultCopyFolders());
+    };
+    auto *job = new ProcessingJob(pipeline, store, toasts, std::move(options), &pipeline);
+    pipeline.setJobBody([job](Pipeline::Job j) { return job->process(j); });
+    return job;
+}
+
+std::optional<ActiveModel> ProcessingJob::chooseModel(const std::optional<QString> &preferred,
+                                                      const QString &modelsFolder, const QStringList &copyFolders)
+{
+    if (auto model = ModelManager::activeModel(preferred, modelsFolder, copyFolders))
+        return model;
+    const auto &rows = ModelManager::catalog();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (const auto copy = ModelManager::localCopy(it->id, copyFolders))
+            return ActiveModel{*copy, it->dtw};
+    }
+    return std::nullopt;
+}
+
+QString ProcessingJob::backupName(const QDateTime &utc)
+{
+    QString stamp = utc.toUTC().toString(Qt::ISODate);
+    stamp.replace(u':', u'-');
+    return QStringLiteral("transcript-before-") + stamp + QStringLiteral(".json");
+}
+
+QStringList ProcessingJob::extractionArguments(const QString &proxy, const QString &wav)
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"),
+            MediaProbe::pathArgument(proxy), QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
+            QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-c:a"),
+            QStringLiteral("pcm_s16le"), MediaProbe::pathArgument(wav)};
+}
+
+void ProcessingJob::cleanup(const QString &mediaDir)
+{
+    if (qEnvironmentVariableIsSet("PL_KEEP"))
+        return;
+    const QDir dir(mediaDir);
+    for (const char *name : {"audio16k.wav", "speech16k.wav", "whisper.json"})
+        QFile::remove(dir.filePath(QLatin1String(name)));
+    QDir(dir.filePath(QStringLiteral("pieces"))).removeRecursively();
+}
+
+bool ProcessingJob::qcEnabled() const
+{
+    return (m_options.settings ? *m_options.settings : Settings::shared()).qcEnabled();
+}
+
+void ProcessingJob::write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change)
+{
+    if (m_store.media(job.project, job.media))
+        m_store.mutateMedia(job.project, job.media, false, change);
+}
+
+void ProcessingJob::setStage(const Pipeline::Job &job, MediaStatus status, bool clearError)
+{
+    write(job, [status, clearError](MediaItem &m) {
+        m.status = status;
+        m.progress = 0;
+        if (clearError)
+            m.errorMessage.reset();
+    });
+}
+
+std::function<void(double)> ProcessingJob::progressWriter(const Pipeline::Job &job)
+{
+    QPointer<ProcessingJob> self(this);
+    return [self, job](double value) {
+        // A cancelled job writes nothing more.
+        if (!self || self->m_pipeline.isCancelled(job))
+            return;
+        const double clamped = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+        self->write(job, [clamped](MediaItem &m) { m.progress = clamped; });
+    };
+}
+
+void ProcessingJob::backup(const Run &run)
+{
+    if (!run.start.transcript)
+        return;
+    // A failed backup is no reason to stop: the job goes on without one.
+    try {
+        QSaveFile file(QDir(run.dir).filePath(backupName(QDateTime::currentDateTimeUtc())));
+        if (file.open(QIODevice::WriteOnly) && file.write(Json::writeTranscript(*run.start.transcript)) >= 0)
+            file.commit();
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<void> ProcessingJob::process(Pipeline::Job job)
+{
+    const std::optional<MediaItem> item = m_store.media(job.project, job.media);
+    if (!item)
+        co_return; // removed before its turn: nothing to write
+    const QString dir = m_store.mediaDir(job.project, job.media);
+    QDir().mkpath(dir); // a failure shows at the first file written there
+    Run run(job, *item, dir);
+    std::exception_ptr error;
+    try {
+        co_await proxyStage(run);
+        co_await speechMap(run);
+        if (job.mode == Pipeline::Mode::Speakers)
+            co_await speakersMode(run);
+        else
+            co_await transcribeMode(run);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        fail(run, error);
+}
+
+void ProcessingJob::fail(const Run &run, std::exception_ptr error)
+{
+    const Pipeline::Job &job = run.job;
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledError &) {
+        // A stop, not a failure: a re-run gives the item back as it was.
+        if (job.mode == Pipeline::Mode::Full)
+            return;
+        const auto item = m_store.media(job.project, job.media);
+        if (item && item->transcript)
+            write(job, [](MediaItem &m) { m.status = MediaStatus::Ready; });
+        return;
+    } catch (const ToolError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = L::tr(QStringLiteral("Erreur inconnue"), QStringLiteral("Unknown error"));
+    }
+    const auto item = m_store.media(job.project, job.media);
+    if (!item)
+        return;
+    if (job.mode != Pipeline::Mode::Full && run.startStatus == MediaStatus::Ready && item->transcript) {
+        // The transcript stays usable; the failure is told, not stored as a state.
+        write(job, [text](MediaItem &m) {
+            m.status = MediaStatus::Ready;
+            m.errorMessage = text;
+        });
+        m_toasts.show(L::tr(QStringLiteral("Échec : "), QStringLiteral("Failed: ")) + text);
+        return;
+    }
+    write(job, [text](MediaItem &m) {
+        m.status = MediaStatus::Failed;
+        m.errorMessage = text;
+    });
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/Records.h"
+#include "pipeline/ModelManager.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/Transcription.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ProjectStore;
+class Settings;
+class ToastCenter;
+
+// The work of one processing job: proxy and working audio, speech map, then
+// by mode a transcription (language, speakers beside it, cleaning,
+// paragraphs, quality report) or a new speaker detection over the stored
+// transcript. Every status, progress value and result goes through the
+// store and is saved at once. Never throws: a failure ends in the item.
+//
+// Whoever shows the item's transcript (the editor) connects to
+// transcriptAboutToBeReplaced to write its pending edit first, and to
+// transcriptReplaced to show the new text.
+class ProcessingJob : public QObject
+{
+    Q_OBJECT
+public:
+    using ModelChooser = std::function<std::optional<ActiveModel>(const std::optional<QString> &preferred)>;
+    struct Options {
+        Settings *settings = nullptr; // "qcEnabled"; null: the shared settings
+        ModelChooser model;           // null: chooseModel over the standard folders
+    };
+
+    ProcessingJob(Pipeline &pipeline, ProjectStore &store, ToastCenter &toasts, Options options,
+                  QObject *parent = nullptr);
+
+    QCoro::Task<void> process(Pipeline::Job job);
+
+    // Removes the intermediate audio of a working folder, unless PL_KEEP is
+    // set (whatever its value). The proxy, its marker and backups stay.
+    static void cleanup(const QString &mediaDir);
+    // The model the wanted one resolves to; when neither it nor any other
+    // model is installed, the application's copy of any catalogue model
+    // (the last rows first), so a development build transcribes out of the box.
+    static std::optional<ActiveModel> chooseModel(const std::optional<QString> &preferred,
+                                                  const QString &modelsFolder, const QStringList &copyFolders);
+    // "transcript-before-2025-03-04T09-05-07Z.json"
+    static QString backupName(const QDateTime &utc);
+    // ffmpeg's arguments for the working WAV taken from an existing proxy.
+    static QStringList extractionArguments(const QString &proxy, const QString &wav);
+
+signals:
+    void transcriptAboutToBeReplaced(const QUuid &project, const QUuid &media);
+    void transcriptReplaced(const QUuid &project, const QUuid &media);
+
+private:
+    struct Run;
+
+    QCoro::Task<void> proxyStage(Run &run);
+    QCoro::Task<void> speechMap(Run &run);
+    // Cuts the speech regions into pieces of at most 10 s, one WAV each.
+    void writePieces(Run &run, const std::vector<qint16> &samples, const QList<QualityControl::Region> &regions);
+    QCoro::Task<void> speakersMode(Run &run);
+    QCoro::Task<void> transcribeMode(Run &run);
+    void finish(const Run &run, const Transcription::Result &result, const QList<Speakers::Turn> &turns,
+                std::optional<double> probability, const ActiveModel &model);
+    void fail(const Run &run, std::exception_ptr error);
+    void backup(const Run &run);
+
+    bool qcEnabled() const;
+    // Changes the item when it still exists, saved at once.
+    void write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change);
+    void setStage(const Pipeline::Job &job, MediaStatus status, bool clearError);
+    std::function<void(double)> progressWriter(const Pipeline::Job &job);
+
+    Pipeline &m_pipeline;
+    ProjectStore &m_store;
+    ToastCenter &m_toasts;
+    Options m_options;
+};
+
+// Makes the processing job the queue's job body; the composition root calls
+// it once. The job object belongs to the queue.
+ProcessingJob *installProcessingJob(Pipeline &pipeline, ProjectStore &store, ModelManager &models,
+                                    ToastCenter &toasts);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "pipeline/ProcessingJob.h"
+#include "pipeline/SpeechMap.h"
+#include "pipeline/Transcription.h"
+
+#include <QDir>
+
+// What one processing job keeps while it runs (not stored).
+struct ProcessingJob::Run {
+    Pipeline::Job job;
+    MediaItem start;         // the item as the job found it
+    MediaStatus startStatus; // start.status, kept apart for clarity
+    QString dir;             // the item's working folder
+    QString audio;           // "audio16k.wav"
+    QString speech;          // "speech16k.wav"
+    QString marker;          // ".proxy-complete"
+    QString proxy;           // the proxy file
+    QString workingWav;      // audio, or speech once speech was found
+    QualityControl::SpeechMap map;
+    QList<Transcription::Piece> pieces;
+    bool noSpeech = false;
+
+    Run(const Pipeline::Job &j, const MediaItem &item, const QString &folder)
+        : job(j), start(item), startStatus(item.status), dir(folder)
+    {
+        const QDir d(folder);
+        audio = d.filePath(QStringLiteral("audio16k.wav"));
+        speech = d.filePath(QStringLiteral("speech16k.wav"));
+        marker = d.filePath(QStringLiteral(".proxy-complete"));
+        proxy = d.filePath(item.proxyFileName);
+        workingWav = audio;
+    }
+
+    // max(duration, 0.1)
+    double duration() const { return std::max(start.info.duration, 0.1); }
+};

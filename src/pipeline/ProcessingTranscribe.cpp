@@ -1,0 +1,151 @@
+#include "model/L.h"
+#include "model/ProjectStore.h"
+#include "pipeline/ProcessingRun.h"
+#include "pipeline/QualityControl.h"
+#include "pipeline/ToolProcess.h"
+
+#include <QFileInfo>
+
+// The transcription stage of a processing job: language, words with the
+// speaker detection running beside them, cleaning, paragraphs and report.
+
+namespace {
+
+QString noModel()
+{
+    return L::tr(QStringLiteral("Aucun modèle de transcription installé. Ouvrez Préférences ▸ Modèles pour en "
+                                "télécharger un."),
+                 QStringLiteral("No transcription model installed. Open Preferences ▸ Models to download one."));
+}
+
+// Errors (a cancellation included) give no turns: speakers are a bonus here.
+QCoro::Task<QList<Speakers::Turn>> diarizeQuietly(ToolProcess *run, qint64 speakerCount, QString wav,
+                                                  QualityControl::SpeechMap map)
+{
+    if (!run)
+        co_return QList<Speakers::Turn>{};
+    try {
+        co_return co_await Speakers::diarize(*run, speakerCount, std::move(wav), std::move(map));
+    } catch (...) {
+        co_return QList<Speakers::Turn>{};
+    }
+}
+
+double speechSeconds(const QualityControl::SpeechMap &map)
+{
+    double sum = 0;
+    for (const QualityControl::Region &r : map.regions)
+        sum += r.end - r.start;
+    return sum;
+}
+
+qint64 uncertainCount(const Transcript &transcript)
+{
+    qint64 n = 0;
+    for (const Paragraph &p : transcript.paragraphs)
+        for (const Word &w : p.words)
+            n += w.uncertain.value_or(false) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
+{
+    const Pipeline::Job &job = run.job;
+    const std::optional<ActiveModel> model = m_options.model ? m_options.model(run.start.requestedModel)
+                                                             : chooseModel(run.start.requestedModel,
+                                                                           ModelManager::defaultFolder(),
+                                                                           ModelManager::defaultCopyFolders());
+    if (!model)
+        throw ToolError(noModel());
+    // Whatever the mode, a transcript about to be replaced is kept aside.
+    backup(run);
+    setStage(job, MediaStatus::Transcribing, true);
+
+    QString language = run.start.requestedLanguage;
+    std::optional<double> probability;
+    if (language == QLatin1String("auto") && !run.noSpeech) {
+        try {
+            ToolProcess *process = m_pipeline.newProcess(job);
+            const Transcription::LanguageGuess guess =
+                co_await Transcription::detectLanguage(*process, run.workingWav, model->path);
+            language = guess.code;
+            probability = guess.probability;
+        } catch (...) {
+            // The transcription then finds the language itself.
+        }
+    }
+
+    // Speaker detection runs beside the transcription.
+    const bool diarize = run.start.speakerCount >= 0 && run.start.speakerCount != 1 && !run.noSpeech;
+    ToolProcess *diarization = diarize ? m_pipeline.newProcess(job) : nullptr;
+    QCoro::Task<QList<Speakers::Turn>> speakers =
+        diarizeQuietly(diarization, run.start.speakerCount, run.workingWav, run.map);
+
+    Transcription::Result result{{}, {}, language};
+    std::exception_ptr failure;
+    if (!run.noSpeech) {
+        try {
+            ToolProcess *process = m_pipeline.newProcess(job);
+            result = co_await Transcription::transcribe(*process, run.pieces, *model, language, progressWriter(job));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        // Its turns would be dropped: no need to let the program finish.
+        if (diarization)
+            diarization->cancel();
+        co_await speakers;
+        std::rethrow_exception(failure);
+    }
+    m_pipeline.throwIfCancelled(job);
+    if (diarize)
+        write(job, [](MediaItem &m) {
+            m.status = MediaStatus::Diarizing;
+            m.progress = 0;
+        });
+    const QList<Speakers::Turn> turns = co_await speakers;
+    m_pipeline.throwIfCancelled(job);
+    finish(run, result, turns, probability, *model);
+}
+
+void ProcessingJob::finish(const Run &run, const Transcription::Result &result, const QList<Speakers::Turn> &turns,
+                           std::optional<double> probability, const ActiveModel &model)
+{
+    QList<RawWord> kept = result.words;
+    QList<QCItem> removed;
+    if (qcEnabled() && !result.words.isEmpty()) {
+        QualityControl::Result cleaned = QualityControl::clean(result.words, result.segments);
+        kept = std::move(cleaned.kept);
+        removed = std::move(cleaned.removed);
+    }
+    const bool auto_ = result.language == QLatin1String("auto");
+    const Speakers::Result built = Transcription::build(kept, turns, auto_ ? QStringLiteral("?") : result.language);
+
+    QCReport report;
+    report.enabled = qcEnabled();
+    report.totalSeconds = run.duration();
+    report.speechSeconds = qcEnabled() ? speechSeconds(run.map) : run.duration();
+    report.speechRegions = run.map.regions.size();
+    if (run.start.requestedLanguage == QLatin1String("auto"))
+        report.languageDetected = result.language;
+    report.languageProbability = probability;
+    report.removed = removed;
+    report.uncertainWords = uncertainCount(built.transcript);
+
+    const Pipeline::Job &job = run.job;
+    const QString modelName = QFileInfo(model.path).fileName();
+    emit transcriptAboutToBeReplaced(job.project, job.media);
+    write(job, [&](MediaItem &m) {
+        m.transcript = built.transcript;
+        m.speakers = built.speakers;
+        m.qc = report;
+        m.whisperModel = modelName;
+        m.status = MediaStatus::Ready;
+        m.progress = 1.0;
+    });
+    emit transcriptReplaced(job.project, job.media);
+    cleanup(run.dir);
+}

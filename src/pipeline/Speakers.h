@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/Records.h"
+#include "pipeline/SpeechMap.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+class ToolProcess;
+
+// Who speaks when: the speaker diarization run, and the cutting of words
+// into paragraphs of one speaker each.
+namespace Speakers {
+
+// One speaker turn in source time; `speaker` is the program's own label.
+struct Turn {
+    double start = 0;
+    double end = 0;
+    int speaker = 0;
+    bool operator==(const Turn &) const = default;
+};
+
+struct Cut {
+    QList<Paragraph> paragraphs;
+    QList<Speaker> speakers; // never empty
+};
+
+struct Result {
+    Transcript transcript;
+    QList<Speaker> speakers;
+};
+
+// --- Diarization run
+// min(max(cores, 4), 8), for each of the program's two models.
+int threadCount(int performanceCores);
+QStringList arguments(const QString &segmentationModel, const QString &embeddingModel, int threads,
+                      qint64 speakerCount, const QString &wav);
+// The "<start> -- <end> speaker_<k>" lines of the program's output, mapped
+// to source time with `map`; every other line is ignored.
+QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map);
+QCoro::Task<QList<Turn>> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map);
+
+// --- Default names
+// "Locuteur n" or "Speaker n", by the interface language.
+QString defaultName(qint64 n);
+// True for "Locuteur n" and "Speaker n" alike, whatever the interface
+// language: a default name is never taken for one the user gave.
+bool isDefaultName(const QString &name);
+
+// "S<n>", and the speaker made for a new voice: default name, colour n - 1.
+QString idFor(qint64 n);
+Speaker defaultSpeaker(qint64 n);
+
+// --- Paragraphs
+// The speaker label of each word: the turn that overlaps it most, else the
+// turn whose nearer boundary is closest to its middle; 0 without turns.
+QList<int> speakerOfWords(const QList<Word> &words, const QList<Turn> &turns);
+// Paragraphs of the words, word i going to speaker ids[i]: a new paragraph
+// at each change of speaker, after a pause of more than 1.5 s that follows a
+// sentence end, at the first sentence end from 110 words on, and at 260 words.
+QList<Paragraph> cut(const QList<Word> &words, const QStringList &ids);
+// Paragraphs by speaker, pause and length; speakers "S1", "S2"... in the
+// order they first speak.
+Cut paragraphs(const QList<Word> &words, const QList<Turn> &turns);
+
+// Cuts an existing transcript again with new turns. Each new voice takes the
+// id (and a name the user gave) of the old speaker whose words it shares the
+// most, so a name stays with its voice; the other voices get free ids and
+// default names. Translated sentences follow the paragraph they fall in.
+Result applySpeakers(const Transcript &transcript, const QList<Turn> &turns, const QList<Speaker> &existing);
+
+} // namespace Speakers

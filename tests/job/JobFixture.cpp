@@ -1,0 +1,136 @@
+#include "JobFixture.h"
+
+#include "TestMedia.h"
+#include "pipeline/MediaProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+QString mediaFolder()
+{
+    return TestMedia::sharedDir();
+}
+
+QString devModel()
+{
+    return QDir(QStringLiteral(PALOMET_DEV_TOOLS_DIR)).filePath(QStringLiteral("models/ggml-tiny.bin"));
+}
+
+void JobFixture::SetUp()
+{
+    m_language = std::make_unique<LanguageGuard>(QStringLiteral("en"));
+    m_oldScript = qgetenv("PL_STANDIN_SCRIPT");
+    qunsetenv("PL_STANDIN_SCRIPT");
+    root = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(root->isValid());
+    settings = std::make_unique<Settings>(root->filePath(QStringLiteral("settings.ini")));
+    store = std::make_unique<ProjectStore>(root->path(), *settings);
+    toasts = std::make_unique<ToastCenter>();
+    store->setJobQueue(&pipeline);
+    model = ActiveModel{devModel(), QStringLiteral("tiny")};
+    ProcessingJob::Options options;
+    options.settings = settings.get();
+    options.model = [this](const std::optional<QString> &) { return model; };
+    job = new ProcessingJob(pipeline, *store, *toasts, options, &pipeline);
+    pipeline.setJobBody([this](Pipeline::Job j) { return job->process(j); });
+    QObject::connect(store.get(), &ProjectStore::mediaChanged, store.get(), [this](const QUuid &p, const QUuid &m) {
+        const auto media = store->media(p, m);
+        if (!media)
+            return;
+        QList<MediaStatus> &seen = m_statuses[m];
+        if (seen.isEmpty() || seen.last() != media->status)
+            seen.append(media->status);
+    });
+    projectId = store->createProject(QStringLiteral("Interviews")).id;
+}
+
+void JobFixture::TearDown()
+{
+    EXPECT_TRUE(waitIdle());
+    if (m_oldScript.isNull())
+        qunsetenv("PL_STANDIN_SCRIPT");
+    else
+        qputenv("PL_STANDIN_SCRIPT", m_oldScript);
+    m_language.reset();
+}
+
+QUuid JobFixture::addAudio(const QString &source, qint64 speakerCount, const QString &language)
+{
+    const MediaProbe::Result probed = QCoro::waitFor(MediaProbe::probe(source));
+    MediaItem item;
+    item.name = QFileInfo(source).completeBaseName();
+    item.sourcePath = source;
+    item.info = probed.info;
+    EXPECT_FALSE(probed.info.audioStreams.isEmpty());
+    if (!probed.info.audioStreams.isEmpty()) {
+        item.audio.channelsInStream = probed.info.audioStreams.first().channels;
+        item.audio.codec = probed.info.audioStreams.first().codec;
+    }
+    item.audio.streamOrdinal = 0;
+    item.audio.label = QStringLiteral("Stream 1");
+    item.rate = FrameRate{25, 1, false};
+    item.startTimecode = QStringLiteral("00:00:00:00");
+    item.requestedLanguage = language;
+    item.speakerCount = speakerCount;
+    item.proxyFileName = QStringLiteral("proxy.m4a");
+    store->addMedia(item, projectId);
+    m_statuses[item.id] = {MediaStatus::Queued};
+    return item.id;
+}
+
+bool JobFixture::waitIdle(int seconds)
+{
+    return QTest::qWaitFor([this] { return !pipeline.isActive(); }, seconds * 1000);
+}
+
+MediaItem JobFixture::item(const QUuid &media) const
+{
+    const auto found = store->media(projectId, media);
+    EXPECT_TRUE(found.has_value());
+    return found.value_or(MediaItem{});
+}
+
+QString JobFixture::mediaDir(const QUuid &media) const
+{
+    return store->mediaDir(projectId, media);
+}
+
+void JobFixture::clearStatuses(const QUuid &media)
+{
+    m_statuses[media] = {item(media).status};
+}
+
+void JobFixture::script(const QJsonObject &entry)
+{
+    const QString path = root->filePath(QStringLiteral("script.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("*"), entry}}).toJson());
+    file.close();
+    qputenv("PL_STANDIN_SCRIPT", QFile::encodeName(path));
+}
+
+QJsonObject JobFixture::heard(const QList<std::tuple<QString, double, double, double>> &tokens,
+                              const QString &language, double probability)
+{
+    QJsonArray list;
+    for (const auto &[text, start, end, p] : tokens)
+        list.append(QJsonObject{{"text", text}, {"start", start}, {"end", end}, {"p", p}});
+    return {{"language", language},
+            {"languageProbability", probability},
+            {"segments", QJsonArray{QJsonObject{{"tokens", list}}}}};
+}
+
+QStringList JobFixture::filesIn(const QUuid &media, const QString &prefix) const
+{
+    QStringList names = QDir(mediaDir(media)).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                        QDir::Name);
+    if (!prefix.isEmpty())
+        names = names.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
+    return names;
+}

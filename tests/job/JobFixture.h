@@ -1,0 +1,64 @@
+#pragma once
+
+#include "LanguageGuard.h"
+#include "app/Settings.h"
+#include "app/ToastCenter.h"
+#include "model/ProjectStore.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A store on a temporary data root with its own queue, toasts and settings,
+// the processing job as the queue's body, and the stand-in engines of the
+// development build. The interface is in English.
+class JobFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A media item as an import makes it for an audio-only file (probed),
+    // added to the project, which queues a full job.
+    QUuid addAudio(const QString &source, qint64 speakerCount = 0, const QString &language = QStringLiteral("auto"));
+    // Waits until the queue is idle; false after `seconds`.
+    bool waitIdle(int seconds = 60);
+    MediaItem item(const QUuid &media) const;
+    QString mediaDir(const QUuid &media) const;
+    // The statuses the item went through, without repeats, from its first.
+    QList<MediaStatus> statuses(const QUuid &media) const { return m_statuses.value(media); }
+    void clearStatuses(const QUuid &media);
+    void enqueue(const QUuid &media, Pipeline::Mode mode) { pipeline.enqueue(projectId, media, mode); }
+
+    // The scripted recogniser hears `script` in every file (PL_STANDIN_SCRIPT).
+    void script(const QJsonObject &entry);
+    // One spoken segment of words (text, start, end, p) for script().
+    static QJsonObject heard(const QList<std::tuple<QString, double, double, double>> &tokens,
+                             const QString &language = QStringLiteral("en"), double probability = 0.91);
+    // Files of the item's working folder whose names begin with `prefix`.
+    QStringList filesIn(const QUuid &media, const QString &prefix = {}) const;
+
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ProjectStore> store;
+    std::unique_ptr<ToastCenter> toasts;
+    Pipeline pipeline;
+    ProcessingJob *job = nullptr;
+    std::optional<ActiveModel> model; // what the job transcribes with
+    QUuid projectId;
+
+private:
+    std::unique_ptr<LanguageGuard> m_language;
+    QHash<QUuid, QList<MediaStatus>> m_statuses;
+    QByteArray m_oldScript;
+};
+
+// A folder shared by the tests of this executable for generated media.
+QString mediaFolder();
+// The development build's stand-in Whisper model.
+QString devModel();

@@ -1,0 +1,308 @@
+#include "JobFixture.h"
+#include "TestMedia.h"
+#include "model/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using Mode = Pipeline::Mode;
+using S = MediaStatus;
+
+namespace {
+
+QStringList wordTexts(const MediaItem &m)
+{
+    QStringList out;
+    if (m.transcript)
+        for (const Paragraph &p : m.transcript->paragraphs)
+            for (const Word &w : p.words)
+                out << w.text;
+    return out;
+}
+
+const QList<std::tuple<QString, double, double, double>> kHello{
+    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
+
+} // namespace
+
+class ProcessingJobTest : public JobFixture
+{
+protected:
+    QUuid processed(qint64 speakerCount = 0)
+    {
+        script(heard(kHello));
+        const QUuid id = addAudio(TestMedia::voice(mediaFolder()), speakerCount);
+        EXPECT_TRUE(waitIdle());
+        EXPECT_EQ(item(id).status, S::Ready) << item(id).errorMessage.value_or("").toStdString();
+        return id;
+    }
+};
+
+TEST_F(ProcessingJobTest, FullJobFromQueuedToReady)
+{
+    const QUuid id = processed();
+    const MediaItem m = item(id);
+    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
+    EXPECT_EQ(wordTexts(m), (QStringList{"Hello", "there."}));
+    EXPECT_DOUBLE_EQ(m.progress, 1.0);
+    EXPECT_FALSE(m.errorMessage.has_value());
+    EXPECT_EQ(m.whisperModel, std::optional<QString>("ggml-tiny.bin"));
+    ASSERT_TRUE(m.transcript && m.qc);
+    EXPECT_EQ(m.transcript->language, "en");
+    const QList<Word> words = m.transcript->paragraphs.value(0).words;
+    ASSERT_EQ(words.size(), 2);
+    EXPECT_EQ(words[1].uncertain, std::optional<bool>(true));
+    EXPECT_EQ(words[0].uncertain, std::nullopt);
+    // Source time: the speech starts after the silence espeak leaves, never before 0.
+    EXPECT_GE(words[0].start, 0.0);
+    EXPECT_LE(words[1].end, m.info.duration);
+    const QCReport &qc = *m.qc;
+    EXPECT_TRUE(qc.enabled);
+    EXPECT_DOUBLE_EQ(qc.totalSeconds, m.info.duration);
+    EXPECT_GE(qc.speechRegions, 1);
+    EXPECT_GT(qc.speechSeconds, 0.5);
+    EXPECT_LE(qc.speechSeconds, qc.totalSeconds);
+    EXPECT_EQ(qc.languageDetected, std::optional<QString>("en"));
+    EXPECT_EQ(qc.languageProbability, std::optional<double>(0.91));
+    EXPECT_EQ(qc.uncertainWords, 1);
+    // The intermediate audio is gone; the proxy and its marker stay.
+    EXPECT_EQ(filesIn(id), (QStringList{".proxy-complete", "proxy.m4a"}));
+}
+
+TEST_F(ProcessingJobTest, SilentSourceIsReadyWithoutWords)
+{
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::silence(mediaFolder()));
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Ready}));
+    ASSERT_TRUE(m.transcript && m.qc);
+    EXPECT_TRUE(m.transcript->paragraphs.isEmpty());
+    EXPECT_EQ(m.transcript->language, "?");
+    EXPECT_EQ(m.speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
+    EXPECT_EQ(m.qc->speechRegions, 0);
+    EXPECT_DOUBLE_EQ(m.qc->speechSeconds, 0.0);
+    EXPECT_EQ(m.qc->languageDetected, std::optional<QString>("auto"));
+    EXPECT_FALSE(m.qc->languageProbability.has_value());
+}
+
+TEST_F(ProcessingJobTest, QualityControlOffTranscribesTheWholeFile)
+{
+    settings->setValue(QStringLiteral("qcEnabled"), false);
+    script(heard(kHello, QStringLiteral("en")));
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1, QStringLiteral("en"));
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    ASSERT_EQ(m.status, S::Ready);
+    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Ready}));
+    EXPECT_EQ(m.qc->speechRegions, 1);
+    EXPECT_DOUBLE_EQ(m.qc->speechSeconds, m.qc->totalSeconds);
+    EXPECT_FALSE(m.qc->enabled);
+    EXPECT_FALSE(m.qc->languageDetected.has_value()); // a language was asked for
+    EXPECT_FALSE(m.qc->languageProbability.has_value());
+    // Whisper heard the whole working WAV: its result lies beside it.
+    EXPECT_EQ(filesIn(id), (QStringList{".proxy-complete", "audio16k.wav.json", "proxy.m4a"}));
+    // Times of the whole file are source times already.
+    EXPECT_NEAR(m.transcript->paragraphs[0].words[0].end, 0.5, 1e-9);
+}
+
+TEST_F(ProcessingJobTest, SpeakerCountDecidesSpeakerDetection)
+{
+    for (qint64 count : {-1, 1, 2}) {
+        const QUuid id = processed(count);
+        const bool diarized = statuses(id).contains(S::Diarizing);
+        EXPECT_EQ(diarized, count == 2) << count;
+    }
+}
+
+TEST_F(ProcessingJobTest, RetranscriptionBacksUpAndTakesTheWavFromTheProxy)
+{
+    const QUuid id = processed();
+    const MediaItem before = item(id);
+    // The source is not needed any more: the proxy is there.
+    const QString moved = root->filePath(QStringLiteral("elsewhere.wav"));
+    ASSERT_TRUE(QFile::copy(before.sourcePath, moved));
+    store->mutateMedia(projectId, id, false, [&](MediaItem &m) { m.sourcePath = root->filePath("gone.wav"); });
+
+    script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
+    QSignalSpy about(job, &ProcessingJob::transcriptAboutToBeReplaced);
+    QSignalSpy replaced(job, &ProcessingJob::transcriptReplaced);
+    std::optional<QStringList> wordsWhenAsked;
+    QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, job, [&] { wordsWhenAsked = wordTexts(item(id)); });
+    clearStatuses(id);
+    enqueue(id, Mode::Retranscribe);
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
+    EXPECT_EQ(wordTexts(m), QStringList{"Goodbye"});
+    EXPECT_EQ(about.size(), 1);
+    EXPECT_EQ(replaced.size(), 1);
+    EXPECT_EQ(wordsWhenAsked, std::optional<QStringList>(wordTexts(before)));
+
+    const QStringList backups = filesIn(id, QStringLiteral("transcript-before-"));
+    ASSERT_EQ(backups.size(), 1);
+    QFile file(QDir(mediaDir(id)).filePath(backups[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Json::readTranscript(file.readAll()), *before.transcript);
+}
+
+TEST_F(ProcessingJobTest, FullJobOverAnExistingTranscriptBacksItUpToo)
+{
+    const QUuid id = processed();
+    store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.status = S::Failed; });
+    enqueue(id, Mode::Full);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(item(id).status, S::Ready);
+    EXPECT_EQ(filesIn(id, QStringLiteral("transcript-before-")).size(), 1);
+}
+
+TEST_F(ProcessingJobTest, MissingSourceFailsANewItem)
+{
+    const QString source = root->filePath(QStringLiteral("voice.wav"));
+    ASSERT_TRUE(QFile::copy(TestMedia::voice(mediaFolder()), source));
+    const QUuid id = [&] {
+        // Probed while present, unplugged before its turn.
+        const QUuid added = addAudio(source);
+        QFile::remove(source);
+        return added;
+    }();
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    EXPECT_EQ(m.status, S::Failed);
+    EXPECT_EQ(m.errorMessage, std::optional<QString>("The source file can't be found (disk disconnected?). "
+                                                      "Reconnect it to build the proxy."));
+    EXPECT_FALSE(toasts->message().has_value());
+}
+
+TEST_F(ProcessingJobTest, FailedRerunOfAReadyItemStaysReadyWithAToast)
+{
+    const QUuid id = processed();
+    const MediaItem before = item(id);
+    QFile::remove(QDir(mediaDir(id)).filePath(QStringLiteral(".proxy-complete")));
+    store->mutateMedia(projectId, id, false, [&](MediaItem &m) { m.sourcePath = root->filePath("gone.wav"); });
+    for (Mode mode : {Mode::Retranscribe, Mode::Speakers}) {
+        enqueue(id, mode);
+        ASSERT_TRUE(waitIdle());
+        const MediaItem m = item(id);
+        EXPECT_EQ(m.status, S::Ready);
+        EXPECT_EQ(m.transcript, before.transcript);
+        ASSERT_TRUE(m.errorMessage.has_value());
+        EXPECT_TRUE(m.errorMessage->startsWith("The source file can't be found"));
+        EXPECT_EQ(toasts->message(), std::optional<QString>("Failed: " + *m.errorMessage));
+    }
+}
+
+TEST_F(ProcessingJobTest, NoModelFailsAfterTheProxyAndKeepsTheTranscript)
+{
+    const QUuid id = processed();
+    const MediaItem before = item(id);
+    model.reset();
+    store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.status = S::Failed; });
+    enqueue(id, Mode::Full);
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    EXPECT_EQ(m.status, S::Failed);
+    EXPECT_EQ(m.errorMessage,
+              std::optional<QString>("No transcription model installed. Open Preferences ▸ Models to download one."));
+    EXPECT_EQ(m.transcript, before.transcript);
+    EXPECT_TRUE(filesIn(id, QStringLiteral("audio16k.wav")).size() == 1); // the proxy stage ran
+}
+
+TEST_F(ProcessingJobTest, SpeakersJobKeepsNamesAndWords)
+{
+    const QUuid id = processed();
+    store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.speakers[0].name = QStringLiteral("Marie"); });
+    const MediaItem before = item(id);
+    clearStatuses(id);
+    enqueue(id, Mode::Speakers);
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Proxy, S::Diarizing, S::Ready}));
+    EXPECT_EQ(wordTexts(m), wordTexts(before));
+    EXPECT_EQ(m.speakers.value(0).name, "Marie");
+    EXPECT_EQ(m.qc, before.qc);
+    EXPECT_TRUE(filesIn(id, QStringLiteral("transcript-before-")).isEmpty());
+
+    // Without a stored transcript there is nothing to re-cut.
+    store->mutateMedia(projectId, id, false, [](MediaItem &m) {
+        m.transcript.reset();
+        m.status = S::Failed;
+    });
+    enqueue(id, Mode::Speakers);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(item(id).status, S::Failed);
+    EXPECT_EQ(item(id).errorMessage, std::optional<QString>("no transcript"));
+}
+
+TEST_F(ProcessingJobTest, FailedSpeakerDetectionFailsOnlyASpeakersJob)
+{
+    // A diarization program on PATH comes before the development one.
+    QTemporaryDir bin;
+    const QString fake = QDir(bin.path()).filePath(QStringLiteral("sherpa-onnx-offline-speaker-diarization"));
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho 'cannot load model' >&2\nexit 4\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    const QUuid id = processed(2);
+    EXPECT_EQ(item(id).speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
+    enqueue(id, Mode::Speakers);
+    ASSERT_TRUE(waitIdle());
+    qputenv("PATH", path);
+    EXPECT_EQ(item(id).status, S::Ready);
+    EXPECT_TRUE(item(id).errorMessage.value_or("").contains("(4): cannot load model"));
+    EXPECT_TRUE(toasts->message().value_or("").startsWith("Failed: "));
+}
+
+TEST_F(ProcessingJobTest, CancelledJobsLeaveTheStatusAsItWas)
+{
+    QJsonObject slow = heard(kHello);
+    slow.insert("delayMs", 20000);
+    script(slow);
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 60000));
+    QTest::qWait(300);
+    pipeline.cancel(id);
+    ASSERT_TRUE(waitIdle(10));
+    EXPECT_EQ(item(id).status, S::Transcribing); // a full job writes nothing
+    EXPECT_FALSE(item(id).errorMessage.has_value());
+
+    store->mutateMedia(projectId, id, false, [](MediaItem &m) {
+        m.status = S::Ready;
+        m.transcript = Transcript{QStringLiteral("en"), {}, std::nullopt};
+    });
+    enqueue(id, Mode::Retranscribe);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 60000));
+    QTest::qWait(300);
+    pipeline.cancel(id);
+    ASSERT_TRUE(waitIdle(10));
+    EXPECT_EQ(item(id).status, S::Ready);
+    EXPECT_FALSE(item(id).errorMessage.has_value());
+    EXPECT_FALSE(toasts->message().has_value());
+}
+
+TEST_F(ProcessingJobTest, AJobForARemovedItemWritesNothing)
+{
+    const QUuid ghost = QUuid::createUuid();
+    enqueue(ghost, Mode::Full);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(QFileInfo::exists(mediaDir(ghost)));
+}
+
+TEST_F(ProcessingJobTest, InstalledJobUsesTheDevelopmentModelWhenNoneIsInstalled)
+{
+    QTemporaryDir models;
+    ModelManager::Options options;
+    options.folder = models.path();
+    options.settings = settings.get();
+    ModelManager manager(options);
+    ProcessingJob *installed = installProcessingJob(pipeline, *store, manager, *toasts);
+    EXPECT_EQ(installed->parent(), &pipeline);
+    const QUuid id = processed(1);
+    EXPECT_EQ(item(id).whisperModel, std::optional<QString>("ggml-tiny.bin"));
+}

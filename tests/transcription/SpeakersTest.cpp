@@ -1,0 +1,185 @@
+#include "LanguageGuard.h"
+#include "pipeline/Speakers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Speakers;
+
+namespace {
+
+// Words "w0", "w1"... one second each from `from`, or with given texts.
+QList<Word> words(int n, double from = 0, const QString &last = {})
+{
+    QList<Word> out;
+    for (int i = 0; i < n; ++i)
+        out.append(Word{QStringLiteral("w%1").arg(i), from + i, from + i + 0.8, false, std::nullopt});
+    if (!last.isEmpty() && n > 0)
+        out.last().text = last;
+    return out;
+}
+
+QList<qsizetype> sizes(const QList<Paragraph> &paragraphs)
+{
+    QList<qsizetype> out;
+    for (const Paragraph &p : paragraphs)
+        out.append(p.words.size());
+    return out;
+}
+
+QStringList speakerIds(const QList<Paragraph> &paragraphs)
+{
+    QStringList out;
+    for (const Paragraph &p : paragraphs)
+        out.append(p.speakerID);
+    return out;
+}
+
+} // namespace
+
+TEST(Diarization, ArgumentsAndThreads)
+{
+    const QStringList common{"--segmentation.pyannote-model=/d/seg.onnx", "--embedding.model=/d/emb.onnx",
+                             "--segmentation.num-threads=4", "--embedding.num-threads=4"};
+    for (qint64 count : {-1, 0, 1})
+        EXPECT_EQ(arguments("/d/seg.onnx", "/d/emb.onnx", 4, count, "/w/a.wav"),
+                  common + QStringList({"--clustering.cluster-threshold=0.5", "/w/a.wav"}))
+            << count;
+    EXPECT_EQ(arguments("/d/seg.onnx", "/d/emb.onnx", 4, 3, "/w/a.wav"),
+              common + QStringList({"--clustering.num-clusters=3", "/w/a.wav"}));
+    EXPECT_EQ(threadCount(2), 4);
+    EXPECT_EQ(threadCount(6), 6);
+    EXPECT_EQ(threadCount(12), 8);
+}
+
+TEST(Diarization, TurnLines)
+{
+    const QString output = "Started\n0.318 -- 6.865 speaker_00\n7.100 -- 9.000 speaker_01\n"
+                           "1.0 -- 2.0 speaker_02 extra\n1.0 - 2.0 speaker_03\n1.0 -- x speaker_04\n"
+                           "1.0 -- 2.0 speaker_x\n1.0 -- 2.0 voice_05\n  3.0   --   4.0   speaker_12  \n";
+    EXPECT_EQ(parseTurns(output, {}), (QList<Turn>{{0.318, 6.865, 0}, {7.1, 9.0, 1}, {3.0, 4.0, 12}}));
+    // Times on a speech-only WAV go back to the source.
+    const QualityControl::SpeechMap map({{2, 4}, {10, 11}});
+    EXPECT_EQ(parseTurns("0.5 -- 3.1 speaker_00", map), (QList<Turn>{{2.5, 10.5, 0}}));
+}
+
+TEST(Paragraphs, SpeakersInOrderOfFirstWords)
+{
+    LanguageGuard english("en");
+    // The word in the gap (3.0-3.8, middle 3.4) is nearer the second turn's start.
+    const QList<Turn> turns{{0, 2.9, 1}, {3.8, 10, 0}};
+    const Cut cut = paragraphs(words(6), turns);
+    EXPECT_EQ(speakerIds(cut.paragraphs), (QStringList{"S1", "S2"}));
+    EXPECT_EQ(sizes(cut.paragraphs), (QList<qsizetype>{3, 3}));
+    EXPECT_EQ(cut.speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}, {"S2", "Speaker 2", 1}}));
+
+    LanguageGuard french("fr");
+    const Cut none = paragraphs({}, {});
+    EXPECT_TRUE(none.paragraphs.isEmpty());
+    EXPECT_EQ(none.speakers, (QList<Speaker>{{"S1", "Locuteur 1", 0}}));
+}
+
+TEST(Paragraphs, OverlapDecidesAndTiesGoEarlier)
+{
+    const QList<Word> one{{"x", 1.0, 2.0, false, std::nullopt}};
+    EXPECT_EQ(speakerOfWords(one, {{0, 1.3, 0}, {1.3, 5, 1}}), QList<int>{1});
+    EXPECT_EQ(speakerOfWords(one, {{0, 1.5, 0}, {1.5, 5, 1}}), QList<int>{0});
+    EXPECT_EQ(speakerOfWords(one, {}), QList<int>{0});
+}
+
+TEST(Paragraphs, BreaksOnPauseAndLength)
+{
+    // A 2 s pause after "?" cuts; after "," it does not.
+    QList<Word> w = words(2);
+    w[1].start = w[0].end + 2.0;
+    w[1].end = w[1].start + 0.5;
+    w[0].text = "vraiment ?";
+    EXPECT_EQ(sizes(paragraphs(w, {}).paragraphs), (QList<qsizetype>{1, 1}));
+    w[0].text = "alors,";
+    EXPECT_EQ(sizes(paragraphs(w, {}).paragraphs), (QList<qsizetype>{2}));
+
+    // From 110 words on, the first sentence end closes the paragraph.
+    QList<Word> long1 = words(130);
+    long1[50].text = "early.";
+    long1[114].text = "end…";
+    EXPECT_EQ(sizes(paragraphs(long1, {}).paragraphs), (QList<qsizetype>{115, 15}));
+    // Without one, 260 words do.
+    EXPECT_EQ(sizes(paragraphs(words(300), {}).paragraphs), (QList<qsizetype>{260, 40}));
+    // A change of speaker always cuts.
+    EXPECT_EQ(sizes(paragraphs(words(4), {{0, 1.9, 0}, {1.9, 2.9, 1}, {2.9, 9, 0}}).paragraphs),
+              (QList<qsizetype>{2, 1, 1}));
+}
+
+TEST(DefaultNames, RecognisedInBothLanguages)
+{
+    for (const char *name : {"Locuteur 2", "Speaker 2", "Speaker 12"})
+        EXPECT_TRUE(isDefaultName(QString::fromUtf8(name))) << name;
+    for (const char *name : {"Marie", "Speaker Pelosi", "Locuteur", "speaker 2", "Speaker 2 bis"})
+        EXPECT_FALSE(isDefaultName(QString::fromUtf8(name))) << name;
+}
+
+namespace {
+
+// S1 speaks words 0-2, S2 words 3-5 (one second each).
+Transcript twoSpeakers()
+{
+    const QList<Word> all = words(6);
+    Transcript t;
+    t.language = "fr";
+    t.translationLanguage = "en";
+    t.paragraphs = {Paragraph{QUuid::createUuid(), "S1", all.mid(0, 3), QList<TranslatedSentence>{{0, 2.8, "one"}}},
+                    Paragraph{QUuid::createUuid(), "S2", all.mid(3, 3), QList<TranslatedSentence>{{3, 5.8, "two"}}}};
+    return t;
+}
+
+} // namespace
+
+TEST(ApplySpeakers, NamesFollowTheirVoices)
+{
+    LanguageGuard french("fr");
+    const QList<Speaker> existing{{"S1", "Marie", 0}, {"S2", "Speaker 2", 1}};
+    // The program numbers the voices the other way round this time.
+    const Result r = applySpeakers(twoSpeakers(), {{0, 2.9, 1}, {2.9, 9, 0}}, existing);
+    EXPECT_EQ(speakerIds(r.transcript.paragraphs), (QStringList{"S1", "S2"}));
+    // Marie keeps her voice; a default name from the other language is not a user's name.
+    EXPECT_EQ(r.speakers, (QList<Speaker>{{"S1", "Marie", 0}, {"S2", "Locuteur 2", 1}}));
+    EXPECT_EQ(r.transcript.language, "fr");
+    EXPECT_EQ(r.transcript.translationLanguage, std::optional<QString>("en"));
+}
+
+TEST(ApplySpeakers, NewVoiceGetsAFreeIdAndOldOnesGo)
+{
+    LanguageGuard english("en");
+    const QList<Speaker> existing{{"S1", "Marie", 0}, {"S2", "Paul", 1}};
+    // Paul's words now split in two voices; the larger part stays Paul.
+    const Result r = applySpeakers(twoSpeakers(), {{0, 2.9, 7}, {2.9, 3.9, 8}, {3.9, 9, 9}}, existing);
+    EXPECT_EQ(speakerIds(r.transcript.paragraphs), (QStringList{"S1", "S3", "S2"}));
+    EXPECT_EQ(r.speakers, (QList<Speaker>{{"S1", "Marie", 0}, {"S3", "Speaker 3", 2}, {"S2", "Paul", 1}}));
+
+    // One voice for everything: it takes the id of the speaker it shares most with.
+    const Result one = applySpeakers(twoSpeakers(), {{0, 9, 4}}, existing);
+    EXPECT_EQ(one.speakers, (QList<Speaker>{{"S1", "Marie", 0}}));
+    EXPECT_EQ(sizes(one.transcript.paragraphs), QList<qsizetype>{6});
+}
+
+TEST(ApplySpeakers, TranslationsFollowTheirParagraph)
+{
+    Transcript t = twoSpeakers();
+    // A sentence whose middle lies before every paragraph goes to the first.
+    t.paragraphs[1].translation->prepend({-3, -1, "before"});
+    const Result r = applySpeakers(t, {{0, 0.9, 0}, {0.9, 9, 1}}, {});
+    ASSERT_EQ(r.transcript.paragraphs.size(), 2);
+    EXPECT_EQ(sizes(r.transcript.paragraphs), (QList<qsizetype>{1, 5}));
+    const auto textsOf = [](const Paragraph &p) {
+        QStringList out;
+        for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
+            out << s.text;
+        return out;
+    };
+    EXPECT_EQ(textsOf(r.transcript.paragraphs[0]), (QStringList{"before"}));
+    EXPECT_EQ(textsOf(r.transcript.paragraphs[1]), (QStringList{"one", "two"}));
+    // Words keep every field.
+    EXPECT_EQ(r.transcript.paragraphs[1].words.first(), t.paragraphs[0].words[1]);
+
+    const Result plain = applySpeakers(twoSpeakers(), {{0, 0.9, 0}, {0.9, 9, 1}}, {});
+    EXPECT_FALSE(plain.transcript.paragraphs[0].translation.has_value());
+}
