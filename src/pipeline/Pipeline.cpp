@@ -66,10 +66,6 @@ void Pipeline::stopCurrent()
     const QList<ToolProcess *> runs = m_processes;
     for (ToolProcess *run : runs)
         run->cancel();
-    const QList<QPointer<ToolProcess>> tracked = m_tracked;
-    for (const QPointer<ToolProcess> &run : tracked)
-        if (run)
-            run->cancel();
 }
 
 QCoro::Task<void> Pipeline::waitUntilIdle(const QUuid &project)
@@ -98,15 +94,8 @@ ToolProcess *Pipeline::newProcess(const Job &job)
     return run;
 }
 
-void Pipeline::track(const Job &job, ToolProcess *run)
-{
-    throwIfCancelled(job);
-    m_tracked.append(run);
-}
-
 void Pipeline::releaseProcesses()
 {
-    m_tracked.clear();
     // Deleted later: the last run's own signal may still be on the stack.
     for (ToolProcess *run : std::as_const(m_processes)) {
         if (run->isRunning()) {

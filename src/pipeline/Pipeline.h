@@ -63,10 +63,6 @@ public:
     // The queue empties the list when the job ends.
     ToolProcess *newProcess(const Job &job);
     const QList<ToolProcess *> &processes() const { return m_processes; }
-    // A run that its caller owns (and deletes), recorded for `job` so that
-    // cancelling the job reaches it too. Throws CancelledError when the job
-    // is cancelled.
-    void track(const Job &job, ToolProcess *run);
 
 signals:
     void queueChanged();
@@ -83,7 +79,6 @@ private:
     std::optional<Job> m_current;
     bool m_currentCancelled = false;
     QList<ToolProcess *> m_processes;
-    QList<QPointer<ToolProcess>> m_tracked;
     bool m_active = false;
     JobBody m_body;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/ProcessingJob.h"
+#include "pipeline/Proxy.h"
 #include "pipeline/SpeechMap.h"
 #include "pipeline/Transcription.h"
 
@@ -27,7 +28,7 @@ struct ProcessingJob::Run {
         const QDir d(folder);
         audio = d.filePath(QStringLiteral("audio16k.wav"));
         speech = d.filePath(QStringLiteral("speech16k.wav"));
-        marker = d.filePath(QStringLiteral(".proxy-complete"));
+        marker = Proxy::completeMarkerPath(folder);
         proxy = d.filePath(item.proxyFileName);
         workingWav = audio;
     }

@@ -48,11 +48,10 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     setStage(job, MediaStatus::Proxy, true);
     Proxy::Callbacks callbacks;
     callbacks.progress = progressWriter(job);
-    callbacks.started = [this, job](ToolProcess *process) { m_pipeline.track(job, process); };
+    callbacks.newProcess = [this, job] { return m_pipeline.newProcess(job); };
+    // The stage writes ".proxy-complete" once the proxy and the WAV are whole.
     co_await Proxy::makeProxy(run.start, run.dir, run.audio, callbacks);
     m_pipeline.throwIfCancelled(job);
-    QFile marker(run.marker);
-    marker.open(QIODevice::WriteOnly); // without it the proxy is only built again
 }
 
 QCoro::Task<void> ProcessingJob::speechMap(Run &run)
