@@ -8,7 +8,9 @@
 #include "editor/EditorController.h"
 #include "model/L.h"
 #include "model/ProjectStore.h"
+#include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
 #include "ui/importer/ImportSheet.h"
@@ -91,6 +93,7 @@ void Application::startUp()
     Settings::shared().registerDefaults(Settings::launchDefaults());
     QuitSignals::install();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
+    installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(), ToastCenter::shared());
     installPickers(AppModel::shared());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
