@@ -17,17 +17,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-void paintLabel(QLabel *label, const ThemeColor &color)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color());
-    label->setPalette(p);
-}
-
-} // namespace
-
 ImportSheet::ImportSheet(const QUrl &file, std::optional<QUuid> project, AppModel &app, ProjectStore &store,
                          Settings &settings, ImportModel::Services services, QWidget *parent)
     : QDialog(parent), m_model(std::make_unique<ImportModel>(file, store, settings, std::move(services))),
@@ -89,12 +78,12 @@ void ImportSheet::buildHeader(QVBoxLayout *column)
     title->setObjectName(QStringLiteral("fileName"));
     title->setToolTip(name);
     title->setFont(nameFont);
-    paintLabel(title, Theme::text);
+    setLabelColor(title, Theme::text);
     texts->addWidget(title);
     m_subtitle = Kit::plainLabel(QString(), this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setFont(Font::lato(13));
-    paintLabel(m_subtitle, Theme::text2);
+    setLabelColor(m_subtitle, Theme::text2);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     column->addLayout(row);
@@ -110,7 +99,7 @@ void ImportSheet::buildFooter(QVBoxLayout *column)
                                     this);
     m_projectHint->setObjectName(QStringLiteral("projectHint"));
     m_projectHint->setFont(Font::lato(12));
-    paintLabel(m_projectHint, Theme::errorText);
+    setLabelColor(m_projectHint, Theme::errorText);
     row->addWidget(m_projectHint);
     row->addStretch(1);
     m_skip = new KitButton(ButtonStyle::Secondary,
@@ -140,6 +129,8 @@ QString ImportSheet::headerSymbol() const
 
 void ImportSheet::refreshHeader()
 {
+    if (m_done)
+        return; // the queue already speaks of the next file
     QString text = L::tr(QStringLiteral("Vérification du fichier"), QStringLiteral("Checking the file"));
     const qsizetype after = m_app.importQueue().size() - 1;
     if (after >= 1)
@@ -202,7 +193,7 @@ QWidget *ImportSheet::progressBody()
                                    body);
     text->setObjectName(QStringLiteral("progressText"));
     text->setFont(Font::lato(14));
-    paintLabel(text, Theme::text2);
+    setLabelColor(text, Theme::text2);
     row->addWidget(text);
     row->addStretch(1);
     return body;
@@ -220,7 +211,7 @@ QWidget *ImportSheet::failedBody()
     text->setObjectName(QStringLiteral("errorText"));
     text->setFont(Font::lato(14));
     text->setWordWrap(true);
-    paintLabel(text, Theme::errorText);
+    setLabelColor(text, Theme::errorText);
     row->addWidget(text, 1, Qt::AlignTop);
     return panel;
 }

@@ -35,9 +35,7 @@ QLabel *label(const QString &text, qreal size, const ThemeColor &color, QWidget 
 {
     QLabel *l = Kit::plainLabel(text, parent);
     l->setFont(Font::lato(size, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color());
-    l->setPalette(p);
+    setLabelColor(l, color);
     return l;
 }
 

@@ -18,16 +18,12 @@
 
 #include <cmath>
 
-namespace {
-
-void paintLabel(QLabel *label, const ThemeColor &color)
+void setLabelColor(QLabel *label, const ThemeColor &color)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color());
     label->setPalette(p);
 }
-
-} // namespace
 
 // --- RoundedPanel -------------------------------------------------------------
 
@@ -131,7 +127,7 @@ TrackRow::TrackRow(const TrackCandidate &candidate, QWidget *parent)
     texts->setSpacing(2);
     QLabel *label = Kit::plainLabel(candidate.choice.label, this);
     label->setFont(Font::lato(14, QFont::Bold));
-    paintLabel(label, Theme::text);
+    setLabelColor(label, Theme::text);
     texts->addWidget(label);
     QString detail = candidate.choice.codec + QStringLiteral(" · %1 dBFS").arg(std::isfinite(candidate.levelDB)
                                                                                  ? QString::number(std::round(candidate.levelDB), 'f', 0)
@@ -140,7 +136,7 @@ TrackRow::TrackRow(const TrackCandidate &candidate, QWidget *parent)
         detail += L::tr(QStringLiteral(" · silencieuse"), QStringLiteral(" · silent"));
     m_detail = Kit::plainLabel(detail, this);
     m_detail->setFont(Font::lato(12));
-    paintLabel(m_detail, Theme::muted);
+    setLabelColor(m_detail, Theme::muted);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
 

@@ -13,6 +13,9 @@ class QTimer;
 class SymbolView;
 struct TrackCandidate;
 
+// Colours a label's text with a theme colour.
+void setLabelColor(QLabel *label, const ThemeColor &color);
+
 // A rounded rectangle filled with a tinted theme colour and, optionally,
 // outlined; its content sits inside with the given padding.
 class RoundedPanel : public QWidget
