@@ -39,6 +39,14 @@ void removeTree(const QString &path)
     fs::remove_all(toPath(path), ec);
 }
 
+// The permission bits as they are (a read-only proxy stays read-only).
+void copyMode(const QString &from, const QString &to)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
+}
+
 // Copies one file and forces it to disk, so that deleting the original
 // afterwards cannot lose the only complete copy.
 bool copyFile(const QString &from, const QString &to, QString &error)
@@ -78,7 +86,7 @@ bool copyFile(const QString &from, const QString &to, QString &error)
         error = QStringLiteral("short copy of ") + QFileInfo(from).fileName();
         return false;
     }
-    QFile::setPermissions(to, in.permissions());
+    copyMode(from, to);
     return true;
 }
 
@@ -101,7 +109,7 @@ bool copyTree(const QString &from, const QString &to, QString &error)
             }
             if (!copyTree(entry.filePath(), target, error))
                 return false;
-            QFile::setPermissions(target, entry.permissions());
+            copyMode(entry.filePath(), target);
         } else if (entry.isFile()) {
             if (!copyFile(entry.filePath(), target, error))
                 return false;

@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "model/Background.h"
-#include "model/Errors.h"
 #include "model/Json.h"
 
 #include <QCoreApplication>
@@ -53,24 +52,62 @@ ProjectStore::~ProjectStore()
 
 // --- Start-up scan -------------------------------------------------------
 
+namespace {
+
+// The stored locations table; one value that is not a text voids it whole.
+QVariantMap storedLocations(const Settings &settings, const QString &root)
+{
+    const QVariant stored = settings.value(Settings::projectLocationsKey(root));
+    if (stored.metaType().id() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap table = stored.toMap();
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (it.value().metaType().id() != QMetaType::QString)
+            return {};
+    return table;
+}
+
+struct Found {
+    ProjectFolders::ReadResult read;
+    bool namedById = false;
+};
+
+int indexIn(const QList<Found> &working, const QUuid &id)
+{
+    for (int i = 0; i < working.size(); ++i)
+        if (working[i].read.project->id == id)
+            return i;
+    return -1;
+}
+
+// A copied project folder carries the same id: one project per id is kept,
+// the folder named by its id, else the newest; the other is ignored so that
+// it can never overwrite the first.
+void keepOnePerId(QList<Found> &working, Found found)
+{
+    const int existing = indexIn(working, found.read.project->id);
+    if (existing < 0) {
+        working << std::move(found);
+        return;
+    }
+    const Found &kept = working[existing];
+    const bool replace = kept.namedById != found.namedById
+                             ? found.namedById
+                             : found.read.project->modified > kept.read.project->modified;
+    if (replace)
+        working[existing] = std::move(found);
+}
+
+} // namespace
+
 void ProjectStore::load()
 {
-    // Every folder is read in parallel; the results are taken in listing
-    // order, so the outcome is the same as a sequential scan.
     const QStringList entries = QDir(m_root).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QVariantMap table = storedLocations(m_settings, m_root);
 
-    QVariantMap table;
-    const QVariant stored = m_settings.value(Settings::projectLocationsKey(m_root));
-    if (stored.metaType().id() == QMetaType::QVariantMap) {
-        table = stored.toMap();
-        for (auto it = table.cbegin(); it != table.cend(); ++it)
-            if (it.value().metaType().id() != QMetaType::QString) {
-                table.clear(); // one bad value voids the whole table
-                break;
-            }
-    }
-
+    // Every folder is read in parallel; the results are taken in listing
+    // order, so the outcome is that of a sequential scan.
     QList<QFuture<ProjectFolders::ReadResult>> reads;
     for (const QString &entry : entries) {
         const QString folder = QDir(m_root).filePath(entry);
@@ -86,39 +123,14 @@ void ProjectStore::load()
         reads << inBackground([path] { return ProjectFolders::read(path); });
     }
 
-    struct Found {
-        ProjectFolders::ReadResult read;
-        bool namedById = false;
-    };
     QList<Found> working;
-    auto indexIn = [&working](const QUuid &id) {
-        for (int i = 0; i < working.size(); ++i)
-            if (working[i].read.project->id == id)
-                return i;
-        return -1;
-    };
-
-    // A copied project folder carries the same id: keep one project per id,
-    // the folder named by its id, else the newest; the other is ignored so
-    // that it can never overwrite the first.
     for (int i = 0; i < entries.size(); ++i) {
         ProjectFolders::ReadResult read = reads[i].result();
-        if (!read.project)
-            continue;
-        const bool namedById = entries[i] == ProjectFolders::idText(read.project->id);
-        const int existing = indexIn(read.project->id);
-        if (existing < 0) {
-            working << Found{std::move(read), namedById};
-            continue;
+        if (read.project) {
+            const bool namedById = entries[i] == ProjectFolders::idText(read.project->id);
+            keepOnePerId(working, Found{std::move(read), namedById});
         }
-        const Found &kept = working[existing];
-        const bool replace = kept.namedById != namedById
-                                 ? namedById
-                                 : read.project->modified > kept.read.project->modified;
-        if (replace)
-            working[existing] = Found{std::move(read), namedById};
     }
-
     for (int i = 0; i < remembered.size(); ++i) {
         const auto &[id, path] = remembered[i];
         m_locations.insert(id, path);
@@ -128,8 +140,6 @@ void ProjectStore::load()
             continue;
         }
         working.removeIf([&id](const Found &f) { return f.read.project->id == id; });
-        // The document is read from the remembered folder; its own id is
-        // what the store files it under, as for the projects folder.
         working << Found{std::move(read), true};
     }
 

@@ -36,7 +36,8 @@ struct OfflineProject {
 // Signals: projectsChanged() for the list, a project's name or place, the
 // offline list; mediaChanged(project, media) for one media item (changed,
 // added or removed); selectionChanged(); busyMessageChanged(); saved(project)
-// after each successful write.
+// after each successful write; moveEnded(project) when a folder move ended,
+// either way.
 //
 // Quit safety: the store flushes its coalesced writes on aboutToQuit (which
 // SIGTERM and SIGINT reach through QuitSignals). The composition root gives
@@ -95,6 +96,7 @@ public:
     void flushAll();
 
     // --- Changes ---------------------------------------------------------
+    // (Coroutines take their arguments by value: they outlive the call.)
     // Changes one media item in place, touches the project's `modified` and
     // saves. `change` must not call the store.
     void mutateMedia(const QUuid &project, const QUuid &media, bool debounce,
@@ -102,18 +104,18 @@ public:
     Project createProject(const QString &name);
     void renameProject(const QUuid &project, const QString &name);
     // Forgets the project at once; its files go once its cancelled job ended.
-    QCoro::Task<void> deleteProject(const QUuid &project);
+    QCoro::Task<void> deleteProject(QUuid project);
     // Moves the project folder into `parent`; throws ToolError on failure.
-    QCoro::Task<void> moveProject(const QUuid &project, const QString &parent);
+    QCoro::Task<void> moveProject(QUuid project, QString parent);
     bool openProjectFolder(const QString &folder);
     void revealProject(const QUuid &project);
     void closeProject();
     void forgetOffline(const QUuid &project);
     void addMedia(const MediaItem &item, const QUuid &project);
     // The record goes at once; the working folder once its cancelled job ended.
-    QCoro::Task<void> removeMedia(const QUuid &project, const QUuid &media);
+    QCoro::Task<void> removeMedia(QUuid project, QUuid media);
     // Throws ToolError when processing holds the item or a folder move fails.
-    QCoro::Task<void> moveMedia(const QUuid &media, const QUuid &from, const QUuid &to);
+    QCoro::Task<void> moveMedia(QUuid media, QUuid from, QUuid to);
     // Queues every unfinished media item again (at launch).
     void resumeInterrupted();
     // The job that picks up an unfinished item where it stopped.

@@ -2,14 +2,12 @@
 #include "model/ProjectStore.h"
 
 #include "app/Settings.h"
-#include "model/Errors.h"
 #include "model/FileManager.h"
 #include "model/L.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -65,7 +63,7 @@ void ProjectStore::renameProject(const QUuid &project, const QString &name)
     emit projectsChanged();
 }
 
-QCoro::Task<void> ProjectStore::deleteProject(const QUuid &project)
+QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
 {
     QPointer<ProjectStore> self(this);
     while (m_moves.contains(project)) {
@@ -177,7 +175,7 @@ void ProjectStore::addMedia(const MediaItem &item, const QUuid &project)
     });
 }
 
-QCoro::Task<void> ProjectStore::removeMedia(const QUuid &project, const QUuid &media)
+QCoro::Task<void> ProjectStore::removeMedia(QUuid project, QUuid media)
 {
     if (m_jobs)
         m_jobs->cancel(media);

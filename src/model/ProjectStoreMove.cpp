@@ -11,6 +11,26 @@
 
 #include <QCoro/QCoroFuture>
 
+namespace {
+
+QFuture<ProjectFolders::MoveResult> startProjectMove(const QString &source, const QString &parent,
+                                                     const QString &name, bool forceCopy)
+{
+    return inBackground([source, parent, name, forceCopy] {
+        return ProjectFolders::moveFolder(source, parent, name, forceCopy);
+    });
+}
+
+QFuture<ProjectFolders::MoveResult> startMediaMove(const QString &source, const QString &destination,
+                                                   bool forceCopy)
+{
+    return inBackground([source, destination, forceCopy] {
+        return ProjectFolders::moveTree(source, destination, forceCopy);
+    });
+}
+
+} // namespace
+
 void ProjectStore::setBusyMessage(const std::optional<QString> &message)
 {
     if (m_busyMessage == message)
@@ -25,7 +45,7 @@ QString ProjectStore::movingRefusal() const
                  QStringLiteral("This project is being moved; try again when it's done."));
 }
 
-QCoro::Task<void> ProjectStore::moveProject(const QUuid &project, const QString &parent)
+QCoro::Task<void> ProjectStore::moveProject(QUuid project, QString parent)
 {
     const int i = indexOf(project);
     if (i < 0)
@@ -53,10 +73,9 @@ QCoro::Task<void> ProjectStore::moveProject(const QUuid &project, const QString 
     if (!self)
         co_return;
 
-    const bool forceCopy = m_copyMoves;
-    const QString name = before.name;
-    const ProjectFolders::MoveResult result = co_await (inBackground(
-        [source, parent, name, forceCopy] { return ProjectFolders::moveFolder(source, parent, name, forceCopy); }));
+    // Built outside the co_await expression: g++ 12 mishandles temporaries there.
+    QFuture<ProjectFolders::MoveResult> moving = startProjectMove(source, parent, before.name, m_copyMoves);
+    const ProjectFolders::MoveResult result = co_await moving;
     if (!self)
         co_return;
 
@@ -87,7 +106,7 @@ QCoro::Task<void> ProjectStore::moveProject(const QUuid &project, const QString 
                         + result.error);
 }
 
-QCoro::Task<void> ProjectStore::moveMedia(const QUuid &mediaId, const QUuid &from, const QUuid &to)
+QCoro::Task<void> ProjectStore::moveMedia(QUuid mediaId, QUuid from, QUuid to)
 {
     if (from == to)
         co_return;
@@ -109,11 +128,10 @@ QCoro::Task<void> ProjectStore::moveMedia(const QUuid &mediaId, const QUuid &fro
         throw ToolError(failure + QFileInfo(destination).absolutePath());
     if (QFileInfo(source).isDir()) {
         // Off the main thread: between disks the proxy is copied.
-        const bool forceCopy = m_copyMoves;
         QPointer<ProjectStore> self(this);
         m_movingMedia.insert(mediaId);
-        const ProjectFolders::MoveResult result = co_await (inBackground(
-            [source, destination, forceCopy] { return ProjectFolders::moveTree(source, destination, forceCopy); }));
+        QFuture<ProjectFolders::MoveResult> moving = startMediaMove(source, destination, m_copyMoves);
+        const ProjectFolders::MoveResult result = co_await moving;
         if (!self)
             co_return;
         m_movingMedia.remove(mediaId);

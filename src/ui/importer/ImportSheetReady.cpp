@@ -2,6 +2,7 @@
 // start timecode, language and speakers, and the proxy note.
 #include "ui/importer/ImportSheet.h"
 
+#include "app/StatusText.h"
 #include "model/L.h"
 #include "model/Languages.h"
 #include "ui/importer/ImportWidgets.h"
@@ -47,20 +48,6 @@ QFont timecodeFont()
     return font;
 }
 
-// "1:06:40" from an hour on, else "59:59"; seconds rounded half away from zero.
-QString durationText(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return QStringLiteral("--:--");
-    const qint64 s = qint64(std::round(std::clamp(seconds, 0.0, 9.0e15)));
-    if (s < 3600)
-        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString formatLine(const SourceInfo &info)
 {
     QStringList items{info.container, MediaProbe::codecLabel(info)};
@@ -68,7 +55,7 @@ QString formatLine(const SourceInfo &info)
         items << QStringLiteral("%1×%2").arg(*info.width).arg(info.height.value_or(0));
     if (info.videoCodec && info.rate)
         items << info.rate->label();
-    items << durationText(info.duration);
+    items << formatDuration(info.duration);
     return items.join(QStringLiteral(" · "));
 }
 

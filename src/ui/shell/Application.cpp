@@ -93,7 +93,14 @@ void Application::startUp()
     Settings::shared().registerDefaults(Settings::launchDefaults());
     QuitSignals::install();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
-    installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(), ToastCenter::shared());
+    ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
+                                              ToastCenter::shared());
+    // A job about to replace the open transcript first takes the editor's pending edit.
+    QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, job, [](const QUuid &, const QUuid &media) {
+        EditorController &editor = AppModel::shared().editor();
+        if (editor.mediaID() == media)
+            editor.flushPendingRebuild();
+    });
     installPickers(AppModel::shared());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 

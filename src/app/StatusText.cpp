@@ -1,0 +1,99 @@
+#include "app/StatusText.h"
+
+#include "model/L.h"
+#include "pipeline/MediaProbe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A finite double that fits a 64-bit integer once truncated.
+qint64 toInteger(double value)
+{
+    constexpr double limit = 9.0e18;
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<qint64>(std::clamp(value, -limit, limit));
+}
+
+QString percentSuffix(double progress)
+{
+    return QStringLiteral(" %1 %").arg(progressPercent(progress));
+}
+
+} // namespace
+
+QString formatDuration(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return QStringLiteral("--:--");
+    const qint64 s = toInteger(std::round(seconds)); // std::round: halves away from zero
+    if (s < 3600)
+        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+qint64 progressPercent(double progress)
+{
+    return toInteger(std::trunc(progress * 100));
+}
+
+QString statusText(const MediaItem &media)
+{
+    switch (media.status) {
+    case MediaStatus::Queued:
+        return L::tr(QStringLiteral("En attente"), QStringLiteral("Queued"));
+    case MediaStatus::Proxy:
+        return L::tr(QStringLiteral("Création du proxy"), QStringLiteral("Building proxy")) + percentSuffix(media.progress);
+    case MediaStatus::Transcribing:
+        return L::tr(QStringLiteral("Transcription"), QStringLiteral("Transcribing")) + percentSuffix(media.progress);
+    case MediaStatus::Diarizing:
+        return L::tr(QStringLiteral("Détection des locuteurs"), QStringLiteral("Detecting speakers"));
+    case MediaStatus::Ready:
+        return L::tr(QStringLiteral("Prêt"), QStringLiteral("Ready"));
+    case MediaStatus::Failed:
+        return L::tr(QStringLiteral("Erreur"), QStringLiteral("Error"));
+    }
+    return {};
+}
+
+StageState stageState(int stage, MediaStatus status)
+{
+    // The status that makes each stage active; every later one (but failed)
+    // means the stage is done.
+    static constexpr MediaStatus active[stageCount] = {MediaStatus::Proxy, MediaStatus::Transcribing,
+                                                       MediaStatus::Diarizing};
+    if (stage < 1 || stage > stageCount || status == MediaStatus::Failed)
+        return StageState::Pending;
+    const MediaStatus own = active[stage - 1];
+    if (status == own)
+        return StageState::Active;
+    return static_cast<int>(status) > static_cast<int>(own) ? StageState::Done : StageState::Pending;
+}
+
+QString stageTitle(int stage)
+{
+    switch (stage) {
+    case 1:
+        return L::tr(QStringLiteral("Copie proxy H.265 720p + audio AAC (timecode conservé)"),
+                     QStringLiteral("H.265 720p proxy + AAC audio (timecode kept)"));
+    case 2:
+        return L::tr(QStringLiteral("Transcription Whisper (sur cet ordinateur)"),
+                     QStringLiteral("Whisper transcription (on this computer)"));
+    case 3:
+        return L::tr(QStringLiteral("Détection automatique des locuteurs"), QStringLiteral("Automatic speaker detection"));
+    }
+    return {};
+}
+
+QString mediaSummary(const MediaItem &media)
+{
+    const QString dot = QStringLiteral(" \u00B7 ");
+    return MediaProbe::codecLabel(media.info) + dot + formatDuration(media.info.duration) + dot + QStringLiteral("TC ") +
+           media.startTimecode + dot + media.rate.label();
+}

@@ -1,0 +1,165 @@
+#include "ui/shell/ProcessingScreen.h"
+
+#include "app/StatusText.h"
+#include "model/L.h"
+#include "model/ProjectStore.h"
+#include "pipeline/Pipeline.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/SymbolView.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/StageView.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+ProcessingScreen::ProcessingScreen(ProjectStore &store, Pipeline &pipeline, const QUuid &project, const QUuid &media,
+                                   QWidget *parent)
+    : QWidget(parent), m_store(store), m_pipeline(pipeline), m_project(project), m_media(media)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *card = new Card(36);
+    card->setFixedWidth(620);
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    outer->addStretch(1);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(22);
+
+    auto *header = new QHBoxLayout;
+    m_name = new TextLabel(QString(), Font::lato(22, QFont::Bold), Theme::text);
+    m_name->setElide(Qt::ElideRight);
+    m_back = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Projet"), QStringLiteral("Project")),
+                           QStringLiteral("chevron.left"));
+    m_back->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_back, &KitButton::clicked, this, &ProcessingScreen::back);
+    header->addWidget(m_name, 1);
+    header->addWidget(m_back);
+    v->addLayout(header);
+
+    m_summary = new TextLabel(QString(), Font::lato(13), Theme::text2);
+    m_summary->setWordWrap(true);
+    v->addWidget(m_summary);
+    m_errorBlock = buildErrorBlock();
+    v->addWidget(m_errorBlock);
+    m_stages = buildStages();
+    v->addWidget(m_stages);
+    card->setContent(body);
+
+    connect(&m_store, &ProjectStore::mediaChanged, this, [this](const QUuid &p, const QUuid &m) {
+        if (p == m_project && m == m_media)
+            refresh();
+    });
+    connect(&m_store, &ProjectStore::projectsChanged, this, &ProcessingScreen::refresh);
+    refresh();
+}
+
+QWidget *ProcessingScreen::buildErrorBlock()
+{
+    auto *block = new QWidget;
+    auto *v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(22);
+
+    auto *box = new FillBox({Theme::errorBg, 1.0, std::nullopt, 1.0, 0, 8});
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(new SymbolView(QStringLiteral("xmark.circle"), 13, Theme::errorText), 0, Qt::AlignTop);
+    auto *message = new TextLabel(QString(), Font::lato(13), Theme::errorText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_error = message;
+    row->addWidget(message, 1);
+    v->addWidget(box);
+
+    m_retry = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Réessayer"), QStringLiteral("Try again")));
+    m_retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_retry, &KitButton::clicked, this, &ProcessingScreen::retry);
+    v->addWidget(m_retry, 0, Qt::AlignLeft);
+    return block;
+}
+
+QWidget *ProcessingScreen::buildStages()
+{
+    auto *list = new QWidget;
+    auto *v = new QVBoxLayout(list);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(22);
+    for (int n = 1; n <= stageCount; ++n) {
+        auto *stage = new StageView(n);
+        m_stageViews.append(stage);
+        v->addWidget(stage);
+    }
+    v->addWidget(new TextLabel(L::tr(QStringLiteral("Vous pouvez continuer à travailler sur d'autres fichiers pendant ce temps."),
+                                     QStringLiteral("You can keep working on other files meanwhile.")),
+                               Font::lato(12), Theme::muted));
+    return list;
+}
+
+void ProcessingScreen::refresh()
+{
+    const std::optional<MediaItem> item = m_store.media(m_project, m_media);
+    if (!item)
+        return; // removed: the root view is about to leave this screen
+    m_name->setText(item->name);
+    m_summary->setText(mediaSummary(*item));
+    const bool failed = item->status == MediaStatus::Failed;
+    m_error->setText(item->errorMessage.value_or(L::tr(QStringLiteral("Erreur inconnue"), QStringLiteral("Unknown error"))));
+    m_errorBlock->setVisible(failed);
+    m_stages->setVisible(!failed);
+    for (int n = 1; n <= stageCount; ++n)
+        m_stageViews[n - 1]->display(stageState(n, item->status), item->progress);
+}
+
+void ProcessingScreen::retry()
+{
+    m_store.mutateMedia(m_project, m_media, false, [](MediaItem &item) {
+        item.status = MediaStatus::Queued;
+        item.errorMessage.reset();
+    });
+    m_pipeline.enqueue(m_project, m_media, JobMode::Full);
+}
+
+void ProcessingScreen::back()
+{
+    m_store.setSelectedMediaID(std::nullopt);
+}
+
+QString ProcessingScreen::nameText() const
+{
+    return m_name->text();
+}
+
+QString ProcessingScreen::summaryText() const
+{
+    return m_summary->text();
+}
+
+bool ProcessingScreen::isErrorShown() const
+{
+    return !m_errorBlock->isHidden();
+}
+
+QString ProcessingScreen::errorText() const
+{
+    return m_error->text();
+}
+
+StageView *ProcessingScreen::stage(int number) const
+{
+    return number >= 1 && number <= m_stageViews.size() ? m_stageViews[number - 1] : nullptr;
+}
+
+void ProcessingScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::background());
+}

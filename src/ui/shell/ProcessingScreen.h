@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/Records.h"
+
+#include <QUuid>
+#include <QWidget>
+
+class KitButton;
+class Pipeline;
+class ProjectStore;
+class QLabel;
+class StageView;
+class TextLabel;
+
+// The central screen while a media item is processed or after it failed:
+// its name and summary, the three stages with the active one's progress, or
+// the error with "Try again". It follows the item in the store; the root
+// view replaces it once the item is ready with a transcript.
+class ProcessingScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    ProcessingScreen(ProjectStore &store, Pipeline &pipeline, const QUuid &project, const QUuid &media,
+                     QWidget *parent = nullptr);
+
+    QString nameText() const;
+    QString summaryText() const;
+    // Shown instead of the stages when the item failed.
+    bool isErrorShown() const;
+    QString errorText() const;
+    StageView *stage(int number) const; // 1 to 3
+    KitButton *backButton() const { return m_back; }
+    KitButton *retryButton() const { return m_retry; }
+
+    // Queues the failed item again: status queued, message cleared, a full job.
+    void retry();
+    // Back to the project screen; processing goes on.
+    void back();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    QWidget *buildErrorBlock();
+    QWidget *buildStages();
+
+    ProjectStore &m_store;
+    Pipeline &m_pipeline;
+    QUuid m_project;
+    QUuid m_media;
+    TextLabel *m_name = nullptr;
+    TextLabel *m_summary = nullptr;
+    KitButton *m_back = nullptr;
+    QWidget *m_errorBlock = nullptr;
+    QLabel *m_error = nullptr;
+    KitButton *m_retry = nullptr;
+    QWidget *m_stages = nullptr;
+    QList<StageView *> m_stageViews;
+};

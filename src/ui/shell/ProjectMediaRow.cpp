@@ -1,0 +1,262 @@
+#include "ui/shell/ProjectMediaRow.h"
+
+#include "app/StatusText.h"
+#include "model/L.h"
+#include "model/Languages.h"
+#include "ui/kit/Badge.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/SymbolView.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/Progress.h"
+#include "ui/shell/RowButton.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The icon tile: the kind of file on a light tint of the accent.
+QWidget *tile(SymbolView *symbol)
+{
+    auto *box = new FillBox({Theme::primary, 0.1, std::nullopt, 1.0, 0, 8});
+    box->setFixedSize(36, 36);
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(symbol, 0, Qt::AlignCenter);
+    return box;
+}
+
+// A column of fixed width; a small gap keeps a cut text off the next column.
+QWidget *fixedCell(QWidget *content, int width, int gap = 8)
+{
+    auto *cell = new QWidget;
+    cell->setFixedWidth(width);
+    auto *l = new QHBoxLayout(cell);
+    l->setContentsMargins(0, 0, gap, 0);
+    l->addWidget(content);
+    return cell;
+}
+
+QFont timecodeFont()
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(12);
+    f.setWeight(QFont::Medium);
+    return f;
+}
+
+TextLabel *plainCell()
+{
+    auto *label = new TextLabel(QString(), Font::lato(13), Theme::text2);
+    label->setElide(Qt::ElideRight);
+    return label;
+}
+
+} // namespace
+
+namespace MediaTable {
+
+QWidget *headings()
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(20, 12, 20, 12);
+    h->setSpacing(0);
+    auto heading = [](const QString &text) {
+        auto *label = new TextLabel(text, Font::lato(11, QFont::Bold), Theme::muted);
+        label->setKerning(0.6);
+        return label;
+    };
+    h->addWidget(heading(L::tr(QStringLiteral("NOM"), QStringLiteral("NAME"))), 1);
+    h->addWidget(fixedCell(heading(L::tr(QStringLiteral("DURÉE"), QStringLiteral("DURATION"))), durationWidth));
+    h->addWidget(fixedCell(heading(L::tr(QStringLiteral("TC DÉBUT"), QStringLiteral("START TC"))), timecodeWidth));
+    h->addWidget(fixedCell(heading(QStringLiteral("FPS")), rateWidth));
+    h->addWidget(fixedCell(heading(L::tr(QStringLiteral("LANGUE"), QStringLiteral("LANGUAGE"))), languageWidth));
+    h->addWidget(fixedCell(heading(L::tr(QStringLiteral("STATUT"), QStringLiteral("STATUS"))), statusWidth));
+    auto *blank = new QWidget;
+    blank->setFixedSize(blankWidth, 1);
+    h->addWidget(blank);
+    return row;
+}
+
+QString oneLineDetails(const QString &details)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\r\u2028\u2029\u0085]"));
+    QString text = details;
+    return text.replace(lineBreak, QStringLiteral(" \u00B7 "));
+}
+
+QString containerWord(const QString &container)
+{
+    return container.section(QLatin1Char(' '), 0, 0);
+}
+
+QString languageText(const MediaItem &media)
+{
+    return languageName(media.transcript ? media.transcript->language : media.requestedLanguage);
+}
+
+} // namespace MediaTable
+
+ProjectMediaRow::ProjectMediaRow(QWidget *parent)
+    : QWidget(parent), m_row(new RowButton(QMargins(20, 12, 20, 12), 0, this)),
+      m_properties(new KitButton(ButtonStyle::Ghost, QString(), QStringLiteral("slider.horizontal.3"), this))
+{
+    m_row->setRadius(0);
+    auto *h = m_row->row();
+    h->addWidget(buildNameCell(), 1);
+    m_duration = plainCell();
+    m_timecode = new TextLabel(QString(), timecodeFont(), Theme::text2);
+    m_timecode->setElide(Qt::ElideRight);
+    m_rate = plainCell();
+    m_language = plainCell();
+    h->addWidget(fixedCell(m_duration, MediaTable::durationWidth));
+    h->addWidget(fixedCell(m_timecode, MediaTable::timecodeWidth));
+    h->addWidget(fixedCell(m_rate, MediaTable::rateWidth));
+    h->addWidget(fixedCell(m_language, MediaTable::languageWidth));
+    h->addWidget(fixedCell(buildStatusCell(), MediaTable::statusWidth, 0));
+    auto *blank = new QWidget;
+    blank->setFixedSize(MediaTable::blankWidth, 1);
+    h->addWidget(blank);
+
+    m_properties->setToolTip(L::tr(QStringLiteral("Propriétés"), QStringLiteral("Properties")));
+    m_properties->setAccessibleName(m_properties->toolTip());
+    m_properties->setSymbol(QStringLiteral("slider.horizontal.3"));
+    m_properties->setActive(false);
+    m_properties->raise();
+    setMinimumHeight(m_row->sizeHint().height());
+}
+
+QWidget *ProjectMediaRow::buildNameCell()
+{
+    auto *cell = new QWidget;
+    auto *h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 12, 0);
+    h->setSpacing(10);
+    m_tile = new SymbolView(QStringLiteral("film"), 13, Theme::primary);
+    h->addWidget(tile(m_tile));
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    m_name = new TextLabel(QString(), Font::lato(14, QFont::Bold), Theme::text);
+    m_name->setElide(Qt::ElideMiddle);
+    text->addWidget(m_name);
+    m_details = new TextLabel(QString(), Font::lato(12), Theme::text2);
+    m_details->setElide(Qt::ElideRight);
+    text->addWidget(m_details);
+    auto *source = new QHBoxLayout;
+    source->setSpacing(6);
+    m_container = new TextLabel(QString(), Font::lato(12), Theme::muted);
+    source->addWidget(m_container);
+    m_offline = new Badge(L::tr(QStringLiteral("source hors ligne · proxy local"), QStringLiteral("source offline · local proxy")),
+                          Theme::orange);
+    m_offline->hide();
+    source->addWidget(m_offline);
+    source->addStretch();
+    text->addLayout(source);
+    h->addLayout(text, 1);
+    return cell;
+}
+
+QWidget *ProjectMediaRow::buildStatusCell()
+{
+    m_status = new QStackedWidget;
+    auto *badgeHost = new QWidget;
+    auto *b = new QHBoxLayout(badgeHost);
+    b->setContentsMargins(0, 0, 0, 0);
+    m_statusBadge = new Badge(QString(), Theme::success);
+    b->addWidget(m_statusBadge);
+    b->addStretch();
+    m_status->addWidget(badgeHost);
+
+    auto *progressHost = new QWidget;
+    auto *p = new QHBoxLayout(progressHost);
+    p->setContentsMargins(0, 0, 0, 0);
+    p->setSpacing(8);
+    m_progress = new ProgressLine;
+    m_progress->setFixedWidth(70);
+    m_statusLine = new TextLabel(QString(), Font::lato(11), Theme::text2);
+    m_statusLine->setElide(Qt::ElideRight);
+    p->addWidget(m_progress);
+    p->addWidget(m_statusLine, 1);
+    m_status->addWidget(progressHost);
+    return m_status;
+}
+
+void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
+{
+    m_tile->setSymbol(media.info.videoCodec ? QStringLiteral("film") : QStringLiteral("waveform"));
+    m_name->setText(media.name);
+    const QString details = media.details.value_or(QString());
+    m_details->setText(MediaTable::oneLineDetails(details));
+    m_details->setVisible(!details.isEmpty());
+    m_container->setText(MediaTable::containerWord(media.info.container));
+    setSourceMissing(sourceMissing);
+    m_duration->setText(formatDuration(media.info.duration));
+    m_timecode->setText(media.startTimecode);
+    m_rate->setText(media.rate.label());
+    m_language->setText(MediaTable::languageText(media));
+
+    if (media.status == MediaStatus::Failed || media.status == MediaStatus::Ready) {
+        const bool failed = media.status == MediaStatus::Failed;
+        m_statusBadge->setText(failed ? L::tr(QStringLiteral("Erreur"), QStringLiteral("Error"))
+                                      : L::tr(QStringLiteral("Transcrit"), QStringLiteral("Transcribed")));
+        m_statusBadge->setColor(failed ? Theme::rose : Theme::success);
+        m_status->setCurrentIndex(0);
+    } else {
+        m_progress->setValue(media.progress);
+        m_statusLine->setText(statusText(media));
+        m_status->setCurrentIndex(1);
+    }
+    m_row->setAccessibleName(media.name);
+}
+
+void ProjectMediaRow::setSourceMissing(bool missing)
+{
+    m_offline->setVisible(missing);
+}
+
+void ProjectMediaRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_row->setGeometry(rect());
+    const QSize button = m_properties->sizeHint();
+    m_properties->setGeometry(width() - 8 - button.width(), (height() - button.height()) / 2, button.width(), button.height());
+}
+
+QString ProjectMediaRow::tileSymbol() const
+{
+    return m_tile->symbol();
+}
+
+QString ProjectMediaRow::nameText() const
+{
+    return m_name->text();
+}
+
+std::optional<QString> ProjectMediaRow::detailsText() const
+{
+    if (m_details->isHidden())
+        return std::nullopt;
+    return m_details->text();
+}
+
+bool ProjectMediaRow::isOfflineBadgeShown() const
+{
+    return !m_offline->isHidden();
+}
+
+QString ProjectMediaRow::statusShown() const
+{
+    return m_status->currentIndex() == 0 ? m_statusBadge->text() : m_statusLine->text();
+}
+
+bool ProjectMediaRow::isProgressShown() const
+{
+    return m_status->currentIndex() == 1;
+}

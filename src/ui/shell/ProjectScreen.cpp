@@ -1,0 +1,329 @@
+#include "ui/shell/ProjectScreen.h"
+
+#include "app/AppModel.h"
+#include "app/ScreenActions.h"
+#include "app/SourceAvailability.h"
+#include "model/L.h"
+#include "model/ProjectStore.h"
+#include "pipeline/Pipeline.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/SymbolView.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/MediaActionMenu.h"
+#include "ui/shell/ProjectMediaRow.h"
+#include "ui/shell/RowButton.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString modifiedText(const QDateTime &modified)
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime local = modified.toLocalTime();
+    // The locale's short time, without seconds where it has them.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') + locale.toString(local.time(), time);
+}
+
+} // namespace
+
+ProjectScreen::ProjectScreen(ProjectStore &store, AppModel &model, Pipeline &pipeline, ToastCenter &toasts,
+                             SourceAvailability &sources, const QUuid &project, QWidget *parent)
+    : QWidget(parent), m_store(store), m_model(model), m_pipeline(pipeline), m_toasts(toasts), m_sources(sources),
+      m_project(project)
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(buildHeader());
+    m_content = new QStackedWidget;
+    m_content->addWidget(buildDropArea());
+    m_content->addWidget(buildTable());
+    v->addWidget(m_content, 1);
+
+    if (const auto p = m_store.project(m_project))
+        m_nameField->setText(p->name);
+
+    connect(&m_store, &ProjectStore::projectsChanged, this, &ProjectScreen::refresh);
+    connect(&m_store, &ProjectStore::mediaChanged, this, [this](const QUuid &p, const QUuid &) {
+        if (p == m_project)
+            refresh();
+    });
+    connect(&m_sources, &SourceAvailability::changed, this, &ProjectScreen::sourceChanged);
+    m_sourceTimer.setInterval(sourceCheckIntervalMs);
+    connect(&m_sourceTimer, &QTimer::timeout, this, &ProjectScreen::checkSources);
+    refresh();
+}
+
+QWidget *ProjectScreen::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(32, 28, 32, 20);
+    h->setSpacing(12);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    m_nameField = new QLineEdit;
+    m_nameField->setFrame(false);
+    m_nameField->setFont(Font::lato(28, QFont::Bold));
+    m_nameField->setPlaceholderText(QString());
+    m_nameField->setAccessibleName(L::tr(QStringLiteral("Nom du projet"), QStringLiteral("Project name")));
+    styleNameField();
+    // Only Return commits; leaving the field keeps the typed text unsaved.
+    connect(m_nameField, &QLineEdit::returnPressed, this, &ProjectScreen::commitName);
+    titles->addWidget(m_nameField);
+    m_summary = new TextLabel(QString(), Font::lato(13), Theme::text2);
+    titles->addWidget(m_summary);
+    h->addLayout(titles, 1);
+
+    m_export = new KitButton(ButtonStyle::Secondary, L::tr(QStringLiteral("Exporter"), QStringLiteral("Export")),
+                             QStringLiteral("square.and.arrow.up"));
+    connect(m_export, &KitButton::clicked, this, [this] { m_model.setShowExport(true, true); });
+    m_import = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Importer"), QStringLiteral("Import")),
+                             QStringLiteral("plus"));
+    connect(m_import, &KitButton::clicked, this, [this] { m_model.importMedia(); });
+    for (KitButton *b : {m_export, m_import}) {
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        h->addWidget(b);
+    }
+
+    m_menuButton = new QToolButton;
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setFixedWidth(30);
+    m_menuButton->setIcon(Icons::icon(QStringLiteral("ellipsis.circle"), 18, Theme::text2()));
+    m_menuButton->setIconSize(QSize(Icons::emFor(18), Icons::emFor(18)));
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_menuButton->setAccessibleName(L::tr(QStringLiteral("Actions du projet"), QStringLiteral("Project actions")));
+    m_menuButton->setMenu(buildProjectMenu(m_menuButton));
+    h->addWidget(m_menuButton);
+    return header;
+}
+
+QMenu *ProjectScreen::buildProjectMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    auto add = [this, menu](const QString &name, const QString &text, auto action) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, action);
+    };
+    add(QStringLiteral("rename"), L::tr(QStringLiteral("Renommer le projet…"), QStringLiteral("Rename project…")),
+        [this] { m_model.setRenameProject(m_project); });
+    add(QStringLiteral("reveal"),
+        L::tr(QStringLiteral("Afficher dans le gestionnaire de fichiers"), QStringLiteral("Show in File Manager")),
+        [this] { m_store.revealProject(m_project); });
+    add(QStringLiteral("close"), L::tr(QStringLiteral("Fermer le projet"), QStringLiteral("Close project")),
+        [this] { ProjectActions::closeProject(m_store, m_model.editor(), m_project); });
+    menu->addSeparator();
+    add(QStringLiteral("delete"), L::tr(QStringLiteral("Effacer le projet…"), QStringLiteral("Delete project…")),
+        [this] { m_model.setConfirmDelete(m_project); });
+    return menu;
+}
+
+QWidget *ProjectScreen::buildDropArea()
+{
+    auto *host = new QWidget;
+    auto *outer = new QVBoxLayout(host);
+    outer->setContentsMargins(32, 32, 32, 32);
+    auto *area = new FillBox({std::nullopt, 1.0, Theme::border, 2.0, 8, 16});
+    auto *v = new QVBoxLayout(area);
+    v->setSpacing(14);
+    v->addStretch(1);
+    v->addWidget(new SymbolView(QStringLiteral("square.and.arrow.down.on.square"), 40, Theme::primary), 0, Qt::AlignHCenter);
+    v->addWidget(new TextLabel(L::tr(QStringLiteral("Glissez vos fichiers audio ou vidéo ici"), QStringLiteral("Drop your audio or video files here")),
+                               Font::lato(18, QFont::Bold), Theme::text),
+                 0, Qt::AlignHCenter);
+    v->addWidget(new TextLabel(L::tr(QStringLiteral("ou utilisez le bouton Importer"), QStringLiteral("or use the Import button")),
+                               Font::lato(14), Theme::text2),
+                 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    outer->addWidget(area);
+    return host;
+}
+
+QWidget *ProjectScreen::buildTable()
+{
+    auto *host = new QWidget;
+    auto *outer = new QVBoxLayout(host);
+    outer->setContentsMargins(32, 0, 32, 32);
+    auto *card = new Card(0);
+    auto *v = card->contentLayout();
+    v->addWidget(MediaTable::headings());
+    v->addWidget(new Divider);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_rowList = new QVBoxLayout(list);
+    m_rowList->setContentsMargins(0, 0, 0, 0);
+    m_rowList->setSpacing(0);
+    m_rowList->addStretch(1);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turned it on
+    v->addWidget(scroll, 1);
+    outer->addWidget(card);
+    return host;
+}
+
+void ProjectScreen::refresh()
+{
+    const std::optional<Project> project = m_store.project(m_project);
+    if (!project)
+        return; // deleted: the root view is about to leave this screen
+    // A name given elsewhere is taken over unless the user is typing one.
+    if (!m_nameField->hasFocus() && m_nameField->text() != project->name)
+        m_nameField->setText(project->name);
+    m_summary->setText(QString::number(project->media.size()) +
+                       L::tr(QStringLiteral(" fichier(s) · modifié "), QStringLiteral(" file(s) · modified ")) +
+                       modifiedText(project->modified));
+    m_export->setEnabled(std::any_of(project->media.cbegin(), project->media.cend(),
+                                     [](const MediaItem &m) { return m.transcript.has_value(); }));
+    m_content->setCurrentIndex(project->media.isEmpty() ? 0 : 1);
+
+    QList<QUuid> ids;
+    for (const MediaItem &m : project->media)
+        ids.append(m.id);
+    if (ids != m_rowIds)
+        rebuildRows();
+    QStringList paths;
+    for (qsizetype i = 0; i < project->media.size() && i < m_rows.size(); ++i) {
+        m_rows[i]->display(project->media[i], m_sources.isMissing(project->media[i].sourcePath));
+        paths.append(project->media[i].sourcePath);
+    }
+    // Progress changes the project many times a second: look at the sources
+    // again only when they changed (the timer does the rest).
+    if (paths != m_paths) {
+        m_paths = paths;
+        m_sources.refresh(paths);
+    }
+}
+
+void ProjectScreen::rebuildRows()
+{
+    for (QWidget *w : std::as_const(m_rows))
+        m_dividers.append(w);
+    for (QWidget *w : std::as_const(m_dividers)) {
+        m_rowList->removeWidget(w);
+        w->hide();
+        w->deleteLater(); // the click that led here may still be on the stack
+    }
+    m_rows.clear();
+    m_dividers.clear();
+    m_rowIds.clear();
+    const std::optional<Project> project = m_store.project(m_project);
+    if (!project)
+        return;
+    int at = 0;
+    for (const MediaItem &m : project->media) {
+        auto *row = new ProjectMediaRow;
+        const QUuid media = m.id;
+        connect(row->rowButton(), &RowButton::clicked, this, [this, media] { m_model.openMedia(m_project, media); });
+        connect(row->propertiesButton(), &KitButton::clicked, this,
+                [this, media] { m_model.setEditMedia(MediaRef{m_project, media}); });
+        row->rowButton()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row->rowButton(), &QWidget::customContextMenuRequested, this, [this, row, media](const QPoint &pos) {
+            MediaActionMenu::popup(m_store, m_model, m_pipeline, m_toasts, m_project, media,
+                                   row->rowButton()->mapToGlobal(pos), this);
+        });
+        auto *divider = new Divider;
+        m_rowList->insertWidget(at++, row);
+        m_rowList->insertWidget(at++, divider);
+        m_rows.append(row);
+        m_dividers.append(divider);
+        m_rowIds.append(media);
+    }
+}
+
+void ProjectScreen::checkSources()
+{
+    const std::optional<Project> project = m_store.project(m_project);
+    if (!project)
+        return;
+    QStringList paths;
+    for (const MediaItem &m : project->media)
+        paths.append(m.sourcePath);
+    m_sources.refresh(paths);
+}
+
+void ProjectScreen::sourceChanged(const QString &path)
+{
+    const std::optional<Project> project = m_store.project(m_project);
+    if (!project)
+        return;
+    for (qsizetype i = 0; i < project->media.size() && i < m_rows.size(); ++i)
+        if (project->media[i].sourcePath == path)
+            m_rows[i]->setSourceMissing(m_sources.isMissing(path));
+}
+
+void ProjectScreen::commitName()
+{
+    if (!ProjectActions::rename(m_store, m_project, m_nameField->text()))
+        if (const auto p = m_store.project(m_project))
+            m_nameField->setText(p->name);
+    m_nameField->clearFocus();
+}
+
+QString ProjectScreen::summaryText() const
+{
+    return m_summary->text();
+}
+
+bool ProjectScreen::isDropAreaShown() const
+{
+    return m_content->currentIndex() == 0;
+}
+
+void ProjectScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    checkSources();
+    m_sourceTimer.start();
+}
+
+void ProjectScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_sourceTimer.stop();
+}
+
+void ProjectScreen::styleNameField()
+{
+    QPalette pal = m_nameField->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Theme::text());
+    m_nameField->setPalette(pal);
+}
+
+void ProjectScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        styleNameField();
+        m_menuButton->setIcon(Icons::icon(QStringLiteral("ellipsis.circle"), 18, Theme::text2()));
+    }
+}
+
+void ProjectScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::background());
+}

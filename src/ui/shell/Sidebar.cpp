@@ -1,0 +1,277 @@
+#include "ui/shell/Sidebar.h"
+
+#include "app/AppModel.h"
+#include "app/ScreenActions.h"
+#include "model/L.h"
+#include "model/ProjectStore.h"
+#include "pipeline/Pipeline.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/LogoView.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/MediaActionMenu.h"
+#include "ui/shell/SidebarRowWidgets.h"
+#include "ui/shell/TextLabel.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+bool sameShape(const QList<SidebarRow> &a, const QList<SidebarRow> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].project != b[i].project || a[i].media != b[i].media)
+            return false;
+    return true;
+}
+
+// The engine line's green dot.
+class Dot : public QWidget
+{
+public:
+    Dot() { setFixedSize(7, 7); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::success());
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
+
+Sidebar::Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, ToastCenter &toasts, WindowRegistry &windows,
+                 QWidget *parent)
+    : QWidget(parent), m_store(store), m_model(model), m_pipeline(pipeline), m_toasts(toasts), m_windows(windows)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *listHost = new QWidget;
+    listHost->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(listHost);
+    m_list->setContentsMargins(10, 0, 10, 0);
+    m_list->setSpacing(2);
+    auto *empty = new TextLabel(L::tr(QStringLiteral("Aucun projet pour l'instant"), QStringLiteral("No projects yet")),
+                                Font::lato(13), Theme::muted);
+    empty->setContentsMargins(20, 20, 20, 20);
+    empty->setWordWrap(true);
+    m_emptyLine = empty;
+    m_list->addWidget(m_emptyLine);
+    m_list->addStretch(1);
+    scroll->setWidget(listHost);
+    listHost->setAutoFillBackground(false); // setWidget turned it on
+    column->addWidget(scroll, 1);
+
+    column->addWidget(new Divider);
+    column->addWidget(buildFooter());
+
+    connect(&m_store, &ProjectStore::projectsChanged, this, &Sidebar::refreshRows);
+    connect(&m_store, &ProjectStore::selectionChanged, this, &Sidebar::refreshRows);
+    connect(&m_store, &ProjectStore::mediaChanged, this, [this] {
+        refreshRows();
+        refreshFooter();
+    });
+    connect(&m_store, &ProjectStore::projectsChanged, this, &Sidebar::refreshFooter);
+    connect(&m_pipeline, &Pipeline::currentJobChanged, this, &Sidebar::refreshFooter);
+    refreshRows();
+    refreshFooter();
+}
+
+QWidget *Sidebar::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *v = new QVBoxLayout(header);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto *logoBox = new QHBoxLayout;
+    logoBox->setContentsMargins(20, 18, 20, 20);
+    logoBox->addWidget(new LogoView(20));
+    logoBox->addStretch();
+    v->addLayout(logoBox);
+
+    auto *actions = new QVBoxLayout;
+    actions->setContentsMargins(16, 0, 16, 18);
+    actions->setSpacing(8);
+    m_import = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Importer des fichiers"), QStringLiteral("Import files")),
+                             QStringLiteral("arrow.up.circle.fill"));
+    m_import->setGradient(true);
+    m_newProject = new KitButton(ButtonStyle::Secondary, L::tr(QStringLiteral("Nouveau projet"), QStringLiteral("New project")),
+                                 QStringLiteral("folder.badge.plus"));
+    for (KitButton *b : {m_import, m_newProject}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        actions->addWidget(b);
+    }
+    connect(m_import, &KitButton::clicked, this, [this] { m_model.importMedia(); });
+    connect(m_newProject, &KitButton::clicked, this, [this] { m_model.setShowNewProject(true); });
+    v->addLayout(actions);
+
+    auto *caption = new TextLabel(L::tr(QStringLiteral("PROJETS"), QStringLiteral("PROJECTS")), Font::lato(11, QFont::Bold),
+                                  Theme::muted);
+    caption->setKerning(0.8);
+    caption->setContentsMargins(20, 0, 20, 6);
+    v->addWidget(caption);
+    return header;
+}
+
+QWidget *Sidebar::buildFooter()
+{
+    auto *footer = new QWidget;
+    auto *v = new QVBoxLayout(footer);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(8);
+
+    auto *engine = new QHBoxLayout;
+    engine->setSpacing(6);
+    engine->addWidget(new Dot);
+    engine->addWidget(new TextLabel(L::tr(QStringLiteral("Whisper local · hors ligne"), QStringLiteral("Local Whisper · offline")),
+                                    Font::lato(12), Theme::text2));
+    engine->addStretch();
+    v->addLayout(engine);
+
+    m_job = new TextLabel(QString(), Font::lato(11), Theme::muted);
+    m_job->setElide(Qt::ElideRight);
+    m_job->hide();
+    v->addWidget(m_job);
+
+    m_settings = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Préférences"), QStringLiteral("Preferences")),
+                               QStringLiteral("gearshape"));
+    v->addWidget(m_settings, 0, Qt::AlignLeft);
+    connect(m_settings, &KitButton::clicked, this, [this] { m_windows.open(QStringLiteral("prefs")); });
+    return footer;
+}
+
+void Sidebar::refreshRows()
+{
+    const QList<SidebarRow> rows = sidebarRows(m_store.projects(), m_store.selectedProjectID(), m_store.selectedMediaID());
+    if (!sameShape(rows, m_rows))
+        rebuildRows(rows);
+    m_rows = rows;
+    updateRows();
+    m_emptyLine->setVisible(rows.isEmpty());
+}
+
+void Sidebar::rebuildRows(const QList<SidebarRow> &rows)
+{
+    // A row may be deleted from inside its own click: later, never now.
+    for (QWidget *w : std::as_const(m_rowWidgets)) {
+        m_list->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+    m_rowWidgets.clear();
+    int at = 0;
+    for (const SidebarRow &row : rows) {
+        QWidget *w = makeRow(row);
+        m_list->insertWidget(at++, w);
+        m_rowWidgets.append(w);
+    }
+}
+
+QWidget *Sidebar::makeRow(const SidebarRow &row)
+{
+    const QUuid project = row.project;
+    if (row.kind == SidebarRow::Kind::Project) {
+        auto *w = new SidebarProjectRow;
+        connect(w, &RowButton::clicked, this,
+                [this, project] { ProjectActions::openProject(m_store, m_model.editor(), project); });
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w, project](const QPoint &pos) {
+            QMenu *menu = buildProjectMenu(project, this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(w->mapToGlobal(pos));
+        });
+        return w;
+    }
+    const QUuid media = row.media;
+    const std::optional<MediaItem> item = m_store.media(project, media);
+    auto *w = new SidebarMediaRow(item.value_or(MediaItem{}));
+    connect(w, &RowButton::clicked, this, [this, project, media] { m_model.openMedia(project, media); });
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w, project, media](const QPoint &pos) {
+        MediaActionMenu::popup(m_store, m_model, m_pipeline, m_toasts, project, media, w->mapToGlobal(pos), this);
+    });
+    return w;
+}
+
+void Sidebar::updateRows()
+{
+    const QList<Project> projects = m_store.projects();
+    for (qsizetype i = 0; i < m_rows.size() && i < m_rowWidgets.size(); ++i) {
+        const SidebarRow &row = m_rows[i];
+        const auto p = std::find_if(projects.cbegin(), projects.cend(), [&](const Project &x) { return x.id == row.project; });
+        if (p == projects.cend())
+            continue;
+        if (row.kind == SidebarRow::Kind::Project) {
+            static_cast<SidebarProjectRow *>(m_rowWidgets[i])->display(*p, row);
+            continue;
+        }
+        for (const MediaItem &item : p->media)
+            if (item.id == row.media)
+                static_cast<SidebarMediaRow *>(m_rowWidgets[i])->display(item, row);
+    }
+}
+
+void Sidebar::refreshFooter()
+{
+    const std::optional<QString> line = runningJobLine(m_store, m_pipeline);
+    m_job->setText(line.value_or(QString()));
+    m_job->setVisible(line.has_value());
+}
+
+std::optional<QString> Sidebar::jobLine() const
+{
+    if (m_job->isHidden())
+        return std::nullopt;
+    return m_job->text();
+}
+
+bool Sidebar::isEmptyLineShown() const
+{
+    return !m_emptyLine->isHidden();
+}
+
+QMenu *Sidebar::buildProjectMenu(const QUuid &project, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    auto add = [menu](const QString &name, const QString &text, auto action) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(name);
+        QObject::connect(a, &QAction::triggered, menu, action);
+    };
+    add(QStringLiteral("rename"), L::tr(QStringLiteral("Renommer…"), QStringLiteral("Rename…")),
+        [this, project] { m_model.setRenameProject(project); });
+    add(QStringLiteral("reveal"),
+        L::tr(QStringLiteral("Afficher dans le gestionnaire de fichiers"), QStringLiteral("Show in File Manager")),
+        [this, project] { m_store.revealProject(project); });
+    add(QStringLiteral("close"), L::tr(QStringLiteral("Fermer le projet"), QStringLiteral("Close project")),
+        [this, project] { ProjectActions::closeProject(m_store, m_model.editor(), project); });
+    menu->addSeparator();
+    add(QStringLiteral("delete"), L::tr(QStringLiteral("Effacer le projet…"), QStringLiteral("Delete project…")),
+        [this, project] { m_model.setConfirmDelete(project); });
+    return menu;
+}
+
+void Sidebar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::surface());
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/SidebarRows.h"
+
+#include <QWidget>
+
+class AppModel;
+class KitButton;
+class Pipeline;
+class ProjectStore;
+class QVBoxLayout;
+class TextLabel;
+class ToastCenter;
+class WindowRegistry;
+
+// The left column of the main window: logo, the two actions that start
+// work, the projects with the media items of the open one, and a footer
+// with the running job and the settings button. It keeps no state: it
+// follows the store's projects and selection and the queue's current job.
+class Sidebar : public QWidget
+{
+    Q_OBJECT
+public:
+    Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, ToastCenter &toasts, WindowRegistry &windows,
+            QWidget *parent = nullptr);
+
+    // The rows on screen, in order (project and media rows).
+    QList<QWidget *> rowWidgets() const { return m_rowWidgets; }
+    QList<SidebarRow> rows() const { return m_rows; }
+    // The running-job line, when shown.
+    std::optional<QString> jobLine() const;
+    bool isEmptyLineShown() const;
+    KitButton *importButton() const { return m_import; }
+    KitButton *newProjectButton() const { return m_newProject; }
+    KitButton *settingsButton() const { return m_settings; }
+
+    // The project row's context menu, built as it would pop up.
+    QMenu *buildProjectMenu(const QUuid &project, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildFooter();
+    void refreshRows();
+    void rebuildRows(const QList<SidebarRow> &rows);
+    void updateRows();
+    void refreshFooter();
+    QWidget *makeRow(const SidebarRow &row);
+
+    ProjectStore &m_store;
+    AppModel &m_model;
+    Pipeline &m_pipeline;
+    ToastCenter &m_toasts;
+    WindowRegistry &m_windows;
+    KitButton *m_import = nullptr;
+    KitButton *m_newProject = nullptr;
+    KitButton *m_settings = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QWidget *m_emptyLine = nullptr;
+    TextLabel *m_job = nullptr;
+    QList<SidebarRow> m_rows;
+    QList<QWidget *> m_rowWidgets;
+};

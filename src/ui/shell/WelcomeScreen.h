@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class AppModel;
+class CapsuleButton;
+class KitButton;
+class ProjectStore;
+class QVBoxLayout;
+class RowButton;
+
+// The central screen while no project is selected: a greeting, the three
+// ways in (import files, open a recent project, create a project).
+class WelcomeScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    WelcomeScreen(ProjectStore &store, AppModel &model, QWidget *parent = nullptr);
+
+    static constexpr int recentCount = 5;
+
+    CapsuleButton *importButton() const { return m_import; }
+    KitButton *newProjectButton() const { return m_newProject; }
+    // One row per recent project, in the store's order.
+    QList<RowButton *> recentRows() const { return m_recentRows; }
+    bool isNoRecentLineShown() const;
+
+private:
+    QWidget *buildLeftColumn();
+    QWidget *buildActionCard();
+    void refreshRecent();
+    RowButton *makeRecentRow(const struct Project &project);
+
+    ProjectStore &m_store;
+    AppModel &m_model;
+    CapsuleButton *m_import = nullptr;
+    KitButton *m_newProject = nullptr;
+    QVBoxLayout *m_recent = nullptr;
+    QWidget *m_noRecent = nullptr;
+    QList<RowButton *> m_recentRows;
+};

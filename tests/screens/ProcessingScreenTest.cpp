@@ -1,0 +1,110 @@
+#include "ui/kit/KitButton.h"
+#include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/StageView.h"
+
+#include "ScreensFixture.h"
+
+#include <QLabel>
+
+namespace {
+
+struct ProcessingScreenTest : ScreensFixture {
+    Project p;
+    QUuid item;
+    void SetUp() override
+    {
+        ScreensFixture::SetUp();
+        p = project(QStringLiteral("P"), {media(QStringLiteral("<i>Interview</i>.mov"), MediaStatus::Queued)});
+        item = p.media[0].id;
+        model->openMedia(p.id, item);
+    }
+    void set(MediaStatus status, double progress, std::optional<QString> error = std::nullopt)
+    {
+        store->mutateMedia(p.id, item, false, [=](MediaItem &m) {
+            m.status = status;
+            m.progress = progress;
+            m.errorMessage = error;
+        });
+    }
+    std::unique_ptr<ProcessingScreen> screen()
+    {
+        return std::make_unique<ProcessingScreen>(*store, *pipeline, p.id, item);
+    }
+};
+
+} // namespace
+
+TEST_F(ProcessingScreenTest, ProxyStageActiveWithItsProgress)
+{
+    set(MediaStatus::Proxy, 0.426);
+    const auto s = screen();
+    EXPECT_EQ(s->nameText(), QStringLiteral("<i>Interview</i>.mov"));
+    EXPECT_EQ(s->summaryText(), QStringLiteral("H.264 · 1:06:40 · TC 10:00:00:00 · 25 fps"));
+    EXPECT_FALSE(s->isErrorShown());
+    StageView *one = s->stage(1);
+    EXPECT_EQ(one->state(), StageState::Active);
+    EXPECT_TRUE(one->isTitleBold());
+    EXPECT_EQ(one->percentText(), QStringLiteral("42 %"));
+    EXPECT_TRUE(one->isBarShown());
+    EXPECT_DOUBLE_EQ(one->barValue(), 0.426);
+    for (int n : {2, 3}) {
+        EXPECT_EQ(s->stage(n)->state(), StageState::Pending);
+        EXPECT_FALSE(s->stage(n)->percentText());
+        EXPECT_FALSE(s->stage(n)->isBarShown());
+        EXPECT_FALSE(s->stage(n)->isTitleBold());
+    }
+}
+
+TEST_F(ProcessingScreenTest, FollowsTheItemLive)
+{
+    const auto s = screen();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(s->stage(n)->state(), StageState::Pending);
+    set(MediaStatus::Transcribing, 0.999);
+    EXPECT_EQ(s->stage(1)->state(), StageState::Done);
+    EXPECT_EQ(s->stage(2)->percentText(), QStringLiteral("99 %"));
+    set(MediaStatus::Diarizing, 0);
+    EXPECT_EQ(s->stage(2)->state(), StageState::Done);
+    EXPECT_EQ(s->stage(3)->state(), StageState::Active);
+    EXPECT_TRUE(s->stage(3)->isSpinnerShown());
+    EXPECT_FALSE(s->stage(3)->percentText());
+    EXPECT_FALSE(s->stage(3)->isBarShown());
+    set(MediaStatus::Ready, 1); // ready without a transcript: every stage done
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(s->stage(n)->state(), StageState::Done);
+}
+
+TEST_F(ProcessingScreenTest, FailureShowsTheErrorAndTryAgainQueuesAFullJob)
+{
+    set(MediaStatus::Failed, 0.3);
+    const auto s = screen();
+    EXPECT_TRUE(s->isErrorShown());
+    EXPECT_EQ(s->errorText(), QStringLiteral("Unknown error"));
+    {
+        Language fr(QStringLiteral("fr"));
+        EXPECT_EQ(ProcessingScreen(*store, *pipeline, p.id, item).errorText(), QStringLiteral("Erreur inconnue"));
+    }
+    set(MediaStatus::Failed, 0.3, QStringLiteral("<b>ffmpeg</b> exited with status 1"));
+    EXPECT_EQ(s->errorText(), QStringLiteral("<b>ffmpeg</b> exited with status 1"));
+    for (QLabel *label : s->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    s->retryButton()->click();
+    const MediaItem m = *store->media(p.id, item);
+    EXPECT_EQ(m.status, MediaStatus::Queued);
+    EXPECT_FALSE(m.errorMessage);
+    EXPECT_DOUBLE_EQ(m.progress, 0.3); // left as it was
+    ASSERT_EQ(pipeline->queue().size(), 1);
+    EXPECT_EQ(pipeline->queue().first(), (Pipeline::Job{p.id, item, JobMode::Full}));
+    EXPECT_FALSE(s->isErrorShown());
+    // The store saved at once.
+    EXPECT_EQ(ProjectStore::readProject(store->projectFolder(p.id))->media[0].status, MediaStatus::Queued);
+}
+
+TEST_F(ProcessingScreenTest, BackReturnsToTheProject)
+{
+    const auto s = screen();
+    s->backButton()->click();
+    EXPECT_EQ(store->selectedProjectID(), p.id);
+    EXPECT_FALSE(store->selectedMediaID());
+}

@@ -1,0 +1,205 @@
+#include "app/ScreenActions.h"
+#include "model/Languages.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/ProjectMediaRow.h"
+#include "ui/shell/ProjectScreen.h"
+#include "ui/shell/RowButton.h"
+
+#include "ScreensFixture.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QSemaphore>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+struct ProjectScreenTest : ScreensFixture {
+    std::unique_ptr<ProjectScreen> screen(const Project &p)
+    {
+        store->setSelectedProjectID(p.id);
+        return std::make_unique<ProjectScreen>(*store, *model, *pipeline, *toasts, *sources, p.id);
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectScreenTest, EmptyProjectShowsTheDropArea)
+{
+    const Project p = project(QStringLiteral("Empty"));
+    const auto s = screen(p);
+    EXPECT_TRUE(s->isDropAreaShown());
+    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("0 file(s) · modified "))) << s->summaryText().toStdString();
+    EXPECT_FALSE(s->exportButton()->isEnabled());
+    EXPECT_EQ(s->nameField()->text(), QStringLiteral("Empty"));
+}
+
+TEST_F(ProjectScreenTest, ExportWaitsForATranscript)
+{
+    const Project p = project(QStringLiteral("P"), {media(QStringLiteral("a.mov"), MediaStatus::Transcribing),
+                                                    media(QStringLiteral("b.mov"), MediaStatus::Queued)});
+    const auto s = screen(p);
+    EXPECT_FALSE(s->isDropAreaShown());
+    EXPECT_FALSE(s->exportButton()->isEnabled());
+    store->mutateMedia(p.id, p.media[1].id, false, [](MediaItem &m) {
+        m.status = MediaStatus::Ready;
+        m.transcript = transcript();
+    });
+    EXPECT_TRUE(s->exportButton()->isEnabled());
+    s->exportButton()->click();
+    EXPECT_TRUE(model->showExport());
+    EXPECT_TRUE(model->exportWholeProject());
+}
+
+TEST_F(ProjectScreenTest, RowsShowEachItem)
+{
+    MediaItem notes = media(QStringLiteral("notes.mov"), MediaStatus::Transcribing);
+    notes.details = QStringLiteral("Line one\nLine two\r\nLine three");
+    notes.progress = 0.5;
+    MediaItem failed = media(QStringLiteral("failed.wav"), MediaStatus::Failed, false);
+    MediaItem ready = media(QStringLiteral("ready.mov"), MediaStatus::Ready);
+    ready.transcript = transcript(QStringLiteral("fr"));
+    const Project p = project(QStringLiteral("P"), {notes, failed, ready});
+    const auto s = screen(p);
+    ASSERT_EQ(s->rows().size(), 3);
+    ProjectMediaRow *first = s->rows()[0];
+    EXPECT_EQ(first->tileSymbol(), QStringLiteral("film"));
+    EXPECT_EQ(first->detailsText(), QStringLiteral("Line one · Line two · Line three"));
+    EXPECT_TRUE(first->isProgressShown());
+    EXPECT_EQ(first->statusShown(), QStringLiteral("Transcribing 50 %"));
+    EXPECT_EQ(s->rows()[1]->tileSymbol(), QStringLiteral("waveform"));
+    EXPECT_FALSE(s->rows()[1]->detailsText());
+    EXPECT_EQ(s->rows()[1]->statusShown(), QStringLiteral("Error"));
+    EXPECT_FALSE(s->rows()[1]->isProgressShown());
+    EXPECT_EQ(s->rows()[2]->statusShown(), QStringLiteral("Transcribed"));
+    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("3 file(s)")));
+
+    // Progress updates the row in place.
+    store->mutateMedia(p.id, notes.id, false, [](MediaItem &m) { m.progress = 0.75; });
+    EXPECT_EQ(s->rows()[0], first);
+    EXPECT_EQ(first->statusShown(), QStringLiteral("Transcribing 75 %"));
+}
+
+TEST_F(ProjectScreenTest, LanguageColumn)
+{
+    MediaItem queued = media(QStringLiteral("q.mov"), MediaStatus::Queued);
+    MediaItem done = media(QStringLiteral("d.mov"), MediaStatus::Ready);
+    done.transcript = transcript(QStringLiteral("fr"));
+    EXPECT_EQ(MediaTable::languageText(queued), languageName(QStringLiteral("auto")));
+    EXPECT_EQ(MediaTable::languageText(done), languageName(QStringLiteral("fr")));
+    EXPECT_EQ(MediaTable::containerWord(QStringLiteral("QuickTime / MOV")), QStringLiteral("QuickTime"));
+    EXPECT_EQ(MediaTable::containerWord(QStringLiteral("mov,mp4,m4a")), QStringLiteral("mov,mp4,m4a"));
+}
+
+TEST_F(ProjectScreenTest, OfflineBadgeFollowsTheSourceFile)
+{
+    const MediaItem gone = media(QStringLiteral("gone.mov"), MediaStatus::Ready);
+    const Project p = project(QStringLiteral("P"), {gone, media(QStringLiteral("here.mov"), MediaStatus::Ready)});
+    missing->set({gone.sourcePath});
+    const auto s = screen(p);
+    ASSERT_TRUE(waitFor([&] { return s->rows()[0]->isOfflineBadgeShown(); }));
+    EXPECT_FALSE(s->rows()[1]->isOfflineBadgeShown());
+
+    // The drive is back: the next look removes the badge.
+    missing->set({});
+    sources->refresh({gone.sourcePath});
+    ASSERT_TRUE(waitFor([&] { return !s->rows()[0]->isOfflineBadgeShown(); }));
+}
+
+TEST_F(ProjectScreenTest, ALookThatHangsNeverHoldsTheInterface)
+{
+    // A check that blocks like a dead network mount until released.
+    QSemaphore release;
+    std::atomic<int> calls{0};
+    SourceAvailability hanging([&](const QString &) {
+        ++calls;
+        release.acquire();
+        return false;
+    });
+    const Project p = project(QStringLiteral("P"), {media(QStringLiteral("net.mov"), MediaStatus::Ready)});
+    store->setSelectedProjectID(p.id);
+    {
+        ProjectScreen s(*store, *model, *pipeline, *toasts, hanging, p.id);
+        s.resize(1200, 700);
+        s.show();
+        EXPECT_FALSE(s.grab().isNull()); // painted while the check hangs
+        store->mutateMedia(p.id, p.media[0].id, false, [](MediaItem &m) { m.progress = 0.1; });
+        hanging.refresh({p.media[0].sourcePath});
+        ASSERT_TRUE(waitFor([&] { return calls.load() == 1; }));
+        EXPECT_FALSE(s.rows()[0]->isOfflineBadgeShown()); // unknown is not "missing"
+        EXPECT_EQ(calls.load(), 1); // one check per path at a time
+        release.release();
+        ASSERT_TRUE(waitFor([&] { return s.rows()[0]->isOfflineBadgeShown(); }));
+    }
+    release.release(10); // nothing else may stay blocked
+}
+
+TEST_F(ProjectScreenTest, NameFieldRenameTable)
+{
+    const struct {
+        const char *typed;
+        const char *stored;
+    } cases[] = {
+        {"Interviews 2025", "Interviews 2025"},
+        {"  spaced  ", "  spaced  "}, // kept exactly as typed
+        {"", "  spaced  "},           // an empty name is ignored
+        {" ", " "},
+    };
+    const Project p = project(QStringLiteral("Start"));
+    const auto s = screen(p);
+    s->show();
+    for (const auto &c : cases) {
+        s->nameField()->setFocus();
+        s->nameField()->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(s->nameField(), Qt::Key_Return);
+        EXPECT_EQ(store->project(p.id)->name, QString::fromUtf8(c.stored)) << c.typed;
+        EXPECT_EQ(s->nameField()->text(), QString::fromUtf8(c.stored));
+    }
+    EXPECT_FALSE(ProjectActions::rename(*store, QUuid::createUuid(), QStringLiteral("x")));
+}
+
+TEST_F(ProjectScreenTest, TypingWithoutReturnCommitsNothing)
+{
+    const Project p = project(QStringLiteral("Start"));
+    const auto s = screen(p);
+    s->show();
+    s->nameField()->setFocus();
+    s->nameField()->setText(QStringLiteral("Half typed"));
+    s->exportButton()->setFocus(); // leaving the field
+    EXPECT_EQ(store->project(p.id)->name, QStringLiteral("Start"));
+}
+
+TEST_F(ProjectScreenTest, RowClickOpensAndPropertiesButtonAsks)
+{
+    const Project p = project(QStringLiteral("P"), {media(QStringLiteral("a.mov"), MediaStatus::Ready)});
+    const auto s = screen(p);
+    s->resize(1200, 600);
+    s->show();
+    QApplication::processEvents();
+    ProjectMediaRow *row = s->rows()[0];
+    row->propertiesButton()->click();
+    EXPECT_EQ(model->editMedia(), (MediaRef{p.id, p.media[0].id}));
+    EXPECT_FALSE(store->selectedMediaID());
+    QTest::mouseClick(row->rowButton(), Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+    EXPECT_EQ(store->selectedMediaID(), p.media[0].id);
+}
+
+TEST_F(ProjectScreenTest, ProjectMenu)
+{
+    const Project p = project(QStringLiteral("P"));
+    const auto s = screen(p);
+    std::unique_ptr<QMenu> menu(s->buildProjectMenu(nullptr));
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Rename project…"), QStringLiteral("Show in File Manager"),
+                                  QStringLiteral("Close project"), QStringLiteral("-"), QStringLiteral("Delete project…")}));
+    menu->findChild<QAction *>(QStringLiteral("rename"))->trigger();
+    EXPECT_EQ(model->renameProject(), p.id);
+    menu->findChild<QAction *>(QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(model->confirmDelete(), p.id);
+    menu->findChild<QAction *>(QStringLiteral("close"))->trigger();
+    EXPECT_FALSE(store->selectedProjectID());
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "model/Errors.h"
+#include "model/JobQueue.h"
+#include "model/Json.h"
+#include "model/ProjectStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A queue that records what the store asks of it. waitUntilIdle() can be
+// held open to stand for a cancelled job that has not stopped yet.
+class FakeJobQueue : public QObject, public JobQueue
+{
+    Q_OBJECT
+public:
+    struct Job {
+        QUuid project;
+        QUuid media;
+        JobMode mode;
+        bool operator==(const Job &) const = default;
+    };
+    QList<Job> enqueued;
+    QList<QUuid> cancelledMedia;
+    QList<QUuid> cancelledProjects;
+    QSet<QUuid> busy;
+    bool holdIdle = false;
+
+    void enqueue(const QUuid &project, const QUuid &media, JobMode mode) override
+    {
+        enqueued << Job{project, media, mode};
+    }
+    bool isBusy(const QUuid &media) const override { return busy.contains(media); }
+    void cancel(const QUuid &media) override { cancelledMedia << media; }
+    void cancelAll(const QUuid &project) override { cancelledProjects << project; }
+    QCoro::Task<void> waitUntilIdle(const QUuid &) override
+    {
+        if (holdIdle)
+            co_await qCoro(this, &FakeJobQueue::idle);
+    }
+    void release()
+    {
+        holdIdle = false;
+        emit idle();
+    }
+
+signals:
+    void idle();
+};
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline MediaItem sampleMedia(MediaStatus status = MediaStatus::Ready, bool withTranscript = false,
+                             int words = 3)
+{
+    MediaItem m;
+    m.name = QStringLiteral("entretien.mov");
+    m.sourcePath = QStringLiteral("/media/disk/entretien.mov");
+    m.info.container = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
+    m.info.duration = 60;
+    m.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Piste 1")};
+    m.rate = FrameRate{25, 1, false};
+    m.startTimecode = QStringLiteral("00:00:00:00");
+    m.status = status;
+    if (withTranscript) {
+        Transcript t;
+        t.language = QStringLiteral("fr");
+        Paragraph p;
+        p.speakerID = QStringLiteral("S1");
+        for (int i = 0; i < words; ++i)
+            p.words << Word{QStringLiteral("mot%1").arg(i), i * 0.5, i * 0.5 + 0.4, false, std::nullopt};
+        t.paragraphs << p;
+        m.transcript = t;
+    }
+    return m;
+}
+
+inline Project sampleProject(const QString &name, const QDateTime &modified = nowSeconds())
+{
+    Project p;
+    p.name = name;
+    p.created = modified;
+    p.modified = modified;
+    return p;
+}
+
+// Writes a project document into a folder, as a previous run would have.
+inline void placeProject(const QString &folder, const Project &p)
+{
+    ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.json")), Json::writeProject(p)));
+}
+
+// Runs the event loop until `done` or the timeout.
+template <typename F>
+bool waitUntil(F done, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace detail {
+inline QCoro::Task<void> settle(QCoro::Task<void> task, QString &error, bool &done)
+{
+    try {
+        co_await task;
+    } catch (const std::exception &e) {
+        const auto *tool = dynamic_cast<const ToolError *>(&e);
+        error = tool ? tool->message() : QString::fromUtf8(e.what());
+    }
+    done = true;
+}
+} // namespace detail
+
+// Runs a store task to its end (the event loop turning meanwhile); its error
+// text, or an empty text. QCoro::waitFor would hang on an error.
+inline QString finish(QCoro::Task<void> task)
+{
+    QString error;
+    bool done = false;
+    auto settling = detail::settle(std::move(task), error, done);
+    EXPECT_TRUE(waitUntil([&done] { return done; }, 60000));
+    return error;
+}
+
+// Sets the interface language for one scope.
+struct Language {
+    explicit Language(const QString &code) { Settings::shared().setValue(QStringLiteral("uiLanguage"), code); }
+    ~Language() { Settings::shared().remove(QStringLiteral("uiLanguage")); }
+};
+
+// A data root and settings file of its own for every test.
+struct StoreTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.conf")));
+    FakeJobQueue jobs;
+
+    QString dataRoot() const { return dir.filePath(QStringLiteral("data")); }
+    QString projectsRoot() const { return QDir(dataRoot()).filePath(QStringLiteral("Projects")); }
+    QString standardFolder(const QUuid &id) const
+    {
+        return QDir(projectsRoot()).filePath(ProjectFolders::idText(id));
+    }
+    std::unique_ptr<ProjectStore> makeStore()
+    {
+        auto store = std::make_unique<ProjectStore>(dataRoot(), *settings);
+        store->setJobQueue(&jobs);
+        return store;
+    }
+};
