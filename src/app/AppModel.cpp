@@ -81,6 +81,7 @@ void AppModel::popImport()
     if (m_importQueue.isEmpty())
         return;
     m_importQueue.removeFirst();
+    m_importEntries.removeFirst();
     emit importQueueChanged();
 }
 
@@ -89,6 +90,7 @@ void AppModel::clearImportQueue()
     if (m_importQueue.isEmpty())
         return;
     m_importQueue.clear();
+    m_importEntries.clear();
     emit importQueueChanged();
 }
 
@@ -127,6 +129,8 @@ void AppModel::enqueueImports(const QList<QUrl> &urls)
             kept.append(url);
     if (!kept.isEmpty()) {
         m_importQueue.append(kept);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            m_importEntries.append({++m_lastImportSerial, m_store.selectedProjectID()});
         emit importQueueChanged();
     }
     if (kept.size() < urls.size())

@@ -39,6 +39,14 @@ public:
 
     // Requests (set by screens; the root view presents and clears them).
     const QList<QUrl> &importQueue() const { return m_importQueue; }
+    // The head of the queue: a number of its own, so that a file queued twice
+    // in a row still gets a fresh dialog (0 when the queue is empty), and the
+    // project that was selected when it was queued.
+    quint64 importSerial() const { return m_importEntries.isEmpty() ? 0 : m_importEntries.constFirst().serial; }
+    std::optional<QUuid> importProject() const
+    {
+        return m_importEntries.isEmpty() ? std::nullopt : m_importEntries.constFirst().project;
+    }
     bool showExport() const { return m_showExport; }
     bool exportWholeProject() const { return m_exportWholeProject; }
     bool showNewProject() const { return m_showNewProject; }
@@ -88,7 +96,13 @@ private:
     ProjectStore &m_store;
     ToastCenter &m_toasts;
     EditorController *m_editor;
+    struct ImportEntry {
+        quint64 serial = 0;
+        std::optional<QUuid> project;
+    };
     QList<QUrl> m_importQueue;
+    QList<ImportEntry> m_importEntries; // one per queued file, in step
+    quint64 m_lastImportSerial = 0;
     bool m_showExport = false;
     bool m_exportWholeProject = false;
     bool m_showNewProject = false;

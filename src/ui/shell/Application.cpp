@@ -14,6 +14,7 @@
 #include "selftest/SelfTest.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "ui/importer/ImportSheet.h"
 #include "ui/shell/DialogPresenter.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/ProjectScreen.h"
@@ -77,7 +78,12 @@ QWidget *mainContent()
     ProjectStore &store = ProjectStore::shared();
     AppModel &model = AppModel::shared();
     auto *root = new RootView(store, model, ToastCenter::shared(), ClipExportState::shared(), screens());
-    new DialogPresenter(store, model, root);
+    DialogPresenter::Factories factories;
+    factories.import = [&store, &model](const QUrl &file, QWidget *parent) -> QDialog * {
+        return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),
+                               ImportModel::Services::real(), parent);
+    };
+    new DialogPresenter(store, model, root, std::move(factories));
     return root;
 }
 

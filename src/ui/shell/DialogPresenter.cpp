@@ -157,7 +157,9 @@ void DialogPresenter::presentImport()
         }
         return;
     }
-    if (m_import && m_importFile == queue.constFirst())
+    // Keyed by the queue entry, not the file: the same file twice in a row
+    // gets two dialogs.
+    if (m_import && m_importSerial == m_model.importSerial())
         return;
     // One fresh dialog per file.
     if (m_import) {
@@ -166,6 +168,7 @@ void DialogPresenter::presentImport()
         m_advancingImport = false;
     }
     m_importFile = queue.constFirst();
+    m_importSerial = m_model.importSerial();
     QDialog *dialog = nullptr;
     if (m_factories.import) {
         dialog = m_factories.import(m_importFile, m_window);
@@ -177,10 +180,10 @@ void DialogPresenter::presentImport()
         dialog->layout()->addWidget(skip);
         connect(skip, &QPushButton::clicked, this, [this] { m_model.popImport(); });
     }
-    const QUrl file = m_importFile;
-    present(m_import, dialog, [this, file] {
+    const quint64 serial = m_importSerial;
+    present(m_import, dialog, [this, serial] {
         // Closed by anything but its own Start or Skip: drop every waiting file.
-        if (!m_advancingImport && !m_model.importQueue().isEmpty() && m_model.importQueue().constFirst() == file)
+        if (!m_advancingImport && m_model.importSerial() == serial)
             m_model.clearImportQueue();
     });
 }

@@ -53,6 +53,7 @@ private:
     Factories m_factories;
     QPointer<QDialog> m_import;
     QUrl m_importFile;
+    quint64 m_importSerial = 0;
     bool m_advancingImport = false;
     QPointer<QDialog> m_newProject;
     QPointer<QDialog> m_properties;

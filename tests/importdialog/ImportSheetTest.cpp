@@ -1,0 +1,417 @@
+#include "../importer/ImportFakes.h"
+
+#include "app/AppModel.h"
+#include "app/ToastCenter.h"
+#include "ui/importer/ImportSheet.h"
+#include "ui/importer/ImportWidgets.h"
+#include "ui/importer/LevelBar.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/DialogPresenter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+const FrameRate ntscDF{30000, 1001, true};
+const FrameRate pal{25, 1, false};
+
+struct ImportSheetTest : ImportFixture {
+    std::unique_ptr<ToastCenter> toasts;
+    std::unique_ptr<AppModel> app;
+
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        toasts = std::make_unique<ToastCenter>();
+        app = std::make_unique<AppModel>(*store, *toasts);
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        ImportFixture::TearDown();
+    }
+
+    // Queues `count` files with the current project selected.
+    void queueFiles(int count, const QString &first = QStringLiteral("A001_C002_0612XY.mov"))
+    {
+        QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/media/disk/") + first)};
+        for (int i = 1; i < count; ++i)
+            urls << QUrl::fromLocalFile(QStringLiteral("/media/disk/B%1.wav").arg(i));
+        app->enqueueImports(urls);
+    }
+
+    // A shown dialog for the head of the queue, run until its model settles.
+    std::unique_ptr<ImportSheet> sheet(const FakeImport &fake, bool wait = true)
+    {
+        auto s = std::make_unique<ImportSheet>(app->importQueue().value(0), app->importProject(), *app, *store,
+                                               *settings, fake.services());
+        s->show();
+        if (wait) {
+            EXPECT_TRUE(run(s->model()));
+        }
+        QCoreApplication::processEvents();
+        return s;
+    }
+
+    template <typename T = QWidget>
+    static T *part(const ImportSheet &s, const char *name)
+    {
+        return s.findChild<T *>(QString::fromLatin1(name));
+    }
+
+    static void grab(QWidget &widget, const QString &name)
+    {
+        const QString folder = QStringLiteral(PALOMET_BINARY_DIR "/screens");
+        QDir().mkpath(folder);
+        for (int i = 0; i < 3; ++i) // the scroll area follows its content from the event loop
+            QCoreApplication::processEvents();
+        widget.adjustSize();
+        EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
+
+FakeImport twoVoices(std::optional<QString> tc = QStringLiteral("10:00:00;00"))
+{
+    FakeImport fake;
+    fake.probed = MediaProbe::Result{videoInfo(ntscDF, std::move(tc)), std::nullopt};
+    fake.candidates = {candidate(0, 0, -21.4), candidate(0, 1, -12), candidate(1, std::nullopt, -120)};
+    return fake;
+}
+
+FakeImport audioOnly(std::optional<double> bwf = std::nullopt)
+{
+    FakeImport fake;
+    fake.probed = MediaProbe::Result{audioInfo(), bwf};
+    fake.candidates = {candidate(0, std::nullopt, -18)};
+    return fake;
+}
+
+// --- Look ---------------------------------------------------------------------
+
+TEST_F(ImportSheetTest, HeaderAndScreensWithOneAndThreeQueuedFiles)
+{
+    for (const char *lang : {"fr", "en"}) {
+        UiLanguage ui(lang);
+        const bool fr = QByteArray(lang) == "fr";
+        for (const int count : {1, 3}) {
+            app->clearImportQueue();
+            queueFiles(count);
+            auto s = sheet(count == 1 ? audioOnly() : twoVoices());
+            QString expected = fr ? QStringLiteral("Vérification du fichier") : QStringLiteral("Checking the file");
+            if (count == 3)
+                expected += fr ? QStringLiteral(" · encore 2 après") : QStringLiteral(" · 2 more after");
+            EXPECT_EQ(s->subtitle(), expected);
+            EXPECT_EQ(s->headerSymbol(), count == 1 ? QStringLiteral("waveform") : QStringLiteral("film"));
+            EXPECT_NE(part(*s, "proxyNote"), nullptr);
+            grab(*s, QStringLiteral("import-%1-%2").arg(QLatin1String(lang)).arg(count));
+        }
+    }
+}
+
+TEST_F(ImportSheetTest, FormatCardLines)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    auto video = sheet(twoVoices());
+    EXPECT_EQ(part<QLabel>(*video, "formatLine")->text(),
+              QStringLiteral("QuickTime / MOV · %1 · 1920×1080 · 29.97 fps DF · 12:34")
+                  .arg(MediaProbe::codecLabel(*video->model().info())));
+    EXPECT_EQ(part<QLabel>(*video, "streamsLine")->text(),
+              QStringLiteral("2 audio track(s): PCM s24le 2ch, AAC (m4a) 2ch"));
+    auto audio = sheet(audioOnly());
+    // No size and no rate for an audio file; an hour and more reads h:mm:ss.
+    EXPECT_EQ(part<QLabel>(*audio, "formatLine")->text(),
+              QStringLiteral("MP2/3 (MPEG audio layer 2/3) · Audio only · 1:02:05"));
+    EXPECT_NE(part(*audio, "rateMenu"), nullptr);
+    EXPECT_EQ(part(*audio, "detectedRate"), nullptr);
+}
+
+TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    FakeImport fake = twoVoices();
+    fake.probeGate = std::make_shared<ImportGate>();
+    fake.analysisGate = std::make_shared<ImportGate>();
+    fake.analysisError = ToolError(QStringLiteral("ffmpeg (1): Invalid data found"));
+    auto s = sheet(fake, false);
+    EXPECT_EQ(part<QLabel>(*s, "progressText")->text(), QStringLiteral("Reading format and timecode…"));
+    EXPECT_FALSE(s->canStart());
+    grab(*s, QStringLiteral("import-en-probing"));
+    fake.probeGate->open();
+    ASSERT_TRUE(waitFor([&] { return s->model().phase() == ImportModel::Phase::Analyzing; }));
+    EXPECT_EQ(part<QLabel>(*s, "progressText")->text(), QStringLiteral("Analysing audio tracks…"));
+    fake.analysisGate->open();
+    ASSERT_TRUE(waitFor([&] { return s->model().phase() == ImportModel::Phase::Failed; }));
+    EXPECT_EQ(part<QLabel>(*s, "errorText")->text(), QStringLiteral("ffmpeg (1): Invalid data found"));
+    EXPECT_FALSE(part<KitButton>(*s, "start")->isEnabled());
+    EXPECT_TRUE(part<KitButton>(*s, "skip")->isEnabled());
+    grab(*s, QStringLiteral("import-en-failed"));
+}
+
+// --- Start and Skip -----------------------------------------------------------
+
+TEST_F(ImportSheetTest, StartOnlyWhenReadyAndTheTimecodeParses)
+{
+    queueFiles(1);
+    auto s = sheet(audioOnly());
+    auto *field = part<QLineEdit>(*s, "tcField");
+    auto *start = part<KitButton>(*s, "start");
+    ASSERT_TRUE(field && start);
+    EXPECT_TRUE(start->isEnabled());
+    for (const char *bad : {"25:00:00:00", "00:00:00;30", "1:2"}) {
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(bad));
+        EXPECT_FALSE(start->isEnabled()) << bad;
+        EXPECT_FALSE(field->property("valid").toBool()) << bad;
+        QTest::keyClick(s.get(), Qt::Key_Return); // nothing happens
+        EXPECT_EQ(app->importQueue().size(), 1);
+    }
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("01:00:00;00"));
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(field->property("valid").toBool());
+    QTest::keyClick(field, Qt::Key_Return); // reaches the dialog once
+    EXPECT_TRUE(app->importQueue().isEmpty());
+    ASSERT_EQ(store->project(project)->media.size(), 1);
+    EXPECT_EQ(store->project(project)->media.constFirst().startTimecode, QStringLiteral("01:00:00;00"));
+}
+
+TEST_F(ImportSheetTest, StartGoesToTheProjectSelectedWhenTheFileWasQueued)
+{
+    queueFiles(2);
+    const QUuid other = store->createProject(QStringLiteral("Other")).id; // now selected
+    auto s = sheet(twoVoices());
+    EXPECT_EQ(s->targetProject(), project);
+    s->start();
+    EXPECT_EQ(store->project(project)->media.size(), 1);
+    EXPECT_TRUE(store->project(other)->media.isEmpty());
+    EXPECT_EQ(app->importQueue().size(), 1);
+    s->start(); // a second press adds and pops nothing
+    EXPECT_EQ(store->project(project)->media.size(), 1);
+    EXPECT_EQ(app->importQueue().size(), 1);
+}
+
+TEST_F(ImportSheetTest, WithoutItsProjectStartIsDisabledAndEscapeSkips)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    auto s = sheet(twoVoices());
+    ASSERT_TRUE(s->canStart());
+    EXPECT_TRUE(part(*s, "projectHint")->isHidden());
+    store->deleteProject(project);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s->canStart());
+    EXPECT_FALSE(part<KitButton>(*s, "start")->isEnabled());
+    EXPECT_FALSE(part(*s, "projectHint")->isHidden());
+    QTest::keyClick(s.get(), Qt::Key_Return);
+    EXPECT_EQ(app->importQueue().size(), 1);
+
+    const QString folder = s->model().workDir();
+    ASSERT_TRUE(QFileInfo::exists(folder));
+    QTest::keyClick(s.get(), Qt::Key_Escape);
+    EXPECT_TRUE(app->importQueue().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(ImportSheetTest, ClosedWhileTheAnalysisRuns)
+{
+    queueFiles(1);
+    FakeImport fake = twoVoices();
+    fake.analysisGate = std::make_shared<ImportGate>();
+    auto s = sheet(fake, false);
+    ASSERT_TRUE(waitFor([&] { return s->model().phase() == ImportModel::Phase::Analyzing; }));
+    const QString folder = s->model().workDir();
+    s.reset();
+    fake.analysisGate->open();
+    ASSERT_TRUE(waitFor([&] { return *fake.analysesDone == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// --- Timecode -----------------------------------------------------------------
+
+TEST_F(ImportSheetTest, DropFrameBoxKeepsTheFrameCount)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    auto s = sheet(twoVoices(std::nullopt));
+    auto *field = part<QLineEdit>(*s, "tcField");
+    auto *rate = part<QLabel>(*s, "detectedRate");
+    auto *box = part<QCheckBox>(*s, "dropFrame");
+    EXPECT_EQ(field->text(), QStringLiteral("00:00:00;00"));
+    EXPECT_EQ(rate->text(), QStringLiteral("Detected rate: 29.97 fps DF"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(box->isHidden());
+    box->click();
+    EXPECT_EQ(field->text(), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(rate->text(), QStringLiteral("Detected rate: 29.97 fps NDF"));
+
+    FakeImport at25 = twoVoices(std::nullopt);
+    at25.probed = MediaProbe::Result{videoInfo(pal), std::nullopt};
+    auto s25 = sheet(at25);
+    EXPECT_EQ(part<QLabel>(*s25, "detectedRate")->text(), QStringLiteral("Detected rate: 25 fps"));
+    EXPECT_TRUE(part(*s25, "dropFrame")->isHidden());
+}
+
+TEST_F(ImportSheetTest, SourceTimecodeRowsChangeAndUseIt)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    auto s = sheet(twoVoices());
+    EXPECT_FALSE(part(*s, "readOnlyRow")->isHidden());
+    EXPECT_TRUE(part(*s, "editPart")->isHidden());
+    EXPECT_EQ(part<QLabel>(*s, "readOnlyTc")->text(), QStringLiteral("10:00:00;00"));
+    part<KitButton>(*s, "change")->click();
+    EXPECT_TRUE(part(*s, "readOnlyRow")->isHidden());
+    EXPECT_FALSE(part(*s, "sourceRow")->isHidden());
+    EXPECT_EQ(part<QLabel>(*s, "sourceText")->text(), QStringLiteral("Source timecode: 10:00:00;00"));
+    EXPECT_EQ(part<QLabel>(*s, "prompt")->text(), QStringLiteral("Enter the start timecode to use:"));
+    EXPECT_EQ(part<QLineEdit>(*s, "tcField")->text(), QStringLiteral("10:00:00;00"));
+    grab(*s, QStringLiteral("import-en-change"));
+    part<KitButton>(*s, "useIt")->click();
+    EXPECT_FALSE(part(*s, "readOnlyRow")->isHidden());
+
+    // A file without any: the other prompt and no source row.
+    auto plain = sheet(audioOnly());
+    EXPECT_TRUE(part(*plain, "sourceRow")->isHidden());
+    EXPECT_EQ(part<QLabel>(*plain, "prompt")->text(),
+              QStringLiteral("No timecode found in this file. Enter the start timecode:"));
+}
+
+TEST_F(ImportSheetTest, BroadcastWaveStartCanBeTakenBackAfterARateChange)
+{
+    UiLanguage ui("fr");
+    queueFiles(1);
+    auto s = sheet(audioOnly(3600));
+    EXPECT_EQ(part<QLabel>(*s, "readOnlyTc")->text(), QStringLiteral("01:00:00;00"));
+    part<KitButton>(*s, "change")->click();
+    auto *menu = part<QComboBox>(*s, "rateMenu");
+    menu->setCurrentIndex(2); // 25 fps
+    emit menu->activated(2);
+    EXPECT_EQ(part<QLineEdit>(*s, "tcField")->text(), QStringLiteral("01:00:00:00"));
+    EXPECT_EQ(part<QLabel>(*s, "sourceText")->text(), QStringLiteral("Timecode de la source : 01:00:00:00"));
+    part<KitButton>(*s, "useIt")->click();
+    EXPECT_TRUE(s->model().tcFromSource());
+    EXPECT_EQ(part<QLabel>(*s, "readOnlyTc")->text(), QStringLiteral("01:00:00:00"));
+}
+
+// --- Tracks -------------------------------------------------------------------
+
+TEST_F(ImportSheetTest, TrackRowsSelectAndPreview)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    FakeImport fake = twoVoices();
+    auto s = sheet(fake);
+    const QList<TrackRow *> rows = s->findChildren<TrackRow *>();
+    ASSERT_EQ(rows.size(), 3); // the silent third track is distinct too
+    EXPECT_TRUE(rows[0]->isSelected());
+    EXPECT_EQ(rows[0]->outlineWidth(), 2);
+    EXPECT_EQ(rows[0]->detailText(), QStringLiteral("PCM s24le · -21 dBFS"));
+    EXPECT_EQ(rows[2]->detailText(), QStringLiteral("PCM s24le · -120 dBFS · silent"));
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(s->model().selectedTrack(), QStringLiteral("0-1"));
+    EXPECT_FALSE(rows[0]->isSelected());
+    EXPECT_EQ(rows[0]->outlineWidth(), 1);
+    EXPECT_TRUE(rows[1]->isSelected());
+
+    rows[0]->listenButton()->click();
+    EXPECT_EQ(rows[0]->listenButton()->displayText(), QStringLiteral("Stop"));
+    rows[1]->listenButton()->click();
+    EXPECT_EQ(rows[0]->listenButton()->displayText(), QStringLiteral("Listen"));
+    EXPECT_EQ(rows[1]->listenButton()->displayText(), QStringLiteral("Stop"));
+    EXPECT_EQ(rows[1]->listenButton()->symbol(), QStringLiteral("stop.fill"));
+}
+
+TEST_F(ImportSheetTest, VoiceLineWhenThereIsNothingToChoose)
+{
+    UiLanguage ui("en");
+    queueFiles(1);
+    FakeImport withSilent = twoVoices();
+    withSilent.candidates = {candidate(0, std::nullopt, -20), candidate(1, std::nullopt, -120)};
+    auto s = sheet(withSilent);
+    EXPECT_TRUE(s->findChildren<TrackRow *>().isEmpty());
+    EXPECT_EQ(part<QLabel>(*s, "voiceLine")->text(),
+              QStringLiteral("Voice: Track 1 (other tracks are identical or silent)"));
+    auto mono = sheet(audioOnly());
+    EXPECT_EQ(part<QLabel>(*mono, "voiceLine")->text(), QStringLiteral("Voice: Track 1"));
+}
+
+// --- Presenter ----------------------------------------------------------------
+
+TEST_F(ImportSheetTest, SameFileTwiceGetsTwoDialogs)
+{
+    QWidget window;
+    DialogPresenter::Factories factories;
+    FakeImport fake = audioOnly();
+    factories.import = [&](const QUrl &file, QWidget *parent) -> QDialog * {
+        return new ImportSheet(file, app->importProject(), *app, *store, *settings, fake.services(), parent);
+    };
+    DialogPresenter presenter(*store, *app, &window, factories);
+    const QUrl same = QUrl::fromLocalFile(QStringLiteral("/media/disk/same.mp3"));
+    app->enqueueImports({same, same});
+    ASSERT_TRUE(waitFor([&] { return presenter.importDialog() != nullptr; }));
+    QPointer<ImportSheet> first = qobject_cast<ImportSheet *>(presenter.importDialog());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitFor([&] { return first->canStart(); }));
+    const QUuid firstID = first->model().mediaID();
+    first->start();
+    ASSERT_TRUE(waitFor([&] { return !first; }));
+    ASSERT_TRUE(waitFor([&] { return presenter.importDialog() != nullptr; }));
+    auto *second = qobject_cast<ImportSheet *>(presenter.importDialog());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->model().mediaID(), firstID);
+    second->skip();
+    EXPECT_TRUE(waitFor([&] { return !presenter.importDialog(); }));
+    EXPECT_EQ(store->project(project)->media.size(), 1);
+}
+
+// --- Level bar ----------------------------------------------------------------
+
+TEST(LevelBarTest, FractionAndFilledWidth)
+{
+    struct Case {
+        double db;
+        double fraction;
+        int pixels; // of 80
+    };
+    const Case cases[] = {
+        {-120, 0, 0}, {-60, 0, 0}, {-30, 0.5, 40}, {-12, 0.8, 64}, {0, 1, 80}, {6, 1, 80},
+        {std::nan(""), 1, 80}, {-INFINITY, 0, 0}, {INFINITY, 1, 80},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(LevelBar::fraction(c.db), c.fraction) << c.db;
+        EXPECT_EQ(LevelBar::fillWidth(LevelBar::fraction(c.db), 80), c.pixels) << c.db;
+    }
+    EXPECT_EQ(LevelBar::fillWidth(std::nan(""), 80), 80);
+    EXPECT_EQ(LevelBar::fillWidth(2.5, 80), 80);
+    EXPECT_EQ(LevelBar::fillWidth(0.5, 0), 0);
+}
+
+TEST(LevelBarTest, DrawsTheFilledPart)
+{
+    for (const double db : {-12.0, std::nan("")}) {
+        LevelBar bar(db);
+        bar.setFixedSize(80, 6);
+        const QImage image = bar.grab().toImage();
+        const QColor border = Theme::border();
+        const int filledEnd = LevelBar::fillWidth(LevelBar::fraction(db), 80);
+        // Inside the filled part the colour is not the track's grey.
+        EXPECT_NE(image.pixelColor(int(filledEnd * image.width() / 80) - 4, image.height() / 2).rgb(), border.rgb());
+        if (filledEnd < 80) {
+            EXPECT_EQ(image.pixelColor(image.width() - 6, image.height() / 2).rgb(), border.rgb());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The import with the real probe, analysis and preview player, and the
+// processing job with the development build's stand-in engines.
+#include "ImportFakes.h"
+
+#include "TestMedia.h"
+#include "app/ToastCenter.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct ImportEndToEndTest : ImportFixture {
+    Pipeline pipeline;
+    ToastCenter toasts;
+    QByteArray oldScript;
+
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        store->setJobQueue(&pipeline);
+        ProcessingJob::Options options;
+        options.settings = settings.get();
+        options.model = [](const std::optional<QString> &) {
+            return std::optional<ActiveModel>(ActiveModel{
+                QDir(QStringLiteral(PALOMET_DEV_TOOLS_DIR)).filePath(QStringLiteral("models/ggml-tiny.bin")),
+                QStringLiteral("tiny")});
+        };
+        auto *job = new ProcessingJob(pipeline, *store, toasts, options, &pipeline);
+        pipeline.setJobBody([job](Pipeline::Job j) { return job->process(j); });
+        // The stand-in recogniser hears one short English sentence.
+        oldScript = qgetenv("PL_STANDIN_SCRIPT");
+        const QJsonArray tokens{QJsonObject{{"text", " Hello"}, {"start", 0.3}, {"end", 0.7}, {"p", 0.9}},
+                                QJsonObject{{"text", " world."}, {"start", 0.7}, {"end", 1.2}, {"p", 0.9}}};
+        const QJsonObject heard{{"language", "en"},
+                                {"languageProbability", 0.9},
+                                {"segments", QJsonArray{QJsonObject{{"tokens", tokens}}}}};
+        QFile file(dir.filePath(QStringLiteral("script.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("*"), heard}}).toJson());
+        file.close();
+        qputenv("PL_STANDIN_SCRIPT", QFile::encodeName(file.fileName()));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitFor([&] { return !pipeline.isActive(); }, 120000));
+        if (oldScript.isNull())
+            qunsetenv("PL_STANDIN_SCRIPT");
+        else
+            qputenv("PL_STANDIN_SCRIPT", oldScript);
+        ImportFixture::TearDown();
+    }
+};
+
+TEST_F(ImportEndToEndTest, LeftOnlyVoiceIsPreselectedCommittedAndProcessedToReady)
+{
+    UiLanguage ui("en");
+    const QString source = TestMedia::dropFrameMov(TestMedia::sharedDir());
+    const QByteArray before = [&] {
+        QFile f(source);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ImportModel model(QUrl::fromLocalFile(source), *store, *settings);
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return model.phase() != ImportModel::Phase::Probing
+                                     && model.phase() != ImportModel::Phase::Analyzing; },
+                        60000));
+    ASSERT_EQ(model.phase(), ImportModel::Phase::Ready) << model.error().value_or(QString()).toStdString();
+    EXPECT_EQ(model.rate(), (FrameRate{30000, 1001, true}));
+    EXPECT_EQ(model.tc(), QStringLiteral("10:00:00;00"));
+    EXPECT_TRUE(model.tcFromSource());
+    EXPECT_TRUE(model.needsChoice()); // the left channel and the stream's mix differ
+    EXPECT_EQ(model.selectedTrack(), QStringLiteral("0-0"));
+    EXPECT_EQ(model.selectedCandidate()->choice.label, QStringLiteral("Track 1 — left"));
+    ASSERT_TRUE(QFileInfo::exists(model.workDir()));
+
+    model.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(model.commit(project));
+    const MediaItem item = store->project(project)->media.value(0);
+    EXPECT_EQ(item.id, model.mediaID());
+    EXPECT_EQ(item.audio.id(), QStringLiteral("0-0"));
+    EXPECT_EQ(item.startTimecode, QStringLiteral("10:00:00;00"));
+    EXPECT_TRUE(item.timecodeFromSource);
+    EXPECT_EQ(item.status, MediaStatus::Queued);
+    EXPECT_EQ(item.proxyFileName, QStringLiteral("proxy.mov"));
+    EXPECT_FALSE(QFileInfo::exists(model.workDir()));
+
+    // Processed by the job to the end.
+    ASSERT_TRUE(waitFor([&] { return !pipeline.isActive(); }, 120000));
+    const MediaItem done = *store->media(project, item.id);
+    ASSERT_EQ(done.status, MediaStatus::Ready) << done.errorMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(done.transcript);
+    EXPECT_FALSE(done.transcript->paragraphs.isEmpty());
+    EXPECT_EQ(done.audio.id(), QStringLiteral("0-0"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(store->mediaDir(project, item.id)).filePath(QStringLiteral("proxy.mov"))));
+
+    // The source is only read.
+    QFile after(source);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(ImportEndToEndTest, ClosedWhilePreviewPlays)
+{
+    const QString source = TestMedia::dropFrameMov(TestMedia::sharedDir());
+    auto model = std::make_unique<ImportModel>(QUrl::fromLocalFile(source), *store, *settings);
+    model->start();
+    ASSERT_TRUE(waitFor([&] { return model->phase() == ImportModel::Phase::Ready; }, 60000));
+    model->togglePreview(QStringLiteral("0-0"));
+    EXPECT_EQ(model->playing(), QStringLiteral("0-0"));
+    waitFor([] { return false; }, 300); // let the player get going
+    const QString folder = model->workDir();
+    model.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    waitFor([] { return false; }, 100);
+}
+
+} // namespace
