@@ -1,0 +1,68 @@
+#pragma once
+
+#include "editor/EditorAttributes.h"
+#include "editor/EditorMaps.h"
+
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+#include <QVariant>
+
+#include <initializer_list>
+
+class QTextDocument;
+
+// The attributed-text view of a QTextDocument that the editor works with:
+// the raw characters (document positions, paragraph breaks as U+2029, line
+// separators kept), the character formats as runs, and the paragraphs.
+// A snapshot: build a new one after the document changes.
+class EditorText
+{
+public:
+    explicit EditorText(const QTextDocument &document);
+
+    struct Run {
+        TextRange range;
+        QTextCharFormat format;
+    };
+    struct AttributeRun {
+        TextRange range;
+        QVariant value; // invalid where the key is absent
+    };
+    struct TextParagraph {
+        TextRange content;   // without its break
+        TextRange enclosing; // with it (the last paragraph has none)
+    };
+
+    const QString &text() const { return m_text; }
+    qsizetype length() const { return m_text.size(); }
+
+    // Every format run in text order; the paragraph breaks are runs of their own.
+    const QList<Run> &runs() const { return m_runs; }
+    // Index of the run holding the character at index (index < length()).
+    qsizetype runIndexAt(qsizetype index) const;
+    QTextCharFormat formatAt(qsizetype index) const;
+    QVariant attribute(int key, qsizetype index) const;
+    // Maximal stretches of range over which key keeps one value.
+    QList<AttributeRun> attributeRuns(int key, TextRange range) const;
+
+    const QList<TextParagraph> &paragraphs() const { return m_paragraphs; }
+
+    // Edits of attributes over a range (outside the user's edit gate, so
+    // callers mark them as internal changes).
+    static void mergeAttributes(QTextDocument &document, TextRange range, const QTextCharFormat &format);
+    static void removeAttributes(QTextDocument &document, TextRange range, std::initializer_list<int> keys);
+    // Gives just-inserted text the typing format (EditorFormats::typing) of
+    // what it inherited, whichever way it came in (typing, input method,
+    // paste, drop).
+    static void applyTypingRule(QTextDocument &document, TextRange inserted, const EditorTextStyle &style);
+
+private:
+    QString m_text;
+    QList<Run> m_runs;
+    QList<TextParagraph> m_paragraphs;
+};
+
+Q_DECLARE_TYPEINFO(EditorText::Run, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(EditorText::AttributeRun, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(EditorText::TextParagraph, Q_PRIMITIVE_TYPE);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "editor/EditorAttributes.h"
+#include "editor/EditorMaps.h"
+#include "model/Records.h"
+
+#include <optional>
+
+class QTextDocument;
+
+// What a read-back of the editor's text gives: the transcript it holds now
+// and the maps the text view and the editor's operations use.
+struct ReadBackResult {
+    Transcript transcript;
+    EditorMaps maps;
+    qsizetype uncertainCount = 0; // words flagged uncertain
+};
+
+// The transcript as editable attributed text, and back.
+namespace TranscriptText {
+
+// Replaces the document's content with the transcript's text (empty without
+// a transcript) in one edit, drops the undo history, and returns the
+// read-back of the new text. Nothing is stored anywhere.
+ReadBackResult load(QTextDocument &document, const std::optional<Transcript> &transcript,
+                    const QList<Speaker> &speakers, const EditorTextOptions &options);
+
+// Reads the document back into paragraphs of timed words with speakers,
+// flags and translations. `stored` is the transcript as last stored: its
+// language, and, with translation lines hidden, the translations of the
+// paragraphs the text still carries. `speakers` gives the speaker of text
+// that carries none (the first one, else "S1").
+ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
+                        const QList<Speaker> &speakers, bool showTranslation);
+
+// Gives times to the words that have none (start below 0), from their timed
+// neighbours, 0.4 s a word where there is no neighbour on one side.
+void interpolate(QList<WordRef> &words);
+
+} // namespace TranscriptText

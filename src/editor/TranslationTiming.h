@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/Records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// Estimated timing of translated words, so that playback can underline the
+// translated word being spoken. The normaliser `norm` lives in
+// TranslationAlign.h and is shared with quality control.
+namespace TranslationAlign {
+
+QString norm(const QString &text);
+
+// One translated-word index per source word, never decreasing, each in
+// 0 ... translated.size() - 1. Words that survive translation (names,
+// numbers, shared stems) anchor; the rest is placed in proportion.
+// Empty when either side is empty.
+QList<qsizetype> map(const QStringList &original, const QStringList &translated);
+
+// One (start, end) pair per translated word, in order.
+QList<std::pair<double, double>> times(const QList<Word> &original, const QStringList &translated,
+                                       const TranslatedSentence &sentence);
+
+} // namespace TranslationAlign

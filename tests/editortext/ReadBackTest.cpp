@@ -1,0 +1,385 @@
+#include "EditorTextFixtures.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace fixture;
+
+namespace {
+
+const QString LS(QChar::LineSeparator);
+
+QList<WordRef> refs(std::initializer_list<std::pair<double, double>> times)
+{
+    QList<WordRef> result;
+    for (const auto &[start, end] : times)
+        result.append({{}, start, end, false});
+    return result;
+}
+
+void expectTimes(const QList<WordRef> &words, std::initializer_list<std::pair<double, double>> expected)
+{
+    ASSERT_EQ(words.size(), qsizetype(expected.size()));
+    qsizetype i = 0;
+    for (const auto &[start, end] : expected) {
+        EXPECT_NEAR(words[i].start, start, 1e-4) << i;
+        EXPECT_NEAR(words[i].end, end, 1e-4) << i;
+        ++i;
+    }
+}
+
+} // namespace
+
+TEST(ReadBack, LoadThenReadBackGivesTheTranscriptBack)
+{
+    for (bool shown : {true, false}) {
+        QTextDocument document;
+        const ReadBackResult loaded = load(document, interview(), shown);
+        EXPECT_EQ(loaded.transcript, interview()) << shown;
+        EXPECT_EQ(readBack(document, interview(), shown).transcript, interview()) << shown;
+        EXPECT_EQ(loaded.uncertainCount, 2);
+        EXPECT_EQ(loaded.maps.words.size(), 11);
+        ASSERT_EQ(loaded.maps.paragraphs.size(), 3);
+        EXPECT_EQ(loaded.maps.paragraphs[1].speakerID, QStringLiteral("S2"));
+        EXPECT_EQ(loaded.maps.paragraphs[1].start, 4.0);
+        EXPECT_EQ(loaded.maps.paragraphs[2].firstWord, 8);
+        EXPECT_EQ(loaded.maps.transRefs.size(), shown ? 3 : 0);
+        EXPECT_EQ(loaded.transcript.highlightRuns().size(), 1); // across the paragraph break
+    }
+}
+
+TEST(ReadBack, WordMapPointsAtTheWords)
+{
+    QTextDocument document;
+    const ReadBackResult result = load(document, interview(), true);
+    const QString raw = document.toRawText();
+    for (const WordRef &ref : result.maps.words)
+        EXPECT_FALSE(raw.mid(ref.range.location, ref.range.length).contains(QLatin1Char(' ')));
+    EXPECT_EQ(raw.mid(result.maps.words[3].range.location, result.maps.words[3].range.length), QStringLiteral("merci"));
+    EXPECT_TRUE(result.maps.words[3].highlighted);
+    // A translation line is widened over its separator before and its break after.
+    const TextRange last = result.maps.translationRanges[1];
+    EXPECT_EQ(raw.at(last.location), QChar(QChar::LineSeparator));
+    EXPECT_EQ(raw.at(last.end() - 1), QChar(QChar::ParagraphSeparator));
+}
+
+TEST(ReadBack, UntimedWordsAreInterpolated)
+{
+    struct Case {
+        const char *name;
+        QList<WordRef> words;
+        std::initializer_list<std::pair<double, double>> expected;
+    };
+    const Case cases[] = {
+        {"one between two", refs({{1, 2}, {-1, -1}, {3, 4}}), {{1, 2}, {2, 3}, {3, 4}}},
+        {"two share the gap", refs({{1, 2}, {-1, -1}, {-1, -1}, {3, 4}}), {{1, 2}, {2, 2.5}, {2.5, 3}, {3, 4}}},
+        {"before a word at 2.0", refs({{-1, -1}, {-1, -1}, {-1, -1}, {2, 3}}),
+         {{0.8, 1.2}, {1.2, 1.6}, {1.6, 2.0}, {2, 3}}},
+        {"before a word at 0.5", refs({{-1, -1}, {-1, -1}, {-1, -1}, {0.5, 1}}),
+         {{0, 0.1667}, {0.1667, 0.3333}, {0.3333, 0.5}, {0.5, 1}}},
+        {"after a word ending at 10", refs({{9, 10}, {-1, -1}, {-1, -1}}), {{9, 10}, {10, 10.4}, {10.4, 10.8}}},
+        {"nothing timed", refs({{-1, -1}, {-1, -1}}), {{0, 0.4}, {0.4, 0.8}}},
+        {"a start decides, not an end", refs({{0, -1}, {-1, -1}}), {{0, -1}, {-1, -0.6}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<WordRef> words = c.words;
+        TranscriptText::interpolate(words);
+        expectTimes(words, c.expected);
+    }
+    QList<WordRef> none;
+    TranscriptText::interpolate(none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(ReadBack, TypedWordsGetTimesAndLettersContinueAWord)
+{
+    QTextDocument document;
+    load(document, transcript({paragraph("S1", {word("un", 1, 2), word("deux", 3, 4, false, true)})}), false);
+    type(document, 3, QStringLiteral("et ")); // a new word after a space: untimed
+    type(document, document.toRawText().size(), QStringLiteral("s")); // letters after an uncertain word
+    const ReadBackResult result = readBack(document, transcript({}), false);
+    ASSERT_EQ(result.transcript.paragraphs.size(), 1);
+    const QList<Word> words = result.transcript.paragraphs[0].words;
+    ASSERT_EQ(texts(result.transcript.paragraphs[0]), QStringList({"un", "et", "deuxs"}));
+    EXPECT_EQ(words[1].start, 2.0);
+    EXPECT_EQ(words[1].end, 3.0);
+    EXPECT_EQ(words[2].start, 3.0);
+    EXPECT_EQ(words[2].end, 4.0);
+    EXPECT_FALSE(words[2].uncertain.has_value()); // partly uncertain is not uncertain
+    EXPECT_EQ(result.uncertainCount, 0);
+}
+
+TEST(ReadBack, TokensSplitAtEverySeparatorAndMergeTheirRuns)
+{
+    QTextDocument document;
+    load(document,
+         transcript({paragraph("S1", {word("a", 1, 2), word("b", 3, 4, true), word("c", 5, 6), word("d", 7, 8)})}),
+         false);
+    QTextCursor cursor(&document);
+    // Delete the space between a and b: one token, a's start, b's end, partly highlighted.
+    cursor.setPosition(1);
+    cursor.deleteChar();
+    // c<tab>d is already two tokens; turn the space before d into a tab and
+    // the one before c into a no-break space.
+    const QString raw = document.toRawText();
+    for (auto [at, ch] : {std::pair{raw.indexOf(QLatin1String(" d")), QChar('\t')},
+                          std::pair{raw.indexOf(QLatin1String(" c")), QChar(0x00A0)}}) {
+        cursor.setPosition(int(at));
+        cursor.setPosition(int(at + 1), QTextCursor::KeepAnchor);
+        cursor.insertText(QString(ch));
+    }
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(LS + QStringLiteral("e"));
+    const ReadBackResult result = readBack(document, transcript({}), false);
+    const Paragraph &p = result.transcript.paragraphs.at(0);
+    ASSERT_EQ(texts(p), QStringList({"ab", "c", "d", "e"}));
+    EXPECT_EQ(p.words[0].start, 1.0);
+    EXPECT_EQ(p.words[0].end, 4.0);
+    EXPECT_TRUE(p.words[0].highlighted);
+}
+
+TEST(ReadBack, TranslationLinesNeverBecomeWords)
+{
+    QTextDocument document;
+    const Transcript t = transcript(
+        {paragraph("S1", {word("Paris", 0, 1)}, QList<TranslatedSentence>{sentence(0, 1, "Paris")})}, true);
+    const ReadBackResult result = load(document, t, true);
+    EXPECT_EQ(texts(result.transcript.paragraphs[0]), QStringList({"Paris"}));
+    EXPECT_EQ(result.maps.words.size(), 1);
+}
+
+TEST(ReadBack, AdjacentLinesOfEqualTimesBecomeOneSentence)
+{
+    QTextDocument document;
+    const QList<TranslatedSentence> twins{sentence(0, 1, "first part"), sentence(0, 1, "second part")};
+    const Transcript t = transcript({paragraph("S1", {word("a", 0, 1)}, twins)}, true);
+    load(document, t, true);
+    ASSERT_EQ(document.toRawText(), QStringLiteral("a") + LS + "first part" + LS + LS + "second part");
+    // Remove the two separators between the lines.
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(indexOf(document, "second") - 2));
+    cursor.setPosition(int(indexOf(document, "second")), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    const ReadBackResult result = readBack(document, t, true);
+    const auto translation = result.transcript.paragraphs.at(0).translation;
+    ASSERT_TRUE(translation.has_value());
+    EXPECT_EQ(*translation, QList<TranslatedSentence>({sentence(0, 1, "first part second part")}));
+    EXPECT_EQ(result.maps.transRefs.size(), 1);
+}
+
+// With translations hidden, paragraph ids and stored translations follow the
+// text, whatever happens to the paragraphs before them.
+class HiddenTranslations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        stored = transcript(
+            {
+                paragraph("S1", {word("Premier", 0, 1), word("paragraphe.", 1, 2)},
+                          QList<TranslatedSentence>{sentence(0, 2, "First paragraph.")}),
+                paragraph("S2", {word("Deuxième", 3, 4), word("paragraphe", 4, 5), word("ici.", 5, 6)},
+                          QList<TranslatedSentence>{sentence(3, 6, "Second paragraph here.")}),
+                paragraph("S1", {word("Troisième.", 7, 8)},
+                          QList<TranslatedSentence>{sentence(7, 8, "Third.")}),
+            },
+            true);
+        load(document, stored, false);
+    }
+
+    Transcript read() { return readBack(document, stored, false).transcript; }
+
+    Transcript stored;
+    QTextDocument document;
+};
+
+TEST_F(HiddenTranslations, SplitGivesTheNewHalfANewIdAndNoTranslation)
+{
+    split(document, indexOf(document, "ici."));
+    const Transcript after = read();
+    ASSERT_EQ(after.paragraphs.size(), 4);
+    const auto &p = after.paragraphs;
+    EXPECT_EQ(p[0], stored.paragraphs[0]);
+    EXPECT_EQ(p[1].id, stored.paragraphs[1].id);
+    EXPECT_EQ(texts(p[1]), QStringList({"Deuxième", "paragraphe"}));
+    EXPECT_EQ(p[1].translation, stored.paragraphs[1].translation);
+    EXPECT_EQ(texts(p[2]), QStringList({"ici."}));
+    EXPECT_EQ(p[2].speakerID, QStringLiteral("S2"));
+    EXPECT_FALSE(p[2].translation.has_value());
+    for (const Paragraph &old : stored.paragraphs)
+        EXPECT_NE(p[2].id, old.id);
+    EXPECT_EQ(p[3], stored.paragraphs[2]);
+    // The new id holds from one read-back to the next, and after a reload.
+    EXPECT_EQ(read().paragraphs[2].id, p[2].id);
+    QTextDocument reloaded;
+    load(reloaded, after, false);
+    EXPECT_EQ(readBack(reloaded, after, false).transcript, after);
+}
+
+TEST_F(HiddenTranslations, TwoSplitsOfOneParagraphGetTwoIds)
+{
+    split(document, indexOf(document, "ici."));
+    split(document, indexOf(document, "paragraphe", indexOf(document, "Deuxième")));
+    const Transcript after = read();
+    ASSERT_EQ(after.paragraphs.size(), 5);
+    EXPECT_EQ(texts(after.paragraphs[2]), QStringList({"paragraphe"}));
+    EXPECT_NE(after.paragraphs[2].id, after.paragraphs[3].id);
+    EXPECT_EQ(after.paragraphs[4].id, stored.paragraphs[2].id);
+}
+
+TEST_F(HiddenTranslations, JoinKeepsTheFirstIdAndBothTranslations)
+{
+    join(document, 0);
+    const Transcript after = read();
+    ASSERT_EQ(after.paragraphs.size(), 2);
+    const Paragraph &joined = after.paragraphs[0];
+    EXPECT_EQ(joined.id, stored.paragraphs[0].id);
+    EXPECT_EQ(joined.speakerID, QStringLiteral("S1"));
+    EXPECT_EQ(texts(joined), QStringList({"Premier", "paragraphe.Deuxième", "paragraphe", "ici."}));
+    EXPECT_EQ(joined.translation,
+              QList<TranslatedSentence>({sentence(0, 2, "First paragraph."), sentence(3, 6, "Second paragraph here.")}));
+    EXPECT_EQ(after.paragraphs[1], stored.paragraphs[2]);
+}
+
+TEST_F(HiddenTranslations, SplitThenJoinBackRestoresTheParagraph)
+{
+    const qsizetype at = indexOf(document, "ici.");
+    split(document, at);
+    join(document, 1);
+    EXPECT_EQ(read(), stored);
+}
+
+TEST_F(HiddenTranslations, AStoredParagraphWithoutWordsShiftsNothing)
+{
+    stored.paragraphs.insert(1, paragraph("S2", {}));
+    load(document, stored, false);
+    const Transcript after = read();
+    ASSERT_EQ(after.paragraphs.size(), 3);
+    EXPECT_EQ(after.paragraphs[0], stored.paragraphs[0]);
+    EXPECT_EQ(after.paragraphs[1], stored.paragraphs[2]);
+    EXPECT_EQ(after.paragraphs[2], stored.paragraphs[3]);
+}
+
+TEST_F(HiddenTranslations, DeletingAParagraphShiftsNothing)
+{
+    QTextCursor cursor(document.findBlockByNumber(1));
+    cursor.select(QTextCursor::BlockUnderCursor); // the block and the break before it
+    cursor.removeSelectedText();
+    const Transcript after = read();
+    ASSERT_EQ(after.paragraphs.size(), 2);
+    EXPECT_EQ(after.paragraphs[0], stored.paragraphs[0]);
+    EXPECT_EQ(after.paragraphs[1], stored.paragraphs[2]);
+}
+
+// Text typed at the very end, after a final translation line, is transcript
+// text, never part of the stored translation.
+TEST(ReadBack, TypingAtTheEndOfAFinalTranslationLine)
+{
+    const Transcript stored = transcript(
+        {paragraph("S1", {word("Bonjour", 1, 2)}, QList<TranslatedSentence>{sentence(1, 2, "Hello")})}, true);
+    struct Case {
+        const char *name;
+        QString typed;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"after a space", QStringLiteral(" encore"), {"Bonjour", "encore"}},
+        {"against the last letter", QStringLiteral("encore"), {"Bonjour", "encore"}},
+        {"on a new line", LS + QStringLiteral("encore une"), {"Bonjour", "encore", "une"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        load(document, stored, true);
+        type(document, document.toRawText().size(), c.typed);
+        const ReadBackResult result = readBack(document, stored, true);
+        const Paragraph &p = result.transcript.paragraphs.at(0);
+        EXPECT_EQ(texts(p), c.words);
+        EXPECT_EQ(p.translation, stored.paragraphs[0].translation);
+        EXPECT_EQ(p.words[1].start, 2.0); // interpolated after "Bonjour"
+        const EditorText text(document);
+        const qsizetype typedAt = document.toRawText().lastIndexOf(QStringLiteral("encore"));
+        EXPECT_FALSE(text.formatAt(typedAt).hasProperty(plTransLine));
+        EXPECT_EQ(text.formatAt(typedAt).font().pixelSize(), 16);
+        EXPECT_EQ(text.formatAt(typedAt).foreground().color(), style().text);
+        EXPECT_EQ(text.attribute(plSpeaker, typedAt).toString(), QStringLiteral("S1"));
+    }
+}
+
+// Pasted or dropped text goes in with the inherited format; the rule is
+// applied to the inserted range afterwards.
+TEST(ReadBack, TypingRuleAppliedAfterAPaste)
+{
+    const Transcript stored = transcript(
+        {paragraph("S1", {word("Bonjour", 1, 2), word("incertain", 2, 3, false, true)},
+                   QList<TranslatedSentence>{sentence(1, 3, "Hello there")})},
+        true);
+    QTextDocument document;
+    load(document, stored, true);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    const qsizetype end = cursor.position();
+    cursor.insertText(QStringLiteral(" collé")); // inherits the translation line
+    EditorText::applyTypingRule(document, {end, 6}, style());
+    const qsizetype afterWord = indexOf(document, "incertain") + 9;
+    cursor.setPosition(int(afterWord));
+    cursor.insertText(QStringLiteral("s")); // inherits the uncertain mark
+    EditorText::applyTypingRule(document, {afterWord, 1}, style());
+
+    const EditorText text(document);
+    EXPECT_FALSE(text.formatAt(afterWord).hasProperty(plUncertain));
+    EXPECT_EQ(text.formatAt(afterWord).underlineStyle(), QTextCharFormat::NoUnderline);
+    EXPECT_EQ(text.attribute(plStart, afterWord).toDouble(), 2.0);
+    const Paragraph p = readBack(document, stored, true).transcript.paragraphs.at(0);
+    EXPECT_EQ(texts(p), QStringList({"Bonjour", "incertains", "collé"}));
+    EXPECT_FALSE(p.words[1].uncertain.has_value());
+    EXPECT_EQ(p.translation, stored.paragraphs[0].translation);
+}
+
+TEST(ReadBack, TypingFormatKeepsTimesHighlightAndSpeaker)
+{
+    QTextCharFormat proposed = EditorFormats::paragraph(style(), QStringLiteral("S2"), QUuid::createUuid());
+    proposed.setProperty(plStart, 1.5);
+    proposed.setProperty(plEnd, 2.0);
+    EditorFormats::addHighlight(proposed, style());
+    EditorFormats::addUncertain(proposed, style());
+    const QTextCharFormat typed = EditorFormats::typing(proposed, style());
+    EXPECT_EQ(typed.doubleProperty(plStart), 1.5);
+    EXPECT_EQ(typed.doubleProperty(plEnd), 2.0);
+    EXPECT_TRUE(typed.hasProperty(plHL));
+    EXPECT_EQ(typed.stringProperty(plSpeaker), QStringLiteral("S2"));
+    EXPECT_FALSE(typed.hasProperty(plUncertain));
+    EXPECT_FALSE(typed.hasProperty(QTextFormat::TextUnderlineColor));
+    EXPECT_EQ(typed.underlineStyle(), QTextCharFormat::NoUnderline);
+    // An underline of another colour is not the uncertainty mark.
+    QTextCharFormat other;
+    other.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    other.setUnderlineColor(Qt::blue);
+    EXPECT_EQ(EditorFormats::typing(other, style()), other);
+}
+
+TEST(ReadBack, EmptyTextAndTextWithoutAttributes)
+{
+    QTextDocument document;
+    ReadBackResult result = readBack(document, transcript({}), true);
+    EXPECT_TRUE(result.transcript.paragraphs.isEmpty());
+    EXPECT_EQ(result.transcript.language, QStringLiteral("fr"));
+    EXPECT_EQ(result.uncertainCount, 0);
+    // Typed into an empty editor: the first speaker, fresh ids, times from 0.
+    document.setPlainText(QStringLiteral("un deux\nblank\n\ntrois"));
+    result = TranscriptText::readBack(document, std::nullopt, {}, true);
+    EXPECT_EQ(result.transcript.language, QStringLiteral("?"));
+    ASSERT_EQ(result.transcript.paragraphs.size(), 3);
+    EXPECT_EQ(result.transcript.paragraphs[0].speakerID, QStringLiteral("S1"));
+    EXPECT_NE(result.transcript.paragraphs[0].id, result.transcript.paragraphs[1].id);
+    EXPECT_DOUBLE_EQ(result.transcript.paragraphs[2].words[0].start, 1.2);
+    ASSERT_EQ(result.maps.paragraphs.size(), 4);
+    EXPECT_EQ(result.maps.paragraphs[2].wordCount, 0);
+    EXPECT_EQ(result.maps.paragraphs[2].start, 0);
+    EXPECT_EQ(result.maps.paragraphs[3].firstWord, 3);
+}
