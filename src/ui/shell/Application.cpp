@@ -10,6 +10,7 @@
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 #include "selftest/SelfTest.h"
+#include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/DialogPresenter.h"
 #include "ui/shell/MenuBar.h"
@@ -49,7 +50,11 @@ void installPickers(AppModel &model)
 
 RootView::Screens screens()
 {
-    return {};
+    RootView::Screens screens;
+    screens.editor = [](const QUuid &project, const QUuid &media) -> QWidget * {
+        return new EditorScreen(ProjectStore::shared(), AppModel::shared().editor(), project, media);
+    };
+    return screens;
 }
 
 QWidget *mainContent()
