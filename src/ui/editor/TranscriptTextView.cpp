@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextFragment>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -40,6 +41,14 @@ EditorTextStyle styleFromTheme()
     style.highlight = Theme::highlight();
     style.uncertain = Theme::uncertain();
     return style;
+}
+
+// A key that types its text (Return and the deleting keys are not typing).
+bool isTyping(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    return !text.isEmpty() && (text.front().isPrint() || text.front() == QLatin1Char('\t'))
+           && !(event.modifiers() & Qt::ControlModifier);
 }
 
 TextRange selectionOf(const QTextCursor &cursor)
@@ -68,11 +77,11 @@ QString plainTextOf(const QMimeData *source)
 
 } // namespace
 
-UserInputScope::UserInputScope(EditorController *controller)
+UserInputScope::UserInputScope(EditorController *controller, bool asOneStep)
     : m_controller(controller)
 {
     if (m_controller)
-        m_controller->beginUserInput();
+        m_controller->beginUserInput(asOneStep);
 }
 
 UserInputScope::~UserInputScope()
@@ -110,21 +119,52 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
 
 // --- The edit gate -----------------------------------------------------------
 
+// Read from the live text rather than the translation map, which trails
+// the typing by the read-back delay: a map shifted by a few fresh
+// characters would open a translation line's edge to edits, or close the
+// text next to it. Same rule: a line counts with the line separator before
+// it and the separator or paragraph break after it.
 bool TranscriptTextView::touchesTranslation(TextRange range) const
 {
-    if (!m_controller)
-        return false;
-    for (const TextRange &line : m_controller->maps().translationRanges) {
-        if (range.length >= 1) {
-            const qsizetype from = std::max(range.location, line.location);
-            const qsizetype to = std::min(range.end(), line.end());
-            if (to > from)
+    const QTextDocument *doc = document();
+    const qsizetype length = doc->characterCount() - 1;
+    const auto isLine = [&](qsizetype i) { return i >= 0 && i < length && isTranslationCharacter(i); };
+    const auto at = [&](qsizetype i) { return i >= 0 && i < length ? doc->characterAt(int(i)) : QChar(); };
+    const QChar separator(QChar::LineSeparator);
+    const auto endsLine = [&](qsizetype i) { return at(i) == separator || at(i) == QChar::ParagraphSeparator; };
+    if (range.length < 1) {
+        const qsizetype caret = range.location;
+        return (isLine(caret - 1) && (isLine(caret) || endsLine(caret)))
+               || (at(caret - 1) == separator && isLine(caret));
+    }
+    const qsizetype from = std::max<qsizetype>(range.location, 0);
+    const qsizetype to = std::min(range.end(), length);
+    if (from < to && endsLine(from) && isLine(from - 1))
+        return true;
+    if (from < to && at(to - 1) == separator && isLine(to))
+        return true;
+    for (QTextBlock block = doc->findBlock(int(from)); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= from || fragment.position() >= to)
+                continue;
+            if (fragment.charFormat().hasProperty(plTransLine))
                 return true;
-        } else if (line.location < range.location && range.location < line.end()) {
-            return true;
         }
     }
     return false;
+}
+
+bool TranscriptTextView::isTranslationCharacter(qsizetype index) const
+{
+    const QTextBlock block = document()->findBlock(int(index));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(int(index)))
+            return fragment.charFormat().hasProperty(plTransLine);
+    }
+    return false; // the paragraph break
 }
 
 bool TranscriptTextView::shouldChangeText(TextRange range)
@@ -159,12 +199,8 @@ std::optional<TextRange> TranscriptTextView::rangeChangedByKey(const QKeyEvent &
         move = QTextCursor::PreviousCharacter;
     else if (event.key() == Qt::Key_Delete || event.matches(QKeySequence::Delete))
         move = QTextCursor::NextCharacter;
-    else if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) {
-        const QString text = event.text();
-        const bool typed = !text.isEmpty() && (text.front().isPrint() || text.front() == QLatin1Char('\t'));
-        if (!typed || (event.modifiers() & Qt::ControlModifier))
-            return std::nullopt;
-    }
+    else if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter && !isTyping(event))
+        return std::nullopt;
     if (!cursor.hasSelection()) {
         if (wholeBlock) {
             cursor.movePosition(QTextCursor::StartOfBlock);
@@ -223,11 +259,30 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
+        if (isTyping(*event) && !textCursor().hasSelection()) {
+            // Qt merges keystrokes into one undo step only outside edit blocks.
+            presetTypingFormat();
+            UserInputScope scope(m_controller, false);
+            QTextEdit::keyPressEvent(event);
+            return;
+        }
         UserInputScope scope(m_controller);
         QTextEdit::keyPressEvent(event);
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+// What is typed at the caret takes the typing format from the start.
+void TranscriptTextView::presetTypingFormat()
+{
+    const QTextCursor cursor = textCursor();
+    if (!m_controller || cursor.hasSelection())
+        return;
+    const QTextCharFormat proposed = cursor.charFormat();
+    const QTextCharFormat wanted = m_controller->typingFormat(proposed);
+    if (wanted != proposed)
+        setCurrentCharFormat(wanted);
 }
 
 void TranscriptTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -247,6 +302,7 @@ void TranscriptTextView::inputMethodEvent(QInputMethodEvent *event)
         event->accept();
         return;
     }
+    presetTypingFormat();
     UserInputScope scope(m_controller);
     QTextEdit::inputMethodEvent(event);
 }

@@ -36,8 +36,9 @@ public:
     // changes pass; the user's only in edit mode and off translation lines
     // (refused with a beep there).
     bool shouldChangeText(TextRange range);
-    // A range of one character or more that overlaps a translation line, or a
-    // caret strictly inside one (its two edges do not count).
+    // A range of one character or more that overlaps a translation line
+    // (with the separators around it), or a caret strictly inside one (its
+    // two edges do not count).
     bool touchesTranslation(TextRange range) const;
     // The paragraph (index into the controller's paragraph map) whose lines,
     // 10 px above and 4 below, hold the viewport y; the earlier one wins.
@@ -77,6 +78,8 @@ private:
     void applyTheme();
     void onScrollRequested(TextRange word);
     std::optional<TextRange> rangeChangedByKey(const QKeyEvent &event) const;
+    void presetTypingFormat();
+    bool isTranslationCharacter(qsizetype index) const;
     void seekToCaret();
     void paintUnderlines(QPainter &painter);
     void paintGutter(QPainter &painter, const QRect &exposed);
@@ -93,7 +96,7 @@ private:
 class UserInputScope
 {
 public:
-    explicit UserInputScope(EditorController *controller);
+    explicit UserInputScope(EditorController *controller, bool asOneStep = true);
     ~UserInputScope();
     UserInputScope(const UserInputScope &) = delete;
     UserInputScope &operator=(const UserInputScope &) = delete;
