@@ -54,6 +54,23 @@ protected:
     }
 };
 
+// The black frame the picture sits in (also where there is none yet).
+class VideoFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
 QLabel *mutedLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -150,10 +167,14 @@ QWidget *EditorScreen::buildPlayerColumn(bool hasVideo)
     column->setSpacing(12);
 
     if (hasVideo) {
-        m_video = new QVideoWidget(panel);
-        m_video->setFixedHeight(388 * 9 / 16);
+        auto *frame = new VideoFrame(panel);
+        frame->setFixedHeight(388 * 9 / 16);
+        auto *inside = new QVBoxLayout(frame);
+        inside->setContentsMargins(0, 0, 0, 0);
+        m_video = new QVideoWidget(frame);
+        inside->addWidget(m_video);
         m_editor.player()->setVideoOutput(m_video);
-        column->addWidget(m_video);
+        column->addWidget(frame);
     } else {
         auto *audio = new SymbolView(QStringLiteral("waveform"), 40, Theme::muted, panel);
         audio->setFixedHeight(120);
