@@ -107,8 +107,10 @@ struct ScreenFixture : EditorFixture {
 
 TEST_F(ScreenFixture, OpensItsItemAndSwitchesEditMode)
 {
+    const int revision = editor->revision();
     EditorScreen screen(*store, *editor, project, first);
     EXPECT_EQ(editor->mediaID(), first);
+    EXPECT_EQ(editor->revision(), revision + 1); // loaded once, already in the theme's colours
     EXPECT_FALSE(screen.editButton()->isActive());
     const QString hint = screen.hintLabel()->text();
     screen.editButton()->click();

@@ -92,6 +92,8 @@ EditorScreen::EditorScreen(ProjectStore &store, EditorController &editor, const 
     , m_project(project)
     , m_media(media)
 {
+    // The view first: it gives the text its colours, so the item loads once.
+    m_text = new TranscriptTextView(&m_editor, this);
     m_editor.open(project, media);
     const std::optional<MediaItem> item = m_store.media(project, media);
 
@@ -103,7 +105,6 @@ EditorScreen::EditorScreen(ProjectStore &store, EditorController &editor, const 
 
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_text = new TranscriptTextView(&m_editor, this);
     row->addWidget(m_text, 1);
     row->addWidget(new Divider(Qt::Vertical, 0, this));
     row->addWidget(buildPlayerColumn(item && item->info.videoCodec.has_value()));
