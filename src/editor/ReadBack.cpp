@@ -167,6 +167,8 @@ void Reader::words(TextRange content, ReadParagraph &out)
     const QString &text = m_text.text();
     const auto &runs = m_text.runs();
     qsizetype run = m_text.runIndexAt(content.location);
+    if (run < 0)
+        return;
     const qsizetype end = content.end();
     for (qsizetype p = content.location; p < end;) {
         if (isSeparator(text[p])) {

@@ -10,6 +10,7 @@
 namespace {
 
 const QString lineSeparator(QChar::LineSeparator);
+const QString space(QLatin1Char(' '));
 
 // A format whose per-word properties are already present, so that setting
 // them replaces values instead of growing the property list.
@@ -19,7 +20,6 @@ QTextCharFormat withPlaceholders(QTextCharFormat format, std::initializer_list<i
         format.setProperty(key, key == plTrans || key == plTransWord ? QVariant(0) : QVariant(0.0));
     return format;
 }
-const QString space(QLatin1Char(' '));
 
 // Writes the transcript into the document through one cursor.
 class EditorTextBuilder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/TranslationAlign.h"
 #include "model/Records.h"
 
 #include <QList>
@@ -9,11 +10,9 @@
 #include <utility>
 
 // Estimated timing of translated words, so that playback can underline the
-// translated word being spoken. The normaliser `norm` lives in
-// TranslationAlign.h and is shared with quality control.
+// translated word being spoken. Words are compared through `norm`, the
+// normaliser shared with quality control.
 namespace TranslationAlign {
-
-QString norm(const QString &text);
 
 // One translated-word index per source word, never decreasing, each in
 // 0 ... translated.size() - 1. Words that survive translation (names,

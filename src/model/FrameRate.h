@@ -30,8 +30,14 @@ struct FrameRate {
 };
 
 // The only timecode arithmetic. Frame counts are the unit.
+// An invalid rate (see isValid) has no timecodes: frames() answers nullopt and
+// both string() overloads answer an empty QString.
 namespace Timecode {
+// nullopt for a text that is not a timecode at the rate, or whose count does
+// not fit 64 bits.
 std::optional<qint64> frames(const QString &text, const FrameRate &rate);
+// Any count, wrapped into one day.
 QString string(qint64 frames, const FrameRate &rate);
+// Empty also when startFrames plus the instant's frames does not fit 64 bits.
 QString string(double seconds, qint64 startFrames, const FrameRate &rate);
 } // namespace Timecode

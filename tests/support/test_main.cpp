@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every test executable runs inside a QApplication so that core objects with
@@ -7,6 +9,14 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each executable gets its own settings and data folders: test programs
+    // run side by side and must not see each other's settings.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/palomet-test-XXXXXX"));
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(var));
+        QDir().mkpath(path);
+        qputenv(var, path.toLocal8Bit());
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Palomet"));
     QApplication::setApplicationName(QStringLiteral("Palomet"));

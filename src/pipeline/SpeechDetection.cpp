@@ -1,0 +1,271 @@
+#include "pipeline/SpeechDetection.h"
+
+#include "model/Errors.h"
+#include "model/L.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace QualityControl {
+
+namespace {
+
+bool isNumberChar(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'.';
+}
+
+// Every run of digits and points that reads as a decimal number.
+QList<double> numbersIn(QStringView line)
+{
+    QList<double> numbers;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (!isNumberChar(line[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype begin = i;
+        while (i < line.size() && isNumberChar(line[i]))
+            ++i;
+        bool ok = false;
+        const double value = line.sliced(begin, i - begin).toDouble(&ok);
+        if (ok)
+            numbers.append(value);
+    }
+    return numbers;
+}
+
+// A time in seconds as a sample index, toward zero, within [0, count].
+qsizetype sampleIndex(double seconds, qsizetype count)
+{
+    const double index = std::trunc(seconds * kSampleRate);
+    if (!(index > 0))
+        return 0;
+    return index >= double(count) ? count : qsizetype(index);
+}
+
+struct Span {
+    qsizetype first = 0;
+    qsizetype last = 0;
+};
+
+QList<Span> sampleSpans(qsizetype count, const QList<Region> &regions)
+{
+    QList<Span> spans;
+    spans.reserve(regions.size());
+    for (const Region &region : regions) {
+        const qsizetype first = sampleIndex(region.start, count);
+        spans.append({first, std::max(first, sampleIndex(region.end, count))});
+    }
+    return spans;
+}
+
+void putLE32(char *at, quint32 value) { qToLittleEndian<quint32>(value, at); }
+void putLE16(char *at, quint16 value) { qToLittleEndian<quint16>(value, at); }
+
+void writeHeader(char *at, quint32 dataBytes)
+{
+    memcpy(at, "RIFF", 4);
+    putLE32(at + 4, 36 + dataBytes);
+    memcpy(at + 8, "WAVEfmt ", 8);
+    putLE32(at + 16, 16);
+    putLE16(at + 20, 1); // PCM
+    putLE16(at + 22, 1); // mono
+    putLE32(at + 24, kSampleRate);
+    putLE32(at + 28, kSampleRate * 2);
+    putLE16(at + 32, 2);
+    putLE16(at + 34, 16);
+    memcpy(at + 36, "data", 4);
+    putLE32(at + 40, dataBytes);
+}
+
+} // namespace
+
+QList<Region> parseVAD(const QString &text, double duration, double pad, double mergeGap, bool *sawSegmentLine)
+{
+    QList<Region> found;
+    bool sawLine = false;
+    for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(u"start =") || !line.contains(u"end ="))
+            continue;
+        const QList<double> numbers = numbersIn(line);
+        if (numbers.size() < 2)
+            continue;
+        sawLine = true;
+        // Hundredths of a second; earlier numbers (a segment index) are not times.
+        const double s = numbers[numbers.size() - 2] / 100;
+        const double e = numbers.last() / 100;
+        if (!(s < e))
+            continue;
+        const double start = std::max(s - pad, 0.0);
+        const double end = duration > 0 ? std::min(e + pad, duration) : e + pad;
+        found.append({start, end});
+    }
+    if (sawSegmentLine)
+        *sawSegmentLine = sawLine;
+
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Region &a, const Region &b) { return a.start < b.start; });
+    QList<Region> merged;
+    for (const Region &region : std::as_const(found)) {
+        if (!merged.isEmpty() && region.start - merged.last().end < mergeGap)
+            merged.last().end = std::max(merged.last().end, region.end);
+        else
+            merged.append(region);
+    }
+    return merged;
+}
+
+void writeSpeechWav(std::span<const qint16> samples, const QList<Region> &regions, const QString &path)
+{
+    const auto count = qsizetype(samples.size());
+    const QList<Span> spans = sampleSpans(count, regions);
+    // Counted before anything is gathered, so an oversized result fails at once.
+    qint64 total = 0;
+    for (const Span &span : spans)
+        total += span.last - span.first;
+    if (!spans.isEmpty())
+        total += kGapSamples * (spans.size() - 1);
+    if (total > kMaxWavSamples) {
+        throw ToolError(L::tr(
+            QStringLiteral("Le fichier de parole \u00ab\u00a0%1\u00a0\u00bb dépasserait la taille maximale "
+                           "d'un fichier WAV (environ 37 heures à 16 kHz).")
+                .arg(path),
+            QStringLiteral("The speech file \"%1\" would exceed the largest size a WAV file can hold "
+                           "(about 37 hours at 16 kHz).")
+                .arg(path)));
+    }
+
+    QByteArray bytes(44 + 2 * total, Qt::Uninitialized);
+    writeHeader(bytes.data(), quint32(2 * total));
+    char *out = bytes.data() + 44;
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        if (k > 0) {
+            memset(out, 0, 2 * kGapSamples);
+            out += 2 * kGapSamples;
+        }
+        for (qsizetype i = spans[k].first; i < spans[k].last; ++i, out += 2)
+            qToLittleEndian<qint16>(samples[i], out);
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        throw ToolError(L::tr(QStringLiteral("Impossible d'écrire \u00ab\u00a0%1\u00a0\u00bb\u00a0: %2"),
+                              QStringLiteral("Cannot write \"%1\": %2"))
+                            .arg(path, file.errorString()));
+    }
+    file.close();
+}
+
+QList<QList<Region>> pieces(const QList<Region> &regions, double maxLength)
+{
+    QList<QList<Region>> groups;
+    QList<Region> group;
+    double sum = 0;
+    for (const Region &region : regions) {
+        const double length = region.end - region.start;
+        if (!group.isEmpty() && sum + length + kRegionGap > maxLength) {
+            groups.append(group);
+            group.clear();
+            sum = 0;
+        }
+        sum += group.isEmpty() ? length : length + kRegionGap;
+        group.append(region);
+    }
+    if (!group.isEmpty())
+        groups.append(group);
+    return groups;
+}
+
+} // namespace QualityControl
+
+namespace SpeechDetection {
+
+namespace {
+
+// Sum of squares and count of the 16-bit samples in the file's next `bytes`.
+void accumulate(QFile &file, qint64 bytes, double &sumSquares, qint64 &count)
+{
+    constexpr qint64 kBlock = 1 << 20;
+    while (bytes >= 2) {
+        const QByteArray block = file.read(std::min(bytes, kBlock));
+        const qint64 whole = block.size() / 2;
+        const char *data = block.constData();
+        for (qint64 i = 0; i < whole; ++i) {
+            const double x = qFromLittleEndian<qint16>(data + 2 * i);
+            sumSquares += x * x;
+        }
+        count += whole;
+        if (block.size() < std::min(bytes, kBlock))
+            return; // end of file
+        bytes -= block.size();
+    }
+}
+
+} // namespace
+
+double wavLevelDB(const QString &path)
+{
+    // The same chunk walk as the WAV reader, without holding the samples.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 45)
+        return -120;
+    const qint64 size = file.size();
+    qint64 offset = 12;
+    while (size - offset >= 8 && file.seek(offset)) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            break;
+        const qint64 chunkSize = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith("data")) {
+            double sumSquares = 0;
+            qint64 count = 0;
+            accumulate(file, std::min(chunkSize, size - offset - 8), sumSquares, count);
+            const double rms = count > 0 ? std::sqrt(sumSquares / double(count)) : 0;
+            return rms > 0 ? 20 * std::log10(rms / 32768) : -120;
+        }
+        offset += 8 + chunkSize + (chunkSize & 1);
+    }
+    return -120;
+}
+
+QStringList detectorArguments(const QString &wavPath, const QString &modelPath)
+{
+    return {QStringLiteral("-f"),   wavPath,
+            QStringLiteral("-vm"),  modelPath,
+            QStringLiteral("-vt"),  QStringLiteral("0.35"),
+            QStringLiteral("-vsd"), QStringLiteral("600"),
+            QStringLiteral("-vp"),  QStringLiteral("250"),
+            QStringLiteral("-vspd"), QStringLiteral("200")};
+}
+
+QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double duration, const QString &wavPath)
+{
+    const QString text = QString::fromUtf8(output.out) + u'\n' + output.err;
+    bool sawSegmentLine = false;
+    QList<QualityControl::Region> regions = QualityControl::parseVAD(text, duration, 0, 0.8, &sawSegmentLine);
+    if (sawSegmentLine)
+        return regions;
+    // Nothing understood: only a silent recording may honestly have no speech.
+    const double level = wavLevelDB(wavPath);
+    if (level >= kSilenceDB) {
+        const QString shown = QLocale(L::isFrench() ? QLocale::French : QLocale::English).toString(level, 'f', 1);
+        throw ToolError(L::tr(
+            QStringLiteral("Détection de la parole\u00a0: la sortie du détecteur ne contient aucun segment "
+                           "lisible, alors que l'enregistrement n'est pas silencieux (%1 dBFS).")
+                .arg(shown),
+            QStringLiteral("Speech detection: the detector's output holds no readable segment, although the "
+                           "recording is not silent (%1 dBFS).")
+                .arg(shown)));
+    }
+    return regions;
+}
+
+} // namespace SpeechDetection

@@ -1,0 +1,302 @@
+#include "MediaTestSupport.h"
+#include "TestMedia.h"
+
+#include "model/Json.h"
+#include "pipeline/MediaProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MediaProbe::Result readFixture(const char *name)
+{
+    const QByteArray bytes = fixture(QString::fromLatin1(name));
+    EXPECT_FALSE(bytes.isEmpty()) << name;
+    return MediaProbe::readReport(bytes);
+}
+
+// A report with one video stream at `rate`, optionally a timecode in its tags.
+QByteArray videoReport(const char *rate, const char *timecode = nullptr)
+{
+    QByteArray tags = timecode ? QByteArray(R"(, "tags": {"timecode": ")") + timecode + "\"}" : QByteArray();
+    return QByteArray(R"({"format": {"duration": "10.0"}, "streams": [{"codec_type": "video", "codec_name": "h264", "r_frame_rate": ")")
+           + rate + "\"" + tags + "}]}";
+}
+
+TEST(MediaProbe, ArgumentsAreFixedAndThePathCannotBeAnOption)
+{
+    const QStringList args = MediaProbe::arguments(QStringLiteral("/media/-x.mov"));
+    EXPECT_EQ(args, (QStringList{"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
+                                 "file:/media/-x.mov"}));
+    EXPECT_TRUE(MediaProbe::arguments(QStringLiteral("-i.mov")).last().startsWith(QLatin1String("file:/")));
+}
+
+TEST(MediaProbe, MovTimecodeFromVideoStreamTagWithDropFrame)
+{
+    const auto result = readFixture("mov_dropframe.json");
+    const SourceInfo &info = result.info;
+    EXPECT_EQ(info.container, QStringLiteral("QuickTime / MOV"));
+    EXPECT_EQ(info.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 180);
+    EXPECT_FALSE(info.interlaced);
+    ASSERT_TRUE(info.rate);
+    EXPECT_EQ(*info.rate, (FrameRate{30000, 1001, true}));
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("10:00:00;00"));
+    ASSERT_EQ(info.audioStreams.size(), 2);
+    EXPECT_EQ(info.audioStreams[1].ordinal, 1);
+    EXPECT_EQ(info.audioStreams[0].codec, QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(info.audioStreams[0].channels, 2);
+    EXPECT_EQ(info.audioStreams[0].sampleRate, 48000);
+    EXPECT_NEAR(info.duration, 4.0, 0.05);
+    EXPECT_TRUE(info.bitRate && *info.bitRate > 0);
+    EXPECT_FALSE(result.bwfSeconds);
+}
+
+TEST(MediaProbe, DataStreamTimecodeWithCommaIsDropFrame)
+{
+    // The video stream carries no tag: the "tmcd" data stream (no codec_name) gives it.
+    const auto info = readFixture("mov_datastream_comma.json").info;
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("09:59:59;29"));
+    ASSERT_TRUE(info.rate);
+    EXPECT_TRUE(info.rate->dropFrame);
+    EXPECT_EQ(info.videoCodec, QStringLiteral("h264"));
+}
+
+TEST(MediaProbe, Mp4TimecodeAtFiftyNineNinetyFour)
+{
+    const auto info = readFixture("mp4_timecode.json").info;
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("00:59:59;58"));
+    EXPECT_EQ(info.rate, (FrameRate{60000, 1001, true}));
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("H.264 (Constrained Baseline)"));
+    ASSERT_EQ(info.audioStreams.size(), 1);
+    EXPECT_EQ(info.audioStreams[0], (AudioStreamInfo{0, QStringLiteral("aac"), 1, 44100, QStringLiteral("fra")}));
+}
+
+TEST(MediaProbe, MxfTimecodeFromFormatTags)
+{
+    const auto info = readFixture("mxf_format_timecode.json").info;
+    EXPECT_EQ(info.container, QStringLiteral("MXF (Material eXchange Format)"));
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("01:02:03;04"));
+    EXPECT_EQ(info.rate, (FrameRate{30000, 1001, true}));
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("MPEG-2 (Main)"));
+}
+
+TEST(MediaProbe, FormatTimecodeWinsOverStreams)
+{
+    const QByteArray report = R"({"format": {"tags": {"timecode": "01:00:00:00"}}, "streams": [
+        {"codec_type": "video", "codec_name": "h264", "r_frame_rate": "25/1", "tags": {"timecode": "02:00:00:00"}},
+        {"codec_type": "data", "tags": {"timecode": "03:00:00:00"}}]})";
+    EXPECT_EQ(MediaProbe::readReport(report).info.sourceTimecode, QStringLiteral("01:00:00:00"));
+}
+
+TEST(MediaProbe, InterlacedTwentyFive)
+{
+    const auto info = readFixture("mov_interlaced25.json").info;
+    EXPECT_TRUE(info.interlaced);
+    EXPECT_EQ(info.height, 1080);
+    EXPECT_EQ(info.rate, (FrameRate{25, 1, false}));
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("01:00:00:00"));
+    ASSERT_EQ(info.audioStreams.size(), 1);
+    EXPECT_EQ(info.audioStreams[0].codec, QStringLiteral("aac"));
+    EXPECT_FALSE(info.audioStreams[0].language);
+}
+
+TEST(MediaProbe, CoverPicturesAreSkipped)
+{
+    const auto first = readFixture("mov_cover_first.json").info;
+    EXPECT_EQ(first.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(first.height, 1080);
+    EXPECT_TRUE(first.interlaced);
+
+    const auto mp3 = readFixture("mp3_cover.json").info;
+    EXPECT_FALSE(mp3.videoCodec);
+    EXPECT_FALSE(mp3.rate);
+    EXPECT_EQ(mp3.audioStreams.size(), 1);
+}
+
+TEST(MediaProbe, BroadcastWavStartTime)
+{
+    const auto result = readFixture("bwf_one_hour.json");
+    ASSERT_TRUE(result.bwfSeconds);
+    EXPECT_DOUBLE_EQ(*result.bwfSeconds, 3600.0);
+    EXPECT_FALSE(result.info.videoCodec);
+
+    const auto zero = MediaProbe::readReport(
+        R"({"format": {"tags": {"time_reference": "0"}}, "streams": [{"codec_type": "audio", "sample_rate": "48000"}]})");
+    EXPECT_FALSE(zero.bwfSeconds);
+}
+
+TEST(MediaProbe, SampleRateZeroGivesNoStartTime)
+{
+    const auto result = MediaProbe::readReport(
+        R"({"format": {"tags": {"time_reference": "172800000"}}, "streams": [{"codec_type": "audio", "sample_rate": "0"}]})");
+    EXPECT_FALSE(result.bwfSeconds);
+}
+
+struct RateCase {
+    const char *rate;
+    const char *timecode; // nullptr: none
+    bool dropFrame;
+    const char *stored;
+};
+
+TEST(MediaProbe, DropFrameAndSeparatorRules)
+{
+    const RateCase cases[] = {
+        {"30000/1001", "10:00:00,00", true, "10:00:00;00"},
+        {"30000/1001", "10:00:00;00", true, "10:00:00;00"},
+        {"30000/1001", "10:00:00:00", false, "10:00:00:00"},
+        {"30000/1001", "10:00:00.00", false, "10:00:00;00"},
+        {"24000/1001", "10:00:00;00", false, "10:00:00;00"},
+        {"60000/1001", nullptr, true, nullptr},
+        {"30000/1001", nullptr, true, nullptr},
+        {"25/1", "10:00:00;00", false, "10:00:00;00"},
+        {"2997/100", "01:00:00;00", true, "01:00:00;00"},
+    };
+    for (const RateCase &c : cases) {
+        const SourceInfo info = MediaProbe::readReport(videoReport(c.rate, c.timecode)).info;
+        SCOPED_TRACE(std::string(c.rate) + " " + (c.timecode ? c.timecode : "-"));
+        ASSERT_TRUE(info.rate);
+        EXPECT_EQ(info.rate->dropFrame, c.dropFrame);
+        EXPECT_EQ(info.sourceTimecode, c.stored ? std::optional<QString>(QString::fromLatin1(c.stored)) : std::nullopt);
+    }
+}
+
+TEST(MediaProbe, AudioOnlyKeepsTimecodeUnchanged)
+{
+    const auto info = MediaProbe::readReport(
+        R"({"format": {"format_name": "wav", "tags": {"timecode": "10:00:00,00"}}, "streams": [{"codec_type": "audio"}, {"codec_type": "audio", "tags": {"language": "fra"}}]})")
+                          .info;
+    EXPECT_FALSE(info.rate);
+    EXPECT_EQ(info.sourceTimecode, QStringLiteral("10:00:00,00"));
+    EXPECT_EQ(info.container, QStringLiteral("wav"));
+    ASSERT_EQ(info.audioStreams.size(), 2);
+    EXPECT_EQ(info.audioStreams[0], (AudioStreamInfo{0, QStringLiteral("?"), 1, 48000, std::nullopt}));
+    EXPECT_EQ(info.audioStreams[1].language, QStringLiteral("fra"));
+}
+
+TEST(MediaProbe, VideoStreamWithoutCodecNameLeavesTheSearchOpen)
+{
+    const auto info = MediaProbe::readReport(R"({"streams": [
+        {"codec_type": "video", "r_frame_rate": "25/1", "field_order": "tt", "width": 10},
+        {"codec_type": "video", "codec_name": "hevc", "r_frame_rate": "0/0", "avg_frame_rate": "50/1", "height": 720},
+        {"codec_type": "video", "codec_name": "vp9", "height": 2160}]})")
+                          .info;
+    EXPECT_EQ(info.videoCodec, QStringLiteral("hevc"));
+    EXPECT_EQ(info.rate, (FrameRate{50, 1, false}));
+    EXPECT_TRUE(info.interlaced); // set once set
+    EXPECT_FALSE(info.width);
+    EXPECT_EQ(info.height, 720);
+    EXPECT_EQ(info.container, QStringLiteral("?"));
+}
+
+TEST(MediaProbe, UnusableNumbersTakeDefaultsAndNeverEnterRecords)
+{
+    // A non-finite or hex duration would make the project document unsavable.
+    const char *durations[] = {"nan", "NaN", "inf", "-inf", "0x1p3", "1e999", "-2", "12abc", "", " 3"};
+    for (const char *duration : durations) {
+        const QByteArray report = QByteArray(R"({"format": {"duration": ")") + duration + R"(", "bit_rate": "12.5"}})";
+        const SourceInfo info = MediaProbe::readReport(report).info;
+        EXPECT_EQ(info.duration, 0) << duration;
+        EXPECT_FALSE(info.bitRate);
+    }
+    const auto typed = MediaProbe::readReport(
+        R"({"format": {"duration": 12, "bit_rate": 100}, "streams": [{"codec_type": "audio", "channels": "2", "sample_rate": 44100, "codec_name": 7}]})")
+                           .info;
+    EXPECT_EQ(typed.duration, 0);
+    EXPECT_FALSE(typed.bitRate);
+    EXPECT_EQ(typed.audioStreams[0], (AudioStreamInfo{0, QStringLiteral("?"), 1, 48000, std::nullopt}));
+    EXPECT_EQ(MediaProbe::readReport(R"({"format": {"duration": "1.5e1", "bit_rate": "+42"}})").info.duration, 15);
+
+    // What the probe returns always saves.
+    MediaItem item;
+    item.info = MediaProbe::readReport(R"({"format": {"duration": "nan"}, "streams": [
+        {"codec_type": "audio", "sample_rate": "0"}], "tags": {"time_reference": "5"}})").info;
+    EXPECT_NO_THROW(Json::writeDocument(Json::toJson(item)));
+}
+
+TEST(MediaProbe, MalformedReports)
+{
+    EXPECT_THROW(MediaProbe::readReport("not json"), JsonError);
+    {
+        LanguageGuard english(QStringLiteral("en"));
+        try {
+            MediaProbe::readReport("[1, 2]");
+            FAIL() << "no error";
+        } catch (const MediaProbe::ProbeError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Unrecognised file format."));
+        }
+    }
+    const auto odd = MediaProbe::readReport(R"({"format": [], "streams": {"a": 1}})").info;
+    EXPECT_EQ(odd.container, QStringLiteral("?"));
+    EXPECT_TRUE(odd.audioStreams.isEmpty());
+}
+
+TEST(MediaProbe, CodecLabels)
+{
+    SourceInfo info;
+    {
+        LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("Audio seulement"));
+    }
+    {
+        LanguageGuard english(QStringLiteral("en"));
+        EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("Audio only"));
+    }
+    info.container = QStringLiteral("MXF (Material eXchange Format)");
+    info.videoCodec = QStringLiteral("h264");
+    info.videoProfile = QStringLiteral("High");
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("H.264 (High) — XAVC"));
+    info.videoCodec = QStringLiteral("vp9");
+    info.videoProfile.reset();
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("VP9"));
+    info.videoCodec = QStringLiteral("hevc");
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("H.265 / HEVC"));
+}
+
+TEST(MediaProbe, AcceptedExtensions)
+{
+    EXPECT_EQ(MediaProbe::videoExtensions().size(), 15);
+    EXPECT_EQ(MediaProbe::audioExtensions().size(), 13);
+    EXPECT_EQ(MediaProbe::videoExtensions().first(), QStringLiteral("mov"));
+    EXPECT_EQ(MediaProbe::audioExtensions().last(), QStringLiteral("bwf"));
+    EXPECT_TRUE(MediaProbe::isAcceptedFile(QStringLiteral("/a/Interview.MOV")));
+    EXPECT_TRUE(MediaProbe::isAcceptedFile(QStringLiteral("b.Wav")));
+    EXPECT_FALSE(MediaProbe::isAcceptedFile(QStringLiteral("notes.txt")));
+    EXPECT_FALSE(MediaProbe::isAcceptedFile(QStringLiteral("mov")));
+}
+
+TEST(MediaProbeRun, ProbesGeneratedFiles)
+{
+    const QString dir = TestMedia::sharedDir();
+    const auto mov = await(MediaProbe::probe(TestMedia::dropFrameMov(dir)));
+    EXPECT_EQ(mov.info.sourceTimecode, QStringLiteral("10:00:00;00"));
+    EXPECT_EQ(mov.info.rate, (FrameRate{30000, 1001, true}));
+    EXPECT_EQ(mov.info.audioStreams.size(), 2);
+
+    const auto bwf = await(MediaProbe::probe(TestMedia::broadcastWav(dir)));
+    ASSERT_TRUE(bwf.bwfSeconds);
+    EXPECT_DOUBLE_EQ(*bwf.bwfSeconds, 3600.0);
+
+    const auto six = await(MediaProbe::probe(TestMedia::sixChannel(dir)));
+    ASSERT_EQ(six.info.audioStreams.size(), 1);
+    EXPECT_EQ(six.info.audioStreams[0].channels, 6);
+}
+
+TEST(MediaProbeRun, UnreadableFileFailsWithFfprobeError)
+{
+    const QString path = TestMedia::sharedDir() + QStringLiteral("/garbage.mov");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a movie");
+    file.close();
+    try {
+        await(MediaProbe::probe(path));
+        FAIL() << "no error";
+    } catch (const ToolError &error) {
+        EXPECT_TRUE(error.message().startsWith(QLatin1String("ffprobe ("))) << error.message().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Running the built stand-ins and making short spoken test audio.
+namespace standin {
+
+// A file of the development tools folder.
+QString devTool(const QString &rel);
+
+struct ToolRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun run(const QString &program, const QStringList &args,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
+// One spoken turn: espeak-ng's voice (with extra espeak-ng arguments), made
+// 16 kHz mono 16-bit and trimmed of the silence around it.
+struct Turn {
+    QString voice;
+    QString text;
+    QStringList espeakArgs;
+};
+
+// Speaks the turns one after another with `pause` seconds of silence after
+// each (and `lead` before the first) into `wav`. Fills `spans` with where
+// each turn's speech lies, in seconds. False when a tool failed.
+struct Span {
+    double start = 0, end = 0;
+};
+bool speak(const QList<Turn> &turns, double pause, double lead, const QString &wav, QList<Span> &spans);
+
+// A WAV of `seconds` of digital silence.
+bool silence(double seconds, const QString &wav);
+
+// Duration of a sound file in seconds (soxi), -1 on failure.
+double duration(const QString &path);
+
+// The two numbers closing a "start = ..., end = ..." line, in seconds.
+QList<Span> vadSegments(const QString &output);
+
+// Turns "<start> -- <end> speaker_NN" of the diarization output.
+struct SpeakerTurn {
+    double start = 0, end = 0;
+    int speaker = -1;
+};
+QList<SpeakerTurn> speakerTurns(const QString &output);
+
+} // namespace standin

@@ -1,0 +1,180 @@
+// Stand-in for whisper.cpp's whisper-cli: detects the language (always US
+// English) or transcribes each input with pocketsphinx, writing whisper's
+// full JSON result beside it; or answers from a script for tests.
+#include "CommandLine.h"
+#include "ScriptedResults.h"
+#include "SphinxRecogniser.h"
+#include "WavReader.h"
+#include "WhisperArgs.h"
+#include "WhisperJson.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// whisper's progress lines, at most one per 5 % step, always ending at 100 %.
+class ProgressLines
+{
+public:
+    void report(double fraction)
+    {
+        const int percent = std::clamp(int(fraction * 100.0), 0, 100);
+        if (percent < m_last + 5 && !(percent == 100 && m_last < 100))
+            return;
+        m_last = percent;
+        std::fprintf(stderr, "whisper_print_progress_callback: progress = %3d%%\n", percent);
+        std::fflush(stderr);
+    }
+
+private:
+    int m_last = 0;
+};
+
+struct Engine {
+    std::optional<ScriptedResults> script;
+    QString sphinxModel;
+};
+
+int failContext(const WhisperArgs &args, const char *why)
+{
+    std::fprintf(stderr, "whisper_init_from_file_with_params_no_state: %s\n", why);
+    std::fprintf(stderr, "error: failed to initialize whisper context (model '%s')\n", qPrintable(args.model));
+    return 3;
+}
+
+bool readInput(const QString &path, WavAudio &audio)
+{
+    std::string error;
+    if (readWav16k(path.toStdString(), audio, error))
+        return true;
+    std::fprintf(stderr, "%s\nerror: failed to read audio file '%s'\n", error.c_str(), qPrintable(path));
+    return false;
+}
+
+// What is heard in one input. A scripted entry may ask to fail instead.
+ScriptedResults::Entry hear(const Engine &engine, const QString &path, const WavAudio &audio,
+                            ProgressLines *progress)
+{
+    if (engine.script) {
+        const ScriptedResults::Entry entry = engine.script->entryFor(path);
+        if (entry.delayMs > 0)
+            QThread::msleep(ulong(entry.delayMs));
+        return entry;
+    }
+    ScriptedResults::Entry entry;
+    if (!audio.samples.empty()) {
+        const double duration = audio.duration();
+        entry.heard = sphinx::recognise(audio.samples, engine.sphinxModel, [&](double seconds) {
+            if (progress)
+                progress->report(seconds / duration);
+        });
+    }
+    return entry;
+}
+
+int scriptedFailure(const QString &path, int exitCode)
+{
+    std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
+    return exitCode;
+}
+
+int detectLanguage(const Engine &engine, const WhisperArgs &args)
+{
+    const QString path = args.inputs.first();
+    WavAudio audio;
+    if (!readInput(path, audio))
+        return 0; // like the real program: nothing detected, yet success
+    // The recogniser knows only English: no need to listen to answer that.
+    const ScriptedResults::Entry entry = engine.script ? hear(engine, path, audio, nullptr) : ScriptedResults::Entry{};
+    if (entry.exitCode != 0)
+        return scriptedFailure(path, entry.exitCode);
+    const QString language = entry.heard.language.isEmpty() ? QStringLiteral("en") : entry.heard.language;
+    std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language),
+                 entry.languageProbability);
+    return 0;
+}
+
+bool writeResult(const QString &path, const QJsonObject &result)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(result).toJson(QJsonDocument::Indented)) >= 0
+        && file.commit();
+}
+
+int transcribe(const Engine &engine, const WhisperArgs &args)
+{
+    for (const QString &path : args.inputs) {
+        WavAudio audio;
+        if (!readInput(path, audio))
+            continue; // the real program skips the file and still exits 0
+        ProgressLines progress;
+        const ScriptedResults::Entry entry = hear(engine, path, audio, &progress);
+        if (entry.exitCode != 0)
+            return scriptedFailure(path, entry.exitCode);
+        progress.report(1.0);
+        const Heard &heard = entry.heard;
+        QString language = args.language;
+        if (language == QLatin1String("auto"))
+            language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
+        const QString out = path + QStringLiteral(".json");
+        if (!writeResult(out, whisperResult(heard, args.model, language, !args.dtwPreset.isEmpty()))) {
+            std::fprintf(stderr, "error: failed to write '%s'\n", qPrintable(out));
+            return 1;
+        }
+        std::fprintf(stderr, "output_json: saving output to '%s'\n", qPrintable(out));
+        std::fflush(stderr);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // Qt takes the user's locale; the lines we print are read as C numbers.
+    std::setlocale(LC_NUMERIC, "C");
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    QString problem;
+    const std::optional<WhisperArgs> args = parseWhisperArgs(given, problem);
+    if (!args) {
+        std::fprintf(stderr, "error: %s\n%s", qPrintable(problem), kWhisperUsage);
+        return 2;
+    }
+    if (!isReadableFile(args->model.toStdString()))
+        return failContext(*args, "failed to open the model file");
+
+    Engine engine;
+    try {
+        engine.script = ScriptedResults::fromEnvironment();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    if (!engine.script) {
+        // Only US English can be recognised here: any other language is a
+        // model we do not have.
+        if (args->language != QLatin1String("en") && args->language != QLatin1String("auto"))
+            return failContext(*args, "the stand-in recognises English only");
+        engine.sphinxModel = sphinx::modelDir();
+        if (engine.sphinxModel.isEmpty())
+            return failContext(*args, "pocketsphinx or its US English model is not installed");
+    }
+
+    try {
+        return args->detectLanguage ? detectLanguage(engine, *args) : transcribe(engine, *args);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+}
