@@ -73,30 +73,22 @@ TEST_F(ShellUiTest, MenuShortcutsInBothLanguages)
         // No two items share a shortcut.
         QSet<QString> seen;
         for (const MenuBar::Entry &e : entries)
-            if (!e.shortcut.isEmpty())
-                EXPECT_FALSE(std::exchange(seen[e.shortcut.toString()], true)) << e.title.toStdString();
+            if (!e.shortcut.isEmpty()) {
+                EXPECT_FALSE(seen.contains(e.shortcut.toString())) << e.title.toStdString();
+                seen.insert(e.shortcut.toString());
+            }
     }
 }
 
-TEST_F(ShellUiTest, PlaybackForwardDoublesUpToEight)
+TEST(MenuBarRules, ForwardDoublesUpToEight)
 {
-    WindowRegistry windows;
-    QMenuBar bar;
-    MenuBar::build(&bar, *model, windows);
-    QAction *forward = nullptr;
-    for (QAction *menu : bar.actions())
-        for (QAction *a : menu->menu()->actions())
-            if (a->text() == QStringLiteral("Avancer    (L)"))
-                forward = a;
-    ASSERT_NE(forward, nullptr);
-    PlayerController *player = model->editor().player();
-    player->setRate(-2);
     QList<float> rates;
-    for (int i = 0; i < 5; ++i) {
-        forward->trigger();
-        rates << player->rate();
-    }
+    float r = -2;
+    for (int i = 0; i < 5; ++i)
+        rates << (r = MenuBar::forwardRate(r));
     EXPECT_EQ(rates, (QList<float>{1, 2, 4, 8, 8}));
+    EXPECT_EQ(MenuBar::forwardRate(std::nanf("")), 1.0f);
+    EXPECT_EQ(MenuBar::forwardRate(0), 1.0f);
 }
 
 TEST_F(ShellUiTest, ReturnInTheNameFieldCreatesOneProject)

@@ -18,6 +18,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+QString mediaName(const ProjectStore &store, const MediaRef &ref)
+{
+    const std::optional<MediaItem> media = store.media(ref.project, ref.media);
+    return media ? media->name : QString();
+}
+} // namespace
+
 DialogPresenter::DialogPresenter(ProjectStore &store, AppModel &model, QWidget *window, Factories factories)
     : QObject(window), m_store(store), m_model(model), m_window(window), m_factories(std::move(factories))
 {
@@ -70,9 +78,7 @@ void DialogPresenter::update()
         QDialog *d = m_factories.properties
                          ? m_factories.properties(*m_model.editMedia(), m_window)
                          : placeholder(L::tr(QStringLiteral("Propriétés"), QStringLiteral("Properties")),
-                                       m_store.media(m_model.editMedia()->project, m_model.editMedia()->media)
-                                           .transform([](const MediaItem &m) { return m.name; })
-                                           .value_or(QString()));
+                                       mediaName(m_store, *m_model.editMedia()));
         present(m_properties, d, [this] { m_model.setEditMedia(std::nullopt); });
     }
 
@@ -133,9 +139,8 @@ void DialogPresenter::update()
         input->setLabelText(QString());
         input->setOkButtonText(L::tr(QStringLiteral("Renommer"), QStringLiteral("Rename")));
         input->setCancelButtonText(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
-        input->setTextValue(m_store.project(*m_model.renameProject())
-                                .transform([](const Project &p) { return p.name; })
-                                .value_or(QString()));
+        const std::optional<Project> project = m_store.project(*m_model.renameProject());
+        input->setTextValue(project ? project->name : QString());
         connect(input, &QInputDialog::textValueSelected, this, &DialogPresenter::confirmRename);
         present(m_rename, input, [this] { m_model.setRenameProject(std::nullopt); });
     }

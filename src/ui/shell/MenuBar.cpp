@@ -41,7 +41,8 @@ QAction *item(QMenu *menu, const QString &title, const QKeySequence &shortcut, s
 
 // Qt has no responder chain: the standard editing items act on whatever
 // text widget has the focus.
-void onFocused(void (QLineEdit::*line)(), void (QTextEdit::*text)(), void (QPlainTextEdit::*plain)())
+template <typename F>
+void onFocused(F act)
 {
     QWidget *w = QApplication::focusWidget();
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
@@ -49,28 +50,28 @@ void onFocused(void (QLineEdit::*line)(), void (QTextEdit::*text)(), void (QPlai
     if (auto *combo = qobject_cast<QComboBox *>(w))
         w = combo->lineEdit();
     if (auto *e = qobject_cast<QLineEdit *>(w))
-        (e->*line)();
+        act(e);
     else if (auto *e = qobject_cast<QTextEdit *>(w))
-        (e->*text)();
+        act(e);
     else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
-        (e->*plain)();
+        act(e);
 }
 
 void addEditingItems(QMenu *edit)
 {
     item(edit, fr("Annuler", "Undo"), QKeySequence::Undo,
-         [] { onFocused(&QLineEdit::undo, &QTextEdit::undo, &QPlainTextEdit::undo); });
+         [] { onFocused([](auto *e) { e->undo(); }); });
     item(edit, fr("Rétablir", "Redo"), QKeySequence::Redo,
-         [] { onFocused(&QLineEdit::redo, &QTextEdit::redo, &QPlainTextEdit::redo); });
+         [] { onFocused([](auto *e) { e->redo(); }); });
     edit->addSeparator();
     item(edit, fr("Couper", "Cut"), QKeySequence::Cut,
-         [] { onFocused(&QLineEdit::cut, &QTextEdit::cut, &QPlainTextEdit::cut); });
+         [] { onFocused([](auto *e) { e->cut(); }); });
     item(edit, fr("Copier", "Copy"), QKeySequence::Copy,
-         [] { onFocused(&QLineEdit::copy, &QTextEdit::copy, &QPlainTextEdit::copy); });
+         [] { onFocused([](auto *e) { e->copy(); }); });
     item(edit, fr("Coller", "Paste"), QKeySequence::Paste,
-         [] { onFocused(&QLineEdit::paste, &QTextEdit::paste, &QPlainTextEdit::paste); });
+         [] { onFocused([](auto *e) { e->paste(); }); });
     item(edit, fr("Tout sélectionner", "Select All"), QKeySequence::SelectAll,
-         [] { onFocused(&QLineEdit::selectAll, &QTextEdit::selectAll, &QPlainTextEdit::selectAll); });
+         [] { onFocused([](auto *e) { e->selectAll(); }); });
 }
 
 } // namespace
@@ -149,8 +150,7 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
     item(playback, fr("Reculer    (J)", "Reverse    (J)"), {}, [player] { player->pressJ(); });
     item(playback, fr("Pause    (K)", "Pause    (K)"), {}, [player] { player->pause(); });
     item(playback, fr("Avancer    (L)", "Forward    (L)"), {}, [player] {
-        const float r = player->rate();
-        player->setRate(!(r > 0) ? 1.0f : std::min(2 * r, 8.0f));
+        player->setRate(forwardRate(player->rate()));
     });
     playback->addSeparator();
     item(playback, fr("Reculer de 5 secondes", "Back 5 Seconds"), QKeySequence(Qt::ALT | Qt::Key_Left),
@@ -163,6 +163,12 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
          [w] { w->open(QStringLiteral("help")); });
     help->addSeparator();
     item(help, fr("À propos de Palomet", "About Palomet"), {}, [w] { w->open(QStringLiteral("about")); });
+}
+
+float MenuBar::forwardRate(float current)
+{
+    // Paused, backwards or not a number: normal speed; else double, up to 8.
+    return !(current > 0) ? 1.0f : std::min(2 * current, 8.0f);
 }
 
 QList<MenuBar::Entry> MenuBar::entries(const QMenuBar *bar)
