@@ -116,6 +116,7 @@ void EditorController::open(const QUuid &project, const QUuid &media)
         return;
     flushPendingRebuild(); // into the item open until now
     m_player->pause();
+    setEditMode(false);
     const std::optional<MediaItem> item = m_store.media(project, media);
     if (!item) {
         // Keeping the previous text under ids that name nothing would let
@@ -125,7 +126,6 @@ void EditorController::open(const QUuid &project, const QUuid &media)
         return;
     }
     setIds(project, media);
-    setEditMode(false);
     const QString proxy = QDir(m_store.mediaDir(project, media)).filePath(item->proxyFileName);
     m_player->load(QFileInfo::exists(proxy) ? QUrl::fromLocalFile(proxy) : QUrl());
     loadText(item);

@@ -80,6 +80,7 @@ TEST_F(EditorFixture, QuittingRightAfterAKeystrokeStoresIt)
 TEST_F(EditorFixture, OpeningAnItemThatNoLongerExistsClosesTheEditor)
 {
     editor->open(project, first);
+    editor->setEditMode(true);
     type(0, QStringLiteral("Alors "));
     QSignalSpy opened(editor.get(), &EditorController::openChanged);
     editor->open(project, QUuid::createUuid());
@@ -90,6 +91,7 @@ TEST_F(EditorFixture, OpeningAnItemThatNoLongerExistsClosesTheEditor)
     EXPECT_EQ(opened.count(), 1);
     EXPECT_TRUE(text().isEmpty());
     EXPECT_TRUE(editor->maps().words.isEmpty());
+    EXPECT_FALSE(editor->editMode());
 
     // Nothing typed now can land in another item.
     const QStringList before = storedWords(first);
