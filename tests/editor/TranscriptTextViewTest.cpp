@@ -1,11 +1,16 @@
 #include "EditorFixture.h"
 
+#include "app/AppModel.h"
+#include "app/ToastCenter.h"
 #include "model/L.h"
+#include "ui/shell/MenuBar.h"
+#include "ui/shell/WindowRegistry.h"
 #include "ui/editor/TranscriptTextView.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -362,4 +367,30 @@ TEST_F(TextViewFixture, TypedTextNeverTakesTheUncertainMark)
     QTextCursor typed(editor->document());
     typed.setPosition(end + 1);
     EXPECT_FALSE(typed.charFormat().hasProperty(plUncertain));
+}
+
+// The Edit menu acts on the focused view through its own copy and cut.
+TEST_F(TextViewFixture, TheEditMenusCutIsGatedToo)
+{
+    ToastCenter toasts;
+    AppModel model(*store, toasts);
+    WindowRegistry windows;
+    QMenuBar bar;
+    MenuBar::build(&bar, model, windows);
+    QAction *cut = nullptr;
+    for (QAction *a : bar.findChildren<QAction *>())
+        if (a->text() == L::tr(QStringLiteral("Couper"), QStringLiteral("Cut")))
+            cut = a;
+    ASSERT_TRUE(cut);
+    QApplication::setActiveWindow(view.get());
+    view->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), view.get());
+
+    editor->setEditMode(true);
+    caretAt(20, 12);
+    cut->trigger();
+    EXPECT_EQ(text(), original);
+    caretAt(8, 0);
+    cut->trigger();
+    EXPECT_TRUE(text().startsWith(QStringLiteral("à tous.")));
 }

@@ -221,12 +221,12 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        copySelection();
+        copy();
         event->accept();
         return;
     }
     if (event->matches(QKeySequence::Cut)) {
-        cutSelection();
+        cut();
         event->accept();
         return;
     }
@@ -337,7 +337,7 @@ void TranscriptTextView::dropEvent(QDropEvent *event)
     QTextEdit::dropEvent(event);
 }
 
-void TranscriptTextView::copySelection()
+void TranscriptTextView::copy()
 {
     if (m_controller && textCursor().hasSelection())
         m_controller->copyWithTimecode();
@@ -345,10 +345,10 @@ void TranscriptTextView::copySelection()
         QTextEdit::copy();
 }
 
-void TranscriptTextView::cutSelection()
+void TranscriptTextView::cut()
 {
     if (!m_editMode) {
-        copySelection();
+        copy();
         return;
     }
     const QTextCursor cursor = textCursor();
@@ -371,8 +371,8 @@ QMenu *TranscriptTextView::createContextMenu(const QPoint &viewportPos)
             }
         }
     };
-    reroute("edit-copy", [this] { copySelection(); });
-    reroute("edit-cut", [this] { cutSelection(); });
+    reroute("edit-copy", [this] { copy(); });
+    reroute("edit-cut", [this] { cut(); });
     reroute("edit-delete", [this] {
         QTextCursor cursor = textCursor();
         if (cursor.hasSelection() && shouldChangeText(selectionOf(cursor))) {

@@ -46,13 +46,17 @@ public:
     // The words a range covers, one rectangle per line, in content coordinates.
     QList<QRectF> rangeRects(TextRange range) const;
 
-    // Copy with timecode when something is selected, else the standard copy.
-    void copySelection();
-    // Outside edit mode the same as copySelection; in edit mode a gated cut.
-    void cutSelection();
     // The context menu: highlight, copy with timecode, export, then the
     // standard items (their cut, copy and delete routed through the gate).
     QMenu *createContextMenu(const QPoint &viewportPos);
+
+public slots:
+    // These hide QTextEdit's own (which are not virtual): callers that hold
+    // the view as itself, such as the Edit menu, reach these.
+    // Copy with timecode when something is selected, else the standard copy.
+    void copy();
+    // Outside edit mode the same as copy(); in edit mode a gated cut.
+    void cut();
 
 signals:
     // A click on a paragraph's speaker in the gutter (pending edits applied first).
