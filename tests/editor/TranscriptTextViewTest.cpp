@@ -7,6 +7,7 @@
 #include "ui/shell/WindowRegistry.h"
 #include "ui/editor/TranscriptTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -393,4 +394,19 @@ TEST_F(TextViewFixture, TheEditMenusCutIsGatedToo)
     caretAt(8, 0);
     cut->trigger();
     EXPECT_TRUE(text().startsWith(QStringLiteral("à tous.")));
+}
+
+// Screens come and go; the controller's text stays usable without a view.
+TEST_F(TextViewFixture, TheTextOutlivesItsView)
+{
+    view.reset();
+    editor->reloadText();
+    type(0, QStringLiteral("Alors "));
+    EXPECT_GT(editor->document()->documentLayout()->documentSize().height(), 0);
+    editor->flushPendingRebuild();
+    EXPECT_EQ(storedWords(first).first(), QStringLiteral("Alors"));
+    TranscriptTextView again(editor.get());
+    again.resize(600, 400);
+    again.show();
+    EXPECT_FALSE(again.grab().isNull());
 }
