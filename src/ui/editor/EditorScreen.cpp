@@ -110,6 +110,13 @@ EditorScreen::EditorScreen(ProjectStore &store, EditorController &editor, const 
     row->addWidget(buildPlayerColumn(item && item->info.videoCodec.has_value()));
     column->addLayout(row, 1);
 
+    // The keys of the transport reach the editor through the text view:
+    // the buttons never take the focus from it.
+    setFocusProxy(m_text);
+    m_edit->setFocusPolicy(Qt::NoFocus);
+    m_play->setFocusPolicy(Qt::NoFocus);
+    m_text->setFocus();
+
     connect(&m_editor, &EditorController::editModeChanged, this, &EditorScreen::refreshEditMode);
     PlayerController *player = m_editor.player();
     connect(player, &PlayerController::rateChanged, this, &EditorScreen::refreshTransport);
