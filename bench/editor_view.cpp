@@ -1,7 +1,7 @@
 // The editor as the user meets it: a 3-hour interview (27,000 words in 400
 // paragraphs, translated) opened into the shown text view, up to its first
-// painted screen. Reported with its ratio to the same characters set into a
-// plain QTextEdit and painted (counter "ratio_to_plain").
+// painted screen (grabbed). Reported with its ratio to the same characters set into a
+// plain QTextEdit and grabbed (counter "ratio_to_plain").
 
 #include "app/Settings.h"
 #include "editor/EditorController.h"
@@ -108,12 +108,12 @@ void BM_OpenInTextView(benchmark::State &state)
         double paint = 0;
         const double load = seconds([&] {
             editor.reloadText();
-            paint = seconds([&] { view.viewport()->repaint(); });
+            paint = seconds([&] { benchmark::DoNotOptimize(view.grab()); });
         });
         paintTotal += paint;
         plainTotal += seconds([&] {
             plain.setPlainText(plainText);
-            plain.viewport()->repaint();
+            benchmark::DoNotOptimize(plain.grab());
         });
         loadTotal += load;
         state.SetIterationTime(load);
