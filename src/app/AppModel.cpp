@@ -15,7 +15,7 @@ AppModel &AppModel::shared()
 }
 
 AppModel::AppModel(ProjectStore &store, ToastCenter &toasts, QObject *parent)
-    : QObject(parent), m_store(store), m_toasts(toasts), m_editor(new EditorController(this))
+    : QObject(parent), m_store(store), m_toasts(toasts), m_editor(new EditorController(store, this))
 {
 }
 

@@ -1,30 +1,435 @@
 #include "editor/EditorController.h"
 
-EditorController::EditorController(QObject *parent)
-    : QObject(parent), m_player(new PlayerController(this))
+#include "app/Settings.h"
+#include "editor/EditorText.h"
+#include "editor/TranscriptText.h"
+#include "model/FrameRate.h"
+#include "model/ProjectStore.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
+
+namespace {
+constexpr int kRebuildDelayMs = 350;
+constexpr double kWordLead = 0.02;      // a word is current this long before its start
+constexpr double kWordTail = 0.6;       // and at most this long after its end
+constexpr double kTransWordTail = 0.3;  // a translated word, after its estimated end
+constexpr float kMaxRate = 8.0f;
+} // namespace
+
+EditorController::EditorController(ProjectStore &store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_settings(nullptr)
+    , m_player(new PlayerController(this))
+    , m_document(new QTextDocument(this))
 {
+    setUp();
+}
+
+EditorController::EditorController(ProjectStore &store, Settings &settings, std::unique_ptr<MediaBackend> backend,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_settings(&settings)
+    , m_player(backend ? new PlayerController(std::move(backend), this) : new PlayerController(this))
+    , m_document(new QTextDocument(this))
+{
+    setUp();
+}
+
+EditorController::~EditorController()
+{
+    m_document->disconnect(this);
+}
+
+void EditorController::setUp()
+{
+    // The document reports the position of a change only once it has a layout.
+    m_document->documentLayout();
+    m_document->setUndoRedoEnabled(true);
+    m_rebuildTimer.setSingleShot(true);
+    m_rebuildTimer.setInterval(kRebuildDelayMs);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { rebuild(true); });
+    connect(m_document, &QTextDocument::contentsChange, this, &EditorController::onContentsChange);
+    connect(m_player, &PlayerController::timeChanged, this, &EditorController::timeChanged);
+    connect(&m_store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
+        if (m_projectID == project && m_mediaID == media)
+            refreshOpenItem();
+    });
+}
+
+// --- The open item ---------------------------------------------------------
+
+std::optional<MediaItem> EditorController::media() const
+{
+    if (!m_projectID || !m_mediaID)
+        return std::nullopt;
+    return m_store.media(*m_projectID, *m_mediaID);
+}
+
+std::optional<Speaker> EditorController::speaker(const QString &id) const
+{
+    if (!m_mediaID)
+        return std::nullopt;
+    for (const Speaker &s : m_speakers)
+        if (s.id == id)
+            return s;
+    return std::nullopt;
+}
+
+QString EditorController::timecode(double seconds) const
+{
+    if (!m_mediaID)
+        return QStringLiteral("00:00:00:00");
+    return Timecode::string(seconds, m_startFrames, m_rate);
+}
+
+void EditorController::refreshOpenItem()
+{
+    const std::optional<MediaItem> item = media();
+    m_speakers = item ? item->speakers : QList<Speaker>{};
+    m_rate = item ? item->rate : FrameRate{};
+    m_startFrames = item ? Timecode::frames(item->startTimecode, item->rate).value_or(0) : 0;
+    emit openItemChanged();
+}
+
+void EditorController::setIds(const std::optional<QUuid> &project, const std::optional<QUuid> &media)
+{
+    if (m_projectID == project && m_mediaID == media)
+        return;
+    m_projectID = project;
+    m_mediaID = media;
+    refreshOpenItem();
+    emit openChanged();
+}
+
+void EditorController::open(const QUuid &project, const QUuid &media)
+{
+    if (m_projectID == project && m_mediaID == media)
+        return;
+    flushPendingRebuild(); // into the item open until now
+    m_player->pause();
+    setEditMode(false);
+    const std::optional<MediaItem> item = m_store.media(project, media);
+    if (!item) {
+        // Keeping the previous text under ids that name nothing would let
+        // edits there vanish unsaved: the editor closes and shows nothing.
+        close();
+        loadText(std::nullopt);
+        return;
+    }
+    setIds(project, media);
+    const QString proxy = QDir(m_store.mediaDir(project, media)).filePath(item->proxyFileName);
+    m_player->load(QFileInfo::exists(proxy) ? QUrl::fromLocalFile(proxy) : QUrl());
+    loadText(item);
+}
+
+void EditorController::close()
+{
+    flushPendingRebuild();
+    m_player->pause();
+    m_player->load(QUrl());
+    setIds(std::nullopt, std::nullopt);
+}
+
+void EditorController::reloadText()
+{
+    flushPendingRebuild();
+    if (const std::optional<MediaItem> item = media()) {
+        refreshOpenItem();
+        loadText(item);
+    }
+}
+
+void EditorController::onTranscriptAboutToBeReplaced(const QUuid &project, const QUuid &media)
+{
+    if (m_projectID == project && m_mediaID == media)
+        flushPendingRebuild();
+}
+
+void EditorController::onTranscriptReplaced(const QUuid &project, const QUuid &media)
+{
+    if (m_projectID == project && m_mediaID == media)
+        reloadText();
+}
+
+// --- Text ------------------------------------------------------------------
+
+bool EditorController::showTranslation() const
+{
+    return (m_settings ? *m_settings : Settings::shared()).showTranslation();
+}
+
+void EditorController::setTextStyle(const EditorTextStyle &style)
+{
+    const bool changed = style.font != m_style.font || style.text != m_style.text
+                         || style.translation != m_style.translation || style.highlight != m_style.highlight
+                         || style.uncertain != m_style.uncertain;
+    const double size = m_style.fontSize;
+    m_style = style;
+    m_style.fontSize = size;
+    if (changed && m_mediaID)
+        reloadText();
+}
+
+void EditorController::setTextMargins(const QMarginsF &margins)
+{
+    if (m_margins == margins)
+        return;
+    m_margins = margins;
+    applyFrameMargins();
+}
+
+void EditorController::applyFrameMargins()
+{
+    if (!m_margins)
+        return;
+    QTextFrame *root = m_document->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    if (format.leftMargin() == m_margins->left() && format.topMargin() == m_margins->top()
+        && format.rightMargin() == m_margins->right() && format.bottomMargin() == m_margins->bottom())
+        return;
+    format.setLeftMargin(m_margins->left());
+    format.setTopMargin(m_margins->top());
+    format.setRightMargin(m_margins->right());
+    format.setBottomMargin(m_margins->bottom());
+    // Layout, not an edit: kept out of the undo history (which this empties).
+    ++m_internal;
+    m_document->setUndoRedoEnabled(false);
+    root->setFrameFormat(format);
+    m_document->setUndoRedoEnabled(true);
+    --m_internal;
+}
+
+void EditorController::loadText(const std::optional<MediaItem> &item)
+{
+    const Settings &settings = m_settings ? *m_settings : Settings::shared();
+    m_style.fontSize = settings.editorFontSize();
+    EditorTextOptions options;
+    options.style = m_style;
+    options.showTranslation = settings.showTranslation();
+
+    ++m_internal;
+    ReadBackResult result = TranscriptText::load(*m_document, item ? item->transcript : std::nullopt,
+                                                 item ? item->speakers : QList<Speaker>{}, options);
+    --m_internal;
+    applyFrameMargins();
+    m_currentWord.reset();
+    m_currentTransWord.reset();
+
+    // The load's own read-back stands for rebuild(false): nothing is stored.
+    m_maps = std::move(result.maps);
+    m_highlights = result.transcript.highlightRuns();
+    m_uncertainCount = result.uncertainCount;
+    ++m_revision;
+    emit textLoaded();
+    emit underlineChanged();
+    emit revisionChanged(m_revision);
+}
+
+void EditorController::rebuild(bool save)
+{
+    const std::optional<MediaItem> item = media();
+    const std::optional<Transcript> stored = item ? item->transcript : std::nullopt;
+    ReadBackResult result = TranscriptText::readBack(*m_document, stored, item ? item->speakers : QList<Speaker>{},
+                                                     showTranslation());
+    m_maps = std::move(result.maps);
+    m_highlights = result.transcript.highlightRuns();
+    m_uncertainCount = result.uncertainCount;
+    if (save && m_projectID && m_mediaID && item && item->transcript) {
+        m_store.mutateMedia(*m_projectID, *m_mediaID, true,
+                            [transcript = std::move(result.transcript)](MediaItem &media) {
+                                media.transcript = transcript;
+                            });
+    }
+    ++m_revision;
+    emit revisionChanged(m_revision);
 }
 
 void EditorController::flushPendingRebuild()
 {
     if (!m_rebuildPending)
         return;
+    m_rebuildTimer.stop();
     m_rebuildPending = false;
     rebuild(true);
 }
 
-void EditorController::rebuild(bool) {}
-
-void EditorController::close()
+void EditorController::scheduleRebuild()
 {
-    flushPendingRebuild();
-    m_player->unload();
-    const bool wasOpen = m_projectID || m_mediaID;
-    m_projectID.reset();
-    m_mediaID.reset();
-    if (wasOpen)
-        emit openChanged();
+    m_rebuildPending = true;
+    m_rebuildTimer.start();
 }
+
+void EditorController::onContentsChange(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    if (m_internal > 0)
+        return;
+    if (m_userInput > 0 && added > 0) {
+        QTextCursor inserted(m_document);
+        inserted.setPosition(position);
+        inserted.setPosition(std::min(position + added, m_document->characterCount() - 1), QTextCursor::KeepAnchor);
+        m_inserted.append(inserted);
+    }
+    scheduleRebuild();
+}
+
+void EditorController::beginUserInput(bool asOneStep)
+{
+    if (m_userInput++ == 0 && asOneStep) {
+        m_inputStep = QTextCursor(m_document);
+        m_inputStep.beginEditBlock();
+    }
+}
+
+void EditorController::endUserInput()
+{
+    if (m_userInput == 0)
+        return;
+    if (m_userInput == 1 && !m_inputStep.isNull()) {
+        // Closing the step reports the change (the insertions get recorded).
+        m_inputStep.endEditBlock();
+        m_inputStep = QTextCursor();
+    }
+    if (--m_userInput > 0)
+        return;
+    const QList<QTextCursor> inserted = std::exchange(m_inserted, {});
+    ++m_internal;
+    for (const QTextCursor &range : inserted) {
+        if (!range.hasSelection())
+            continue;
+        // Joined to the user's step, so that one undo takes back both.
+        QTextCursor step(m_document);
+        step.joinPreviousEditBlock();
+        EditorText::applyTypingRule(*m_document,
+                                    {range.selectionStart(), range.selectionEnd() - range.selectionStart()},
+                                    m_style);
+        step.endEditBlock();
+    }
+    --m_internal;
+}
+
+QTextCharFormat EditorController::typingFormat(const QTextCharFormat &proposed) const
+{
+    return EditorFormats::typing(proposed, m_style);
+}
+
+// --- Playback --------------------------------------------------------------
+
+std::optional<qsizetype> EditorController::wordIndexAtTime(double t) const
+{
+    const QList<WordRef> &words = m_maps.words;
+    qsizetype lo = 0;
+    qsizetype hi = words.size() - 1;
+    std::optional<qsizetype> found;
+    while (lo <= hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (words[mid].start <= t + kWordLead) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    if (!found || t > words[*found].end + kWordTail)
+        return std::nullopt;
+    return found;
+}
+
+void EditorController::updateTranslatedWord(double t)
+{
+    std::optional<TextRange> current;
+    const QList<WordRef> &words = m_maps.transWords;
+    for (qsizetype i = words.size() - 1; i >= 0; --i) {
+        if (words[i].start <= t + kWordLead && t <= words[i].end + kTransWordTail) {
+            current = words[i].range;
+            break;
+        }
+    }
+    if (current == m_currentTransWord)
+        return;
+    m_currentTransWord = current;
+    emit underlineChanged();
+}
+
+void EditorController::timeChanged(double t)
+{
+    updateTranslatedWord(t);
+    const std::optional<qsizetype> index = wordIndexAtTime(t);
+    if (!index) {
+        if (m_currentWord) {
+            m_currentWord.reset();
+            emit underlineChanged();
+        }
+        return;
+    }
+    const TextRange range = m_maps.words[*index].range;
+    if (m_currentWord == range)
+        return;
+    m_currentWord = range;
+    emit underlineChanged();
+    const bool inText = range.end() <= m_document->characterCount() - 1;
+    if (inText && m_player->rate() != 0 && m_autoScroll && !m_editMode)
+        emit scrollRequested(range);
+}
+
+bool EditorController::handleTransportKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Space:
+        m_player->togglePlay();
+        return true;
+    case Qt::Key_L: {
+        const float rate = m_player->rate();
+        m_player->setRate(rate <= 0 ? 1.0f : std::min(2 * rate, kMaxRate));
+        return true;
+    }
+    case Qt::Key_K:
+        m_player->pause();
+        return true;
+    case Qt::Key_J:
+        m_player->pressJ();
+        return true;
+    default:
+        break;
+    }
+    if (mods & Qt::ShiftModifier)
+        return false;
+    const double fps = m_rate.isValid() ? double(m_rate.num) / double(m_rate.den) : 25.0;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        m_player->step(-1, fps);
+        return true;
+    case Qt::Key_Right:
+        m_player->step(+1, fps);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorController::setEditMode(bool on)
+{
+    if (m_editMode == on)
+        return;
+    m_editMode = on;
+    if (on)
+        m_player->pause();
+    emit editModeChanged(on);
+}
+
+// --- Operations of the editor that other screens call ---------------------
 
 void EditorController::requestFocusSearch()
 {
@@ -36,13 +441,3 @@ void EditorController::nextUncertain() {}
 void EditorController::copyWithTimecode() { flushPendingRebuild(); }
 void EditorController::toggleHighlight() { flushPendingRebuild(); }
 void EditorController::exportClip() { flushPendingRebuild(); }
-
-void EditorController::setEditMode(bool on)
-{
-    if (m_editMode == on)
-        return;
-    m_editMode = on;
-    if (on)
-        m_player->pause();
-    emit editModeChanged(on);
-}

@@ -12,6 +12,7 @@
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"
 #include "selftest/SelfTest.h"
+#include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
 #include "ui/importer/ImportSheet.h"
@@ -70,6 +71,9 @@ RootView::Screens screens()
     s.processing = [](const QUuid &project, const QUuid &media) {
         return new ProcessingScreen(ProjectStore::shared(), Pipeline::shared(), project, media);
     };
+    s.editor = [](const QUuid &project, const QUuid &media) -> QWidget * {
+        return new EditorScreen(ProjectStore::shared(), AppModel::shared().editor(), project, media);
+    };
     return s;
 }
 
@@ -113,12 +117,12 @@ void Application::startUp()
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
-    // A job about to replace the open transcript first takes the editor's pending edit.
-    QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, job, [](const QUuid &, const QUuid &media) {
-        EditorController &editor = AppModel::shared().editor();
-        if (editor.mediaID() == media)
-            editor.flushPendingRebuild();
-    });
+    // A job that replaces the open transcript: the editor stores its pending
+    // edit first and shows the new text after.
+    EditorController *editor = &AppModel::shared().editor();
+    QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, editor,
+                     &EditorController::onTranscriptAboutToBeReplaced);
+    QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
     installPickers(AppModel::shared());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 

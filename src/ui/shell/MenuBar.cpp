@@ -4,6 +4,7 @@
 #include "editor/EditorController.h"
 #include "model/L.h"
 #include "model/ProjectStore.h"
+#include "ui/editor/TranscriptTextView.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QAbstractSpinBox>
@@ -50,6 +51,8 @@ void onFocused(F act)
     if (auto *combo = qobject_cast<QComboBox *>(w))
         w = combo->lineEdit();
     if (auto *e = qobject_cast<QLineEdit *>(w))
+        act(e);
+    else if (auto *e = qobject_cast<TranscriptTextView *>(w)) // its own copy and gated cut
         act(e);
     else if (auto *e = qobject_cast<QTextEdit *>(w))
         act(e);

@@ -1,0 +1,667 @@
+#include "ui/editor/TranscriptTextView.h"
+
+#include "editor/EditorController.h"
+#include "model/L.h"
+#include "ui/kit/Theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFragment>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qreal kNameX = 28;
+constexpr qreal kNameWidth = 152;
+constexpr qreal kNameHeight = 18;
+constexpr qreal kNameDown = 5;
+constexpr qreal kTimecodeDown = 23;
+constexpr qreal kHitAbove = 10;
+constexpr qreal kHitBelow = 4;
+constexpr qreal kScrollBottomBand = 40;
+constexpr qreal kScrollTopShare = 0.3;
+
+EditorTextStyle styleFromTheme()
+{
+    EditorTextStyle style;
+    style.font = Theme::font(16);
+    style.text = Theme::text();
+    style.translation = Theme::translation();
+    style.highlight = Theme::highlight();
+    style.uncertain = Theme::uncertain();
+    return style;
+}
+
+// A key that types its text (Return and the deleting keys are not typing).
+bool isTyping(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    return !text.isEmpty() && (text.front().isPrint() || text.front() == QLatin1Char('\t'))
+           && !(event.modifiers() & Qt::ControlModifier);
+}
+
+TextRange selectionOf(const QTextCursor &cursor)
+{
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+// Where a block's lines sit in the document.
+QPointF layoutOrigin(const QTextDocument *document, const QTextBlock &block)
+{
+    const QTextLayout *layout = block.layout();
+    return document->documentLayout()->blockBoundingRect(block).topLeft() - layout->boundingRect().topLeft();
+}
+
+// Text that pasting or dropping brings: plain text only.
+QString plainTextOf(const QMimeData *source)
+{
+    if (!source)
+        return {};
+    if (source->hasText())
+        return source->text();
+    if (source->hasHtml())
+        return QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    return {};
+}
+
+} // namespace
+
+UserInputScope::UserInputScope(EditorController *controller, bool asOneStep)
+    : m_controller(controller)
+{
+    if (m_controller)
+        m_controller->beginUserInput(asOneStep);
+}
+
+UserInputScope::~UserInputScope()
+{
+    if (m_controller)
+        m_controller->endUserInput();
+}
+
+TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *parent)
+    : QTextEdit(parent)
+    , m_controller(controller)
+{
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+    if (m_controller) {
+        setDocument(m_controller->document());
+        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
+        m_controller->setTextStyle(styleFromTheme());
+        connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
+        connect(m_controller, &EditorController::textLoaded, this, [this] {
+            verticalScrollBar()->setValue(0);
+            viewport()->update();
+        });
+        auto repaint = [this] { viewport()->update(); };
+        connect(m_controller, &EditorController::revisionChanged, this, repaint);
+        connect(m_controller, &EditorController::underlineChanged, this, repaint);
+        connect(m_controller, &EditorController::openItemChanged, this, repaint);
+        connect(m_controller, &EditorController::scrollRequested, this, &TranscriptTextView::onScrollRequested);
+    }
+    applyTheme();
+    applyEditMode(m_controller && m_controller->editMode());
+}
+
+// --- The edit gate -----------------------------------------------------------
+
+// Read from the live text rather than the translation map, which trails
+// the typing by the read-back delay: a map shifted by a few fresh
+// characters would open a translation line's edge to edits, or close the
+// text next to it. Same rule: a line counts with the line separator before
+// it and the separator or paragraph break after it.
+bool TranscriptTextView::touchesTranslation(TextRange range) const
+{
+    const QTextDocument *doc = document();
+    const qsizetype length = doc->characterCount() - 1;
+    const auto isLine = [&](qsizetype i) { return i >= 0 && i < length && isTranslationCharacter(i); };
+    const auto at = [&](qsizetype i) { return i >= 0 && i < length ? doc->characterAt(int(i)) : QChar(); };
+    const QChar separator(QChar::LineSeparator);
+    const auto endsLine = [&](qsizetype i) { return at(i) == separator || at(i) == QChar::ParagraphSeparator; };
+    if (range.length < 1) {
+        const qsizetype caret = range.location;
+        return (isLine(caret - 1) && (isLine(caret) || endsLine(caret)))
+               || (at(caret - 1) == separator && isLine(caret));
+    }
+    const qsizetype from = std::max<qsizetype>(range.location, 0);
+    const qsizetype to = std::min(range.end(), length);
+    if (from < to && endsLine(from) && isLine(from - 1))
+        return true;
+    if (from < to && at(to - 1) == separator && isLine(to))
+        return true;
+    for (QTextBlock block = doc->findBlock(int(from)); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= from || fragment.position() >= to)
+                continue;
+            if (fragment.charFormat().hasProperty(plTransLine))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TranscriptTextView::isTranslationCharacter(qsizetype index) const
+{
+    const QTextBlock block = document()->findBlock(int(index));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(int(index)))
+            return fragment.charFormat().hasProperty(plTransLine);
+    }
+    return false; // the paragraph break
+}
+
+bool TranscriptTextView::shouldChangeText(TextRange range)
+{
+    if (m_controller && m_controller->isInternalChange())
+        return true;
+    if (!m_editMode)
+        return false;
+    if (touchesTranslation(range)) {
+        QApplication::beep();
+        emit changeRefused();
+        return false;
+    }
+    return true;
+}
+
+// The characters a key would change, or nothing when it changes none.
+std::optional<TextRange> TranscriptTextView::rangeChangedByKey(const QKeyEvent &event) const
+{
+    QTextCursor cursor = textCursor();
+    QTextCursor::MoveOperation move = QTextCursor::NoMove;
+    bool wholeBlock = false;
+    if (event.matches(QKeySequence::DeleteStartOfWord))
+        move = QTextCursor::PreviousWord;
+    else if (event.matches(QKeySequence::DeleteEndOfWord))
+        move = QTextCursor::NextWord;
+    else if (event.matches(QKeySequence::DeleteEndOfLine))
+        move = QTextCursor::EndOfBlock;
+    else if (event.matches(QKeySequence::DeleteCompleteLine))
+        wholeBlock = true;
+    else if (event.key() == Qt::Key_Backspace)
+        move = QTextCursor::PreviousCharacter;
+    else if (event.key() == Qt::Key_Delete || event.matches(QKeySequence::Delete))
+        move = QTextCursor::NextCharacter;
+    else if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter && !isTyping(event))
+        return std::nullopt;
+    if (!cursor.hasSelection()) {
+        if (wholeBlock) {
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        } else if (move == QTextCursor::EndOfBlock && cursor.atBlockEnd()) {
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        } else if (move != QTextCursor::NoMove) {
+            cursor.movePosition(move, QTextCursor::KeepAnchor);
+        }
+    }
+    return selectionOf(cursor);
+}
+
+void TranscriptTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_controller) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        event->accept();
+        return;
+    }
+    if (!m_editMode) {
+        if (m_controller->handleTransportKey(*event))
+            event->accept();
+        else
+            QTextEdit::keyPressEvent(event); // selection keys; the text is read-only
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_controller->setEditMode(false);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+        m_controller->player()->togglePlay();
+        event->accept();
+        return;
+    }
+    // Undo and redo give back states the gate let through; paste is gated
+    // where it inserts.
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+        || event->matches(QKeySequence::Paste)) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (const std::optional<TextRange> range = rangeChangedByKey(*event)) {
+        if (!shouldChangeText(*range)) {
+            event->accept();
+            return;
+        }
+        if (isTyping(*event) && !textCursor().hasSelection()) {
+            // Qt merges keystrokes into one undo step only outside edit blocks.
+            presetTypingFormat();
+            UserInputScope scope(m_controller, false);
+            QTextEdit::keyPressEvent(event);
+            return;
+        }
+        UserInputScope scope(m_controller);
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+// What is typed at the caret takes the typing format from the start.
+void TranscriptTextView::presetTypingFormat()
+{
+    const QTextCursor cursor = textCursor();
+    if (!m_controller || cursor.hasSelection())
+        return;
+    const QTextCharFormat proposed = cursor.charFormat();
+    const QTextCharFormat wanted = m_controller->typingFormat(proposed);
+    if (wanted != proposed)
+        setCurrentCharFormat(wanted);
+}
+
+void TranscriptTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!m_controller || (event->commitString().isEmpty() && event->replacementLength() == 0)) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const QTextCursor cursor = textCursor();
+    TextRange range = selectionOf(cursor);
+    if (!cursor.hasSelection() && event->replacementLength() > 0)
+        range = {cursor.position() + event->replacementStart(), event->replacementLength()};
+    if (!shouldChangeText(range)) {
+        // Keep the composition on show, drop what it would commit.
+        QInputMethodEvent composing(event->preeditString(), event->attributes());
+        QTextEdit::inputMethodEvent(&composing);
+        event->accept();
+        return;
+    }
+    presetTypingFormat();
+    UserInputScope scope(m_controller);
+    QTextEdit::inputMethodEvent(event);
+}
+
+bool TranscriptTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && (source->hasText() || source->hasHtml());
+}
+
+// Paste (keys, menus, middle-click) and drops all end here.
+void TranscriptTextView::insertFromMimeData(const QMimeData *source)
+{
+    const QString text = plainTextOf(source);
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor = textCursor();
+    if (!shouldChangeText(selectionOf(cursor)))
+        return;
+    {
+        UserInputScope scope(m_controller);
+        cursor.insertText(text);
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void TranscriptTextView::dropEvent(QDropEvent *event)
+{
+    // Text is never moved by a drag: a drag of our own selection could only copy.
+    if (event->source() == this || event->source() == viewport())
+        event->setDropAction(Qt::CopyAction);
+    QTextEdit::dropEvent(event);
+}
+
+void TranscriptTextView::copy()
+{
+    if (m_controller && textCursor().hasSelection())
+        m_controller->copyWithTimecode();
+    else
+        QTextEdit::copy();
+}
+
+void TranscriptTextView::cut()
+{
+    if (!m_editMode) {
+        copy();
+        return;
+    }
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || !shouldChangeText(selectionOf(cursor)))
+        return;
+    UserInputScope scope(m_controller);
+    QTextEdit::cut();
+}
+
+// --- Context menu -------------------------------------------------------------
+
+QMenu *TranscriptTextView::createContextMenu(const QPoint &viewportPos)
+{
+    QMenu *menu = createStandardContextMenu(viewportPos + QPoint(0, int(scrollY())));
+    auto reroute = [menu](const char *name, auto slot) {
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name)) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, menu, slot);
+            }
+        }
+    };
+    reroute("edit-copy", [this] { copy(); });
+    reroute("edit-cut", [this] { cut(); });
+    reroute("edit-delete", [this] {
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection() && shouldChangeText(selectionOf(cursor))) {
+            UserInputScope scope(m_controller);
+            cursor.removeSelectedText();
+        }
+    });
+    if (!m_controller)
+        return menu;
+
+    const bool selected = textCursor().hasSelection();
+    QAction *first = menu->actions().value(0);
+    QAction *separator = first ? menu->insertSeparator(first) : menu->addSeparator();
+    EditorController *controller = m_controller;
+    const struct {
+        QString text;
+        std::function<void()> run;
+    } items[] = {
+        {L::tr(QStringLiteral("Surligner / retirer le surlignage"), QStringLiteral("Highlight / remove highlight")),
+         [controller] { controller->toggleHighlight(); }},
+        {L::tr(QStringLiteral("Copier avec timecode"), QStringLiteral("Copy with timecode")),
+         [controller] { controller->copyWithTimecode(); }},
+        {L::tr(QStringLiteral("Exporter le segment vidéo…"), QStringLiteral("Export video segment…")),
+         [controller] { controller->exportClip(); }},
+    };
+    for (const auto &item : items) {
+        auto *action = new QAction(item.text, menu);
+        action->setEnabled(selected);
+        connect(action, &QAction::triggered, controller, item.run);
+        menu->insertAction(separator, action);
+    }
+    return menu;
+}
+
+void TranscriptTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(event->pos());
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+// --- Clicks -------------------------------------------------------------------
+
+void TranscriptTextView::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    if (event->button() == Qt::LeftButton && pos.x() < gutterClick) {
+        // The gutter: the caret and the selection stay.
+        m_gutterPress = true;
+        event->accept();
+        if (m_controller) {
+            // The paragraph map must describe the text as it is now.
+            m_controller->flushPendingRebuild();
+            if (const std::optional<int> paragraph = paragraphIndexAtY(pos.y()))
+                emit speakerMenuRequested(*paragraph, event->globalPosition().toPoint());
+        }
+        return;
+    }
+    m_gutterPress = false;
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Pressing on the selection would start a drag, which may move text
+        // past the gate: start a new selection instead.
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
+            const int at = cursorForPosition(pos.toPoint()).position();
+            if (at >= cursor.selectionStart() && at <= cursor.selectionEnd()) {
+                cursor.clearSelection();
+                setTextCursor(cursor);
+            }
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void TranscriptTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_gutterPress) {
+        m_gutterPress = false;
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        seekToCaret();
+}
+
+void TranscriptTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && event->position().x() < gutterClick) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// A plain click seeks to the word at the caret (the first word before it
+// all, the last after it all); a selection seeks nothing.
+void TranscriptTextView::seekToCaret()
+{
+    if (!m_controller || textCursor().hasSelection())
+        return;
+    const QList<WordRef> &words = m_controller->maps().words;
+    if (words.isEmpty())
+        return;
+    const qsizetype caret = textCursor().position();
+    auto after = std::upper_bound(words.cbegin(), words.cend(), caret,
+                                  [](qsizetype c, const WordRef &w) { return c < w.range.location; });
+    const qsizetype index = after == words.cbegin() ? 0 : (after - words.cbegin()) - 1;
+    m_controller->player()->seek(words[index].start, true);
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+qreal TranscriptTextView::scrollY() const
+{
+    return verticalScrollBar()->value();
+}
+
+QList<QRectF> TranscriptTextView::rangeRects(TextRange range) const
+{
+    QList<QRectF> rects;
+    const QTextDocument *doc = document();
+    for (QTextBlock block = doc->findBlock(int(range.location)); block.isValid(); block = block.next()) {
+        const qsizetype blockStart = block.position();
+        if (blockStart > range.end() || (blockStart == range.end() && range.length > 0))
+            break;
+        doc->documentLayout()->blockBoundingRect(block); // lays the block out
+        const QTextLayout *layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const QPointF origin = layoutOrigin(doc, block);
+        const int from = int(std::max<qsizetype>(range.location - blockStart, 0));
+        const int to = int(std::min<qsizetype>(range.end() - blockStart, block.length() - 1));
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int lineStart = line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            if (lineEnd < from || (lineEnd == from && from < to))
+                continue;
+            if (lineStart > to || (lineStart == to && from < to))
+                break;
+            const qreal x1 = line.cursorToX(std::max(from, lineStart));
+            const qreal x2 = line.cursorToX(std::min(to, lineEnd));
+            rects.append(QRectF(origin.x() + x1, origin.y() + line.y(), x2 - x1, line.ascent() + line.descent()));
+        }
+    }
+    return rects;
+}
+
+// The glyph box of a paragraph's lines, in content coordinates.
+QRectF TranscriptTextView::paragraphLines(const ParaInfo &paragraph) const
+{
+    const QTextBlock block = document()->findBlock(int(paragraph.range.location));
+    if (!block.isValid())
+        return {};
+    document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const QPointF origin = layoutOrigin(document(), block);
+    const QTextLine first = layout->lineAt(0);
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const qreal top = origin.y() + first.y();
+    const qreal bottom = origin.y() + last.y() + last.ascent() + last.descent();
+    return QRectF(origin.x(), top, layout->boundingRect().width(), bottom - top);
+}
+
+std::optional<int> TranscriptTextView::paragraphIndexAtY(qreal y) const
+{
+    if (!m_controller)
+        return std::nullopt;
+    const qreal contentY = y + scrollY();
+    const QList<ParaInfo> &paragraphs = m_controller->maps().paragraphs;
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        const QRectF box = paragraphLines(paragraphs[i]);
+        if (box.isNull())
+            continue;
+        if (box.top() - kHitAbove > contentY)
+            break; // paragraphs only go down from here
+        if (contentY <= box.bottom() + kHitBelow)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void TranscriptTextView::onScrollRequested(TextRange word)
+{
+    const QList<QRectF> rects = rangeRects(word);
+    if (rects.isEmpty())
+        return;
+    QRectF box;
+    for (const QRectF &r : rects)
+        box = box.united(r);
+    const qreal top = scrollY();
+    const qreal height = viewport()->height();
+    if (box.bottom() > top + height - kScrollBottomBand || box.top() < top)
+        verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
+}
+
+// --- Look -----------------------------------------------------------------------
+
+void TranscriptTextView::applyEditMode(bool on)
+{
+    m_editMode = on;
+    setTextInteractionFlags(on ? Qt::TextEditorInteraction
+                               : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setAttribute(Qt::WA_InputMethodEnabled, on);
+    setCursorWidth(on ? 2 : 0); // no caret outside edit mode
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, on ? Theme::primary() : Theme::text());
+    setPalette(palette);
+    if (on && window()->isVisible())
+        setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void TranscriptTextView::applyTheme()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Theme::surface());
+    palette.setColor(QPalette::Text, m_editMode ? Theme::primary() : Theme::text());
+    palette.setColor(QPalette::Highlight, Theme::selection());
+    palette.setColor(QPalette::HighlightedText, Theme::text());
+    setPalette(palette);
+    if (m_controller)
+        m_controller->setTextStyle(styleFromTheme());
+}
+
+void TranscriptTextView::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyTheme();
+}
+
+void TranscriptTextView::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    paintUnderlines(painter);
+    paintGutter(painter, event->rect());
+    painter.fillRect(QRectF(dividerX, event->rect().top(), 1, event->rect().height()), Theme::border());
+}
+
+void TranscriptTextView::paintUnderlines(QPainter &painter)
+{
+    if (!m_controller)
+        return;
+    const qsizetype length = document()->characterCount() - 1;
+    const auto underline = [&](const std::optional<TextRange> &range, const QColor &colour) {
+        if (!range || range->end() > length)
+            return;
+        for (const QRectF &r : rangeRects(*range))
+            painter.fillRect(QRectF(r.left(), r.bottom() - scrollY(), r.width(), 2), colour);
+    };
+    underline(m_controller->currentTranslatedWord(), Theme::translation());
+    underline(m_controller->currentWord(), Theme::primary());
+}
+
+void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)
+{
+    if (!m_controller)
+        return;
+    const QFont nameFont = Theme::font(13, QFont::Bold);
+    QFont timecodeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    timecodeFont.setPixelSize(11);
+    const QFontMetricsF nameMetrics(nameFont);
+    const qreal scroll = scrollY();
+    for (const ParaInfo &paragraph : m_controller->maps().paragraphs) {
+        if (paragraph.range.length < 1)
+            continue;
+        const QRectF lines = paragraphLines(paragraph);
+        if (lines.isNull())
+            continue;
+        const qreal top = lines.top() - scroll;
+        if (top > exposed.bottom() + 40)
+            break;
+        if (top + 60 < exposed.top())
+            continue;
+        const std::optional<Speaker> speaker = m_controller->speaker(paragraph.speakerID);
+        const QString name = speaker ? speaker->name : paragraph.speakerID;
+        const QColor colour = Theme::speakerColor(speaker ? int(speaker->colorIndex) : 0);
+        painter.setFont(nameFont);
+        painter.setPen(colour);
+        painter.drawText(QRectF(kNameX, top + kNameDown, kNameWidth, kNameHeight), Qt::AlignLeft | Qt::AlignTop,
+                         nameMetrics.elidedText(name, Qt::ElideRight, kNameWidth));
+        painter.setFont(timecodeFont);
+        painter.setPen(Theme::muted());
+        painter.drawText(QRectF(kNameX, top + kTimecodeDown, kNameWidth, 16), Qt::AlignLeft | Qt::AlignTop,
+                         m_controller->timecode(paragraph.start));
+    }
+}

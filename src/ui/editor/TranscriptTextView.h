@@ -1,0 +1,110 @@
+#pragma once
+
+#include "editor/EditorController.h"
+#include "editor/EditorMaps.h"
+
+#include <QPointer>
+#include <QTextEdit>
+
+#include <optional>
+
+class QMenu;
+
+// The editor's text view over the controller's document: speakers and
+// paragraph timecodes in a gutter on the left, the word being spoken
+// underlined, a click seeks playback. Text changes are the user's only in
+// edit mode and never on a translation line; Qt has no single hook for that,
+// so every way in (keys, input method, paste, middle-click, drop, cut, the
+// context menu's delete) is gated here, and text is never dragged.
+class TranscriptTextView : public QTextEdit
+{
+    Q_OBJECT
+public:
+    // Geometry, in viewport pixels.
+    static constexpr qreal textLeft = 204;   // where the text begins
+    static constexpr qreal textTop = 26;
+    static constexpr qreal textRight = 28;
+    static constexpr qreal gutterClick = 196; // clicks left of this are gutter clicks
+    static constexpr qreal dividerX = 190;
+
+    explicit TranscriptTextView(EditorController *controller, QWidget *parent = nullptr);
+
+    EditorController *controller() const { return m_controller; }
+    bool editMode() const { return m_editMode; }
+
+    // The edit gate for a change of the characters in range: the editor's own
+    // changes pass; the user's only in edit mode and off translation lines
+    // (refused with a beep there).
+    bool shouldChangeText(TextRange range);
+    // A range of one character or more that overlaps a translation line
+    // (with the separators around it), or a caret strictly inside one (its
+    // two edges do not count).
+    bool touchesTranslation(TextRange range) const;
+    // The paragraph (index into the controller's paragraph map) whose lines,
+    // 10 px above and 4 below, hold the viewport y; the earlier one wins.
+    std::optional<int> paragraphIndexAtY(qreal y) const;
+    // The words a range covers, one rectangle per line, in content coordinates.
+    QList<QRectF> rangeRects(TextRange range) const;
+
+    // The context menu: highlight, copy with timecode, export, then the
+    // standard items (their cut, copy and delete routed through the gate).
+    QMenu *createContextMenu(const QPoint &viewportPos);
+
+public slots:
+    // These hide QTextEdit's own (which are not virtual): callers that hold
+    // the view as itself, such as the Edit menu, reach these.
+    // Copy with timecode when something is selected, else the standard copy.
+    void copy();
+    // Outside edit mode the same as copy(); in edit mode a gated cut.
+    void cut();
+
+signals:
+    // A click on a paragraph's speaker in the gutter (pending edits applied first).
+    void speakerMenuRequested(int paragraph, const QPoint &globalPos);
+    // A user change was refused (with a beep).
+    void changeRefused();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyEditMode(bool on);
+    void applyTheme();
+    void onScrollRequested(TextRange word);
+    std::optional<TextRange> rangeChangedByKey(const QKeyEvent &event) const;
+    void presetTypingFormat();
+    bool isTranslationCharacter(qsizetype index) const;
+    void seekToCaret();
+    void paintUnderlines(QPainter &painter);
+    void paintGutter(QPainter &painter, const QRect &exposed);
+    QRectF paragraphLines(const ParaInfo &paragraph) const;
+    qreal scrollY() const;
+
+    QPointer<EditorController> m_controller;
+    bool m_editMode = false;
+    bool m_gutterPress = false;
+};
+
+// Runs the user's own change of the text: the controller gives inserted text
+// its typing look when the scope ends.
+class UserInputScope
+{
+public:
+    explicit UserInputScope(EditorController *controller, bool asOneStep = true);
+    ~UserInputScope();
+    UserInputScope(const UserInputScope &) = delete;
+    UserInputScope &operator=(const UserInputScope &) = delete;
+
+private:
+    QPointer<EditorController> m_controller;
+};

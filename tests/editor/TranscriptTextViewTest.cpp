@@ -1,0 +1,412 @@
+#include "EditorFixture.h"
+
+#include "app/AppModel.h"
+#include "app/ToastCenter.h"
+#include "model/L.h"
+#include "ui/shell/MenuBar.h"
+#include "ui/shell/WindowRegistry.h"
+#include "ui/editor/TranscriptTextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+// Positions in the first item's text:
+// "Bonjour à tous." 0-15, U+2028 15, "Hello everyone." 16-31, break 31,
+// "Merci beaucoup." 32-47. The translation line's range is {15, 17}.
+struct TextViewFixture : EditorFixture {
+    std::unique_ptr<TranscriptTextView> view;
+    QString original;
+
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        makeProxy(first);
+        view = std::make_unique<TranscriptTextView>(editor.get());
+        view->resize(900, 500);
+        view->show();
+        editor->open(project, first);
+        original = text();
+        view->setFocus();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        EditorFixture::TearDown();
+    }
+
+    void caretAt(int position, int anchor = -1)
+    {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(anchor < 0 ? position : anchor);
+        if (anchor >= 0)
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+
+    // The viewport point in the middle of the character at position.
+    QPoint pointAt(int position) const
+    {
+        const QRectF r = view->rangeRects({position, 1}).value(0);
+        return QPoint(int(r.center().x()), int(r.center().y() - view->verticalScrollBar()->value()));
+    }
+
+    void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view.get(), Qt::Key(key), mods); }
+};
+
+TEST_F(TextViewFixture, TheEditGate)
+{
+    ASSERT_EQ(editor->maps().translationRanges, (QList<TextRange>{{15, 17}}));
+    const struct {
+        bool internal;
+        bool editMode;
+        TextRange range;
+        bool allowed;
+    } cases[] = {
+        {true, false, {16, 3}, true},  {true, true, {16, 3}, true},    {true, false, {0, 0}, true},
+        {false, false, {0, 0}, false}, {false, false, {0, 3}, false},  {false, true, {0, 3}, true},
+        {false, true, {0, 0}, true},   {false, true, {16, 0}, false},  {false, true, {31, 0}, false},
+        {false, true, {15, 0}, true},  {false, true, {32, 0}, true},   {false, true, {14, 1}, true},
+        {false, true, {14, 2}, false}, {false, true, {31, 1}, false},  {false, true, {32, 3}, true},
+    };
+    QSignalSpy refused(view.get(), &TranscriptTextView::changeRefused);
+    int beeps = 0;
+    for (const auto &c : cases) {
+        editor->setEditMode(c.editMode);
+        if (c.internal)
+            editor->beginInternalChange();
+        EXPECT_EQ(view->shouldChangeText(c.range), c.allowed)
+            << "internal " << c.internal << " edit " << c.editMode << " at " << c.range.location << "+"
+            << c.range.length;
+        if (c.internal)
+            editor->endInternalChange();
+        if (!c.allowed && c.editMode)
+            ++beeps;
+    }
+    // Refusals outside edit mode are silent.
+    EXPECT_EQ(refused.count(), beeps);
+}
+
+TEST_F(TextViewFixture, TypingOutsideEditModeChangesNothing)
+{
+    caretAt(3);
+    QTest::keyClicks(view.get(), QStringLiteral("xyz"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Delete);
+    key(Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("collé"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(), original);
+    EXPECT_FALSE(editor->hasPendingRebuild());
+
+    // The transport has the keys instead.
+    key(Qt::Key_Space);
+    EXPECT_NE(editor->player()->rate(), 0);
+    key(Qt::Key_K);
+    EXPECT_EQ(editor->player()->rate(), 0);
+}
+
+TEST_F(TextViewFixture, TypingInEditModeStopsAtTranslationLines)
+{
+    editor->setEditMode(true);
+    QSignalSpy refused(view.get(), &TranscriptTextView::changeRefused);
+    caretAt(7);
+    QTest::keyClicks(view.get(), QStringLiteral("s"));
+    EXPECT_TRUE(text().startsWith(QStringLiteral("Bonjours à")));
+    EXPECT_TRUE(editor->hasPendingRebuild());
+
+    // Straight after typing, before the maps are read back again.
+    const QString before = text();
+    const int line = int(before.indexOf(QChar(QChar::LineSeparator)));
+    caretAt(int(before.indexOf(QStringLiteral("everyone"))));
+    QTest::keyClicks(view.get(), QStringLiteral("x"));
+    caretAt(line + 1); // Backspace would remove the line separator
+    key(Qt::Key_Backspace);
+    caretAt(10, 20); // a selection reaching into the line
+    key(Qt::Key_Delete);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(refused.count(), 3);
+
+    caretAt(line); // the line's left edge: typing there is allowed
+    QTest::keyClicks(view.get(), QStringLiteral("!"));
+    EXPECT_EQ(text().mid(line - 1, 3), QStringLiteral(".!") + QChar(QChar::LineSeparator));
+    EXPECT_EQ(refused.count(), 3);
+
+    key(Qt::Key_Space); // a plain Space types in edit mode
+    EXPECT_EQ(editor->player()->rate(), 0);
+}
+
+TEST_F(TextViewFixture, EscapeLeavesEditModeAndControlSpacePlays)
+{
+    editor->setEditMode(true);
+    key(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_NE(editor->player()->rate(), 0);
+    EXPECT_EQ(text(), original);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(editor->editMode());
+    EXPECT_FALSE(view->editMode());
+    EXPECT_NE(editor->player()->rate(), 0); // leaving edit mode does not pause
+}
+
+TEST_F(TextViewFixture, PasteInsertsPlainTextOnly)
+{
+    editor->setEditMode(true);
+    auto *rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<b style='font-size:40px'>Très</b> "));
+    rich->setText(QStringLiteral("Très "));
+    QApplication::clipboard()->setMimeData(rich);
+    caretAt(0);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(text().startsWith(QStringLiteral("Très Bonjour")));
+    QTextCursor inserted(editor->document());
+    inserted.setPosition(1);
+    EXPECT_NE(inserted.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(inserted.charFormat().property(QTextFormat::FontPixelSize),
+              QTextCursor(editor->document()).charFormat().property(QTextFormat::FontPixelSize));
+
+    auto *htmlOnly = new QMimeData;
+    htmlOnly->setHtml(QStringLiteral("<i>vite</i>,&nbsp;"));
+    QApplication::clipboard()->setMimeData(htmlOnly);
+    caretAt(0);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(text().startsWith(QStringLiteral("vite,")));
+    EXPECT_FALSE(QTextCursor(editor->document()).charFormat().fontItalic());
+
+    const QString before = text();
+    caretAt(int(before.indexOf(QStringLiteral("everyone"))));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(), before);
+}
+
+TEST_F(TextViewFixture, MiddleClickPasteIsGated)
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("milieu "), QClipboard::Selection);
+    clipboard->setText(QStringLiteral("milieu "));
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, pointAt(2));
+    EXPECT_EQ(text(), original); // outside edit mode
+
+    editor->setEditMode(true);
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, pointAt(20));
+    EXPECT_EQ(text(), original); // on a translation line
+
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, pointAt(2));
+    if (clipboard->supportsSelection())
+        EXPECT_NE(text(), original);
+}
+
+namespace {
+void drop(QWidget *viewport, QPoint at, const QString &text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dropped);
+}
+} // namespace
+
+TEST_F(TextViewFixture, DropsAreGated)
+{
+    drop(view->viewport(), pointAt(2), QStringLiteral("lâché "));
+    EXPECT_EQ(text(), original);
+    editor->setEditMode(true);
+    drop(view->viewport(), pointAt(20), QStringLiteral("lâché "));
+    EXPECT_EQ(text(), original);
+    drop(view->viewport(), pointAt(34), QStringLiteral("lâché "));
+    EXPECT_TRUE(text().contains(QStringLiteral("lâché ")));
+}
+
+TEST_F(TextViewFixture, ADragOnTheSelectionDoesNotMoveText)
+{
+    editor->setEditMode(true);
+    caretAt(15, 10); // "tous."
+    const QPoint from = pointAt(12);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    for (int dx = 10; dx <= 200; dx += 10)
+        QTest::mouseMove(view->viewport(), from + QPoint(dx, 60));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, from + QPoint(200, 60));
+    EXPECT_EQ(text(), original);
+    // The press began a new selection where it was, so no drag could start.
+    EXPECT_EQ(view->textCursor().anchor(), view->cursorForPosition(from).position());
+    EXPECT_NE(view->textCursor().selectedText(), QStringLiteral("tous."));
+}
+
+TEST_F(TextViewFixture, CutCopiesOutsideEditModeAndIsGatedInIt)
+{
+    caretAt(7, 0);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text(), original);
+
+    editor->setEditMode(true);
+    caretAt(20, 12);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text(), original);
+    caretAt(8, 0);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(text().startsWith(QStringLiteral("à tous.")));
+}
+
+TEST_F(TextViewFixture, APlainClickSeeksToItsWord)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointAt(34));
+    EXPECT_DOUBLE_EQ(editor->player()->time(), 5.0);
+    // Between the words of a line: the word before the caret.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pointAt(3));
+    EXPECT_DOUBLE_EQ(editor->player()->time(), 1.0);
+    // Past the end: the last word.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(800, 450));
+    EXPECT_DOUBLE_EQ(editor->player()->time(), 5.4);
+
+    // A drag selects and does not seek.
+    editor->player()->seek(0);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointAt(1));
+    QTest::mouseMove(view->viewport(), pointAt(12));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pointAt(12));
+    EXPECT_TRUE(view->textCursor().hasSelection());
+    EXPECT_DOUBLE_EQ(editor->player()->time(), 0);
+}
+
+TEST_F(TextViewFixture, AGutterClickAppliesPendingEditsThenNamesItsParagraph)
+{
+    editor->setEditMode(true);
+    caretAt(8); // split "Bonjour | à tous."
+    key(Qt::Key_Return);
+    ASSERT_TRUE(editor->hasPendingRebuild());
+    QSignalSpy menus(view.get(), &TranscriptTextView::speakerMenuRequested);
+    const int cursorBefore = view->textCursor().position();
+
+    const QPoint inSecond(60, pointAt(10).y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, inSecond);
+    EXPECT_FALSE(editor->hasPendingRebuild());
+    ASSERT_EQ(menus.count(), 1);
+    const int paragraph = menus.first().first().toInt();
+    EXPECT_EQ(paragraph, 1);
+    // The map it indexes is the text as it is now.
+    EXPECT_EQ(editor->maps().paragraphs[paragraph].range.location, 9);
+    EXPECT_EQ(view->textCursor().position(), cursorBefore); // the caret stays
+
+    // Far below every paragraph: nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, 480));
+    EXPECT_EQ(menus.count(), 1);
+}
+
+TEST_F(TextViewFixture, TheContextMenuPutsTheEditorItemsFirst)
+{
+    const auto titles = [](QMenu *menu) {
+        QStringList result;
+        for (QAction *a : menu->actions())
+            result.append(a->isSeparator() ? QStringLiteral("|") : a->text());
+        return result;
+    };
+    std::unique_ptr<QMenu> menu(view->createContextMenu(pointAt(3)));
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_GT(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), L::tr(QStringLiteral("Surligner / retirer le surlignage"),
+                                        QStringLiteral("Highlight / remove highlight")));
+    EXPECT_EQ(actions[1]->text(), L::tr(QStringLiteral("Copier avec timecode"), QStringLiteral("Copy with timecode")));
+    EXPECT_EQ(actions[2]->text(),
+              L::tr(QStringLiteral("Exporter le segment vidéo…"), QStringLiteral("Export video segment…")));
+    EXPECT_TRUE(actions[3]->isSeparator()) << titles(menu.get()).join(',').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(actions[i]->isEnabled());
+
+    caretAt(20, 12);
+    menu.reset(view->createContextMenu(pointAt(14)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(menu->actions()[i]->isEnabled());
+
+    // The standard cut and delete go through the gate.
+    editor->setEditMode(true);
+    menu.reset(view->createContextMenu(pointAt(14)));
+    int rerouted = 0;
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() == QLatin1String("edit-cut") || a->objectName() == QLatin1String("edit-delete")) {
+            a->trigger();
+            ++rerouted;
+        }
+    }
+    EXPECT_EQ(rerouted, 2);
+    EXPECT_EQ(text(), original);
+}
+
+TEST_F(TextViewFixture, ParagraphHitTest)
+{
+    const qreal firstTop = view->rangeRects({0, 1}).value(0).top();
+    const qreal secondTop = view->rangeRects({32, 1}).value(0).top();
+    EXPECT_EQ(view->paragraphIndexAtY(firstTop + 2), 0);
+    EXPECT_EQ(view->paragraphIndexAtY(firstTop - 9), 0);
+    EXPECT_EQ(view->paragraphIndexAtY(secondTop + 2), 1);
+    EXPECT_FALSE(view->paragraphIndexAtY(firstTop - 12));
+    EXPECT_FALSE(view->paragraphIndexAtY(secondTop + 200));
+}
+
+TEST_F(TextViewFixture, TypedTextNeverTakesTheUncertainMark)
+{
+    Transcript t = editorfixture::interview();
+    t.paragraphs[1].words[1].uncertain = true; // "beaucoup."
+    store->mutateMedia(project, second, false, [&](MediaItem &m) { m.transcript = t; });
+    editor->open(project, second);
+    editor->setEditMode(true);
+    const int end = int(text().size());
+    caretAt(end);
+    QTest::keyClicks(view.get(), QStringLiteral("xx"));
+    editor->flushPendingRebuild();
+    const auto stored = store->media(project, second)->transcript->paragraphs[1].words;
+    EXPECT_EQ(stored.last().text, QStringLiteral("beaucoup.xx"));
+    EXPECT_FALSE(stored.last().uncertain.has_value()); // partly uncertain is not uncertain
+    QTextCursor typed(editor->document());
+    typed.setPosition(end + 1);
+    EXPECT_FALSE(typed.charFormat().hasProperty(plUncertain));
+}
+
+// The Edit menu acts on the focused view through its own copy and cut.
+TEST_F(TextViewFixture, TheEditMenusCutIsGatedToo)
+{
+    ToastCenter toasts;
+    AppModel model(*store, toasts);
+    WindowRegistry windows;
+    QMenuBar bar;
+    MenuBar::build(&bar, model, windows);
+    QAction *cut = nullptr;
+    for (QAction *a : bar.findChildren<QAction *>())
+        if (a->text() == L::tr(QStringLiteral("Couper"), QStringLiteral("Cut")))
+            cut = a;
+    ASSERT_TRUE(cut);
+    QApplication::setActiveWindow(view.get());
+    view->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), view.get());
+
+    editor->setEditMode(true);
+    caretAt(20, 12);
+    cut->trigger();
+    EXPECT_EQ(text(), original);
+    caretAt(8, 0);
+    cut->trigger();
+    EXPECT_TRUE(text().startsWith(QStringLiteral("à tous.")));
+}
+
+// Screens come and go; the controller's text stays usable without a view.
+TEST_F(TextViewFixture, TheTextOutlivesItsView)
+{
+    view.reset();
+    editor->reloadText();
+    type(0, QStringLiteral("Alors "));
+    EXPECT_GT(editor->document()->documentLayout()->documentSize().height(), 0);
+    editor->flushPendingRebuild();
+    EXPECT_EQ(storedWords(first).first(), QStringLiteral("Alors"));
+    TranscriptTextView again(editor.get());
+    again.resize(600, 400);
+    again.show();
+    EXPECT_FALSE(again.grab().isNull());
+}
