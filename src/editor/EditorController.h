@@ -128,6 +128,10 @@ signals:
     void scrollRequested(TextRange word);
     void openItemChanged(); // the open item's speakers, rate or timecode may differ
 
+protected:
+    // As if the user had just typed (tests of the callers that must flush).
+    void markEdited() { scheduleRebuild(); }
+
 private:
     void setUp();
     void loadText(const std::optional<MediaItem> &item);

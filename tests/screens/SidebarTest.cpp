@@ -21,6 +21,7 @@ using Kind = SidebarRow::Kind;
 class SpyEditor : public EditorController
 {
 public:
+    explicit SpyEditor(ProjectStore &store) : EditorController(store) {}
     int rebuilds = 0;
     void rebuild(bool) override { ++rebuilds; }
     void edit() { markEdited(); }
@@ -185,7 +186,7 @@ TEST_F(SidebarTest, LongMediaNameIsCutInTheMiddle)
 
 TEST_F(SidebarTest, ProjectActionsCloseTheEditorOnlyWhenTheyMust)
 {
-    SpyEditor editor;
+    SpyEditor editor(*store);
     // No media item selected: the editor is left alone.
     store->setSelectedProjectID(b.id);
     editor.edit();
