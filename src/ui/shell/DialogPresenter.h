@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -10,7 +11,6 @@
 class AppModel;
 class EditorController;
 class ProjectStore;
-class QDialog;
 class QWidget;
 struct MediaRef;
 
