@@ -20,7 +20,6 @@ constexpr int kRebuildDelayMs = 350;
 constexpr double kWordLead = 0.02;      // a word is current this long before its start
 constexpr double kWordTail = 0.6;       // and at most this long after its end
 constexpr double kTransWordTail = 0.3;  // a translated word, after its estimated end
-constexpr float kMaxRate = 8.0f;
 } // namespace
 
 EditorController::EditorController(ProjectStore &store, QObject *parent)
@@ -390,11 +389,9 @@ bool EditorController::handleTransportKey(const QKeyEvent &event)
     case Qt::Key_Space:
         m_player->togglePlay();
         return true;
-    case Qt::Key_L: {
-        const float rate = m_player->rate();
-        m_player->setRate(rate <= 0 ? 1.0f : std::min(2 * rate, kMaxRate));
+    case Qt::Key_L:
+        m_player->pressL();
         return true;
-    }
     case Qt::Key_K:
         m_player->pause();
         return true;

@@ -240,3 +240,13 @@ void PlayerController::setDuration(double seconds)
     m_duration = seconds;
     emit durationChanged(seconds);
 }
+
+float PlayerController::forwardRate(float current)
+{
+    return !(current > 0) ? 1.0f : std::min(2 * current, 8.0f);
+}
+
+void PlayerController::pressL()
+{
+    setRate(forwardRate(rate()));
+}

@@ -41,6 +41,9 @@ public:
     void togglePlay();
     // Reverse shuttle (-1, -2, -4, -8); without reverse playback, 5 s back.
     void pressJ();
+    // Forward (L): normal speed from a pause, backwards or NaN; else double, up to 8.
+    void pressL();
+    static float forwardRate(float current);
     void pause();
     // Sets the rate on the media player directly: 0 pauses, a positive rate
     // plays at that speed. A negative rate needs reverse playback.

@@ -2,6 +2,7 @@
 
 #include "app/ClipExportState.h"
 #include "editor/EditorController.h"
+#include "editor/PlayerController.h"
 #include "selftest/SelfTest.h"
 #include "ui/shell/Application.h"
 #include "ui/shell/DialogPresenter.h"
@@ -85,10 +86,10 @@ TEST(MenuBarRules, ForwardDoublesUpToEight)
     QList<float> rates;
     float r = -2;
     for (int i = 0; i < 5; ++i)
-        rates << (r = MenuBar::forwardRate(r));
+        rates << (r = PlayerController::forwardRate(r));
     EXPECT_EQ(rates, (QList<float>{1, 2, 4, 8, 8}));
-    EXPECT_EQ(MenuBar::forwardRate(std::nanf("")), 1.0f);
-    EXPECT_EQ(MenuBar::forwardRate(0), 1.0f);
+    EXPECT_EQ(PlayerController::forwardRate(std::nanf("")), 1.0f);
+    EXPECT_EQ(PlayerController::forwardRate(0), 1.0f);
 }
 
 TEST_F(ShellUiTest, ReturnInTheNameFieldCreatesOneProject)

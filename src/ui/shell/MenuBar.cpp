@@ -153,7 +153,7 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
     item(playback, fr("Reculer    (J)", "Reverse    (J)"), {}, [player] { player->pressJ(); });
     item(playback, fr("Pause    (K)", "Pause    (K)"), {}, [player] { player->pause(); });
     item(playback, fr("Avancer    (L)", "Forward    (L)"), {}, [player] {
-        player->setRate(forwardRate(player->rate()));
+        player->pressL();
     });
     playback->addSeparator();
     item(playback, fr("Reculer de 5 secondes", "Back 5 Seconds"), QKeySequence(Qt::ALT | Qt::Key_Left),
@@ -166,12 +166,6 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
          [w] { w->open(QStringLiteral("help")); });
     help->addSeparator();
     item(help, fr("À propos de Palomet", "About Palomet"), {}, [w] { w->open(QStringLiteral("about")); });
-}
-
-float MenuBar::forwardRate(float current)
-{
-    // Paused, backwards or not a number: normal speed; else double, up to 8.
-    return !(current > 0) ? 1.0f : std::min(2 * current, 8.0f);
 }
 
 QList<MenuBar::Entry> MenuBar::entries(const QMenuBar *bar)

@@ -21,8 +21,6 @@ struct Entry {
 };
 
 void build(QMenuBar *bar, AppModel &model, WindowRegistry &windows);
-// Forward (L): the media player's next rate.
-float forwardRate(float current);
 // Every entry of a built bar, separators left out.
 QList<Entry> entries(const QMenuBar *bar);
 
