@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <optional>
 
@@ -70,6 +72,17 @@ double seconds(F &&work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the benchmarks named on the command line, once the application is set up.
+inline int runBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace BenchData

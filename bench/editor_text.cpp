@@ -105,10 +105,5 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     // The application has its fonts ready long before a transcript opens.
     QFontDatabase::families();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchData::runBenchmarks(argc, argv);
 }
