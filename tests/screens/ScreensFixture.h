@@ -11,7 +11,6 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>

@@ -7,7 +7,6 @@
 #include "model/ProjectStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
