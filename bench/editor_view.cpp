@@ -3,6 +3,7 @@
 // painted screen (grabbed). Reported with its ratio to the same characters set into a
 // plain QTextEdit and grabbed (counter "ratio_to_plain").
 
+#include "BenchData.h"
 #include "app/Settings.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
@@ -15,67 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
 
-constexpr int wordCount = 27000;
-constexpr int paragraphCount = 400;
-constexpr double secondsPerWord = 3 * 3600.0 / wordCount;
-constexpr int wordsPerSentence = 12;
-
-QString vocabulary(quint32 n, bool english)
-{
-    static const char *fr[] = {"alors", "nous", "avons", "commencé", "le", "projet", "en", "mars,", "avec", "une",
-                               "équipe", "de", "Paris", "et", "quelques", "personnes", "qui", "venaient", "du",
-                               "terrain.", "C'était", "difficile", "mais", "passionnant", "2019"};
-    static const char *en[] = {"so", "we", "started", "the", "project", "in", "March,", "with", "a", "team",
-                               "from", "Paris", "and", "a", "few", "people", "who", "came", "from", "the",
-                               "field.", "It", "was", "hard", "but"};
-    return QString::fromUtf8(english ? en[n % 25] : fr[n % 25]);
-}
-
-Transcript threeHours()
-{
-    Transcript t;
-    t.language = QStringLiteral("fr");
-    t.translationLanguage = QStringLiteral("en");
-    quint32 seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    int word = 0;
-    for (int p = 0; p < paragraphCount; ++p) {
-        Paragraph paragraph;
-        paragraph.speakerID = p % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
-        const int count = wordCount / paragraphCount + (p < wordCount % paragraphCount ? 1 : 0);
-        QList<TranslatedSentence> sentences;
-        for (int w = 0; w < count; ++w, ++word) {
-            const double start = word * secondsPerWord;
-            std::optional<bool> uncertain;
-            if (word % 41 == 0)
-                uncertain = true;
-            paragraph.words.append({vocabulary(next() >> 8, false), start, start + secondsPerWord * 0.9,
-                                    word % 97 < 6, uncertain});
-            if (w % wordsPerSentence == wordsPerSentence - 1 || w == count - 1) {
-                const int first = w - (w % wordsPerSentence);
-                QStringList translated;
-                for (int k = first; k <= w; ++k)
-                    translated.append(vocabulary(next() >> 8, true));
-                sentences.append({paragraph.words[first].start, paragraph.words[w].end, translated.join(' ')});
-            }
-        }
-        paragraph.translation = sentences;
-        t.paragraphs.append(paragraph);
-    }
-    return t;
-}
-
-template <class F>
-double seconds(F &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using BenchData::seconds;
+using BenchData::threeHours;
 
 void BM_OpenInTextView(benchmark::State &state)
 {
@@ -133,10 +77,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Theme::registerFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchData::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "editor/EditorText.h"
 #include "editor/TranscriptText.h"
+#include "model/Blanks.h"
 
 #include <QHash>
 #include <QSet>
@@ -23,26 +24,9 @@ bool isSeparator(QChar c)
     }
 }
 
-// Spaces and tabs, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 bool isBreakAfterLine(QChar c)
 {
     return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n');
-}
-
-QString trimmedBlanks(QStringView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.sliced(from, to - from).toString();
 }
 
 // One text paragraph that holds words, before ids are settled.
@@ -106,7 +90,8 @@ void Reader::sentences(TextRange content, ReadParagraph &out)
         if (!run.value.isValid())
             continue;
         const auto ref = sentenceRef(m_text.formatAt(run.range.location));
-        const QString words = trimmedBlanks(QStringView(text).sliced(run.range.location, run.range.length));
+        const QStringView span = QStringView(text).sliced(run.range.location, run.range.length);
+        const QString words = Blanks::trimmed(span).toString();
         if (!ref || words.isEmpty())
             continue;
         if (!out.sentences.isEmpty() && out.sentences.last().start == ref->start

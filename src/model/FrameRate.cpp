@@ -1,4 +1,5 @@
 #include "model/FrameRate.h"
+#include "model/Blanks.h"
 
 #include <QChar>
 
@@ -44,23 +45,6 @@ qint64 droppedPerMinute(const FrameRate &rate)
     if (!rate.countsDropFrame())
         return 0;
     return rate.nominal() == 30 ? 2 : 4;
-}
-
-// Spaces and tabs, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmed(QStringView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.sliced(from, to - from);
 }
 
 bool isTimecodeSeparator(QChar c)
@@ -188,7 +172,7 @@ std::optional<qint64> frames(const QString &text, const FrameRate &rate)
 {
     if (!rate.isValid())
         return std::nullopt;
-    const QList<qint64> numbers = timecodeNumbers(trimmed(text));
+    const QList<qint64> numbers = timecodeNumbers(Blanks::trimmed(text));
     if (numbers.size() != 4)
         return std::nullopt;
     const qint64 hours = numbers[0], minutes = numbers[1], seconds = numbers[2], frameNo = numbers[3];

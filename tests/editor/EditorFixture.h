@@ -1,12 +1,12 @@
 #pragma once
 
+#include "WaitFor.h"
 #include "app/Settings.h"
 #include "editor/EditorController.h"
 #include "editor/MediaBackend.h"
 #include "model/ProjectStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -176,14 +176,5 @@ struct EditorFixture : ::testing::Test {
                     for (const Word &w : para.words)
                         words.append(w.text);
         return words;
-    }
-
-    template <typename F>
-    static bool waitFor(F condition, int ms = 3000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return condition();
     }
 };

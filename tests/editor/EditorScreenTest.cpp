@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "LanguageGuard.h"
 
 #include "model/L.h"
 #include "ui/editor/EditorScreen.h"
@@ -11,30 +12,6 @@
 #include <QTest>
 
 namespace {
-
-// Sets "uiLanguage" for the guard's lifetime.
-class Language
-{
-public:
-    explicit Language(const char *code)
-        : m_had(Settings::shared().contains(key()))
-        , m_old(Settings::shared().value(key()))
-    {
-        Settings::shared().setValue(key(), QString::fromLatin1(code));
-    }
-    ~Language()
-    {
-        if (m_had)
-            Settings::shared().setValue(key(), m_old);
-        else
-            Settings::shared().remove(key());
-    }
-
-private:
-    static QString key() { return QStringLiteral("uiLanguage"); }
-    bool m_had;
-    QVariant m_old;
-};
 
 Paragraph paragraph(const char *speaker, double start, const QStringList &words, const QString &translation,
                     int highlightFrom = -1, int highlightTo = -1, int uncertain = -1)
@@ -140,7 +117,7 @@ TEST_F(ScreenFixture, ASecondScreenForAnotherItemSwitchesTheEditor)
 TEST_F(ScreenFixture, LooksRightInBothLanguages)
 {
     for (const char *language : {"fr", "en"}) {
-        Language guard(language);
+        LanguageGuard guard(QString::fromLatin1(language));
         EditorScreen screen(*store, *editor, project, first);
         screen.resize(1280, 720);
         screen.show();

@@ -100,7 +100,7 @@ FakeImport audioOnly(std::optional<double> bwf = std::nullopt)
 TEST_F(ImportSheetTest, HeaderAndScreensWithOneAndThreeQueuedFiles)
 {
     for (const char *lang : {"fr", "en"}) {
-        UiLanguage ui(lang);
+        LanguageGuard ui(lang);
         const bool fr = QByteArray(lang) == "fr";
         for (const int count : {1, 3}) {
             app->clearImportQueue();
@@ -119,7 +119,7 @@ TEST_F(ImportSheetTest, HeaderAndScreensWithOneAndThreeQueuedFiles)
 
 TEST_F(ImportSheetTest, FormatCardLines)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     auto video = sheet(twoVoices());
     EXPECT_EQ(part<QLabel>(*video, "formatLine")->text(),
@@ -137,7 +137,7 @@ TEST_F(ImportSheetTest, FormatCardLines)
 
 TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     FakeImport fake = twoVoices();
     fake.probeGate = std::make_shared<ImportGate>();
@@ -203,7 +203,7 @@ TEST_F(ImportSheetTest, StartGoesToTheProjectSelectedWhenTheFileWasQueued)
 
 TEST_F(ImportSheetTest, WithoutItsProjectStartIsDisabledAndEscapeSkips)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     auto s = sheet(twoVoices());
     ASSERT_TRUE(s->canStart());
@@ -242,7 +242,7 @@ TEST_F(ImportSheetTest, ClosedWhileTheAnalysisRuns)
 
 TEST_F(ImportSheetTest, DropFrameBoxKeepsTheFrameCount)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     auto s = sheet(twoVoices(std::nullopt));
     auto *field = part<QLineEdit>(*s, "tcField");
@@ -265,7 +265,7 @@ TEST_F(ImportSheetTest, DropFrameBoxKeepsTheFrameCount)
 
 TEST_F(ImportSheetTest, SourceTimecodeRowsChangeAndUseIt)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     auto s = sheet(twoVoices());
     EXPECT_FALSE(part(*s, "readOnlyRow")->isHidden());
@@ -290,7 +290,7 @@ TEST_F(ImportSheetTest, SourceTimecodeRowsChangeAndUseIt)
 
 TEST_F(ImportSheetTest, BroadcastWaveStartCanBeTakenBackAfterARateChange)
 {
-    UiLanguage ui("fr");
+    LanguageGuard ui("fr");
     queueFiles(1);
     auto s = sheet(audioOnly(3600));
     EXPECT_EQ(part<QLabel>(*s, "readOnlyTc")->text(), QStringLiteral("01:00:00;00"));
@@ -309,7 +309,7 @@ TEST_F(ImportSheetTest, BroadcastWaveStartCanBeTakenBackAfterARateChange)
 
 TEST_F(ImportSheetTest, TrackRowsSelectAndPreview)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     FakeImport fake = twoVoices();
     auto s = sheet(fake);
@@ -335,7 +335,7 @@ TEST_F(ImportSheetTest, TrackRowsSelectAndPreview)
 
 TEST_F(ImportSheetTest, VoiceLineWhenThereIsNothingToChoose)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     queueFiles(1);
     FakeImport withSilent = twoVoices();
     withSilent.candidates = {candidate(0, std::nullopt, -20), candidate(1, std::nullopt, -120)};

@@ -59,7 +59,7 @@ struct ImportEndToEndTest : ImportFixture {
 
 TEST_F(ImportEndToEndTest, LeftOnlyVoiceIsPreselectedCommittedAndProcessedToReady)
 {
-    UiLanguage ui("en");
+    LanguageGuard ui("en");
     const QString source = TestMedia::dropFrameMov(TestMedia::sharedDir());
     const QByteArray before = [&] {
         QFile f(source);

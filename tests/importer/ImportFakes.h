@@ -4,6 +4,8 @@
 // processing queue, and a store on a temporary data root, shared by the
 // import model and import dialog tests.
 
+#include "LanguageGuard.h"
+#include "WaitFor.h"
 #include "app/Settings.h"
 #include "importer/ImportModel.h"
 #include "model/Errors.h"
@@ -11,7 +13,6 @@
 #include "model/ProjectStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -206,15 +207,6 @@ struct ImportFixture : ::testing::Test {
         return std::make_unique<ImportModel>(QUrl::fromLocalFile(file), *store, *settings, fake.services());
     }
 
-    template <typename F>
-    static bool waitFor(F condition, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    }
-
     // Starts the model and waits for it to settle (ready or failed).
     static bool run(ImportModel &model)
     {
@@ -223,13 +215,4 @@ struct ImportFixture : ::testing::Test {
             return model.phase() == ImportModel::Phase::Ready || model.phase() == ImportModel::Phase::Failed;
         });
     }
-};
-
-// Sets the interface language for one test and removes it afterwards.
-struct UiLanguage {
-    explicit UiLanguage(const char *lang)
-    {
-        Settings::shared().setValue(QStringLiteral("uiLanguage"), QString::fromLatin1(lang));
-    }
-    ~UiLanguage() { Settings::shared().remove(QStringLiteral("uiLanguage")); }
 };

@@ -58,7 +58,7 @@ TEST_F(ImportModelTest, FilesThatCannotBeImportedFailWithTheirReason)
     SourceInfo picture = videoInfo(pal);
     picture.audioStreams.clear();
     for (const char *lang : {"fr", "en"}) {
-        UiLanguage ui(lang);
+        LanguageGuard ui(lang);
         const bool fr = QByteArray(lang) == "fr";
         struct Case {
             std::variant<MediaProbe::Result, ToolError, JsonError> probed;

@@ -270,16 +270,16 @@ TEST(MediaProbe, AcceptedExtensions)
 TEST(MediaProbeRun, ProbesGeneratedFiles)
 {
     const QString dir = TestMedia::sharedDir();
-    const auto mov = await(MediaProbe::probe(TestMedia::dropFrameMov(dir)));
+    const auto mov = valueOf(await(MediaProbe::probe(TestMedia::dropFrameMov(dir))));
     EXPECT_EQ(mov.info.sourceTimecode, QStringLiteral("10:00:00;00"));
     EXPECT_EQ(mov.info.rate, (FrameRate{30000, 1001, true}));
     EXPECT_EQ(mov.info.audioStreams.size(), 2);
 
-    const auto bwf = await(MediaProbe::probe(TestMedia::broadcastWav(dir)));
+    const auto bwf = valueOf(await(MediaProbe::probe(TestMedia::broadcastWav(dir))));
     ASSERT_TRUE(bwf.bwfSeconds);
     EXPECT_DOUBLE_EQ(*bwf.bwfSeconds, 3600.0);
 
-    const auto six = await(MediaProbe::probe(TestMedia::sixChannel(dir)));
+    const auto six = valueOf(await(MediaProbe::probe(TestMedia::sixChannel(dir))));
     ASSERT_EQ(six.info.audioStreams.size(), 1);
     EXPECT_EQ(six.info.audioStreams[0].channels, 6);
 }
@@ -292,7 +292,7 @@ TEST(MediaProbeRun, UnreadableFileFailsWithFfprobeError)
     file.write("this is not a movie");
     file.close();
     try {
-        await(MediaProbe::probe(path));
+        valueOf(await(MediaProbe::probe(path)));
         FAIL() << "no error";
     } catch (const ToolError &error) {
         EXPECT_TRUE(error.message().startsWith(QLatin1String("ffprobe ("))) << error.message().toStdString();

@@ -144,7 +144,7 @@ TEST(Proxy, OnlyKnownProxyNamesReachAPath)
     MediaItem item = audioItem();
     item.proxyFileName = QStringLiteral("../outside.m4a");
     item.sourcePath = TestMedia::audioWav(TestMedia::sharedDir());
-    EXPECT_THROW(await(Proxy::makeProxy(item, dir.filePath(QStringLiteral("m")), dir.filePath(QStringLiteral("w.wav")), {})),
+    EXPECT_THROW(valueOf(await(Proxy::makeProxy(item, dir.filePath(QStringLiteral("m")), dir.filePath(QStringLiteral("w.wav")), {}))),
                  ToolError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside.m4a"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("w.wav"))));
@@ -185,7 +185,7 @@ TEST_F(ProxyRun, InterlacedSourceBecomesHevc720WithTheChosenTimecode)
     Proxy::Callbacks callbacks;
     callbacks.progress = [&](double p) { progress.append(p); };
     callbacks.newProcess = [&] { return used = new ToolProcess; };
-    await(Proxy::makeProxy(item, mediaDir(), wav(), callbacks));
+    valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), callbacks)));
     delete used;
 
     const QString proxy = dir.filePath(QStringLiteral("proxy.mov"));
@@ -236,7 +236,7 @@ TEST_F(ProxyRun, AudioOnlyReplacesLeftoversAndAReadOnlyProxy)
     item.sourcePath = TestMedia::dropFrameMov(TestMedia::sharedDir()); // audio of a video file, left channel
     item.info.duration = 4;
     item.audio = AudioChoice{0, 0, 2, QStringLiteral("PCM s16le"), QStringLiteral("Track 1 — left")};
-    await(Proxy::makeProxy(item, mediaDir(), wav(), {}));
+    valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), {})));
 
     EXPECT_FALSE(QFileInfo::exists(partial));
     const QJsonObject report = probeJson(proxy);
@@ -250,7 +250,7 @@ TEST_F(ProxyRun, FailureLeavesNoProxy)
     MediaItem item = audioItem();
     item.sourcePath = dir.filePath(QStringLiteral("missing.wav"));
     try {
-        await(Proxy::makeProxy(item, mediaDir(), wav(), {}));
+        valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), {})));
         FAIL() << "no error";
     } catch (const ToolError &error) {
         EXPECT_TRUE(error.message().startsWith(QLatin1String("ffmpeg ("))) << error.message().toStdString();
@@ -268,7 +268,7 @@ TEST_F(ProxyRun, CancelStopsTheRunAndPublishesNothing)
     callbacks.newProcess = [&] { return &process; };
     // Whenever the first line arrives, even after the program ended, the run is cancelled.
     callbacks.progress = [&](double) { process.cancel(); };
-    EXPECT_THROW(await(Proxy::makeProxy(item, mediaDir(), wav(), callbacks)), CancelledError);
+    EXPECT_THROW(valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), callbacks))), CancelledError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.mov"))));
     EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));
 }

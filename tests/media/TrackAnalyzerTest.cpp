@@ -211,8 +211,8 @@ struct AnalyzerRun : ::testing::Test {
     QString workDir() const { return work.filePath(QStringLiteral("import-1/previews")); }
     QList<TrackCandidate> analyse(const QString &path)
     {
-        const auto probed = await(MediaProbe::probe(path));
-        return await(TrackAnalyzer::analyze(path, probed.info, workDir()));
+        const auto probed = valueOf(await(MediaProbe::probe(path)));
+        return valueOf(await(TrackAnalyzer::analyze(path, probed.info, workDir())));
     }
 };
 
@@ -268,7 +268,7 @@ TEST_F(AnalyzerRun, NoAudioStreamRunsNothing)
     SourceInfo info;
     info.videoCodec = QStringLiteral("h264");
     // The source does not exist: any ffmpeg run would fail.
-    const auto candidates = await(TrackAnalyzer::analyze(QStringLiteral("/nonexistent.mov"), info, workDir()));
+    const auto candidates = valueOf(await(TrackAnalyzer::analyze(QStringLiteral("/nonexistent.mov"), info, workDir())));
     EXPECT_TRUE(candidates.isEmpty());
     EXPECT_TRUE(QDir(workDir()).exists());
 }
@@ -276,7 +276,7 @@ TEST_F(AnalyzerRun, NoAudioStreamRunsNothing)
 TEST_F(AnalyzerRun, FfmpegFailureIsAToolError)
 {
     const SourceInfo info = sourceWith({stream(0, 2)});
-    EXPECT_THROW(await(TrackAnalyzer::analyze(QStringLiteral("/nonexistent.mov"), info, workDir())), ToolError);
+    EXPECT_THROW(valueOf(await(TrackAnalyzer::analyze(QStringLiteral("/nonexistent.mov"), info, workDir()))), ToolError);
 }
 
 } // namespace

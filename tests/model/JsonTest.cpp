@@ -326,10 +326,10 @@ TEST(JsonRefusal, TheReasonIsInTheInterfaceLanguage)
         return QString();
     };
     {
-        InterfaceLanguage fr(QStringLiteral("fr"));
+        LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(detail(), QStringLiteral("membre obligatoire manquant ou nul"));
     }
-    InterfaceLanguage en(QStringLiteral("en"));
+    LanguageGuard en(QStringLiteral("en"));
     EXPECT_EQ(detail(), QStringLiteral("required member missing or null"));
 }
 

@@ -25,11 +25,11 @@ TEST(TranscriptionLanguages, TwentyNineUniqueCodesAutoFirst)
 TEST(TranscriptionLanguages, NamesInTheInterfaceLanguageAndUnknownCodesUnchanged)
 {
     {
-        InterfaceLanguage fr(QStringLiteral("fr"));
+        LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(languageName(QStringLiteral("auto")), QStringLiteral("Détection automatique"));
         EXPECT_EQ(languageName(QStringLiteral("he")), QStringLiteral("Hébreu"));
     }
-    InterfaceLanguage en(QStringLiteral("en"));
+    LanguageGuard en(QStringLiteral("en"));
     EXPECT_EQ(languageName(QStringLiteral("auto")), QStringLiteral("Automatic detection"));
     EXPECT_EQ(languageName(QStringLiteral("no")), QStringLiteral("Norwegian"));
     for (const char *unknown : {"?", "", "FR", "fr-FR", "xx"})

@@ -186,10 +186,10 @@ TEST(QCItemReason, LabelsInTheInterfaceLanguage)
     for (int i = 0; i < 4; ++i) {
         item.reason = QString::fromLatin1(reasons[i]);
         {
-            InterfaceLanguage fr(QStringLiteral("fr"));
+            LanguageGuard fr(QStringLiteral("fr"));
             EXPECT_EQ(item.reasonLabel(), QString::fromUtf8(french[i]));
         }
-        InterfaceLanguage en(QStringLiteral("en"));
+        LanguageGuard en(QStringLiteral("en"));
         EXPECT_EQ(item.reasonLabel(), QString::fromUtf8(english[i]));
     }
 }

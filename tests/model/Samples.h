@@ -1,12 +1,12 @@
 #pragma once
 
+#include "LanguageGuard.h"
 #include "app/Settings.h"
 #include "model/Records.h"
 
 #include <QVariant>
 
-// Records filled in every field, and a guard that sets the interface language
-// for one test and puts the previous setting back.
+// Records filled in every field (LanguageGuard.h sets the interface language).
 namespace Samples {
 
 inline Word word(const QString &text, double start, double end, bool highlighted = false)
@@ -87,29 +87,6 @@ inline Project project(QList<MediaItem> media)
     p.media = std::move(media);
     return p;
 }
-
-// Sets "uiLanguage" for the guard's lifetime.
-class InterfaceLanguage
-{
-public:
-    explicit InterfaceLanguage(const QString &language)
-        : m_had(Settings::shared().contains(key())), m_old(Settings::shared().value(key()))
-    {
-        Settings::shared().setValue(key(), language);
-    }
-    ~InterfaceLanguage()
-    {
-        if (m_had)
-            Settings::shared().setValue(key(), m_old);
-        else
-            Settings::shared().remove(key());
-    }
-
-private:
-    static QString key() { return QStringLiteral("uiLanguage"); }
-    bool m_had;
-    QVariant m_old;
-};
 
 } // namespace Samples
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LanguageGuard.h"
 #include "app/Settings.h"
 #include "pipeline/ModelManager.h"
 
@@ -33,29 +34,6 @@ private:
     const char *m_name;
     bool m_was;
     QByteArray m_value;
-};
-
-// The shared settings' interface language for one test, restored afterwards.
-class LanguageGuard
-{
-public:
-    explicit LanguageGuard(const QString &language)
-        : m_had(Settings::shared().contains(key())), m_value(Settings::shared().value(key()))
-    {
-        Settings::shared().setValue(key(), language);
-    }
-    ~LanguageGuard()
-    {
-        if (m_had)
-            Settings::shared().setValue(key(), m_value);
-        else
-            Settings::shared().remove(key());
-    }
-
-private:
-    static QString key() { return QStringLiteral("uiLanguage"); }
-    bool m_had;
-    QVariant m_value;
 };
 
 inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 5000)

@@ -81,7 +81,7 @@ TEST_F(ProcessingScreenTest, FailureShowsTheErrorAndTryAgainQueuesAFullJob)
     EXPECT_TRUE(s->isErrorShown());
     EXPECT_EQ(s->errorText(), QStringLiteral("Unknown error"));
     {
-        Language fr(QStringLiteral("fr"));
+        LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(ProcessingScreen(*store, *pipeline, p.id, item).errorText(), QStringLiteral("Erreur inconnue"));
     }
     set(MediaStatus::Failed, 0.3, QStringLiteral("<b>ffmpeg</b> exited with status 1"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LanguageGuard.h"
+#include "WaitFor.h"
 #include "app/AppModel.h"
 #include "app/Settings.h"
 #include "app/SourceAvailability.h"
@@ -9,7 +11,6 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>
@@ -17,28 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Sets the interface language for the guard's lifetime.
-class Language
-{
-public:
-    explicit Language(const QString &code) : m_had(Settings::shared().contains(key())), m_old(Settings::shared().value(key()))
-    {
-        Settings::shared().setValue(key(), code);
-    }
-    ~Language()
-    {
-        if (m_had)
-            Settings::shared().setValue(key(), m_old);
-        else
-            Settings::shared().remove(key());
-    }
-
-private:
-    static QString key() { return QStringLiteral("uiLanguage"); }
-    bool m_had;
-    QVariant m_old;
-};
 
 // Source files that tests declare missing; checked from the pool's threads.
 struct MissingFiles {
@@ -69,11 +48,11 @@ struct ScreensFixture : ::testing::Test {
     std::shared_ptr<MissingFiles> missing = std::make_shared<MissingFiles>();
     std::unique_ptr<SourceAvailability> sources;
     std::unique_ptr<WindowRegistry> windows;
-    std::unique_ptr<Language> language;
+    std::unique_ptr<LanguageGuard> language;
 
     void SetUp() override
     {
-        language = std::make_unique<Language>(QStringLiteral("en"));
+        language = std::make_unique<LanguageGuard>(QStringLiteral("en"));
         // A fresh data root each time, so that a test may start over.
         const QString round = QString::number(m_round++);
         settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings") + round + QStringLiteral(".conf")));
@@ -132,14 +111,4 @@ struct ScreensFixture : ::testing::Test {
     }
 
     int m_round = 0;
-
-    // Runs the event loop until the condition holds or the time is up.
-    template <typename F>
-    static bool waitFor(F condition, int ms = 3000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    }
 };

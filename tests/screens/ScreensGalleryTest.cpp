@@ -103,7 +103,7 @@ TEST_F(ScreensGallery, EveryScreenInBothLanguagesAndAppearances)
             const QString tail = QLatin1Char('-') + lang + QLatin1Char('-') + appearance;
             TearDown();
             SetUp();
-            Language language(lang);
+            LanguageGuard language(lang);
             pipeline->setJobBody([this](Pipeline::Job) -> QCoro::Task<void> { co_await qCoro(&gate, &Gate::opened); });
             {
                 auto w = window(sidebar(), new WelcomeScreen(*store, *model));

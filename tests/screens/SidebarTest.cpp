@@ -237,7 +237,7 @@ TEST_F(SidebarTest, FooterNamesTheRunningJob)
     store->mutateMedia(b.id, b.media[0].id, false, [](MediaItem &m) { m.name = QStringLiteral("renamed.mov"); });
     EXPECT_EQ(sidebar.jobLine(), QStringLiteral("Working: renamed.mov"));
     {
-        Language fr(QStringLiteral("fr"));
+        LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(runningJobLine(*store, *pipeline), QStringLiteral("En cours : renamed.mov"));
     }
 

@@ -52,10 +52,10 @@ TEST(StatusText, EveryStatusInBothLanguages)
         m.status = c.status;
         m.progress = c.progress;
         {
-            Language fr(QStringLiteral("fr"));
+            LanguageGuard fr(QStringLiteral("fr"));
             EXPECT_EQ(statusText(m), QString::fromUtf8(c.fr));
         }
-        Language en(QStringLiteral("en"));
+        LanguageGuard en(QStringLiteral("en"));
         EXPECT_EQ(statusText(m), QString::fromUtf8(c.en));
     }
 }
@@ -82,7 +82,7 @@ TEST(StageState, FollowsTheStatus)
 
 TEST(MediaSummary, JoinsCodecDurationTimecodeAndRate)
 {
-    Language en(QStringLiteral("en"));
+    LanguageGuard en(QStringLiteral("en"));
     MediaItem m = ScreensFixture::media(QStringLiteral("a.mov"), MediaStatus::Proxy);
     EXPECT_EQ(mediaSummary(m), QStringLiteral("H.264 · 1:06:40 · TC 10:00:00:00 · 25 fps"));
     m.startTimecode.clear();

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "WaitFor.h"
 #include "app/AppModel.h"
 #include "app/Settings.h"
 #include "app/ToastCenter.h"
 #include "model/ProjectStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,14 +37,4 @@ struct ShellFixture : ::testing::Test {
     }
 
     static QUrl file(const QString &name) { return QUrl::fromLocalFile(QStringLiteral("/media/disk/") + name); }
-
-    // Runs the event loop until the condition holds or the time is up.
-    template <typename F>
-    static bool waitFor(F condition, int ms = 3000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    }
 };

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "LanguageGuard.h"
 
 #include "app/ClipExportState.h"
 #include "editor/EditorController.h"
@@ -19,11 +20,6 @@
 #include <QTest>
 
 namespace {
-
-struct LanguageGuard {
-    explicit LanguageGuard(const char *lang) { Settings::shared().setValue(QStringLiteral("uiLanguage"), QString::fromLatin1(lang)); }
-    ~LanguageGuard() { Settings::shared().remove(QStringLiteral("uiLanguage")); }
-};
 
 using ShellUiTest = ShellFixture;
 

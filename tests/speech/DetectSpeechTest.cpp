@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "../runner/Await.h"
+#include "Await.h"
 
 #include <gtest/gtest.h>
 

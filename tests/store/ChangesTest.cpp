@@ -42,11 +42,11 @@ TEST_F(ChangesTest, CreateNamesSelectsAndWrites)
 {
     auto store = makeStore();
     {
-        Language fr(QStringLiteral("fr"));
+        LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(store->createProject(QString()).name, QStringLiteral("Nouveau projet"));
     }
     {
-        Language en(QStringLiteral("en"));
+        LanguageGuard en(QStringLiteral("en"));
         EXPECT_EQ(store->createProject(QString()).name, QStringLiteral("New project"));
     }
     const Project spaces = store->createProject(QStringLiteral("  "));
@@ -291,7 +291,7 @@ TEST_F(MediaTest, MoveBetweenDisksCopiesTheFolder)
 
 TEST_F(MediaTest, MoveRefusesAnItemThatIsBeingProcessed)
 {
-    Language en(QStringLiteral("en"));
+    LanguageGuard en(QStringLiteral("en"));
     auto store = makeStore();
     const Project from = store->createProject(QStringLiteral("De"));
     const Project to = store->createProject(QStringLiteral("Vers"));

@@ -167,7 +167,7 @@ TEST_F(SaveTest, CoalescedWritesComeOnceAfterTheQuietTime)
         store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {});
     store->renameProject(other.id, QStringLiteral("O2")); // another project is not delayed
     EXPECT_EQ(saved.count(), 1);
-    ASSERT_TRUE(waitUntil([&] { return saved.count() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 2; }));
     EXPECT_EQ(saved.at(1).at(0).value<QUuid>(), p.id);
     QTest::qWait(500);
     EXPECT_EQ(saved.count(), 2);

@@ -87,7 +87,7 @@ TEST_F(MoveProjectTest, CrossesToAnotherFileSystemWhenOneIsAvailable)
 
 TEST_F(MoveProjectTest, AFailedMoveLeavesEverythingAsItWas)
 {
-    Language en(QStringLiteral("en"));
+    LanguageGuard en(QStringLiteral("en"));
     const QString file = QDir(parent()).filePath(QStringLiteral("not a folder"));
     ASSERT_TRUE(writeFile(file, "x"));
     const QString error = move(file);
@@ -103,7 +103,7 @@ TEST_F(MoveProjectTest, AFailedMoveLeavesEverythingAsItWas)
 
 TEST_F(MoveProjectTest, RefusesToMoveAProjectIntoItsOwnFolder)
 {
-    Language en(QStringLiteral("en"));
+    LanguageGuard en(QStringLiteral("en"));
     for (const QString &into : {standardFolder(project.id), QDir(standardFolder(project.id)).filePath(QStringLiteral("media"))}) {
         EXPECT_EQ(move(into), QStringLiteral("A project cannot be moved into its own folder."));
         EXPECT_EQ(ProjectStore::readProject(standardFolder(project.id)), project);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LanguageGuard.h"
+#include "WaitFor.h"
 #include "app/Settings.h"
 #include "model/Errors.h"
 #include "model/JobQueue.h"
@@ -8,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QSignalSpy>
@@ -114,20 +115,6 @@ inline void placeProject(const QString &folder, const Project &p)
     ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.json")), Json::writeProject(p)));
 }
 
-// Runs the event loop until `done` or the timeout.
-template <typename F>
-bool waitUntil(F done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 namespace detail {
 inline QCoro::Task<void> settle(QCoro::Task<void> task, QString &error, bool &done)
 {
@@ -148,15 +135,9 @@ inline QString finish(QCoro::Task<void> task)
     QString error;
     bool done = false;
     auto settling = detail::settle(std::move(task), error, done);
-    EXPECT_TRUE(waitUntil([&done] { return done; }, 60000));
+    EXPECT_TRUE(waitFor([&done] { return done; }, 60000));
     return error;
 }
-
-// Sets the interface language for one scope.
-struct Language {
-    explicit Language(const QString &code) { Settings::shared().setValue(QStringLiteral("uiLanguage"), code); }
-    ~Language() { Settings::shared().remove(QStringLiteral("uiLanguage")); }
-};
 
 // A data root and settings file of its own for every test.
 struct StoreTest : ::testing::Test {
