@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 
@@ -246,8 +247,11 @@ void RootView::dropEvent(QDropEvent *event)
 void RootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    for (const QString &id : windowsToOpen(qEnvironmentVariable("PL_OPEN")))
-        WindowRegistry::shared().open(id);
+    // After the main window is on screen, so the opened windows stand in front.
+    QTimer::singleShot(0, this, [] {
+        for (const QString &id : windowsToOpen(qEnvironmentVariable("PL_OPEN")))
+            WindowRegistry::shared().open(id);
+    });
 }
 
 void RootView::resizeEvent(QResizeEvent *event)
