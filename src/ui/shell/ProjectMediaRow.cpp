@@ -70,6 +70,8 @@ QWidget *headings()
     auto heading = [](const QString &text) {
         auto *label = new TextLabel(text, Font::lato(11, QFont::Bold), Theme::muted);
         label->setKerning(0.6);
+        // Room for the accents of capitals ("DURÉE") above the cap height.
+        label->setMinimumHeight(label->fontMetrics().height() + 4);
         return label;
     };
     h->addWidget(heading(L::tr(QStringLiteral("NOM"), QStringLiteral("NAME"))), 1);
