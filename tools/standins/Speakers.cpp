@@ -1,6 +1,6 @@
 #include "Speakers.h"
 
-#include "Spectrum.h"
+#include "VoicePrint.h"
 #include "VoiceActivity.h"
 
 #include <algorithm>

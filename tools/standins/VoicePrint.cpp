@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "VoicePrint.h"
 
 #include <algorithm>
 #include <array>
