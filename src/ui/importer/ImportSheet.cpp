@@ -25,10 +25,7 @@ ImportSheet::ImportSheet(const QUrl &file, std::optional<QUuid> project, AppMode
     setObjectName(QStringLiteral("importSheet"));
     setWindowTitle(L::tr(QStringLiteral("Importer"), QStringLiteral("Import")));
     setFixedWidth(640);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::surface());
-    setPalette(pal);
+    Kit::fillBackground(this, Theme::surface());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);

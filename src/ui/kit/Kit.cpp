@@ -3,6 +3,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPalette>
+#include <QWidget>
 
 #include <cmath>
 
@@ -59,3 +61,11 @@ void clearShadow(QWidget *widget)
 }
 
 } // namespace Kit
+
+void Kit::fillBackground(QWidget *widget, const QColor &color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}

@@ -27,6 +27,9 @@ QString elide(const QFont &font, const QString &text, int width);
 
 // A soft shadow under the widget, drawn outside its rectangle. radius is the
 // design's shadow radius; Qt's blur radius is about twice that.
+// Paints the widget's whole background in one colour.
+void fillBackground(QWidget *widget, const QColor &color);
+
 void setShadow(QWidget *widget, const QColor &color, qreal radius, QPointF offset);
 void clearShadow(QWidget *widget);
 

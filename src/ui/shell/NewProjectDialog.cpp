@@ -22,10 +22,7 @@ NewProjectDialog::NewProjectDialog(ProjectStore &store, AppModel &model, QWidget
 {
     setWindowTitle(L::tr(QStringLiteral("Nouveau projet"), QStringLiteral("New project")));
     setFixedWidth(440);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::surface());
-    setPalette(pal);
+    Kit::fillBackground(this, Theme::surface());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);

@@ -102,10 +102,7 @@ RootView::RootView(ProjectStore &store, AppModel &model, ToastCenter &toasts, Cl
     : QWidget(parent), m_store(store), m_model(model), m_clip(clip), m_screens(std::move(screens))
 {
     setAcceptDrops(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::background());
-    setPalette(pal);
+    Kit::fillBackground(this, Theme::background());
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -115,10 +112,7 @@ RootView::RootView(ProjectStore &store, AppModel &model, ToastCenter &toasts, Cl
     row->addWidget(sidebar);
     auto *divider = new QWidget(this);
     divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, Theme::border());
-    divider->setPalette(dp);
+    Kit::fillBackground(divider, Theme::border());
     row->addWidget(divider);
     auto *central = new QWidget(this);
     m_stack = new QStackedLayout(central);
