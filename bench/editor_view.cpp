@@ -4,7 +4,7 @@
 // plain QTextEdit and grabbed (counter "ratio_to_plain").
 
 #include "BenchData.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
 #include "ui/editor/TranscriptTextView.h"

@@ -6,8 +6,8 @@
 // top of the programs. The wrappers' own start-up (a shell and two `date`
 // runs per program) falls outside the logged spans, so it counts against the
 // job: the figure is an upper bound.
-#include "app/Settings.h"
-#include "app/ToastCenter.h"
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/Pipeline.h"

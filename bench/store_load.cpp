@@ -2,7 +2,7 @@
 // words) against bare QJsonDocument parsing of the same files, and one
 // project's save against its bare serialisation.
 // Goals: load / parse <= 1.5, save / serialise <= 2.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "model/Json.h"
 #include "model/ProjectFolders.h"
 #include "model/ProjectStore.h"

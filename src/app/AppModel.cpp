@@ -1,8 +1,8 @@
 #include "app/AppModel.h"
 
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "editor/EditorController.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 

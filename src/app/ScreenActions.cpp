@@ -1,10 +1,10 @@
 #include "app/ScreenActions.h"
 
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "model/Errors.h"
 #include "model/JobQueue.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/SidebarRows.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 

@@ -1,6 +1,6 @@
 #include "app/StatusText.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/MediaProbe.h"
 
 #include <algorithm>

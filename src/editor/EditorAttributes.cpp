@@ -1,6 +1,6 @@
 #include "editor/EditorAttributes.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <cmath>
 

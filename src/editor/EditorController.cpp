@@ -1,6 +1,6 @@
 #include "editor/EditorController.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "editor/EditorText.h"
 #include "editor/TranscriptText.h"
 #include "model/FrameRate.h"

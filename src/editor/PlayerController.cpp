@@ -1,7 +1,7 @@
 #include "editor/PlayerController.h"
 
 #include "editor/QtMediaBackend.h"
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QMediaPlayer>
 

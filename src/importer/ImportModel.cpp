@@ -1,8 +1,8 @@
 #include "importer/ImportModel.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "model/Errors.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/Languages.h"
 #include "model/ProjectStore.h"
 

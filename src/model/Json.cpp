@@ -1,7 +1,7 @@
 #include "model/Json.h"
 
 #include "model/JsonSupport.h"
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

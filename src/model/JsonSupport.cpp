@@ -1,6 +1,6 @@
 #include "model/JsonSupport.h"
 
-#include "model/L.h"
+#include "base/L.h"
 
 namespace JsonSupport {
 

@@ -2,7 +2,7 @@
 
 #include "model/JsonSupport.h"
 #include "model/JsonText.h"
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "model/Languages.h"
 
-#include "model/L.h"
+#include "base/L.h"
 
 const QList<TranscriptionLanguage> &transcriptionLanguages()
 {

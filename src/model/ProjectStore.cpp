@@ -1,6 +1,6 @@
 #include "model/ProjectStore.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "model/Background.h"
 #include "model/Json.h"
 

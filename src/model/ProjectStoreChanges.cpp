@@ -1,9 +1,9 @@
 // Changes to projects, media items and the selection.
 #include "model/ProjectStore.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "model/FileManager.h"
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QDir>
 #include <QFileInfo>

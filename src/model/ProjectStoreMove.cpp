@@ -3,7 +3,7 @@
 
 #include "model/Background.h"
 #include "model/Errors.h"
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QDir>
 #include <QFileInfo>

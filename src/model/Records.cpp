@@ -1,6 +1,6 @@
 #include "model/Records.h"
 
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QStringList>
 

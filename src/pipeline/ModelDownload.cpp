@@ -1,6 +1,6 @@
 #include "pipeline/ModelDownload.h"
 
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "pipeline/ModelManager.h"
 
-#include "app/Settings.h"
-#include "model/L.h"
+#include "base/Settings.h"
+#include "base/L.h"
 #include "pipeline/ModelDownload.h"
 
 #include <QDir>

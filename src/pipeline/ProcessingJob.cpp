@@ -1,9 +1,9 @@
 #include "pipeline/ProcessingJob.h"
 
-#include "app/Settings.h"
-#include "app/ToastCenter.h"
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "model/Json.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ProcessingRun.h"

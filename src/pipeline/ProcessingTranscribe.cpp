@@ -1,4 +1,4 @@
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/ProcessingRun.h"
 #include "pipeline/QualityControl.h"

@@ -1,6 +1,6 @@
 #include "pipeline/Proxy.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ToolProcess.h"
 

@@ -1,6 +1,6 @@
 #include "pipeline/Speakers.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QFileInfo>

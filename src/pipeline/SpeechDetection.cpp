@@ -1,7 +1,7 @@
 #include "pipeline/SpeechDetection.h"
 
 #include "model/Errors.h"
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QFile>
 #include <QLocale>

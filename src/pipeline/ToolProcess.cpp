@@ -1,6 +1,6 @@
 #include "pipeline/ToolProcess.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/NextSignal.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "pipeline/TrackAnalyzer.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ToolProcess.h"
 #include "pipeline/Wav.h"

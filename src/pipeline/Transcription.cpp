@@ -1,7 +1,7 @@
 #include "pipeline/Transcription.h"
 
 #include "model/Errors.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/Settings.h"
-#include "model/L.h"
+#include "base/Settings.h"
+#include "base/L.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 
 #include <QSignalSpy>
 

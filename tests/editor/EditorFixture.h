@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WaitFor.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "editor/MediaBackend.h"
 #include "model/ProjectStore.h"

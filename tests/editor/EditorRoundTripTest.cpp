@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ClipExportState.h"
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/KitButton.h"

@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "LanguageGuard.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/KitButton.h"

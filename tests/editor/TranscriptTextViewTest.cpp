@@ -1,8 +1,8 @@
 #include "EditorFixture.h"
 
 #include "app/AppModel.h"
-#include "app/ToastCenter.h"
-#include "model/L.h"
+#include "base/ToastCenter.h"
+#include "base/L.h"
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/editor/TranscriptTextView.h"

@@ -1,6 +1,6 @@
 #include "EditorTextFixtures.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QTemporaryDir>
 #include <QTextCursor>

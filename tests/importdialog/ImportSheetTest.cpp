@@ -1,7 +1,7 @@
 #include "../importer/ImportFakes.h"
 
 #include "app/AppModel.h"
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/importer/LevelBar.h"

@@ -3,7 +3,7 @@
 #include "ImportFakes.h"
 
 #include "TestMedia.h"
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"
 

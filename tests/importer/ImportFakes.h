@@ -6,7 +6,7 @@
 
 #include "LanguageGuard.h"
 #include "WaitFor.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "importer/ImportModel.h"
 #include "model/Errors.h"
 #include "model/JobQueue.h"

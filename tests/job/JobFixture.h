@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LanguageGuard.h"
-#include "app/Settings.h"
-#include "app/ToastCenter.h"
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"

@@ -1,4 +1,4 @@
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/FieldLabel.h"

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "ui/kit/Theme.h"
 
 #include <QApplication>

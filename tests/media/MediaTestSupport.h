@@ -2,7 +2,7 @@
 
 #include "Await.h"
 #include "LanguageGuard.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LanguageGuard.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "pipeline/ModelManager.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 
 #include "WaitFor.h"
 #include "app/AppModel.h"
-#include "app/Settings.h"
-#include "app/ToastCenter.h"
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "model/ProjectStore.h"
 
 #include <QCoreApplication>

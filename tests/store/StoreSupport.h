@@ -2,7 +2,7 @@
 
 #include "LanguageGuard.h"
 #include "WaitFor.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "model/Errors.h"
 #include "model/JobQueue.h"
 #include "model/Json.h"

@@ -1,7 +1,7 @@
 #include "ui/editor/EditorScreen.h"
 
 #include "editor/EditorController.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Kit.h"

@@ -1,7 +1,7 @@
 #include "ui/editor/TranscriptTextView.h"
 
 #include "editor/EditorController.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "ui/kit/Theme.h"
 
 #include <QAbstractTextDocumentLayout>

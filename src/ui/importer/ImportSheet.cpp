@@ -1,8 +1,8 @@
 #include "ui/importer/ImportSheet.h"
 
 #include "app/AppModel.h"
-#include "app/Settings.h"
-#include "model/L.h"
+#include "base/Settings.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/kit/Kit.h"

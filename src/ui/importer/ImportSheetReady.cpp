@@ -3,7 +3,7 @@
 #include "ui/importer/ImportSheet.h"
 
 #include "app/StatusText.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/Languages.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/kit/Badge.h"

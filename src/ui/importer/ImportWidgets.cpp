@@ -1,6 +1,6 @@
 #include "ui/importer/ImportWidgets.h"
 
-#include "model/L.h"
+#include "base/L.h"
 #include "pipeline/TrackAnalyzer.h"
 #include "ui/importer/LevelBar.h"
 #include "ui/kit/Icons.h"

@@ -1,6 +1,6 @@
 #include "ui/kit/Theme.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QApplication>
 #include <QStyle>

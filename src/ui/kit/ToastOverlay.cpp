@@ -1,6 +1,6 @@
 #include "ui/kit/ToastOverlay.h"
 
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 

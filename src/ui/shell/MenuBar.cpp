@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "editor/EditorController.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/shell/WindowRegistry.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/ProcessingScreen.h"
 
 #include "app/StatusText.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 #include "ui/kit/Card.h"

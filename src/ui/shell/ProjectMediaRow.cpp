@@ -1,7 +1,7 @@
 #include "ui/shell/ProjectMediaRow.h"
 
 #include "app/StatusText.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/Languages.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/KitButton.h"

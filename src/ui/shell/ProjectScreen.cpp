@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ScreenActions.h"
 #include "app/SourceAvailability.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 #include "ui/kit/Card.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ClipExportState.h"
-#include "app/ToastCenter.h"
+#include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Kit.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ScreenActions.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 #include "ui/kit/KitButton.h"

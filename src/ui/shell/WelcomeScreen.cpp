@@ -1,7 +1,7 @@
 #include "ui/shell/WelcomeScreen.h"
 
 #include "app/AppModel.h"
-#include "model/L.h"
+#include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/KitButton.h"

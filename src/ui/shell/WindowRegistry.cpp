@@ -1,6 +1,6 @@
 #include "ui/shell/WindowRegistry.h"
 
-#include "model/L.h"
+#include "base/L.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "model/L.h"
+#include "base/L.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 bool L::isFrench()
 {
