@@ -1,0 +1,16 @@
+#pragma once
+
+#include "model/Records.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+// The self-test's steps that drive the export and the engines.
+namespace SelfTest {
+// full and highlights as .txt, .docx and .pdf in the work folder.
+void exportDocuments(const Project &project, const MediaItem &item, const QString &work);
+// clip_copy.mov (stream copy) and clip_burn.mov (burnt-in timecode).
+QCoro::Task<void> exportClips(MediaItem item, QString proxy, double start, double end, QString work);
+// "engines: ..." naming what transcribed, detected speech and speakers.
+QString describeEngines();
+} // namespace SelfTest
