@@ -12,6 +12,7 @@
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"
 #include "selftest/SelfTest.h"
+#include "selftest/SnapshotAutomation.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
@@ -148,7 +149,7 @@ bool Application::finishLaunching()
         return false;
     WindowRegistry::shared().open(QStringLiteral("main"));
     // The launch task: unfinished items are queued again, then automation.
-    QTimer::singleShot(0, qApp, [] { ProjectStore::shared().resumeInterrupted(); });
+    QTimer::singleShot(0, qApp, [] { SnapshotAutomation::start(); });
     return true;
 }
 

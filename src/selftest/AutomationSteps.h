@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+// The launch automation's steps that drive the editor, the translation and
+// the dialogs.
+namespace SnapshotAutomation {
+// Searches the open transcript (PL_SEARCH).
+void search(const QString &query);
+// Translates the open transcript and prints the outcome (PL_TRANSLATE).
+QCoro::Task<void> translate(QString target);
+// Highlights a first passage when there is none, selects a second one,
+// seeks to 9.4 s, and with `copy` prints what the copy put on the clipboard.
+QCoro::Task<void> selectPassage(bool copy);
+// Requests the export, translate or details dialog (PL_SHEET).
+QCoro::Task<void> openSheet(QString name);
+} // namespace SnapshotAutomation

@@ -1,0 +1,132 @@
+#include "selftest/SelfTest.h"
+#include "selftest/SnapshotAutomation.h"
+
+#include "model/Errors.h"
+#include "pipeline/TrackAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MediaItem itemAt(const FrameRate &rate, const QString &start)
+{
+    MediaItem item;
+    item.rate = rate;
+    item.startTimecode = start;
+    item.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Anna"), 0}};
+    return item;
+}
+
+} // namespace
+
+TEST(SelfTestArguments, SwitchNeedsTwoPathsAndTheFirstOccurrenceWins)
+{
+    EXPECT_FALSE(SelfTest::isRequested({"palomet", "--selftest", "a.mov"}));
+    EXPECT_FALSE(SelfTest::isRequested({"palomet"}));
+    EXPECT_EQ(SelfTest::paths({"palomet", "--selftest", "a.mov", "w", "--selftest", "b", "c"}),
+              (QStringList{"a.mov", "w"}));
+    EXPECT_EQ(SelfTest::paths({"palomet", "--export-manual", "m.pdf", "--selftest", "a", "w"}),
+              (QStringList{"a", "w"}));
+}
+
+TEST(SelfTestLines, ListsQuoteAndEscape)
+{
+    EXPECT_EQ(SelfTest::list({}), "[]");
+    EXPECT_EQ(SelfTest::list({"aac/2ch", "a\"b\\c"}), "[\"aac/2ch\", \"a\\\"b\\\\c\"]");
+}
+
+TEST(SelfTestLines, ProbeLineOfAnAudioFile)
+{
+    SourceInfo info;
+    info.container = "WAV";
+    info.audioStreams = {AudioStreamInfo{0, "pcm_s16le", 2, 48000, std::nullopt}};
+    const QString line = SelfTest::probeLine(info);
+    EXPECT_TRUE(line.startsWith("probe: WAV ")) << qPrintable(line);
+    EXPECT_TRUE(line.endsWith(" - TC none audio [\"pcm_s16le/2ch\"]")) << qPrintable(line);
+}
+
+TEST(SelfTestLines, TrackLinesKeepTheirEmptyItem)
+{
+    TrackCandidate usable;
+    usable.choice.label = "Piste 1";
+    usable.levelDB = -23.44;
+    usable.isSilent = false;
+    EXPECT_EQ(SelfTest::trackLine(usable), "  track Piste 1 -23.4 dB  distinct");
+    TrackCandidate duplicate = usable;
+    duplicate.duplicateOf = "0-all";
+    EXPECT_EQ(SelfTest::trackLine(duplicate), "  track Piste 1 -23.4 dB  dup of 0-all");
+    TrackCandidate silent;
+    silent.choice.label = "Piste 2";
+    EXPECT_EQ(SelfTest::trackLine(silent), "  track Piste 2 -120.0 dB silent distinct");
+}
+
+TEST(SelfTestLines, TimecodesOfRemovedPassagesAndParagraphs)
+{
+    const MediaItem item = itemAt(FrameRate{25, 1, false}, "10:00:00:00");
+    QCItem removed;
+    removed.start = 12.5;
+    removed.end = 14;
+    removed.reason = "loop";
+    removed.text = "encore encore";
+    EXPECT_EQ(SelfTest::removedLine(item, removed), QString::fromUtf8("  QC removed [10:00:12:12–10:00:14:00] loop: encore encore"));
+
+    const MediaItem plain = itemAt(FrameRate{25, 1, false}, "00:00:00:00");
+    Paragraph paragraph;
+    paragraph.speakerID = "S1";
+    paragraph.words = {Word{"Bonjour,", 3.02, 3.5}, Word{"oui.", 3.6, 4}};
+    EXPECT_EQ(SelfTest::paragraphLine(plain, paragraph), "  [00:00:03:00] Anna: Bonjour, oui.");
+    paragraph.words.clear();
+    paragraph.speakerID = "S9";
+    EXPECT_EQ(SelfTest::paragraphLine(plain, paragraph), "  [00:00:00:00] S9: ");
+
+    EXPECT_EQ(SelfTest::tc(itemAt(FrameRate{30000, 1001, true}, "10:00:00;00"), 0), "10:00:00;00");
+    EXPECT_EQ(SelfTest::tc(itemAt(FrameRate{25, 1, false}, "not a timecode"), 1), "00:00:01:00");
+}
+
+TEST(SelfTestLines, QualityAndProxyLines)
+{
+    QCReport qc;
+    qc.speechSeconds = 10.84;
+    qc.totalSeconds = 13.06;
+    qc.speechRegions = 2;
+    qc.uncertainWords = 3;
+    EXPECT_EQ(SelfTest::qcLine(qc), "QC: speech 10.8s of 13.1s in 2 regions; language - (p=0.00); uncertain words 3");
+    qc.languageDetected = "fr";
+    qc.languageProbability = 0.876;
+    EXPECT_TRUE(SelfTest::qcLine(qc).contains("language fr (p=0.88)"));
+    EXPECT_EQ(SelfTest::proxyText("a|b\nc\n"), "a|b | c | ");
+}
+
+TEST(SelfTestChecks, AFailedCheckPrintsItsMarkAndThrows)
+{
+    EXPECT_NO_THROW(SelfTest::check(true, "fine"));
+    try {
+        SelfTest::check(false, "search with no result");
+        FAIL();
+    } catch (const ToolError &error) {
+        EXPECT_EQ(error.message(), "check failed: search with no result");
+    }
+}
+
+TEST(AutomationVariables, IndexTable)
+{
+    struct Case {
+        std::optional<QString> text;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt}, {"", std::nullopt},   {"1", 1},          {"+1", 1},
+        {" 1", std::nullopt},         {"a", std::nullopt},  {"-1", std::nullopt}, {"2", std::nullopt},
+        {"0", 0},                     {"99999999999999999999", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SnapshotAutomation::index(c.text, 2), c.expected) << qPrintable(c.text.value_or("<unset>"));
+}
+
+TEST(AutomationVariables, SnapshotNamesChangeOnlyTheFileSuffix)
+{
+    EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/shot.png", 0), "/tmp/shot.png");
+    EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/shot.png", 2), "/tmp/shot-2.png");
+    EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/a.png/shot.png", 1), "/tmp/a.png/shot-1.png");
+    EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/shot", 1), "/tmp/shot");
+}
