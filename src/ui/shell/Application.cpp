@@ -15,6 +15,7 @@
 #include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/shell/DialogPresenter.h"
 #include "ui/shell/ProcessingScreen.h"
@@ -86,6 +87,9 @@ QWidget *mainContent()
     factories.import = [&store, &model](const QUrl &file, QWidget *parent) -> QDialog * {
         return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),
                                ImportModel::Services::real(), parent);
+    };
+    factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
+        return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
     };
     new DialogPresenter(store, model, root, std::move(factories));
     return root;
