@@ -236,6 +236,17 @@ TEST(PdfWriter, StyledDocumentHighlightsOnlyTheHighlightedRun)
     }
     EXPECT_EQ(highlighted, 1);
     EXPECT_TRUE(DocumentBuilder::attributed({})->isEmpty());
+
+    // Label colours: palette entry 9 & 7 = 1, and the default.
+    auto colourOf = [&](const QString &text) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (b.text() == text)
+                return b.begin().fragment().charFormat().foreground().color();
+        }
+        return QColor();
+    };
+    EXPECT_EQ(colourOf(QStringLiteral("[10:00:01:00]  Ana")), QColor(0xF43F5E));
+    EXPECT_EQ(colourOf(QStringLiteral("[10:00:09:12]")), QColor(0x4F46E5));
 }
 
 TEST(TranscriptExport, ProposedNamesAndWrittenFormats)
