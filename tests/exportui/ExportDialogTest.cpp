@@ -4,7 +4,9 @@
 #include "ExportUiFixture.h"
 #include "LanguageGuard.h"
 
+#include "app/AppModel.h"
 #include "ui/kit/KitButton.h"
+#include "ui/shell/DialogPresenter.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -201,4 +203,30 @@ TEST_F(ExportDialogTest, ExporterReportsWithAToastOrAnAlert)
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_FALSE(toasts.message());
     EXPECT_EQ(revealed.size(), 1);
+}
+
+// The main window presents the dialog for AppModel's request and clears the
+// request once Export has closed it.
+TEST_F(ExportDialogTest, PresentedForTheExportRequest)
+{
+    AppModel model(*store, toasts);
+    QWidget window;
+    window.show();
+    DialogPresenter::Factories factories;
+    factories.exportDialog = [&](bool wholeProject, QWidget *parent) -> QDialog * {
+        return new ExportDialog(wholeProject, *store, model.editor(),
+                                [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) {
+                                    call = Call{p, m, o};
+                                },
+                                parent);
+    };
+    new DialogPresenter(*store, model, &window, std::move(factories));
+    model.setShowExport(true, true);
+    ExportDialog *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<ExportDialog *>()) && dialog->isVisible(); }));
+    EXPECT_TRUE(dialog->scopeAll());
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    EXPECT_FALSE(model.showExport());
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(call->media.size(), 2);
 }
