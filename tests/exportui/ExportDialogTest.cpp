@@ -151,6 +151,7 @@ TEST_F(ExportDialogTest, ExportStoresThePendingEditFirst)
     QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
     EXPECT_EQ(editor->savedRebuilds, 1);
     EXPECT_FALSE(editor->hasPendingRebuild());
+    EXPECT_TRUE(waitFor([&] { return call.has_value(); })); // not left for the next test
 }
 
 TEST_F(ExportDialogTest, LooksInBothLanguages)
