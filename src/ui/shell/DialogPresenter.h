@@ -7,10 +7,13 @@
 #include <QUuid>
 
 #include <functional>
+#include <utility>
 
 class AppModel;
 class EditorController;
 class ProjectStore;
+class QMessageBox;
+class QPushButton;
 class QWidget;
 struct MediaRef;
 
@@ -46,6 +49,11 @@ private:
     void presentImport();
     QDialog *placeholder(const QString &title, const QString &text);
     void present(QPointer<QDialog> &slot, QDialog *dialog, std::function<void()> onClosed);
+    // A question in the body, its explanation, a destructive confirming
+    // button (the default) and Cancel.
+    std::pair<QMessageBox *, QPushButton *> alertBox(const QString &question, const QString &message,
+                                                     const QString &confirmText);
+    static void closeIfCleared(const QPointer<QDialog> &dialog, bool requested);
 
     ProjectStore &m_store;
     AppModel &m_model;
