@@ -135,11 +135,6 @@ void Application::startUp()
         if (key == QLatin1String("uiLanguage"))
             windows.rebuildAll();
     }, Qt::QueuedConnection); // the change may come from a widget that the rebuild deletes
-    // The Edit menu names the edit mode it toggles.
-    QObject::connect(&AppModel::shared().editor(), &EditorController::editModeChanged, &windows, [&windows] {
-        if (auto *main = qobject_cast<QMainWindow *>(windows.window(QStringLiteral("main"))))
-            MenuBar::build(main->menuBar(), AppModel::shared(), windows);
-    }, Qt::QueuedConnection); // not while the triggering menu item runs
 }
 
 bool Application::finishLaunching()
