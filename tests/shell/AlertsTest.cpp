@@ -5,6 +5,7 @@
 #include "ui/shell/DialogPresenter.h"
 #include "ui/shell/RenamePrompt.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -181,6 +182,34 @@ TEST_F(AlertsTest, QuestionsAreInTheBody)
     QWidget *rename = shown("rename");
     EXPECT_TRUE(bodyTexts(rename).contains(QStringLiteral("Renommer le projet")));
     EXPECT_GE(rename->width(), 440);
+}
+
+} // namespace
+
+namespace {
+
+// Saves each alert for a look, in both languages (build/screens).
+TEST_F(AlertsTest, Gallery)
+{
+    const QString folder = QStringLiteral(PALOMET_BINARY_DIR "/screens");
+    QDir().mkpath(folder);
+    const QUuid project = store->createProject(QStringLiteral(
+        "Entretiens de la semaine du documentaire sur les pêcheurs de l'estuaire, tournage de printemps")).id;
+    const QUuid media = addMedia(project, QStringLiteral("a.mov"));
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard language(lang);
+        model->setConfirmDelete(project);
+        model->setConfirmRemoveMedia(MediaRef{project, media});
+        model->setRenameProject(project);
+        for (const char *name : {"delete", "remove", "rename"}) {
+            QWidget *alert = shown(name);
+            ASSERT_NE(alert, nullptr);
+            const QImage image = alert->grab().toImage();
+            EXPECT_TRUE(image.save(folder + QStringLiteral("/alert-%1-%2.png").arg(QLatin1String(name), QLatin1String(lang))));
+            qobject_cast<QDialog *>(alert)->reject();
+            EXPECT_TRUE(gone(name));
+        }
+    }
 }
 
 } // namespace

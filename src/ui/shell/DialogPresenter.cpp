@@ -169,6 +169,11 @@ std::pair<QMessageBox *, QPushButton *> DialogPresenter::alertBox(const QString 
     box->setTextFormat(Qt::PlainText);
     box->setText(question);
     box->setInformativeText(message);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
     QPushButton *confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     box->setDefaultButton(confirm);

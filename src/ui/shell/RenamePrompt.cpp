@@ -27,7 +27,8 @@ RenamePrompt::RenamePrompt(const QString &name, QWidget *parent)
     m_field = new QLineEdit(name, this);
     m_field->setFont(Theme::font(14));
     m_field->setAccessibleName(title);
-    m_field->selectAll();
+    // All selected, to type over, with the name's start in view.
+    m_field->setSelection(int(name.size()), -int(name.size()));
     column->addWidget(m_field);
 
     // Only the default button answers Return; the field's returnPressed is
