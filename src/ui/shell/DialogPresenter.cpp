@@ -97,39 +97,29 @@ void DialogPresenter::update()
     }
 
     if (m_model.confirmRemoveMedia() && !m_remove) {
-        auto [box, remove] = alertBox(L::tr(QStringLiteral("Retirer ce fichier du projet ?"),
-                                            QStringLiteral("Remove this file from the project?")),
-                                      L::tr(QStringLiteral("Sa transcription, ses highlights, sa traduction et son proxy "
-                                                           "seront effacés. Le fichier source d'origine n'est jamais touché."),
-                                            QStringLiteral("Its transcript, highlights, translation and proxy will be "
-                                                           "deleted. The original source file is never touched.")),
-                                      L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")));
-        // Read at the alert's end, not on the button's click: by then the
-        // closing has run, and the request must still be there to act on.
-        present(m_remove, box, [this, box, remove] {
-            if (box->clickedButton() == remove)
-                confirmRemove();
-            else
-                m_model.setConfirmRemoveMedia(std::nullopt);
-        });
+        presentAlert(m_remove,
+                     L::tr(QStringLiteral("Retirer ce fichier du projet ?"),
+                           QStringLiteral("Remove this file from the project?")),
+                     L::tr(QStringLiteral("Sa transcription, ses highlights, sa traduction et son proxy "
+                                          "seront effacés. Le fichier source d'origine n'est jamais touché."),
+                           QStringLiteral("Its transcript, highlights, translation and proxy will be "
+                                          "deleted. The original source file is never touched.")),
+                     L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")),
+                     [this] { confirmRemove(); }, [this] { m_model.setConfirmRemoveMedia(std::nullopt); });
     }
 
     if (m_model.confirmDelete() && !m_delete) {
-        auto [box, erase] = alertBox(L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
-                                           QStringLiteral("Are you really sure you want to delete this project?")),
-                                     L::tr(QStringLiteral("Les transcriptions, les highlights et les proxys de ce projet "
-                                                          "seront supprimés définitivement. Vos fichiers sources "
-                                                          "d'origine ne seront jamais touchés."),
-                                           QStringLiteral("Transcripts, highlights and proxies of this project will be "
-                                                          "permanently removed. Your original source files are never "
-                                                          "touched.")),
-                                     L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")));
-        present(m_delete, box, [this, box, erase] {
-            if (box->clickedButton() == erase)
-                confirmDelete();
-            else
-                m_model.setConfirmDelete(std::nullopt);
-        });
+        presentAlert(m_delete,
+                     L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
+                           QStringLiteral("Are you really sure you want to delete this project?")),
+                     L::tr(QStringLiteral("Les transcriptions, les highlights et les proxys de ce projet "
+                                          "seront supprimés définitivement. Vos fichiers sources "
+                                          "d'origine ne seront jamais touchés."),
+                           QStringLiteral("Transcripts, highlights and proxies of this project will be "
+                                          "permanently removed. Your original source files are never "
+                                          "touched.")),
+                     L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")),
+                     [this] { confirmDelete(); }, [this] { m_model.setConfirmDelete(std::nullopt); });
     }
 
     if (m_model.renameProject() && !m_rename) {
@@ -159,8 +149,9 @@ void DialogPresenter::closeIfCleared(const QPointer<QDialog> &dialog, bool reque
         dialog->reject();
 }
 
-std::pair<QMessageBox *, QPushButton *> DialogPresenter::alertBox(const QString &question, const QString &message,
-                                                                 const QString &confirmText)
+void DialogPresenter::presentAlert(QPointer<QDialog> &slot, const QString &question, const QString &message,
+                                   const QString &confirmText, std::function<void()> confirm,
+                                   std::function<void()> dismiss)
 {
     auto *box = new QMessageBox(m_window);
     box->setIcon(QMessageBox::Warning);
@@ -174,10 +165,17 @@ std::pair<QMessageBox *, QPushButton *> DialogPresenter::alertBox(const QString 
         bold.setBold(true);
         label->setFont(bold);
     }
-    QPushButton *confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
+    QPushButton *confirmButton = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    box->setDefaultButton(confirm);
-    return {box, confirm};
+    box->setDefaultButton(confirmButton);
+    // Decided at the alert's end, not on the button's click: by then the
+    // closing has run, and the request must still be there to act on.
+    present(slot, box, [box, confirmButton, confirm = std::move(confirm), dismiss = std::move(dismiss)] {
+        if (box->clickedButton() == confirmButton)
+            confirm();
+        else
+            dismiss();
+    });
 }
 
 void DialogPresenter::presentImport()
