@@ -225,8 +225,15 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
 
     // The load's own read-back stands for rebuild(false): nothing is stored.
     m_maps = std::move(result.maps);
+    m_mapsStale = false;
     m_highlights = result.transcript.highlightRuns();
     m_uncertainCount = result.uncertainCount;
+    if (!m_searchQuery.isEmpty())
+        applySearch(false);
+    // A new text starts with the caret at its top.
+    m_textSelection = {};
+    emit selectRequested(m_textSelection);
+    selectionChanged();
     ++m_revision;
     emit textLoaded();
     emit underlineChanged();
@@ -240,8 +247,11 @@ void EditorController::rebuild(bool save)
     ReadBackResult result = TranscriptText::readBack(*m_document, stored, item ? item->speakers : QList<Speaker>{},
                                                      showTranslation());
     m_maps = std::move(result.maps);
+    m_mapsStale = false;
     m_highlights = result.transcript.highlightRuns();
     m_uncertainCount = result.uncertainCount;
+    if (!m_searchQuery.isEmpty())
+        applySearch(false);
     if (save && m_projectID && m_mediaID && item && item->transcript) {
         m_store.mutateMedia(*m_projectID, *m_mediaID, true,
                             [transcript = std::move(result.transcript)](MediaItem &media) {
@@ -270,6 +280,7 @@ void EditorController::scheduleRebuild()
 void EditorController::onContentsChange(int position, int removed, int added)
 {
     Q_UNUSED(removed);
+    m_mapsStale = true;
     if (m_internal > 0)
         return;
     if (m_userInput > 0 && added > 0) {
@@ -426,15 +437,3 @@ void EditorController::setEditMode(bool on)
     emit editModeChanged(on);
 }
 
-// --- Operations of the editor that other screens call ---------------------
-
-void EditorController::requestFocusSearch()
-{
-    emit focusSearchRequested();
-}
-
-void EditorController::searchNext(int) {}
-void EditorController::nextUncertain() {}
-void EditorController::copyWithTimecode() { flushPendingRebuild(); }
-void EditorController::toggleHighlight() { flushPendingRebuild(); }
-void EditorController::exportClip() { flushPendingRebuild(); }

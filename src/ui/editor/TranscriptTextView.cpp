@@ -2,6 +2,7 @@
 
 #include "editor/EditorController.h"
 #include "base/L.h"
+#include "ui/editor/EditorKeyMonitor.h"
 #include "ui/kit/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -112,6 +113,11 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         connect(m_controller, &EditorController::underlineChanged, this, repaint);
         connect(m_controller, &EditorController::openItemChanged, this, repaint);
         connect(m_controller, &EditorController::scrollRequested, this, &TranscriptTextView::onScrollRequested);
+        connect(m_controller, &EditorController::searchChanged, this, repaint);
+        connect(m_controller, &EditorController::selectRequested, this, &TranscriptTextView::onSelectRequested);
+        connect(m_controller, &EditorController::revealRequested, this, &TranscriptTextView::onRevealRequested);
+        connect(this, &QTextEdit::cursorPositionChanged, this, &TranscriptTextView::syncSelection);
+        connect(this, &QTextEdit::selectionChanged, this, &TranscriptTextView::syncSelection);
     }
     applyTheme();
     applyEditMode(m_controller && m_controller->editMode());
@@ -242,7 +248,8 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+    if ((event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier))
+        || (event->key() == secondPlayKey && !(event->modifiers() & ~Qt::KeypadModifier))) {
         m_controller->player()->togglePlay();
         event->accept();
         return;
@@ -358,6 +365,56 @@ void TranscriptTextView::cut()
     QTextEdit::cut();
 }
 
+void TranscriptTextView::undo()
+{
+    if (m_editMode)
+        QTextEdit::undo();
+}
+
+void TranscriptTextView::redo()
+{
+    if (m_editMode)
+        QTextEdit::redo();
+}
+
+QString TranscriptTextView::editModeHint()
+{
+    return L::tr(QStringLiteral("Tapez pour corriger · Ctrl+Espace ou F5 : lecture"),
+                 QStringLiteral("Type to correct · Ctrl+Space or F5: play"));
+}
+
+// --- Selection, search and reveal ---------------------------------------------
+
+void TranscriptTextView::syncSelection()
+{
+    if (m_controller)
+        m_controller->setTextSelection(selectionOf(textCursor()));
+}
+
+void TranscriptTextView::onSelectRequested(TextRange range)
+{
+    QTextCursor cursor(document());
+    const int last = document()->characterCount() - 1;
+    cursor.setPosition(int(std::clamp<qsizetype>(range.location, 0, last)));
+    cursor.setPosition(int(std::clamp<qsizetype>(range.end(), 0, last)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TranscriptTextView::onRevealRequested(TextRange range)
+{
+    const QList<QRectF> rects = rangeRects(range);
+    if (rects.isEmpty())
+        return;
+    QRectF box;
+    for (const QRectF &r : rects)
+        box = box.united(r);
+    const qreal top = scrollY();
+    const qreal height = viewport()->height();
+    if (box.top() < top || box.bottom() > top + height)
+        verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
+    viewport()->update();
+}
+
 // --- Context menu -------------------------------------------------------------
 
 QMenu *TranscriptTextView::createContextMenu(const QPoint &viewportPos)
@@ -407,6 +464,36 @@ QMenu *TranscriptTextView::createContextMenu(const QPoint &viewportPos)
     return menu;
 }
 
+QMenu *TranscriptTextView::createSpeakerMenu(int paragraph)
+{
+    if (!m_controller)
+        return nullptr;
+    const std::optional<MediaItem> item = m_controller->media();
+    const QList<ParaInfo> &paragraphs = m_controller->maps().paragraphs;
+    if (!item || paragraph < 0 || paragraph >= paragraphs.size())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    QAction *title = menu->addAction(L::tr(QStringLiteral("Attribuer ce paragraphe à :"),
+                                           QStringLiteral("Assign this paragraph to:")));
+    title->setEnabled(false);
+    EditorController *controller = m_controller;
+    const QString current = paragraphs[paragraph].speakerID;
+    for (const Speaker &speaker : item->speakers) {
+        QString text = speaker.name;
+        QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setCheckable(true);
+        action->setChecked(speaker.id == current);
+        connect(action, &QAction::triggered, controller,
+                [controller, paragraph, id = speaker.id] { controller->setSpeaker(paragraph, id); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(L::tr(QStringLiteral("Nouveau locuteur"), QStringLiteral("New speaker"))),
+            &QAction::triggered, controller, [controller, paragraph] { controller->assignNewSpeaker(paragraph); });
+    connect(menu->addAction(L::tr(QStringLiteral("Lire à partir d'ici"), QStringLiteral("Play from here"))),
+            &QAction::triggered, controller, [controller, paragraph] { controller->playFromParagraph(paragraph); });
+    return menu;
+}
+
 void TranscriptTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createContextMenu(event->pos());
@@ -426,8 +513,13 @@ void TranscriptTextView::mousePressEvent(QMouseEvent *event)
         if (m_controller) {
             // The paragraph map must describe the text as it is now.
             m_controller->flushPendingRebuild();
-            if (const std::optional<int> paragraph = paragraphIndexAtY(pos.y()))
+            if (const std::optional<int> paragraph = paragraphIndexAtY(pos.y())) {
                 emit speakerMenuRequested(*paragraph, event->globalPosition().toPoint());
+                if (QMenu *menu = createSpeakerMenu(*paragraph)) {
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->popup(event->globalPosition().toPoint());
+                }
+            }
         }
         return;
     }
@@ -601,6 +693,13 @@ void TranscriptTextView::applyTheme()
         m_controller->setTextStyle(styleFromTheme());
 }
 
+void TranscriptTextView::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    if (m_controller)
+        EditorKeyMonitor::install(m_controller, this);
+}
+
 void TranscriptTextView::changeEvent(QEvent *event)
 {
     QTextEdit::changeEvent(event);
@@ -610,6 +709,11 @@ void TranscriptTextView::changeEvent(QEvent *event)
 
 void TranscriptTextView::paintEvent(QPaintEvent *event)
 {
+    {
+        // Under the text: the search colours, never part of the document.
+        QPainter under(viewport());
+        paintSearchMatches(under, event->rect());
+    }
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     paintUnderlines(painter);
@@ -630,6 +734,29 @@ void TranscriptTextView::paintUnderlines(QPainter &painter)
     };
     underline(m_controller->currentTranslatedWord(), Theme::translation());
     underline(m_controller->currentWord(), Theme::primary());
+}
+
+void TranscriptTextView::paintSearchMatches(QPainter &painter, const QRect &exposed)
+{
+    if (!m_controller)
+        return;
+    const QList<TextRange> &matches = m_controller->searchMatches();
+    if (matches.isEmpty())
+        return;
+    // Only the matches between the first and the last exposed character.
+    const qsizetype first = cursorForPosition(exposed.topLeft()).position();
+    const qsizetype last = cursorForPosition(exposed.bottomRight()).position();
+    auto it = std::lower_bound(matches.cbegin(), matches.cend(), first,
+                               [](const TextRange &m, qsizetype at) { return m.end() < at; });
+    const qsizetype length = document()->characterCount() - 1;
+    for (; it != matches.cend() && it->location <= last; ++it) {
+        if (it->end() > length)
+            break;
+        const bool current = (it - matches.cbegin()) == m_controller->searchIndex();
+        const QColor colour = current ? Theme::searchCurrent() : Theme::search();
+        for (const QRectF &r : rangeRects(*it))
+            painter.fillRect(r.translated(0, -scrollY()), colour);
+    }
 }
 
 void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)
