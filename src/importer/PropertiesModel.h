@@ -41,6 +41,7 @@ public:
 
     QUuid projectID() const { return m_project; }
     QUuid mediaID() const { return m_media; }
+    ProjectStore &store() const { return m_services.store; }
 
     // --- Dialog state
     QString name;
