@@ -32,8 +32,14 @@ public:
     std::optional<int> failAfter;
     int cancels = 0;
 
-    QCoro::Task<QStringList> languages() override { co_return offered; }
-    QCoro::Task<TranslationAvailability> availability(QString, QString) override { co_return answer; }
+    QCoro::Task<QStringList> languages() override { co_return QStringList(offered); } // co_return moves from lvalues
+    bool holdAvailability = false;
+    QCoro::Task<TranslationAvailability> availability(QString, QString) override
+    {
+        if (holdAvailability)
+            co_await Gate{this};
+        co_return TranslationAvailability(answer);
+    }
 
     QCoro::Task<void> translate(QString, QString target, QList<TranslationRequest> requests,
                                 ResponseHandler onResponse) override
