@@ -2,13 +2,18 @@
 #include "LanguageGuard.h"
 #include "WaitFor.h"
 #include "base/ToastCenter.h"
+#include "editor/EditorController.h"
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "translation/ApertiumEngine.h"
+#include "ui/editor/EditorScreen.h"
 #include "translation/ApertiumRoutes.h"
 #include "translation/TranslationController.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +199,55 @@ TEST(ApertiumRun, MissingProgramAndMissingPair)
         EXPECT_EQ(error.message(), s("This language pair is not installed: install apertium-eng-spa."));
     }
     EXPECT_TRUE(out.responses.isEmpty());
+}
+
+TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"eng-spa"}))
+        GTEST_SKIP() << "apertium-eng-spa is not installed";
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(s("settings.ini")));
+    ProjectStore store(dir.filePath(s("root")), settings);
+    ToastCenter toasts;
+    EditorController editor(store, settings);
+    TranslationController controller(store, settings, toasts, engine);
+    controller.setEditor(&editor);
+    const QUuid project = store.createProject(s("P")).id;
+    MediaItem item;
+    item.name = s("interview.wav");
+    item.status = MediaStatus::Ready;
+    item.speakers = {Speaker{s("S1"), s("Ana"), 0}};
+    Transcript t;
+    t.language = s("en");
+    Paragraph p;
+    p.speakerID = s("S1");
+    p.words = {Word{s("The"), 0, 0.4}, Word{s("house"), 0.4, 0.9}, Word{s("is"), 0.9, 1.1}, Word{s("red."), 1.1, 1.6},
+               Word{s("I"), 2, 2.2}, Word{s("have"), 2.2, 2.5}, Word{s("two"), 2.5, 2.8}, Word{s("dogs."), 2.8, 3.3}};
+    t.paragraphs = {p};
+    item.transcript = t;
+    store.addMedia(item, project);
+    settings.setValue(s("showTranslation"), false);
+    editor.open(project, item.id);
+
+    controller.start(project, item.id, s("es"));
+    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
+    ASSERT_FALSE(controller.error());
+    // Shown without asking: the setting is on again and the text reloaded.
+    EXPECT_TRUE(settings.showTranslation());
+    const QString text = editor.document()->toRawText();
+    EXPECT_TRUE(text.contains(s("La casa es roja."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(s("Tengo dos perros."))) << text.toStdString();
+
+    {
+        EditorScreen screen(store, editor, project, item.id);
+        screen.resize(900, 400);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        EXPECT_TRUE(screen.grab().save(QDir::temp().filePath(s("palomet-editor-translated.png"))));
+    }
+
+    // An edit typed afterwards keeps the translation (the text was reloaded).
+    editor.rebuild(true);
+    EXPECT_TRUE(store.media(project, item.id)->transcript->hasTranslation());
 }
