@@ -17,8 +17,10 @@
 #include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "translation/TranslationController.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
+#include "ui/importer/PropertiesSheet.h"
 #include "ui/shell/DialogPresenter.h"
 #include "ui/shell/FilePickers.h"
 #include "ui/shell/ProcessingScreen.h"
@@ -28,6 +30,7 @@
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
+#include "ui/translation/TranslateSheet.h"
 #include "ui/windows/ManualExport.h"
 
 #include <QApplication>
@@ -78,6 +81,17 @@ QWidget *mainContent()
     factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
         return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
     };
+    factories.properties = [&store, &model](const MediaRef &ref, QWidget *parent) -> QDialog * {
+        return new PropertiesSheet(ref.project, ref.media,
+                                   PropertiesModel::Services{store, Pipeline::shared(), model.editor(),
+                                                             ToastCenter::shared(), Settings::shared(),
+                                                             [] { return ModelManager::installedIDs(); }},
+                                   parent);
+    };
+    factories.translate = [&store, &model](const MediaRef &ref, QWidget *parent) -> QDialog * {
+        return new TranslateSheet(ref.project, ref.media, TranslationController::shared(), store, model.editor(),
+                                  Settings::shared(), parent);
+    };
     new DialogPresenter(store, model, root, std::move(factories));
     return root;
 }
@@ -116,6 +130,7 @@ void Application::startUp()
                      &EditorController::onTranscriptAboutToBeReplaced);
     QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
     installPickers(AppModel::shared());
+    TranslationController::shared().setEditor(editor);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
     WindowRegistry &windows = WindowRegistry::shared();
