@@ -1,8 +1,114 @@
 #include "selftest/AutomationSteps.h"
 
+#include "app/AppModel.h"
+#include "editor/EditorController.h"
+#include "model/ProjectStore.h"
+#include "selftest/SelfTest.h"
+#include "translation/TranslationController.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <QCoro/QCoroTimer>
+
 namespace SnapshotAutomation {
-void search(const QString &) {}
-QCoro::Task<void> translate(QString) { co_return; }
-QCoro::Task<void> selectPassage(bool) { co_return; }
-QCoro::Task<void> openSheet(QString) { co_return; }
+
+namespace {
+
+QCoro::Task<void> wait(int ms)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+}
+
+// A range of the open text, shortened to what the text holds.
+TextRange clamped(qsizetype location, qsizetype length, const EditorController &editor)
+{
+    const qsizetype size = editor.document()->characterCount() - 1; // without the closing paragraph mark
+    const qsizetype from = std::clamp<qsizetype>(location, 0, std::max<qsizetype>(size, 0));
+    return {from, std::clamp<qsizetype>(length, 0, std::max<qsizetype>(size - from, 0))};
+}
+
+} // namespace
+
+void search(const QString &query)
+{
+    EditorController &editor = AppModel::shared().editor();
+    editor.setSearchQuery(query);
+    editor.setSearchIndex(0);
+    editor.applySearch(true);
+}
+
+QString translationOutcome(bool finished, bool running, const std::optional<QString> &error)
+{
+    if (error)
+        return QStringLiteral("TRANSLATION ERROR: ") + *error;
+    if (running)
+        return QStringLiteral("TRANSLATION ERROR: the translation did not finish within 60 s");
+    if (!finished)
+        return QStringLiteral("TRANSLATION ERROR: the translation ended without a result");
+    return QStringLiteral("TRANSLATION OK");
+}
+
+QCoro::Task<void> translate(QString target)
+{
+    EditorController &editor = AppModel::shared().editor();
+    TranslationController &controller = TranslationController::shared();
+    const QUuid project = *editor.projectID();
+    const QUuid media = *editor.mediaID();
+    bool finished = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        &controller, &TranslationController::finished, &controller,
+        [&finished, project, media](const QUuid &p, const QUuid &m) { finished = finished || (p == project && m == media); });
+    controller.start(project, media, target);
+    for (int poll = 0; poll < 120; ++poll)
+        if (controller.isRunning())
+            co_await wait(500);
+    QObject::disconnect(connection);
+    SelfTest::print(translationOutcome(finished, controller.isRunning(), controller.error()));
+    co_await wait(800);
+}
+
+QCoro::Task<void> selectPassage(bool copy)
+{
+    EditorController &editor = AppModel::shared().editor();
+    if (editor.highlights().isEmpty()) {
+        editor.selectText(clamped(0, 60, editor));
+        editor.toggleHighlight();
+    }
+    editor.selectText(clamped(200, 40, editor));
+    editor.selectionChanged();
+    editor.player()->seek(9.4, true);
+    co_await wait(800);
+    if (!copy)
+        co_return;
+    editor.copyWithTimecode();
+    SelfTest::print(QStringLiteral("CLIPBOARD:\n") + QGuiApplication::clipboard()->text());
+}
+
+QCoro::Task<void> openSheet(QString name)
+{
+    ProjectStore &store = ProjectStore::shared();
+    AppModel &model = AppModel::shared();
+    std::optional<Project> project = store.selectedProject();
+    if (!project && !store.projects().isEmpty())
+        project = store.projects().constFirst();
+    if (!project || project->media.isEmpty())
+        co_return;
+    QUuid media = project->media.constFirst().id;
+    if (const std::optional<QUuid> open = model.editor().mediaID())
+        for (const MediaItem &item : std::as_const(project->media))
+            if (item.id == *open)
+                media = item.id;
+
+    const MediaRef ref{project->id, media};
+    if (name == QLatin1String("translate"))
+        model.setTranslateMedia(ref);
+    if (name == QLatin1String("details"))
+        model.setEditMedia(ref);
+    if (name == QLatin1String("export"))
+        model.setShowExport(true, false);
+    co_await wait(2500);
+}
+
 } // namespace SnapshotAutomation

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <optional>
+
 // The launch automation's steps that drive the editor, the translation and
 // the dialogs.
 namespace SnapshotAutomation {
@@ -10,6 +12,8 @@ namespace SnapshotAutomation {
 void search(const QString &query);
 // Translates the open transcript and prints the outcome (PL_TRANSLATE).
 QCoro::Task<void> translate(QString target);
+// The line printed after the wait: OK only for a run that stored its result.
+QString translationOutcome(bool finished, bool running, const std::optional<QString> &error);
 // Highlights a first passage when there is none, selects a second one,
 // seeks to 9.4 s, and with `copy` prints what the copy put on the clipboard.
 QCoro::Task<void> selectPassage(bool copy);

@@ -204,11 +204,11 @@ std::chrono::seconds processingLimit(double sourceDuration)
     return std::chrono::seconds(qint64(600 + 8 * std::min(duration, 48.0 * 3600)));
 }
 
-void check(bool condition, const QString &text)
+void check(bool condition, const QString &text, const std::optional<QString> &reason)
 {
     print((condition ? QStringLiteral("  \u2714 ") : QStringLiteral("  \u2718 ")) + text);
     if (!condition)
-        throw ToolError(QStringLiteral("check failed: ") + text);
+        throw ToolError(QStringLiteral("check failed: ") + text + (reason ? QStringLiteral(": ") + *reason : QString()));
 }
 
 QCoro::Task<void> waitReady(QUuid project, QUuid media)

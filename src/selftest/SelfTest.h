@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <optional>
 
 struct TrackCandidate;
 
@@ -27,8 +28,9 @@ QStringList paths(const QStringList &arguments);
 bool runIfRequested();
 
 QCoro::Task<void> run(QString source, QString work);
-// Prints a check's line; throws ToolError "check failed: <text>" when false.
-void check(bool condition, const QString &text);
+// Prints a check's line; throws ToolError "check failed: <text>" when false,
+// followed by ": <reason>" when one is given.
+void check(bool condition, const QString &text, const std::optional<QString> &reason = std::nullopt);
 // Waits until the item's job has ended; fails with its message when the item
 // is not ready afterwards.
 QCoro::Task<void> waitReady(QUuid project, QUuid media);
@@ -50,6 +52,9 @@ QString paragraphLine(const MediaItem &item, const Paragraph &paragraph);
 // The proxy report as printed: line feeds turned into " | ".
 QString proxyText(const QByteArray &ffprobeOutput);
 qsizetype wordCount(const MediaItem &item);
+// What the second series searches for: the word's first four characters as
+// the user sees them (graphemes), the whole word when it is shorter.
+QString searchQuery(const QString &word);
 
 // How long a wait for processing may last before the run fails.
 std::chrono::seconds processingLimit(double sourceDuration);
