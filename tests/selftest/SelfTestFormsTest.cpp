@@ -1,10 +1,13 @@
 #include "selftest/SelfTest.h"
+#include "selftest/AutomationSteps.h"
 #include "selftest/SnapshotAutomation.h"
 
 #include "model/Errors.h"
 #include "pipeline/TrackAnalyzer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -129,4 +132,64 @@ TEST(AutomationVariables, SnapshotNamesChangeOnlyTheFileSuffix)
     EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/shot.png", 2), "/tmp/shot-2.png");
     EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/a.png/shot.png", 1), "/tmp/a.png/shot-1.png");
     EXPECT_EQ(SnapshotAutomation::snapshotPath("/tmp/shot", 1), "/tmp/shot");
+}
+
+TEST(SelfTestSecondSeries, SearchQueryKeepsWholeCharacters)
+{
+    struct Case {
+        QString word;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Bonjour,", "Bonj"},
+        {"oui", "oui"},
+        {"", ""},
+        // Decomposed accents stay on their letter.
+        {QString::fromUtf8("e\u0301te\u0301s!"), QString::fromUtf8("e\u0301te\u0301s")},
+        // Letters outside the basic plane are surrogate pairs: never halved.
+        {QString::fromUtf8("\U0001D49C\U0001D49E\U0001D49F\U0001D4A2\U0001D4A5"),
+         QString::fromUtf8("\U0001D49C\U0001D49E\U0001D49F\U0001D4A2")},
+        {QString::fromUtf8("ab\U0001F600"), QString::fromUtf8("ab\U0001F600")},
+    };
+    for (const Case &c : cases) {
+        const QString query = SelfTest::searchQuery(c.word);
+        EXPECT_EQ(query, c.expected) << qPrintable(c.word);
+        EXPECT_FALSE(!query.isEmpty() && query.back().isHighSurrogate()) << qPrintable(c.word);
+    }
+}
+
+TEST(SelfTestChecks, AFailedCheckCarriesItsReason)
+{
+    try {
+        SelfTest::check(false, "retranscription done (3 words, quality report present)", QString("whisper-cli (3): no"));
+        FAIL();
+    } catch (const ToolError &error) {
+        EXPECT_EQ(error.message(), "check failed: retranscription done (3 words, quality report present): whisper-cli (3): no");
+    }
+}
+
+TEST(SelfTestWaits, HaveALimitThatGrowsWithTheRecording)
+{
+    EXPECT_EQ(SelfTest::processingLimit(0), std::chrono::seconds(600));
+    EXPECT_EQ(SelfTest::processingLimit(std::nan("")), std::chrono::seconds(600));
+    EXPECT_EQ(SelfTest::processingLimit(-5), std::chrono::seconds(600));
+    EXPECT_EQ(SelfTest::processingLimit(3600), std::chrono::seconds(600 + 8 * 3600));
+}
+
+TEST(AutomationTranslation, OkOnlyForAFinishedRun)
+{
+    struct Case {
+        bool finished;
+        bool running;
+        std::optional<QString> error;
+        QString line;
+    };
+    const Case cases[] = {
+        {true, false, std::nullopt, "TRANSLATION OK"},
+        {false, false, QString("no route from en to xx"), "TRANSLATION ERROR: no route from en to xx"},
+        {false, true, std::nullopt, "TRANSLATION ERROR: the translation did not finish within 60 s"},
+        {false, false, std::nullopt, "TRANSLATION ERROR: the translation ended without a result"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SnapshotAutomation::translationOutcome(c.finished, c.running, c.error), c.line);
 }

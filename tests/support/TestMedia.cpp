@@ -160,4 +160,11 @@ QString silence(const QString &dir)
     });
 }
 
+QString interview(const QString &dir)
+{
+    return make(dir, QStringLiteral("interview.mov"), [](const QString &, const QString &path) {
+        run(QStringLiteral("bash"), {QStringLiteral(PALOMET_SOURCE_DIR "/scripts/make-interview"), path});
+    });
+}
+
 } // namespace TestMedia

@@ -30,6 +30,9 @@ QString broadcastWav(const QString &dir);
 QString sixChannel(const QString &dir);
 // "silence.wav": 2 s of digital silence, stereo.
 QString silence(const QString &dir);
+// "interview.mov": scripts/make-interview's two-voice English interview,
+// 640x360 at 25 fps with timecode 10:00:00:00, AAC mono. 15 s.
+QString interview(const QString &dir);
 
 // A folder private to this test process, removed when it ends.
 QString sharedDir();

@@ -1,0 +1,354 @@
+// The real application, started as a user or CI starts it: the self-test on a
+// generated interview, its second series, and one automation run that saves
+// the editor as PNG. Each run gets its own data root and user folders.
+
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QStringList lines;
+    QString err;
+
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+    bool has(const QString &line) const { return lines.contains(line); }
+};
+
+// One user of the application: a data root and user folders of its own.
+class Palomet
+{
+public:
+    Palomet()
+    {
+        for (const char *name : {"root", "config", "data", "cache", "runtime", "work"})
+            QDir().mkpath(path(QString::fromLatin1(name)));
+        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    Outcome run(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &key : env.keys())
+            if (key.startsWith(QLatin1String("PL_")))
+                env.remove(key);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PL_ROOT"), path("root"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        for (const auto &[key, value] : variables)
+            env.insert(key, value);
+
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(PALOMET_EXE), arguments);
+        Outcome outcome;
+        if (!process.waitForFinished(600000)) {
+            process.kill();
+            process.waitForFinished();
+            outcome.err = QStringLiteral("timed out");
+            return outcome;
+        }
+        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (!outcome.lines.isEmpty() && outcome.lines.constLast().isEmpty())
+            outcome.lines.removeLast();
+        outcome.err = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    Outcome selfTest(const QString &media, const QList<std::pair<QString, QString>> &variables = {}) const
+    {
+        return run({QStringLiteral("--selftest"), media, path("work")}, variables);
+    }
+
+    // The stored projects, read from their documents.
+    QList<QJsonObject> projects() const
+    {
+        QList<QJsonObject> found;
+        QDirIterator it(path("root/Projects"), {QStringLiteral("project.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                found.append(QJsonDocument::fromJson(file.readAll()).object());
+        }
+        return found;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray head(const QString &path, int n)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(n) : QByteArray();
+}
+
+QString ffprobe(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=codec_name:stream_tags=timecode"), QStringLiteral("-of"),
+                   QStringLiteral("compact"), path});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Checks that the lines match the patterns in this order, each pattern
+// matching exactly one line, with no other line between them.
+void expectLines(const Outcome &outcome, const QStringList &patterns)
+{
+    ASSERT_EQ(outcome.lines.size(), patterns.size()) << qPrintable(outcome.text()) << qPrintable(outcome.err);
+    for (qsizetype i = 0; i < patterns.size(); ++i) {
+        const QRegularExpression pattern(QLatin1Char('^') + patterns.at(i) + QLatin1Char('$'));
+        EXPECT_TRUE(pattern.match(outcome.lines.at(i)).hasMatch())
+            << "line " << i << ": " << qPrintable(outcome.lines.at(i)) << "\n  expected: " << qPrintable(patterns.at(i));
+    }
+}
+
+const QString kTc = QStringLiteral("10:00:\\d\\d:\\d\\d");
+
+class SelfTestRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_user = std::make_unique<Palomet>();
+        s_source = TestMedia::interview(TestMedia::sharedDir());
+        s_main = std::make_unique<Outcome>(s_user->selfTest(s_source));
+    }
+    static void TearDownTestSuite()
+    {
+        s_main.reset();
+        s_user.reset();
+    }
+
+    static std::unique_ptr<Palomet> s_user;
+    static std::unique_ptr<Outcome> s_main;
+    static QString s_source;
+};
+
+std::unique_ptr<Palomet> SelfTestRun::s_user;
+std::unique_ptr<Outcome> SelfTestRun::s_main;
+QString SelfTestRun::s_source;
+
+TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
+{
+    const Outcome &run = *s_main;
+    EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
+    expectLines(run, {
+        QStringLiteral("probe: QuickTime / MOV H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
+        QStringLiteral("  track \\S.* -\\d+\\.\\d dB  distinct"),
+        QStringLiteral("needs choice: false"),
+        QStringLiteral("pipeline done in \\d+\\.\\ds"),
+        QStringLiteral("engines: whisper-cli .*, whisper-vad-speech-segments .*, "
+                       "sherpa-onnx-offline-speaker-diarization .*"),
+        QStringLiteral("proxy: stream\\|codec_name=hevc\\|width=640\\|height=360\\|r_frame_rate=25/1\\|"
+                       "tag:timecode=10:00:00:00 \\| .* \\| "),
+        QStringLiteral("speakers: \\[\"[^\"]+\", \"[^\"]+\"\\] language: en"),
+        QStringLiteral("QC: speech \\d+\\.\\ds of 15\\.0s in 2 regions; language en \\(p=\\d\\.\\d\\d\\); "
+                       "uncertain words \\d+"),
+        QStringLiteral("  \\[%1\\] \\S.*: \\S.*").arg(kTc),
+        QStringLiteral("  \\[%1\\] \\S.*: \\S.*").arg(kTc),
+        QStringLiteral("exports written"),
+        QStringLiteral("clips for %1 \u2192 %1 written").arg(kTc),
+        QStringLiteral("SELFTEST OK"),
+    });
+}
+
+TEST_F(SelfTestRun, WritesDocumentsAndClipsAndKeepsToItsDataRoot)
+{
+    ASSERT_EQ(s_main->status, 0) << qPrintable(s_main->text());
+    const QDir work(s_user->path("work"));
+    const QString second = s_main->lines.value(9);
+    const QStringList words = second.mid(second.indexOf(QLatin1String(": ")) + 2).split(QLatin1Char(' '));
+
+    QFile full(work.filePath("full.txt"));
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(full.readAll()).contains(words.join(QLatin1Char(' '))));
+    QFile highlights(work.filePath("highlights.txt"));
+    ASSERT_TRUE(highlights.open(QIODevice::ReadOnly));
+    const QString marked = QString::fromUtf8(highlights.readAll());
+    EXPECT_TRUE(marked.contains(words.mid(0, 4).join(QLatin1Char(' ')))) << qPrintable(marked);
+    EXPECT_FALSE(marked.contains(words.mid(0, 6).join(QLatin1Char(' ')))) << qPrintable(marked);
+    for (const char *name : {"full.docx", "highlights.docx"})
+        EXPECT_EQ(head(work.filePath(name), 2), "PK") << name;
+    for (const char *name : {"full.pdf", "highlights.pdf"})
+        EXPECT_EQ(head(work.filePath(name), 5), "%PDF-") << name;
+
+    // The copy starts at a key frame, so its timecode is at or before the range's.
+    const QString copy = ffprobe(work.filePath("clip_copy.mov"));
+    EXPECT_TRUE(copy.contains("codec_name=hevc")) << qPrintable(copy);
+    EXPECT_TRUE(copy.contains(QRegularExpression("timecode=10:00:0\\d:\\d\\d"))) << qPrintable(copy);
+    const QString burnt = ffprobe(work.filePath("clip_burn.mov"));
+    EXPECT_TRUE(burnt.contains("codec_name=hevc") && burnt.contains("codec_name=aac")) << qPrintable(burnt);
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(".clip_burn.mov.part")));
+
+    const QList<QJsonObject> projects = s_user->projects();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.constFirst().value("name").toString(), "selftest");
+    EXPECT_EQ(projects.constFirst().value("media").toArray().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(s_user->path("data/Palomet"))) << "the user's own store was used";
+}
+
+TEST_F(SelfTestRun, AutomationSavesTheEditorAndTheExportDialog)
+{
+    ASSERT_EQ(s_main->status, 0);
+    // A folder whose name ends in ".png": only the file names get numbers.
+    const QString shots = s_user->path("shots.png");
+    QDir().mkpath(shots);
+    const bool apertium = QFileInfo::exists("/usr/share/apertium/modes/eng-spa.mode");
+    QList<std::pair<QString, QString>> variables{{"PL_SCREEN", "editor"},
+                                                 {"PL_SNAPSHOT", shots + "/editor.png"},
+                                                 {"PL_SELECT", ""},
+                                                 {"PL_COPY", ""},
+                                                 {"PL_SHEET", "export"}};
+    if (apertium)
+        variables.append(std::pair<QString, QString>("PL_TRANSLATE", "es"));
+    const Outcome run = s_user->run({}, variables);
+    EXPECT_EQ(run.status, 0) << qPrintable(run.err);
+
+    const qsizetype clipboard = run.lines.indexOf("CLIPBOARD:");
+    ASSERT_GE(clipboard, 0) << qPrintable(run.text());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[%1\\] \\S.*\\[%1\\]$").arg(kTc))
+                    .match(run.lines.value(clipboard + 1))
+                    .hasMatch())
+        << qPrintable(run.text());
+    if (apertium) {
+        EXPECT_EQ(run.lines.value(0), "TRANSLATION OK") << qPrintable(run.text());
+        const QJsonObject media = s_user->projects().value(0).value("media").toArray().at(0).toObject();
+        EXPECT_EQ(media.value("transcript").toObject().value("translationLanguage").toString(), "es");
+    }
+
+    const QImage editor(shots + "/editor.png");
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_GT(editor.width(), 300);
+    // Not a blank picture: the window drew its content.
+    QSet<QRgb> colours;
+    for (int y = 0; y < editor.height(); y += 7)
+        for (int x = 0; x < editor.width(); x += 7)
+            colours.insert(editor.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+    const QImage dialog(shots + "/editor-1.png");
+    ASSERT_FALSE(dialog.isNull()) << "the export dialog";
+    EXPECT_LT(qint64(dialog.width()) * dialog.height(), qint64(editor.width()) * editor.height());
+}
+
+TEST(SelfTestSecondSeries, PassesEveryCheckAndLeavesTwoEmptyProjects)
+{
+    // The stand-in recogniser knows English only; the series retranscribes
+    // in French, so what is heard comes from a script here.
+    const Palomet user;
+    const QString source = TestMedia::interview(TestMedia::sharedDir());
+    const QByteArray before = head(source, 1 << 24);
+    const QString script = user.path("heard.json");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"*": {"language": "fr", "languageProbability": 0.97, "segments": [{"tokens": [
+        {"text": " Bonjour,", "start": 0.2, "end": 0.8, "p": 0.95},
+        {"text": " merci", "start": 0.9, "end": 1.3, "p": 0.95},
+        {"text": " d'être", "start": 1.4, "end": 1.8, "p": 0.95},
+        {"text": " venue.", "start": 1.9, "end": 2.4, "p": 0.95}]}]}})");
+    file.close();
+
+    const Outcome run = user.selfTest(source, {{"PL_V03", ""}, {"PL_STANDIN_SCRIPT", script}});
+    EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
+    const qsizetype start = run.lines.indexOf("v0.3 checks:");
+    ASSERT_GT(start, 0) << qPrintable(run.text());
+    EXPECT_EQ(run.lines.at(start - 1), "exports written");
+    const QStringList expected{
+        "  \u2714 start timecode changed \u2192 10:00:00:00",
+        "  \u2714 search finds \u201cBonj\u201d \\(2 result\\(s\\)\\)",
+        "  \u2714 search with no result",
+        "  \u2714 speaker detection afterwards: 2 speakers, words kept \\(8\\)",
+        "  \u2714 retranscription done \\(8 words, quality report present\\)",
+        "  \u2714 previous text backed up \\(transcript-before-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\dZ\\.json\\)",
+        "  \u2714 speakers \u2018later\u2019 honoured \\(1 speaker\\)",
+        "  \u2714 proxy never modified",
+        "  \u2714 file moved to another project with its proxy",
+        "  \u2714 file taken out of the project",
+        "  \u2714 source file untouched",
+        "SELFTEST OK",
+    };
+    Outcome tail;
+    tail.lines = run.lines.mid(start + 1);
+    expectLines(tail, expected);
+
+    EXPECT_FALSE(QFileInfo::exists(user.path("work/clip_copy.mov")));
+    EXPECT_FALSE(QFileInfo::exists(user.path("work/clip_burn.mov")));
+    QStringList names;
+    for (const QJsonObject &project : user.projects()) {
+        names.append(project.value("name").toString());
+        EXPECT_TRUE(project.value("media").toArray().isEmpty());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"selftest", "selftest B"}));
+    EXPECT_EQ(head(source, 1 << 24), before);
+}
+
+TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
+{
+    const Palomet user;
+    const QString missing = user.path("no such file.mov");
+    const QString manual = user.path("manual.pdf");
+    struct Case {
+        const char *what;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"missing source", {"--selftest", missing, user.path("work")}},
+        // The self-test is asked first: the manual is not made.
+        {"both switches", {"--export-manual", manual, "--selftest", missing, user.path("work")}},
+    };
+    for (const Case &c : cases) {
+        const Outcome run = user.run(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.what << qPrintable(run.text());
+        ASSERT_FALSE(run.lines.isEmpty()) << c.what;
+        EXPECT_TRUE(run.lines.constLast().startsWith("SELFTEST FAILED: ")) << c.what << qPrintable(run.text());
+        EXPECT_GT(run.lines.constLast().size(), QString("SELFTEST FAILED: ").size()) << c.what;
+        EXPECT_FALSE(run.has("SELFTEST OK")) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(manual));
+}
+
+TEST(SelfTestAudio, AnAudioFileGetsNoClips)
+{
+    const Palomet user;
+    const Outcome run = user.selfTest(TestMedia::audioWav(TestMedia::sharedDir()));
+    EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_TRUE(run.lines.constFirst().endsWith(" - TC none audio [\"pcm_s16le/2ch\"]")) << qPrintable(run.text());
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 2), (QStringList{"exports written", "SELFTEST OK"}));
+    EXPECT_TRUE(run.text().contains(QRegularExpression("\nproxy: stream\\|codec_name=aac")));
+    EXPECT_FALSE(QFileInfo::exists(user.path("work/clip_copy.mov")));
+    QDirIterator proxies(user.path("root/Projects"), {"proxy.m4a"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_TRUE(proxies.hasNext());
+}
+
+} // namespace
