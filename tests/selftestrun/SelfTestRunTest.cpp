@@ -352,3 +352,28 @@ TEST(SelfTestAudio, AnAudioFileGetsNoClips)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Demo, RunsTheSelfTestAndSaysWhereEverythingIs)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.setStandardInputFile(QProcess::nullDevice());
+    demo.start("bash", {PALOMET_SOURCE_DIR "/scripts/demo", dir.filePath("demo")});
+    ASSERT_TRUE(demo.waitForFinished(600000));
+    const QString out = QString::fromUtf8(demo.readAllStandardOutput());
+    EXPECT_EQ(demo.exitCode(), 0) << qPrintable(out) << demo.readAllStandardError().constData();
+    EXPECT_TRUE(out.contains("\nSELFTEST OK\n")) << qPrintable(out);
+    const QRegularExpressionMatch transcript = QRegularExpression("Transcript: +(\\S+)").match(out);
+    ASSERT_TRUE(transcript.hasMatch()) << qPrintable(out);
+    EXPECT_EQ(transcript.captured(1), QDir(dir.filePath("demo")).filePath("work/full.txt"));
+    EXPECT_TRUE(QFileInfo::exists(transcript.captured(1)));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("demo/work/clip_burn.mov")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/Palomet")));
+}
+
+} // namespace
