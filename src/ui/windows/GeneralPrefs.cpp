@@ -23,7 +23,6 @@ QVBoxLayout *column(QWidget *host, int spacing)
     auto *v = new QVBoxLayout(host);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(spacing);
-    v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return v;
 }
 
@@ -93,7 +92,7 @@ QWidget *GeneralPrefs::languageRow()
     // The shell rebuilds every window in the new language, this one too.
     connect(m_language, &SegmentedPicker::activated, this,
             [this](const QVariant &value) { m_settings.setValue(QStringLiteral("uiLanguage"), value.toString()); });
-    v->addWidget(m_language);
+    v->addWidget(m_language, 0, Qt::AlignLeft);
     return row;
 }
 
@@ -114,7 +113,7 @@ QWidget *GeneralPrefs::appearanceRow()
         m_settings.setValue(QStringLiteral("appearance"), value.toString());
         Theme::applyAppearance(value.toString());
     });
-    v->addWidget(m_appearance);
+    v->addWidget(m_appearance, 0, Qt::AlignLeft);
     return row;
 }
 
@@ -137,7 +136,7 @@ QWidget *GeneralPrefs::fontSizeRow()
         m_fontSizeLabel->setText(fontSizeCaption(value));
         m_editor.reloadText(); // the open transcript is laid out again at the new size
     });
-    v->addWidget(m_fontSize);
+    v->addWidget(m_fontSize, 0, Qt::AlignLeft);
     return row;
 }
 
@@ -209,6 +208,6 @@ QWidget *GeneralPrefs::folderRow(const QString &projectsFolder)
     show->setObjectName(QStringLiteral("showProjectsFolder"));
     show->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(show, &KitButton::clicked, this, [projectsFolder] { Desktop::openFolder(projectsFolder); });
-    v->addWidget(show);
+    v->addWidget(show, 0, Qt::AlignLeft);
     return row;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QPaintDevice;
 class QTextDocument;
 
 // The help pages: "fr.html", "en.html" and "bilingual.html" in the help
@@ -13,6 +14,11 @@ QString pageFor(bool french);
 // Reads a page into a document whose relative links and pictures resolve in
 // the help folder. False (and an empty document) when the page cannot be read.
 bool load(QTextDocument &document, const QString &helpDir, const QString &page);
+
+// Lays a page out for print on `device` (one unit per point), in the
+// manual's typeface without ligatures, so that the PDF's text reads back
+// letter for letter.
+void prepareForPrint(QTextDocument &document, QPaintDevice *device);
 
 // The text that marks where the English part of the bilingual page begins.
 inline QString englishMarker() { return QStringLiteral("PART 2 · ENGLISH"); }

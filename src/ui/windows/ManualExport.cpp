@@ -1,6 +1,5 @@
 #include "ui/windows/ManualExport.h"
 
-#include "ui/kit/Theme.h"
 #include "ui/windows/BuildInfo.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/ManualPages.h"
@@ -8,7 +7,6 @@
 #include "ui/windows/PdfOutput.h"
 #include "ui/windows/ResourceFolders.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -102,11 +100,7 @@ Result write(const QString &helpDir, const QString &outPath, const QString &vers
 
     // Laid out with the PDF's own metrics, so that the pages counted here are
     // the pages drawn.
-    body.documentLayout()->setPaintDevice(&pdf.writer());
-    QFont font = Theme::font(10.5);
-    font.setPointSizeF(10.5);
-    font.setStyleStrategy(QFont::PreferNoShaping); // no ligatures: the text reads back letter for letter
-    body.setDefaultFont(font);
+    HelpPages::prepareForPrint(body, &pdf.writer());
     const int printed = PagedText::paginate(body, bodySize);
 
     const QTextCursor marker = body.find(HelpPages::englishMarker());

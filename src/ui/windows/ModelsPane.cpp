@@ -113,6 +113,7 @@ void ModelRow::display(State state, bool inUse, double progress, bool shippedCop
         m_percent = nullptr;
         m_controls = controls(state, inUse, shippedCopy);
         m_row->addWidget(m_controls);
+        m_controls->show(); // at once, not when the event loop next runs
     }
     if (m_bar) {
         m_bar->setValue(int(std::clamp(progress, 0.0, 1.0) * 1000));

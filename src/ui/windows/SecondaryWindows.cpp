@@ -6,9 +6,14 @@
 #include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
 #include "ui/shell/WindowRegistry.h"
+#include "base/ToastCenter.h"
+#include "ui/windows/AboutView.h"
 #include "ui/windows/GeneralPrefs.h"
+#include "ui/windows/HelpModel.h"
+#include "ui/windows/HelpView.h"
 #include "ui/windows/ModelsPane.h"
 #include "ui/windows/PreferencesView.h"
+#include "ui/windows/ProjectManagerView.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -47,6 +52,11 @@ void install(WindowRegistry &windows)
 {
     ModelManager::shared().setFilePicker(pickModelFile);
     windows.setContentFactory(QStringLiteral("prefs"), preferences);
+    windows.setContentFactory(QStringLiteral("projects"),
+                              [] { return new ProjectManagerView(ProjectStore::shared(), AppModel::shared()); });
+    windows.setContentFactory(QStringLiteral("help"),
+                              [] { return new HelpView(HelpModel::shared(), ToastCenter::shared()); });
+    windows.setContentFactory(QStringLiteral("about"), [] { return new AboutView; });
 }
 
 } // namespace SecondaryWindows

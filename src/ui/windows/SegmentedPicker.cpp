@@ -3,6 +3,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,6 +91,20 @@ void SegmentedPicker::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
+void SegmentedPicker::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SegmentedPicker::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void SegmentedPicker::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -115,7 +130,7 @@ void SegmentedPicker::paintEvent(QPaintEvent *)
         p.setPen(light ? QColor(Qt::white) : i == chosen ? Theme::text() : Theme::text2());
         p.drawText(r, Qt::AlignCenter, Kit::elide(segmentFont(), m_segments[i].label, r.width() - 8));
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(Theme::primary(), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(outer, 7, 7);

@@ -37,10 +37,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void choose(int index);
 
     QList<Segment> m_segments;
     QVariant m_value;
+    bool m_keyboardFocus = false; // the ring shows only for focus reached by keys
 };
