@@ -156,8 +156,8 @@ QWidget *GeneralPrefs::copyRow()
             [this](bool on) { m_settings.setValue(QStringLiteral("copySpeaker"), on); });
     connect(m_copyFileName, &QCheckBox::toggled, this,
             [this](bool on) { m_settings.setValue(QStringLiteral("copyFileName"), on); });
-    v->addWidget(m_copySpeaker);
-    v->addWidget(m_copyFileName);
+    v->addWidget(m_copySpeaker, 0, Qt::AlignLeft);
+    v->addWidget(m_copyFileName, 0, Qt::AlignLeft);
     auto *note = new TextLabel(
         L::tr(QStringLiteral("Les timecodes de début et de fin sont toujours ajoutés ; la traduction aussi, si elle existe."),
               QStringLiteral("Start and end timecodes are always added; so is the translation, when there is one.")),
