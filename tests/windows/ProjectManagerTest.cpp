@@ -208,3 +208,21 @@ TEST_F(ProjectManagerTest, MoveToAnotherDiskCopiesChecksAndDeletes)
     EXPECT_TRUE(sizes.pending.contains(after)); // sizes computed again after the move
     EXPECT_TRUE(view->detailText(p.id).endsWith(QDir::toNativeSeparators(after)));
 }
+
+TEST_F(ProjectManagerTest, OfflineProjectsComeLastAndForgetRemovesThem)
+{
+    const QUuid gone = QUuid::createUuid();
+    const QString path = dir.filePath(QStringLiteral("unplugged/Old.plproject"));
+    settings->setProjectLocations(dir.filePath(QStringLiteral("root/Projects")),
+                                  {{gone.toString(QUuid::WithoutBraces), path}});
+    store = std::make_unique<ProjectStore>(dir.filePath(QStringLiteral("root")), *settings);
+    model = std::make_unique<AppModel>(*store, *toasts);
+    const Project p = store->createProject(QStringLiteral("Alpha"));
+    open();
+    ASSERT_NE(view->offlineRow(gone), nullptr);
+    EXPECT_NE(view->projectRow(p.id), nullptr);
+    EXPECT_GT(view->offlineRow(gone)->y(), view->projectRow(p.id)->y());
+    click(view->offlineRow(gone)->findChild<QAbstractButton *>(QStringLiteral("forget")));
+    EXPECT_EQ(view->offlineRow(gone), nullptr);
+    EXPECT_TRUE(store->offline().isEmpty());
+}
