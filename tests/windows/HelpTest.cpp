@@ -2,6 +2,7 @@
 
 #include "ui/kit/KitButton.h"
 #include "ui/windows/HelpModel.h"
+#include "ui/windows/HelpPages.h"
 #include "ui/windows/HelpSearch.h"
 #include "ui/windows/HelpView.h"
 #include "ui/windows/ResourceFolders.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 namespace {
 
@@ -151,4 +153,23 @@ TEST_F(HelpTest, ExportWritesThePdfBeforeSayingSo)
     EXPECT_FALSE(box->informativeText().isEmpty());
     EXPECT_FALSE(toasts->message());
     box->close();
+}
+
+TEST(HelpPagesInclude, ABilingualPageTakesInTheBodiesOfPagesBesideIt)
+{
+    QTemporaryDir help;
+    write(help.filePath(QStringLiteral("fr.html")), "<html><head><title>x</title></head><body><p>Bonjour</p></body></html>");
+    const QString html = QStringLiteral("<p>A</p><!-- include fr.html --><p>B</p><!-- include ../fr.html -->"
+                                        "<!-- include missing.html -->");
+    EXPECT_EQ(HelpPages::expandIncludes(html, help.path()),
+              QStringLiteral("<p>A</p><p>Bonjour</p><p>B</p><!-- include ../fr.html -->"));
+
+    // The shipped manual: both languages, the English part after its marker.
+    QTextDocument document;
+    ASSERT_TRUE(HelpPages::load(document, HelpModel::defaultHelpDir(), QStringLiteral("bilingual.html")));
+    const QString text = document.toPlainText();
+    const qsizetype marker = text.indexOf(HelpPages::englishMarker());
+    EXPECT_GT(text.indexOf(QStringLiteral("Premiers pas")), 0);
+    EXPECT_GT(marker, text.indexOf(QStringLiteral("Premiers pas")));
+    EXPECT_GT(text.indexOf(QStringLiteral("Getting started")), marker);
 }

@@ -200,6 +200,7 @@ TEST_F(ProjectManagerTest, MoveToAnotherDiskCopiesChecksAndDeletes)
     QDir().mkpath(elsewhere);
     destination = elsewhere;
     view->action(p.id, QStringLiteral("move"))->trigger();
+    EXPECT_EQ(view->busyText(), QStringLiteral("Moving project “Alpha”…")); // while the folder travels
     ASSERT_TRUE(waitFor([&] { return view->errorText().isEmpty() && !store->busyMessage(); }));
     const QString after = store->projectFolder(p.id);
     EXPECT_EQ(after, QDir(elsewhere).filePath(QStringLiteral("Alpha.plproject")));
@@ -207,6 +208,7 @@ TEST_F(ProjectManagerTest, MoveToAnotherDiskCopiesChecksAndDeletes)
     EXPECT_FALSE(QFile::exists(before));
     EXPECT_TRUE(sizes.pending.contains(after)); // sizes computed again after the move
     EXPECT_TRUE(view->detailText(p.id).endsWith(QDir::toNativeSeparators(after)));
+    EXPECT_TRUE(view->busyText().isEmpty());
 }
 
 TEST_F(ProjectManagerTest, OfflineProjectsComeLastAndForgetRemovesThem)

@@ -18,12 +18,30 @@
 
 namespace {
 
-QVBoxLayout *column(QWidget *host, int spacing)
+// One setting of the pane: its caption, then its controls below it.
+struct Section {
+    QWidget *row;
+    QVBoxLayout *v;
+};
+
+Section section(FieldLabel *caption, int spacing)
 {
-    auto *v = new QVBoxLayout(host);
+    auto *row = new QWidget;
+    auto *v = new QVBoxLayout(row);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(spacing);
-    return v;
+    v->addWidget(caption);
+    return {row, v};
+}
+
+SegmentedPicker *picker(QList<SegmentedPicker::Segment> segments, int width, const QString &value,
+                        const QString &name)
+{
+    auto *p = new SegmentedPicker(std::move(segments));
+    p->setFixedWidth(width);
+    p->setValue(value); // a value of no segment leaves none chosen
+    p->setAccessibleName(name);
+    return p;
 }
 
 QCheckBox *checkBox(const QString &text, bool on, const QFont &font)
@@ -80,15 +98,11 @@ QString GeneralPrefs::fontSizeCaption(double size)
 
 QWidget *GeneralPrefs::languageRow()
 {
-    auto *row = new QWidget;
-    auto *v = column(row, 8);
-    v->addWidget(new FieldLabel(QStringLiteral("globe"),
-                                L::tr(QStringLiteral("Langue de l'interface"), QStringLiteral("Interface language"))));
-    m_language = new SegmentedPicker({{QStringLiteral("Français"), QStringLiteral("fr")},
-                                      {QStringLiteral("English"), QStringLiteral("en")}});
-    m_language->setFixedWidth(260);
-    m_language->setValue(m_settings.uiLanguage());
-    m_language->setAccessibleName(L::tr(QStringLiteral("Langue de l'interface"), QStringLiteral("Interface language")));
+    auto [row, v] = section(new FieldLabel(QStringLiteral("globe"),
+                                L::tr(QStringLiteral("Langue de l'interface"), QStringLiteral("Interface language"))), 8);
+    m_language = picker({{QStringLiteral("Français"), QStringLiteral("fr")}, {QStringLiteral("English"), QStringLiteral("en")}},
+                        260, m_settings.uiLanguage(),
+                        L::tr(QStringLiteral("Langue de l'interface"), QStringLiteral("Interface language")));
     // The shell rebuilds every window in the new language, this one too.
     connect(m_language, &SegmentedPicker::activated, this,
             [this](const QVariant &value) { m_settings.setValue(QStringLiteral("uiLanguage"), value.toString()); });
@@ -98,17 +112,12 @@ QWidget *GeneralPrefs::languageRow()
 
 QWidget *GeneralPrefs::appearanceRow()
 {
-    auto *row = new QWidget;
-    auto *v = column(row, 8);
-    v->addWidget(new FieldLabel(QStringLiteral("circle.lefthalf.filled"),
-                                L::tr(QStringLiteral("Apparence"), QStringLiteral("Appearance"))));
-    m_appearance = new SegmentedPicker(
-        {{L::tr(QStringLiteral("Suivre le système"), QStringLiteral("Follow System")), QStringLiteral("system")},
-         {L::tr(QStringLiteral("Claire"), QStringLiteral("Light")), QStringLiteral("light")},
-         {L::tr(QStringLiteral("Sombre"), QStringLiteral("Dark")), QStringLiteral("dark")}});
-    m_appearance->setFixedWidth(360);
-    m_appearance->setValue(m_settings.appearance());
-    m_appearance->setAccessibleName(L::tr(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
+    auto [row, v] = section(new FieldLabel(QStringLiteral("circle.lefthalf.filled"),
+                                L::tr(QStringLiteral("Apparence"), QStringLiteral("Appearance"))), 8);
+    m_appearance = picker({{L::tr(QStringLiteral("Suivre le système"), QStringLiteral("Follow System")), QStringLiteral("system")},
+                           {L::tr(QStringLiteral("Claire"), QStringLiteral("Light")), QStringLiteral("light")},
+                           {L::tr(QStringLiteral("Sombre"), QStringLiteral("Dark")), QStringLiteral("dark")}},
+                          360, m_settings.appearance(), L::tr(QStringLiteral("Apparence"), QStringLiteral("Appearance")));
     connect(m_appearance, &SegmentedPicker::activated, this, [this](const QVariant &value) {
         m_settings.setValue(QStringLiteral("appearance"), value.toString());
         Theme::applyAppearance(value.toString());
@@ -119,11 +128,9 @@ QWidget *GeneralPrefs::appearanceRow()
 
 QWidget *GeneralPrefs::fontSizeRow()
 {
-    auto *row = new QWidget;
-    auto *v = column(row, 8);
     const double size = m_settings.editorFontSize();
     m_fontSizeLabel = new FieldLabel(QStringLiteral("textformat.size"), fontSizeCaption(size));
-    v->addWidget(m_fontSizeLabel);
+    auto [row, v] = section(m_fontSizeLabel, 8);
     m_fontSize = new QSlider(Qt::Horizontal);
     m_fontSize->setRange(12, 24);
     m_fontSize->setSingleStep(1);
@@ -142,10 +149,8 @@ QWidget *GeneralPrefs::fontSizeRow()
 
 QWidget *GeneralPrefs::copyRow()
 {
-    auto *row = new QWidget;
-    auto *v = column(row, 8);
-    v->addWidget(new FieldLabel(QStringLiteral("doc.on.clipboard"),
-                                L::tr(QStringLiteral("Copie d'une sélection"), QStringLiteral("Copying a selection"))));
+    auto [row, v] = section(new FieldLabel(QStringLiteral("doc.on.clipboard"),
+                                L::tr(QStringLiteral("Copie d'une sélection"), QStringLiteral("Copying a selection"))), 8);
     const QFont font = Font::lato(14);
     m_copySpeaker = checkBox(L::tr(QStringLiteral("Ajouter le nom du locuteur"), QStringLiteral("Add the speaker name")),
                              m_settings.copySpeaker(), font);
@@ -169,10 +174,8 @@ QWidget *GeneralPrefs::copyRow()
 
 QWidget *GeneralPrefs::qcRow()
 {
-    auto *row = new QWidget;
-    auto *v = column(row, 6);
-    v->addWidget(new FieldLabel(QStringLiteral("checkmark.shield"),
-                                L::tr(QStringLiteral("Contrôle qualité"), QStringLiteral("Quality control"))));
+    auto [row, v] = section(new FieldLabel(QStringLiteral("checkmark.shield"),
+                                L::tr(QStringLiteral("Contrôle qualité"), QStringLiteral("Quality control"))), 6);
     const QString text = L::tr(
         QStringLiteral("Ne transcrire que les passages où une voix est détectée, retirer les répétitions en boucle et "
                        "signaler les mots incertains (recommandé)"),
@@ -195,10 +198,8 @@ QWidget *GeneralPrefs::qcRow()
 
 QWidget *GeneralPrefs::folderRow(const QString &projectsFolder)
 {
-    auto *row = new QWidget;
-    auto *v = column(row, 6);
-    v->addWidget(new FieldLabel(QStringLiteral("internaldrive"),
-                                L::tr(QStringLiteral("Dossier des projets par défaut"), QStringLiteral("Default projects folder"))));
+    auto [row, v] = section(new FieldLabel(QStringLiteral("internaldrive"),
+                                L::tr(QStringLiteral("Dossier des projets par défaut"), QStringLiteral("Default projects folder"))), 6);
     auto *path = new TextLabel(projectsFolder, Font::lato(12), Theme::text2);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setWordWrap(true);

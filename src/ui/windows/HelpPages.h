@@ -15,6 +15,11 @@ QString pageFor(bool french);
 // the help folder. False (and an empty document) when the page cannot be read.
 bool load(QTextDocument &document, const QString &helpDir, const QString &page);
 
+// A page may take in another page of its folder: each "<!-- include
+// name.html -->" is replaced by the body of that page. This is how
+// "bilingual.html" holds the French and the English manuals.
+QString expandIncludes(const QString &html, const QString &helpDir);
+
 // Lays a page out for print on `device` (one unit per point), in the
 // manual's typeface without ligatures, so that the PDF's text reads back
 // letter for letter.
