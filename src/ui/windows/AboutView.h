@@ -5,6 +5,7 @@
 class Badge;
 class KitButton;
 class QLabel;
+class QScrollArea;
 
 // The about window's content: icon, name, version with its beta badge, the
 // maker, and the credits of what the application uses with their licences.
@@ -20,7 +21,7 @@ public:
     Badge *betaBadge() const { return m_badge; }
     QLabel *versionLabel() const { return m_version; }
     KitButton *licencesButton() const { return m_licences; }
-    class QScrollArea *creditsArea() const { return m_credits; }
+    QScrollArea *creditsArea() const { return m_credits; }
 
 private:
     QWidget *creditsList();
@@ -28,5 +29,5 @@ private:
     Badge *m_badge = nullptr;
     QLabel *m_version = nullptr;
     KitButton *m_licences = nullptr;
-    class QScrollArea *m_credits = nullptr;
+    QScrollArea *m_credits = nullptr;
 };

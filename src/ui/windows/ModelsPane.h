@@ -8,6 +8,10 @@
 #include <functional>
 
 class ModelManager;
+class QAbstractButton;
+class QHBoxLayout;
+class QProgressBar;
+class SymbolView;
 class Pipeline;
 class ProjectStore;
 class QLabel;
@@ -71,7 +75,7 @@ public:
     bool inUse() const { return m_inUse; }
     // The buttons of the current state, by objectName ("cancel", "use",
     // "uninstall", "install"); null when the state has none of that name.
-    class QAbstractButton *button(const QString &name) const;
+    QAbstractButton *button(const QString &name) const;
     QString percent() const;
     QString radioSymbol() const;
     bool hasInUseBadge() const;
@@ -94,10 +98,10 @@ private:
     bool m_inUse = false;
     bool m_shippedCopy = false;
     bool m_built = false;
-    class SymbolView *m_radio = nullptr;
+    SymbolView *m_radio = nullptr;
     QWidget *m_badgeInUse = nullptr;
     QWidget *m_controls = nullptr;
-    class QProgressBar *m_bar = nullptr;
+    QProgressBar *m_bar = nullptr;
     QLabel *m_percent = nullptr;
-    class QHBoxLayout *m_row = nullptr;
+    QHBoxLayout *m_row = nullptr;
 };

@@ -261,10 +261,12 @@ void ProjectManagerView::setError(const std::optional<QString> &error)
 void ProjectManagerView::rebuild()
 {
     // Rows go later: the menu of one of them may be what changed the store.
-    for (QWidget *row : m_rows)
-        row->hide(), row->deleteLater();
-    for (QWidget *row : m_offlineRows)
-        row->hide(), row->deleteLater();
+    for (const auto *rows : {&m_rows, &m_offlineRows}) {
+        for (QWidget *row : *rows) {
+            row->hide();
+            row->deleteLater();
+        }
+    }
     m_rows.clear();
     m_offlineRows.clear();
     int at = 0;

@@ -11,6 +11,8 @@
 
 class AppModel;
 class ProjectStore;
+class QAction;
+struct Project;
 class QToolButton;
 class QVBoxLayout;
 class TextLabel;
@@ -47,7 +49,7 @@ public:
     QWidget *projectRow(const QUuid &id) const;
     QWidget *offlineRow(const QUuid &id) const;
     // An item of a project's Actions menu: "open", "rename", "reveal", "move", "delete".
-    class QAction *action(const QUuid &project, const QString &name) const;
+    QAction *action(const QUuid &project, const QString &name) const;
     QString sizeText(const QUuid &project) const;
     QString detailText(const QUuid &project) const;
     QString totalText() const;
@@ -60,7 +62,7 @@ public:
 private:
     void rebuild();
     void updateFooter();
-    QWidget *makeProjectRow(const struct Project &project);
+    QWidget *makeProjectRow(const Project &project);
     QWidget *makeOfflineRow(const QUuid &id, const QString &path);
     void askRename(const QUuid &project);
     void askDelete(const QUuid &project);
