@@ -27,5 +27,11 @@ TEST_F(WindowsFixture, SecondaryWindowsOpenWholeOnTheMainWindowsScreen)
         w->move(area.right() + 500, area.bottom() + 500); // left off-screen, then opened again
         w = windows.open(QString::fromLatin1(id));
         EXPECT_TRUE(area.contains(w->geometry())) << id;
+        // A place the user chose on screen is kept.
+        w->hide();
+        const QPoint chosen = area.topLeft() + QPoint(3, 25);
+        w->move(chosen);
+        if (area.contains(w->geometry()))
+            EXPECT_EQ(windows.open(QString::fromLatin1(id))->pos(), chosen) << id;
     }
 }

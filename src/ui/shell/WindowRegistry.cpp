@@ -23,6 +23,13 @@ QWidget *placeholder(const QString &id)
 // Room left around a window for the desktop's title bar and borders.
 constexpr int kFrameAllowance = 40;
 
+// Whether the window lies whole on the screen that holds the main window.
+bool liesOnScreen(QWidget *w, QWidget *main)
+{
+    QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    return screen && screen->availableGeometry().contains(w->geometry());
+}
+
 // Centres a secondary window on the screen that holds the main window, made
 // small enough to lie on it whole.
 void placeOnScreen(QWidget *w, QWidget *main)
@@ -105,8 +112,8 @@ QWidget *WindowRegistry::open(const QString &id)
     QWidget *w = window(id);
     if (!w)
         w = build(id);
-    else if (id != QLatin1String("main") && !w->isVisible())
-        placeOnScreen(w, window(QStringLiteral("main")));
+    else if (id != QLatin1String("main") && !w->isVisible() && !liesOnScreen(w, window(QStringLiteral("main"))))
+        placeOnScreen(w, window(QStringLiteral("main"))); // where the user left it, when it is still on screen
     w->show();
     w->raise();
     w->activateWindow();
