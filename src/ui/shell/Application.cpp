@@ -28,6 +28,7 @@
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/windows/ManualExport.h"
+#include "ui/windows/SecondaryWindows.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -119,6 +120,7 @@ void Application::startUp()
 
     WindowRegistry &windows = WindowRegistry::shared();
     windows.setContentFactory(QStringLiteral("main"), [] { return mainContent(); });
+    SecondaryWindows::install(windows);
     windows.setMenuFactory([](QMainWindow *main) {
         MenuBar::build(main->menuBar(), AppModel::shared(), WindowRegistry::shared());
     });
