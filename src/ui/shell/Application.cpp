@@ -32,6 +32,7 @@
 #include "ui/shell/WindowRegistry.h"
 #include "ui/translation/TranslateSheet.h"
 #include "ui/windows/ManualExport.h"
+#include "ui/windows/SecondaryWindows.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -135,6 +136,7 @@ void Application::startUp()
 
     WindowRegistry &windows = WindowRegistry::shared();
     windows.setContentFactory(QStringLiteral("main"), [] { return mainContent(); });
+    SecondaryWindows::install(windows);
     windows.setMenuFactory([](QMainWindow *main) {
         MenuBar::build(main->menuBar(), AppModel::shared(), WindowRegistry::shared());
     });
