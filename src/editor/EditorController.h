@@ -51,6 +51,8 @@ public:
     ~EditorController() override;
 
     PlayerController *player() const { return m_player; }
+    // The text of the open item. Every load makes a new document (filled
+    // before any view lays it out) and announces it with documentReplaced.
     QTextDocument *document() const { return m_document; }
 
     std::optional<QUuid> projectID() const { return m_projectID; }
@@ -207,6 +209,8 @@ signals:
     void revealRequested(TextRange range);
     // Matches, current match or query changed.
     void searchChanged();
+    // A load made a new document: views show it instead (the old one goes away).
+    void documentReplaced(QTextDocument *document);
     // A new text was installed (the view scrolls to the top).
     void textLoaded();
     // A read-back refreshed the maps, highlights and uncertain count.
@@ -222,6 +226,7 @@ protected:
 
 private:
     void setUp();
+    void attachDocument(QTextDocument *document);
     void loadText(const std::optional<MediaItem> &item);
     void applyFrameMargins();
     void onContentsChange(int position, int removed, int added);

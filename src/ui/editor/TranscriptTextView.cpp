@@ -103,6 +103,10 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         setDocument(m_controller->document());
         m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
         m_controller->setTextStyle(styleFromTheme());
+        connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
+            setDocument(document);
+            syncSelection();
+        });
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
         connect(m_controller, &EditorController::textLoaded, this, [this] {
             verticalScrollBar()->setValue(0);
