@@ -209,8 +209,9 @@ TEST_F(TextViewFixture, MiddleClickPasteIsGated)
     EXPECT_EQ(text(), original); // on a translation line
 
     QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, pointAt(2));
-    if (clipboard->supportsSelection())
+    if (clipboard->supportsSelection()) {
         EXPECT_NE(text(), original);
+    }
 }
 
 namespace {
@@ -615,4 +616,36 @@ TEST_F(TextViewFixture, TheKeyMonitorTakesTransportKeysOnlyWhereNothingElseWants
     button->setFocus();
     EXPECT_FALSE(space(button));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// A long transcript opens with its caret at the top and only the lines on
+// screen laid out: the rest is laid out later, not before the first paint.
+TEST_F(TextViewFixture, ALongTranscriptOpensAtTheTopWithoutLayingOutTheRest)
+{
+    Transcript t;
+    t.language = QStringLiteral("fr");
+    for (int p = 0; p < 150; ++p) {
+        Paragraph paragraph;
+        paragraph.speakerID = QStringLiteral("S1");
+        for (int w = 0; w < 40; ++w) {
+            const double start = (p * 40 + w) * 0.4;
+            paragraph.words.append(editorfixture::word("mot", start, start + 0.3));
+        }
+        t.paragraphs.append(paragraph);
+    }
+    store->mutateMedia(project, second, false, [&](MediaItem &m) { m.transcript = t; });
+    editor->close();
+    view = std::make_unique<TranscriptTextView>(editor.get());
+    view->resize(900, 500);
+    editor->open(project, second);
+    view->show();
+    EXPECT_FALSE(view->grab().isNull());
+
+    EXPECT_EQ(view->document(), editor->document());
+    EXPECT_EQ(view->textCursor().position(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_GT(view->document()->firstBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(view->document()->lastBlock().layout()->lineCount(), 0);
+    // The map is whole all the same.
+    EXPECT_EQ(editor->maps().words.size(), 6000);
 }
