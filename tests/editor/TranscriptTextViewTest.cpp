@@ -543,6 +543,28 @@ TEST_F(WindowFixture, NextUncertainAndHighlightKeys)
     EXPECT_TRUE(store->media(project, first)->transcript->paragraphs[0].words[0].highlighted);
 }
 
+TEST_F(WindowFixture, SearchKeys)
+{
+    QSignalSpy focus(ed, &EditorController::focusSearchRequested);
+    QTest::keyClick(shown, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_TRUE(ed->focusSearch()); // until the search field takes it
+    ed->setFocusSearch(false);
+
+    ed->setSearchQuery(QStringLiteral("E"));
+    ed->applySearch(true);
+    ASSERT_GE(ed->searchMatches().size(), 3);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(ed->searchIndex(), 1);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed->searchIndex(), ed->searchMatches().size() - 1);
+    // The current match is in view and playback is at its word.
+    const TextRange current = ed->searchMatches().last();
+    EXPECT_GT(ed->player()->time(), 0);
+    EXPECT_FALSE(shown->rangeRects(current).isEmpty());
+}
+
 TEST_F(WindowFixture, TheSpeakerMenuOfAParagraph)
 {
     LanguageGuard english(QStringLiteral("en")); // the menu is made afresh, in English
