@@ -101,11 +101,12 @@ private:
     bool isTranslationCharacter(qsizetype index) const;
     void seekToCaret();
     void paintUnderlines(QPainter &painter);
-    void paintSearchMatches(QPainter &painter, const QRect &exposed);
+    void updateSearchSelections();
     void onSelectRequested(TextRange range);
     void onRevealRequested(TextRange range);
     void syncSelection();
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintGutter(QPainter &painter, const QRect &exposed);
     QRectF paragraphLines(const ParaInfo &paragraph) const;
     qreal scrollY() const;
