@@ -417,16 +417,8 @@ void TranscriptTextView::onSelectRequested(TextRange range)
 
 void TranscriptTextView::onRevealRequested(TextRange range)
 {
-    const QList<QRectF> rects = rangeRects(range);
-    if (rects.isEmpty())
+    if (!scrollIntoView(range, 0))
         return;
-    QRectF box;
-    for (const QRectF &r : rects)
-        box = box.united(r);
-    const qreal top = scrollY();
-    const qreal height = viewport()->height();
-    if (box.top() < top || box.bottom() > top + height)
-        verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
     // A brief mark over it, so the eye finds it.
     m_flash = range;
     m_flashTimer.start();
@@ -671,16 +663,25 @@ std::optional<int> TranscriptTextView::paragraphIndexAtY(qreal y) const
 
 void TranscriptTextView::onScrollRequested(TextRange word)
 {
-    const QList<QRectF> rects = rangeRects(word);
+    scrollIntoView(word, kScrollBottomBand);
+}
+
+// When the range's lines reach above the visible area, or lower than
+// bottomBand above its bottom, scrolls them to 30 % of the height from the
+// top. False when the range has no lines.
+bool TranscriptTextView::scrollIntoView(TextRange range, qreal bottomBand)
+{
+    const QList<QRectF> rects = rangeRects(range);
     if (rects.isEmpty())
-        return;
+        return false;
     QRectF box;
     for (const QRectF &r : rects)
         box = box.united(r);
     const qreal top = scrollY();
     const qreal height = viewport()->height();
-    if (box.bottom() > top + height - kScrollBottomBand || box.top() < top)
+    if (box.bottom() > top + height - bottomBand || box.top() < top)
         verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
+    return true;
 }
 
 // --- Look -----------------------------------------------------------------------

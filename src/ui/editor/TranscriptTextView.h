@@ -96,6 +96,7 @@ private:
     void applyEditMode(bool on);
     void applyTheme();
     void onScrollRequested(TextRange word);
+    bool scrollIntoView(TextRange range, qreal bottomBand);
     std::optional<TextRange> rangeChangedByKey(const QKeyEvent &event) const;
     void presetTypingFormat();
     bool isTranslationCharacter(qsizetype index) const;
