@@ -306,6 +306,7 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
     watchChanges(document);
     QString speaker = speakers.isEmpty() ? QStringLiteral("S1") : speakers.first().id;
     EditorMaps built;
+    built.words.reserve(document.characterCount() / 5);
     QList<ReadParagraph> read;
     read.reserve(document.blockCount());
     built.paragraphs.reserve(document.blockCount());
@@ -336,8 +337,11 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
     for (ParaInfo &info : built.paragraphs)
         info.start = info.wordCount >= 1 ? built.words[info.firstWord].start : 0;
     const auto byStart = [](const WordRef &a, const WordRef &b) { return a.start < b.start; };
-    std::stable_sort(built.transRefs.begin(), built.transRefs.end(), byStart);
-    std::stable_sort(built.transWords.begin(), built.transWords.end(), byStart);
+    // Already in order but where an edit moved times around: sort only then.
+    for (QList<WordRef> *list : {&built.transRefs, &built.transWords}) {
+        if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
+            std::stable_sort(list->begin(), list->end(), byStart);
+    }
     result.maps = std::move(built);
 
     QHash<QUuid, const Paragraph *> storedById;
@@ -360,13 +364,23 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
         paragraph.id = ids[i];
         paragraph.speakerID = paragraphRead.speaker;
         paragraph.words = std::move(paragraphRead.words);
-        for (Word &word : paragraph.words) {
-            word.start = maps.words[wordIndex].start;
-            word.end = maps.words[wordIndex].end;
-            ++wordIndex;
-            if (word.uncertain)
+        // The words' list is shared with the paragraph's cached read: copied
+        // only when interpolation gave one of its words new times.
+        const QList<Word> &words = std::as_const(paragraph.words);
+        bool retimed = false;
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            const WordRef &ref = maps.words[wordIndex + w];
+            retimed = retimed || words[w].start != ref.start || words[w].end != ref.end;
+            if (words[w].uncertain)
                 ++result.uncertainCount;
         }
+        if (retimed) {
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                paragraph.words[w].start = maps.words[wordIndex + w].start;
+                paragraph.words[w].end = maps.words[wordIndex + w].end;
+            }
+        }
+        wordIndex += words.size();
         if (showTranslation) {
             if (!paragraphRead.sentences.isEmpty())
                 paragraph.translation = std::move(paragraphRead.sentences);

@@ -6,6 +6,7 @@
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/editor/TranscriptTextView.h"
+#include "ui/kit/Theme.h"
 
 #include "LanguageGuard.h"
 
@@ -209,8 +210,9 @@ TEST_F(TextViewFixture, MiddleClickPasteIsGated)
     EXPECT_EQ(text(), original); // on a translation line
 
     QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, pointAt(2));
-    if (clipboard->supportsSelection())
+    if (clipboard->supportsSelection()) {
         EXPECT_NE(text(), original);
+    }
 }
 
 namespace {
@@ -542,6 +544,28 @@ TEST_F(WindowFixture, NextUncertainAndHighlightKeys)
     EXPECT_TRUE(store->media(project, first)->transcript->paragraphs[0].words[0].highlighted);
 }
 
+TEST_F(WindowFixture, SearchKeys)
+{
+    QSignalSpy focus(ed, &EditorController::focusSearchRequested);
+    QTest::keyClick(shown, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_TRUE(ed->focusSearch()); // until the search field takes it
+    ed->setFocusSearch(false);
+
+    ed->setSearchQuery(QStringLiteral("E"));
+    ed->applySearch(true);
+    ASSERT_GE(ed->searchMatches().size(), 3);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(ed->searchIndex(), 1);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed->searchIndex(), ed->searchMatches().size() - 1);
+    // The current match is in view and playback is at its word.
+    const TextRange current = ed->searchMatches().last();
+    EXPECT_GT(ed->player()->time(), 0);
+    EXPECT_FALSE(shown->rangeRects(current).isEmpty());
+}
+
 TEST_F(WindowFixture, TheSpeakerMenuOfAParagraph)
 {
     LanguageGuard english(QStringLiteral("en")); // the menu is made afresh, in English
@@ -615,4 +639,63 @@ TEST_F(TextViewFixture, TheKeyMonitorTakesTransportKeysOnlyWhereNothingElseWants
     button->setFocus();
     EXPECT_FALSE(space(button));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// A long transcript opens with its caret at the top and only the lines on
+// screen laid out: the rest is laid out later, not before the first paint.
+TEST_F(TextViewFixture, ALongTranscriptOpensAtTheTopWithoutLayingOutTheRest)
+{
+    Transcript t;
+    t.language = QStringLiteral("fr");
+    for (int p = 0; p < 150; ++p) {
+        Paragraph paragraph;
+        paragraph.speakerID = QStringLiteral("S1");
+        for (int w = 0; w < 40; ++w) {
+            const double start = (p * 40 + w) * 0.4;
+            paragraph.words.append(editorfixture::word("mot", start, start + 0.3));
+        }
+        t.paragraphs.append(paragraph);
+    }
+    store->mutateMedia(project, second, false, [&](MediaItem &m) { m.transcript = t; });
+    editor->close();
+    view = std::make_unique<TranscriptTextView>(editor.get());
+    view->resize(900, 500);
+    editor->open(project, second);
+    view->show();
+    EXPECT_FALSE(view->grab().isNull());
+
+    EXPECT_EQ(view->document(), editor->document());
+    EXPECT_EQ(view->textCursor().position(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_GT(view->document()->firstBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(view->document()->lastBlock().layout()->lineCount(), 0);
+    // The map is whole all the same.
+    EXPECT_EQ(editor->maps().words.size(), 6000);
+}
+
+// Search colours are drawn over the text's own, never written into it.
+TEST_F(TextViewFixture, SearchMatchesAreColouredOutsideTheDocument)
+{
+    const auto holds = [](const QImage &image, const QColor &colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == colour.rgb())
+                    return true;
+        return false;
+    };
+    editor->setSearchQuery(QStringLiteral("merci"));
+    editor->applySearch(false);
+    QImage image = view->viewport()->grab().toImage();
+    EXPECT_TRUE(holds(image, Theme::searchCurrent()));
+    EXPECT_EQ(text(), original);
+    EXPECT_FALSE(editor->hasPendingRebuild());
+    editor->setSearchQuery(QStringLiteral("o"));
+    editor->setSearchIndex(2);
+    editor->applySearch(false);
+    image = view->viewport()->grab().toImage();
+    EXPECT_TRUE(holds(image, Theme::search()));
+    EXPECT_TRUE(image.save(QStringLiteral(PALOMET_BINARY_DIR "/editor-search.png")));
+    editor->setSearchQuery(QString());
+    editor->applySearch(false);
+    EXPECT_FALSE(holds(view->viewport()->grab().toImage(), Theme::search()));
 }

@@ -4,6 +4,7 @@
 #include "editor/EditorMaps.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <optional>
@@ -95,16 +96,18 @@ private:
     void applyEditMode(bool on);
     void applyTheme();
     void onScrollRequested(TextRange word);
+    bool scrollIntoView(TextRange range, qreal bottomBand);
     std::optional<TextRange> rangeChangedByKey(const QKeyEvent &event) const;
     void presetTypingFormat();
     bool isTranslationCharacter(qsizetype index) const;
     void seekToCaret();
     void paintUnderlines(QPainter &painter);
-    void paintSearchMatches(QPainter &painter, const QRect &exposed);
+    void updateSearchSelections();
     void onSelectRequested(TextRange range);
     void onRevealRequested(TextRange range);
     void syncSelection();
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintGutter(QPainter &painter, const QRect &exposed);
     QRectF paragraphLines(const ParaInfo &paragraph) const;
     qreal scrollY() const;
@@ -112,6 +115,8 @@ private:
     QPointer<EditorController> m_controller;
     bool m_editMode = false;
     bool m_gutterPress = false;
+    std::optional<TextRange> m_flash; // a revealed range, shown briefly
+    QTimer m_flashTimer;
 };
 
 // Runs the user's own change of the text: the controller gives inserted text
