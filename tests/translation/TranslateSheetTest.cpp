@@ -131,3 +131,25 @@ TEST_F(TranslateSheetTest, RemoveAndShowFollowTheStoredTranslation)
     EXPECT_FALSE(part(*sheet, "show")->isVisible());
     EXPECT_TRUE(sheet->isVisible());
 }
+
+TEST_F(TranslateSheetTest, ProgressIsCutNotRounded)
+{
+    QList<Paragraph> paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs.append(para({tw("Yes", i, i + 0.5)}));
+    addItem(transcript(paragraphs));
+    engine.holdAfter = 17; // 17 of 40: 0.425
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return part(*sheet, "translate")->isEnabled(); }));
+    click(*sheet, "translate");
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+    EXPECT_TRUE(part(*sheet, "progressRow")->isVisible());
+    EXPECT_FALSE(part(*sheet, "translate")->isEnabled());
+    EXPECT_EQ(part<QLabel>(*sheet, "percent")->text(), QStringLiteral("42 %"));
+    // Escape closes the dialog; the run goes on and ends.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    engine.release();
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+    EXPECT_TRUE(stored().hasTranslation());
+}

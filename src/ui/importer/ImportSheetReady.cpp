@@ -69,15 +69,6 @@ QString streamsLine(const SourceInfo &info)
            + entries.join(QStringLiteral(", "));
 }
 
-// The drop-frame box applies to 29.97 and 59.94.
-bool offersDropFrame(const FrameRate &rate)
-{
-    if (rate.den != 1001)
-        return false;
-    const qint64 nominal = qint64(std::llround(double(rate.num) / 1001.0));
-    return nominal == 30 || nominal == 60;
-}
-
 QVBoxLayout *stack(QWidget *owner, int spacing)
 {
     auto *column = new QVBoxLayout(owner);
@@ -347,7 +338,7 @@ void ImportSheet::refreshTimecode()
             m_detectedRate->setText(L::tr(QStringLiteral("Cadence détectée : "), QStringLiteral("Detected rate: "))
                                     + m.rate().label());
         if (m_dropFrame) {
-            m_dropFrame->setVisible(offersDropFrame(m.rate()));
+            m_dropFrame->setVisible(m.rate().offersDropFrame());
             const QSignalBlocker block(m_dropFrame);
             m_dropFrame->setChecked(m.rate().dropFrame);
         }
