@@ -1,4 +1,5 @@
 #include "TranslationFixture.h"
+#include "WidgetParts.h"
 #include "editor/EditorController.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Theme.h"
@@ -27,17 +28,11 @@ struct TranslateSheetTest : TranslationFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         return sheet;
     }
-    template<typename T = QWidget> T *part(TranslateSheet &sheet, const char *name)
+    template<typename T = QWidget> T *part(const TranslateSheet &sheet, const char *name)
     {
-        T *w = qobject_cast<T *>(sheet.findPart(QString::fromLatin1(name)));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return partNamed<T>(sheet, name);
     }
-    void click(TranslateSheet &sheet, const char *name)
-    {
-        auto *b = part<QAbstractButton>(sheet, name);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
+    void click(const TranslateSheet &sheet, const char *name) { clickNamed(sheet, name); }
     void englishInterview()
     {
         addItem(transcript({para({tw("The", 0, 1), tw("house", 1, 2), tw("is", 2, 3), tw("red.", 3, 4)})},
