@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
+#include "model/Blanks.h"
 #include "model/Errors.h"
 #include "model/JobQueue.h"
 #include "model/Languages.h"
@@ -11,34 +12,6 @@
 #include "pipeline/ModelManager.h"
 
 #include <QPointer>
-
-#include <cmath>
-
-namespace {
-
-// 29.97 and 59.94 may be shown with or without drop frame.
-bool dropFrameRate(const FrameRate &rate)
-{
-    if (rate.den != 1001)
-        return false;
-    const qint64 nominal = std::llround(double(rate.num) / 1001.0);
-    return nominal == 30 || nominal == 60;
-}
-
-// Spaces and tabs only: a line break typed in a name stays.
-QString trimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
-} // namespace
 
 PropertiesModel::PropertiesModel(const QUuid &project, const QUuid &media, Services services, QObject *parent)
     : QObject(parent), m_project(project), m_media(media), m_services(std::move(services))
@@ -62,7 +35,7 @@ FrameRate PropertiesModel::rate() const
     if (!item)
         return FrameRate{25, 1, false};
     FrameRate rate = item->rate;
-    if (dropFrameRate(rate))
+    if (rate.offersDropFrame())
         rate.dropFrame = m_dropFrame;
     return rate;
 }
@@ -80,7 +53,7 @@ bool PropertiesModel::isBusy() const
 bool PropertiesModel::offersDropFrame() const
 {
     const std::optional<MediaItem> item = media();
-    return item && dropFrameRate(item->rate);
+    return item && item->rate.offersDropFrame();
 }
 
 std::optional<QString> PropertiesModel::sourceTcOffer() const
@@ -182,7 +155,8 @@ bool PropertiesModel::save()
     const std::optional<qint64> frames = Timecode::frames(tc, shown);
     if (!frames)
         return false;
-    const QString trimmed = trimBlanks(name);
+    // Blanks only: a line break typed in a name stays.
+    const QString trimmed = Blanks::trimmed(name).toString();
     const QString text = Timecode::string(*frames, shown);
     m_services.store.mutateMedia(m_project, m_media, false, [&](MediaItem &item) {
         if (!trimmed.isEmpty())

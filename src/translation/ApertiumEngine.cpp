@@ -43,8 +43,9 @@ ApertiumEngine::Options ApertiumEngine::Options::standard()
 
 ApertiumEngine &ApertiumEngine::shared()
 {
-    static ApertiumEngine engine;
-    return engine;
+    // Never destroyed: a run may still be under way when the process ends.
+    static auto *engine = new ApertiumEngine;
+    return *engine;
 }
 
 ApertiumEngine::ApertiumEngine(Options options) : m_options(std::move(options)) {}

@@ -1,4 +1,5 @@
 #include "PropertiesFixture.h"
+#include "WidgetParts.h"
 #include "ui/importer/PropertiesSheet.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Theme.h"
@@ -26,17 +27,11 @@ struct PropertiesSheetTest : PropertiesFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         return sheet;
     }
-    template<typename T = QAbstractButton> T *part(PropertiesSheet &sheet, const char *name)
+    template<typename T = QAbstractButton> T *part(const PropertiesSheet &sheet, const char *name)
     {
-        T *w = qobject_cast<T *>(sheet.findPart(QString::fromLatin1(name)));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return partNamed<T>(sheet, name);
     }
-    void click(PropertiesSheet &sheet, const char *name)
-    {
-        QAbstractButton *b = part(sheet, name);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
+    void click(const PropertiesSheet &sheet, const char *name) { clickNamed(sheet, name); }
 };
 
 TEST_F(PropertiesSheetTest, LooksRightInBothLanguages)

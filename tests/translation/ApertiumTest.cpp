@@ -1,12 +1,14 @@
 #include "Await.h"
 #include "LanguageGuard.h"
 #include "WaitFor.h"
+#include "WidgetParts.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "translation/ApertiumEngine.h"
 #include "ui/editor/EditorScreen.h"
+#include "ui/translation/TranslateSheet.h"
 #include "translation/ApertiumRoutes.h"
 #include "translation/TranslationController.h"
 
@@ -230,7 +232,18 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     settings.setValue(s("showTranslation"), false);
     editor.open(project, item.id);
 
-    controller.start(project, item.id, s("es"));
+    // As a user does: the dialog, a target, its status, the button.
+    TranslateSheet sheet(project, item.id, controller, store, editor, settings);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
+    EXPECT_EQ(sheet.target(), s("fr")); // English goes to French first
+    EXPECT_EQ(sheet.availability()->status, Status::Installed); // through Catalan or Spanish
+    sheet.setTarget(s("es"));
+    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
+    EXPECT_EQ(sheet.availability()->modes, modes({"eng-spa"}));
+    clickNamed(sheet, "translate");
+    ASSERT_TRUE(controller.isRunning());
     ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
     ASSERT_FALSE(controller.error());
     // Shown without asking: the setting is on again and the text reloaded.

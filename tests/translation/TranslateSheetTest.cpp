@@ -1,4 +1,5 @@
 #include "TranslationFixture.h"
+#include "WidgetParts.h"
 #include "editor/EditorController.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Theme.h"
@@ -27,17 +28,11 @@ struct TranslateSheetTest : TranslationFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         return sheet;
     }
-    template<typename T = QWidget> T *part(TranslateSheet &sheet, const char *name)
+    template<typename T = QWidget> T *part(const TranslateSheet &sheet, const char *name)
     {
-        T *w = qobject_cast<T *>(sheet.findPart(QString::fromLatin1(name)));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return partNamed<T>(sheet, name);
     }
-    void click(TranslateSheet &sheet, const char *name)
-    {
-        auto *b = part<QAbstractButton>(sheet, name);
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    }
+    void click(const TranslateSheet &sheet, const char *name) { clickNamed(sheet, name); }
     void englishInterview()
     {
         addItem(transcript({para({tw("The", 0, 1), tw("house", 1, 2), tw("is", 2, 3), tw("red.", 3, 4)})},
@@ -130,4 +125,26 @@ TEST_F(TranslateSheetTest, RemoveAndShowFollowTheStoredTranslation)
     EXPECT_FALSE(part(*sheet, "remove")->isVisible());
     EXPECT_FALSE(part(*sheet, "show")->isVisible());
     EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(TranslateSheetTest, ProgressIsCutNotRounded)
+{
+    QList<Paragraph> paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs.append(para({tw("Yes", i, i + 0.5)}));
+    addItem(transcript(paragraphs));
+    engine.holdAfter = 17; // 17 of 40: 0.425
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return part(*sheet, "translate")->isEnabled(); }));
+    click(*sheet, "translate");
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+    EXPECT_TRUE(part(*sheet, "progressRow")->isVisible());
+    EXPECT_FALSE(part(*sheet, "translate")->isEnabled());
+    EXPECT_EQ(part<QLabel>(*sheet, "percent")->text(), QStringLiteral("42 %"));
+    // Escape closes the dialog; the run goes on and ends.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    engine.release();
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+    EXPECT_TRUE(stored().hasTranslation());
 }

@@ -30,6 +30,7 @@ public:
     bool reverse = true;
     bool hold = false;
     std::optional<int> failAfter;
+    std::optional<int> holdAfter; // pause the run after this many responses
     int cancels = 0;
 
     QCoro::Task<QStringList> languages() override { co_return QStringList(offered); } // co_return moves from lvalues
@@ -58,6 +59,8 @@ public:
         for (const TranslationRequest &request : order) {
             if (failAfter && sent == *failAfter)
                 throw ToolError(QStringLiteral("engine broke"));
+            if (holdAfter && sent == *holdAfter)
+                co_await Gate{this};
             onResponse({request.id, request.text + QStringLiteral(" [") + target + u']'});
             ++sent;
         }

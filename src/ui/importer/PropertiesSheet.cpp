@@ -179,47 +179,42 @@ void PropertiesSheet::rebuildMoveMenu()
     }
 }
 
-QMessageBox *PropertiesSheet::makeAlert(const QString &title, const QString &text)
+void PropertiesSheet::ask(const QString &title, const QString &text, const QString &confirm,
+                          QMessageBox::ButtonRole role, const std::function<void()> &action)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
+    QPushButton *go = box->addButton(confirm, role);
+    go->setObjectName(QStringLiteral("confirm"));
+    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    connect(go, &QPushButton::clicked, this, action);
     m_alert = box;
-    return box;
+    box->open();
 }
 
 void PropertiesSheet::confirmRetranscribe()
 {
-    QMessageBox *box = makeAlert(
-        L::tr(QStringLiteral("Retranscrire ce fichier ?"), QStringLiteral("Retranscribe this file?")),
+    ask(L::tr(QStringLiteral("Retranscrire ce fichier ?"), QStringLiteral("Retranscribe this file?")),
         L::tr(QStringLiteral("Le texte actuel (corrections, highlights, traduction) sera remplacé par une nouvelle "
                              "transcription. Une copie de sécurité du texte actuel est gardée dans le dossier du "
                              "projet."),
               QStringLiteral("The current text (corrections, highlights, translation) will be replaced by a new "
-                             "transcript. A backup of the current text is kept in the project folder.")));
-    QPushButton *go = box->addButton(L::tr(QStringLiteral("Retranscrire"), QStringLiteral("Retranscribe")),
-                                     QMessageBox::AcceptRole);
-    go->setObjectName(QStringLiteral("confirm"));
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    connect(go, &QPushButton::clicked, this, [this] { m_model->retranscribe(); });
-    box->open();
+                             "transcript. A backup of the current text is kept in the project folder.")),
+        L::tr(QStringLiteral("Retranscrire"), QStringLiteral("Retranscribe")), QMessageBox::AcceptRole,
+        [this] { m_model->retranscribe(); });
 }
 
 void PropertiesSheet::confirmRemove()
 {
-    QMessageBox *box = makeAlert(
-        L::tr(QStringLiteral("Retirer ce fichier du projet ?"), QStringLiteral("Remove this file from the project?")),
+    ask(L::tr(QStringLiteral("Retirer ce fichier du projet ?"), QStringLiteral("Remove this file from the project?")),
         L::tr(QStringLiteral("Sa transcription, ses highlights, sa traduction et son proxy seront effacés. Le fichier "
                              "source d'origine n'est jamais touché."),
               QStringLiteral("Its transcript, highlights, translation and proxy will be deleted. The original source "
-                             "file is never touched.")));
-    QPushButton *go = box->addButton(L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")),
-                                     QMessageBox::DestructiveRole);
-    go->setObjectName(QStringLiteral("confirm"));
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    connect(go, &QPushButton::clicked, this, [this] { m_model->remove(); });
-    box->open();
+                             "file is never touched.")),
+        L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")), QMessageBox::DestructiveRole,
+        [this] { m_model->remove(); });
 }
 
 void PropertiesSheet::showEvent(QShowEvent *event)
@@ -230,18 +225,7 @@ void PropertiesSheet::showEvent(QShowEvent *event)
 
 void PropertiesSheet::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        reject();
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (m_save->isEnabled())
-            saveAndClose();
-        event->accept();
-        return;
-    default:
+    // Return does nothing while Save is disabled (saveAndClose checks).
+    if (!handleDialogKey(event, [this] { reject(); }, [this] { saveAndClose(); }))
         QDialog::keyPressEvent(event);
-    }
 }

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class Badge;
@@ -31,7 +32,6 @@ public:
                     QWidget *parent = nullptr);
 
     PropertiesModel &model() const { return *m_model; }
-    QWidget *findPart(const QString &name) const { return findChild<QWidget *>(name); }
     // The alert on screen, if any (tests).
     QMessageBox *alert() const { return m_alert; }
     QMenu *moveMenu() const { return m_moveMenu; }
@@ -54,7 +54,9 @@ private:
     void rebuildMoveMenu();
     void confirmRetranscribe();
     void confirmRemove();
-    QMessageBox *makeAlert(const QString &title, const QString &text);
+    // A window-modal alert with a confirming button and Cancel.
+    void ask(const QString &title, const QString &text, const QString &confirm, QMessageBox::ButtonRole role,
+             const std::function<void()> &action);
 
     std::unique_ptr<PropertiesModel> m_model;
     bool m_loaded = false;

@@ -22,18 +22,9 @@
 
 namespace {
 
-QLabel *label(const QString &text, qreal size, const ThemeColor &color, QWidget *parent,
-              QFont::Weight weight = QFont::Normal)
-{
-    QLabel *l = Kit::plainLabel(text, parent);
-    l->setFont(Font::lato(size, weight));
-    setLabelColor(l, color);
-    return l;
-}
-
 QLabel *note(const QString &text, QWidget *parent)
 {
-    QLabel *l = label(text, 11, Theme::muted, parent);
+    QLabel *l = themedLabel(text, 11, Theme::muted, parent);
     l->setWordWrap(true);
     return l;
 }
@@ -57,7 +48,7 @@ QWidget *pickerColumn(const QString &caption, QComboBox *picker, int width, QWid
 {
     auto *part = new QWidget(parent);
     QVBoxLayout *column = stack(part, 4);
-    column->addWidget(label(caption, 11, Theme::muted, part, QFont::Bold));
+    column->addWidget(themedLabel(caption, 11, Theme::muted, part, QFont::Bold));
     picker->setParent(part);
     picker->setFont(Font::lato(13));
     picker->setFixedWidth(width);
@@ -99,7 +90,7 @@ QWidget *PropertiesSheet::identitySection(QWidget *parent)
     connect(m_details, &QPlainTextEdit::textChanged, this,
             [this] { m_model->details = m_details->toPlainText(); });
     column->addWidget(m_details);
-    m_source = label(QString(), 11, Theme::muted, part);
+    m_source = themedLabel(QString(), 11, Theme::muted, part);
     m_source->setObjectName(QStringLiteral("source"));
     m_source->setWordWrap(true);
     m_source->setMaximumHeight(m_source->fontMetrics().lineSpacing() * 2);
@@ -132,7 +123,7 @@ QWidget *PropertiesSheet::timecodeSection(QWidget *parent)
         refresh();
     });
     row->addWidget(m_tc);
-    m_rate = label(QString(), 13, Theme::text2, part);
+    m_rate = themedLabel(QString(), 13, Theme::text2, part);
     m_rate->setObjectName(QStringLiteral("rate"));
     row->addWidget(m_rate);
     m_dropFrame = new QCheckBox(QStringLiteral("Drop frame"), part);
@@ -166,7 +157,7 @@ QWidget *PropertiesSheet::transcriptionSection(QWidget *parent)
     part->setObjectName(QStringLiteral("transcription"));
     QVBoxLayout *column = stack(part, 10);
     column->addWidget(new FieldLabel(QStringLiteral("waveform"), QStringLiteral("Transcription"), part));
-    m_used = label(QString(), 12, Theme::text2, part);
+    m_used = themedLabel(QString(), 12, Theme::text2, part);
     m_used->setObjectName(QStringLiteral("used"));
     column->addWidget(m_used);
 

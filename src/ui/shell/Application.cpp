@@ -79,9 +79,6 @@ QWidget *mainContent()
         return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),
                                ImportModel::Services::real(), parent);
     };
-    factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
-        return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
-    };
     factories.properties = [&store, &model](const MediaRef &ref, QWidget *parent) -> QDialog * {
         return new PropertiesSheet(ref.project, ref.media,
                                    PropertiesModel::Services{store, Pipeline::shared(), model.editor(),
@@ -92,6 +89,9 @@ QWidget *mainContent()
     factories.translate = [&store, &model](const MediaRef &ref, QWidget *parent) -> QDialog * {
         return new TranslateSheet(ref.project, ref.media, TranslationController::shared(), store, model.editor(),
                                   Settings::shared(), parent);
+    };
+    factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
+        return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
     };
     new DialogPresenter(store, model, root, std::move(factories));
     return root;

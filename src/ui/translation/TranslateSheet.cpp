@@ -26,19 +26,6 @@
 
 #include <cmath>
 
-namespace {
-
-QLabel *label(const QString &text, qreal size, const ThemeColor &color, QWidget *parent,
-              QFont::Weight weight = QFont::Normal)
-{
-    QLabel *l = Kit::plainLabel(text, parent);
-    l->setFont(Font::lato(size, weight));
-    setLabelColor(l, color);
-    return l;
-}
-
-} // namespace
-
 TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, TranslationController &controller,
                                ProjectStore &store, EditorController &editor, Settings &settings, QWidget *parent)
     : QDialog(parent), m_project(project), m_media(media), m_controller(controller), m_store(store),
@@ -53,10 +40,10 @@ TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, Transla
     column->setSpacing(16);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    QLabel *title = label(L::tr(QStringLiteral("Traduire la transcription"), QStringLiteral("Translate the transcript")),
+    QLabel *title = themedLabel(L::tr(QStringLiteral("Traduire la transcription"), QStringLiteral("Translate the transcript")),
                           22, Theme::text, this, QFont::Bold);
     column->addWidget(title);
-    QLabel *explanation = label(
+    QLabel *explanation = themedLabel(
         L::tr(QStringLiteral("La traduction se fait sur cet ordinateur avec Apertium. Elle s'affiche sous chaque "
                              "paragraphe, plus petite et en couleur, synchronisée avec la lecture. Chaque paire de "
                              "langues est un paquet à installer (« apertium-x-y »)."),
@@ -68,7 +55,7 @@ TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, Transla
     explanation->setWordWrap(true);
     explanation->setFixedWidth(560 - 56);
     column->addWidget(explanation);
-    m_source = label(QString(), 13, Theme::text, this, QFont::Bold);
+    m_source = themedLabel(QString(), 13, Theme::text, this, QFont::Bold);
     m_source->setObjectName(QStringLiteral("source"));
     column->addWidget(m_source);
 
@@ -93,7 +80,7 @@ TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, Transla
     availability->setSpacing(6);
     m_availabilityIcon = new SymbolView(QStringLiteral("checkmark.circle"), 12, Theme::success, m_availabilityRow);
     availability->addWidget(m_availabilityIcon, 0, Qt::AlignTop);
-    m_availabilityText = label(QString(), 12, Theme::success, m_availabilityRow);
+    m_availabilityText = themedLabel(QString(), 12, Theme::success, m_availabilityRow);
     m_availabilityText->setObjectName(QStringLiteral("availabilityText"));
     m_availabilityText->setWordWrap(true);
     availability->addWidget(m_availabilityText, 1);
@@ -119,7 +106,7 @@ TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, Transla
     progress->addStretch(1);
     column->addWidget(m_progressRow);
 
-    m_error = label(QString(), 12, Theme::errorText, this);
+    m_error = themedLabel(QString(), 12, Theme::errorText, this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     column->addWidget(m_error);
@@ -327,17 +314,7 @@ void TranslateSheet::removeTranslation()
 
 void TranslateSheet::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        reject();
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        translate(); // nothing while Translate is disabled
-        event->accept();
-        return;
-    default:
+    // Return does nothing while Translate is disabled.
+    if (!handleDialogKey(event, [this] { reject(); }, [this] { translate(); }))
         QDialog::keyPressEvent(event);
-    }
 }

@@ -35,7 +35,6 @@ public:
     QString target() const { return m_target; }
     std::optional<TranslationAvailability> availability() const { return m_availability; }
     void setTarget(const QString &code);
-    QWidget *findPart(const QString &name) const { return findChild<QWidget *>(name); }
 
     // The texts of the availability line.
     static QString availabilityText(const TranslationAvailability &availability);
