@@ -101,9 +101,10 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     setTabChangesFocus(false);
     if (m_controller) {
-        setDocument(m_controller->document());
+        // A new style reloads the text into a new document: take the document after.
         m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
         m_controller->setTextStyle(styleFromTheme());
+        setDocument(m_controller->document());
         connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
             m_flash.reset();
             setDocument(document);
