@@ -16,11 +16,6 @@ namespace SnapshotAutomation {
 
 namespace {
 
-QCoro::Task<void> wait(int ms)
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
-}
-
 // A range of the open text, shortened to what the text holds.
 TextRange clamped(qsizetype location, qsizetype length, const EditorController &editor)
 {
@@ -30,6 +25,11 @@ TextRange clamped(qsizetype location, qsizetype length, const EditorController &
 }
 
 } // namespace
+
+QCoro::Task<void> wait(int ms)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+}
 
 void search(const QString &query)
 {

@@ -8,6 +8,8 @@
 // The launch automation's steps that drive the editor, the translation and
 // the dialogs.
 namespace SnapshotAutomation {
+// Suspends the task for `ms` while the event loop runs.
+QCoro::Task<void> wait(int ms);
 // Searches the open transcript (PL_SEARCH).
 void search(const QString &query);
 // Translates the open transcript and prints the outcome (PL_TRANSLATE).

@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,11 +28,6 @@ std::optional<QString> variable(const char *name)
     if (!qEnvironmentVariableIsSet(name))
         return std::nullopt;
     return qEnvironmentVariable(name);
-}
-
-QCoro::Task<void> wait(int ms)
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 
 void navigate(const QString &screen)

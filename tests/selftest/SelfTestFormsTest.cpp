@@ -76,7 +76,7 @@ TEST(SelfTestLines, TimecodesOfRemovedPassagesAndParagraphs)
     const MediaItem plain = itemAt(FrameRate{25, 1, false}, "00:00:00:00");
     Paragraph paragraph;
     paragraph.speakerID = "S1";
-    paragraph.words = {Word{"Bonjour,", 3.02, 3.5}, Word{"oui.", 3.6, 4}};
+    paragraph.words = {Word{"Bonjour,", 3.02, 3.5, false, {}}, Word{"oui.", 3.6, 4, false, {}}};
     EXPECT_EQ(SelfTest::paragraphLine(plain, paragraph), "  [00:00:03:00] Anna: Bonjour, oui.");
     paragraph.words.clear();
     paragraph.speakerID = "S9";
