@@ -103,6 +103,31 @@ private:
     QTemporaryDir m_dir;
 };
 
+// What the whisper stand-in "hears" in every piece: these words, from 0.2 s
+// on, one every 0.25 s. Recognition itself is tested elsewhere (and by the
+// demo); here the runs must not depend on how well it hears espeak-ng.
+QString heard(const Palomet &user, const QString &language, const QStringList &words)
+{
+    QJsonArray tokens;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        tokens.append(QJsonObject{{"text", QLatin1Char(' ') + words.at(i)},
+                                  {"start", 0.2 + 0.25 * double(i)},
+                                  {"end", 0.4 + 0.25 * double(i)},
+                                  {"p", 0.95}});
+    const QJsonObject entry{{"language", language},
+                            {"languageProbability", 0.97},
+                            {"segments", QJsonArray{QJsonObject{{"tokens", tokens}}}}};
+    const QString path = user.path("heard-" + language + ".json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QJsonDocument(QJsonObject{{"*", entry}}).toJson());
+    return path;
+}
+
+const QStringList kEnglish{"Thank", "you", "for",   "coming", "today,", "tell",   "me",    "about", "the",  "river",
+                           "and",   "the", "old",   "mill",   "near",   "your",   "house", "where", "you",  "grew."};
+
 QByteArray head(const QString &path, int n)
 {
     QFile file(path);
@@ -141,7 +166,8 @@ protected:
     {
         s_user = std::make_unique<Palomet>();
         s_source = TestMedia::interview(TestMedia::sharedDir());
-        s_main = std::make_unique<Outcome>(s_user->selfTest(s_source));
+        s_main = std::make_unique<Outcome>(
+            s_user->selfTest(s_source, {{"PL_STANDIN_SCRIPT", heard(*s_user, "en", kEnglish)}}));
     }
     static void TearDownTestSuite()
     {
@@ -172,10 +198,10 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
         QStringLiteral("proxy: stream\\|codec_name=hevc\\|width=640\\|height=360\\|r_frame_rate=25/1\\|"
                        "tag:timecode=10:00:00:00 \\| .* \\| "),
         QStringLiteral("speakers: \\[\"[^\"]+\", \"[^\"]+\"\\] language: en"),
-        QStringLiteral("QC: speech \\d+\\.\\ds of 15\\.0s in 2 regions; language en \\(p=\\d\\.\\d\\d\\); "
-                       "uncertain words \\d+"),
-        QStringLiteral("  \\[%1\\] \\S.*: \\S.*").arg(kTc),
-        QStringLiteral("  \\[%1\\] \\S.*: \\S.*").arg(kTc),
+        QStringLiteral("QC: speech \\d+\\.\\ds of 15\\.0s in 2 regions; language en \\(p=0\\.97\\); "
+                       "uncertain words 0"),
+        QStringLiteral("  \\[10:00:00:\\d\\d\\] [^:]+: %1").arg(kEnglish.join(' ')),
+        QStringLiteral("  \\[10:00:0[6-9]:\\d\\d\\] [^:]+: %1").arg(kEnglish.join(' ')),
         QStringLiteral("exports written"),
         QStringLiteral("clips for %1 \u2192 %1 written").arg(kTc),
         QStringLiteral("SELFTEST OK"),
@@ -262,21 +288,12 @@ TEST_F(SelfTestRun, AutomationSavesTheEditorAndTheExportDialog)
 
 TEST(SelfTestSecondSeries, PassesEveryCheckAndLeavesTwoEmptyProjects)
 {
-    // The stand-in recogniser knows English only; the series retranscribes
-    // in French, so what is heard comes from a script here.
+    // The series retranscribes in French, which the stand-in recogniser
+    // could not hear.
     const Palomet user;
     const QString source = TestMedia::interview(TestMedia::sharedDir());
     const QByteArray before = head(source, 1 << 24);
-    const QString script = user.path("heard.json");
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"*": {"language": "fr", "languageProbability": 0.97, "segments": [{"tokens": [
-        {"text": " Bonjour,", "start": 0.2, "end": 0.8, "p": 0.95},
-        {"text": " merci", "start": 0.9, "end": 1.3, "p": 0.95},
-        {"text": " d'être", "start": 1.4, "end": 1.8, "p": 0.95},
-        {"text": " venue.", "start": 1.9, "end": 2.4, "p": 0.95}]}]}})");
-    file.close();
-
+    const QString script = heard(user, "fr", {"Bonjour,", "merci", "d'être", "venue."});
     const Outcome run = user.selfTest(source, {{"PL_V03", ""}, {"PL_STANDIN_SCRIPT", script}});
     EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
     const qsizetype start = run.lines.indexOf("v0.3 checks:");
@@ -329,9 +346,9 @@ TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
     for (const Case &c : cases) {
         const Outcome run = user.run(c.arguments);
         EXPECT_EQ(run.status, 1) << c.what << qPrintable(run.text());
-        ASSERT_FALSE(run.lines.isEmpty()) << c.what;
-        EXPECT_TRUE(run.lines.constLast().startsWith("SELFTEST FAILED: ")) << c.what << qPrintable(run.text());
-        EXPECT_GT(run.lines.constLast().size(), QString("SELFTEST FAILED: ").size()) << c.what;
+        // The reason may take more than one line.
+        const QStringList failed = run.lines.filter(QRegularExpression("^SELFTEST FAILED: \\S"));
+        EXPECT_EQ(failed.size(), 1) << c.what << qPrintable(run.text());
         EXPECT_FALSE(run.has("SELFTEST OK")) << c.what;
     }
     EXPECT_FALSE(QFileInfo::exists(manual));
@@ -340,7 +357,8 @@ TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
 TEST(SelfTestAudio, AnAudioFileGetsNoClips)
 {
     const Palomet user;
-    const Outcome run = user.selfTest(TestMedia::audioWav(TestMedia::sharedDir()));
+    const Outcome run = user.selfTest(TestMedia::audioWav(TestMedia::sharedDir()),
+                                      {{"PL_STANDIN_SCRIPT", heard(user, "en", kEnglish)}});
     EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
     ASSERT_FALSE(run.lines.isEmpty());
     EXPECT_TRUE(run.lines.constFirst().endsWith(" - TC none audio [\"pcm_s16le/2ch\"]")) << qPrintable(run.text());
