@@ -98,6 +98,8 @@ TEST_F(PropertiesSheetTest, RetranscribeAsksFirst)
     part<QComboBox>(*sheet, "languageMenu")->setCurrentIndex(2); // English
     click(*sheet, "retranscribe");
     ASSERT_TRUE(sheet->alert());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->alert()));
+    ASSERT_TRUE(sheet->alert()->grab().save(QDir::temp().filePath(QStringLiteral("palomet-properties-alert.png"))));
     QPushButton *confirm = sheet->alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
     ASSERT_TRUE(confirm);
     QTest::mouseClick(confirm, Qt::LeftButton);

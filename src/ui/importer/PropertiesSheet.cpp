@@ -182,13 +182,25 @@ void PropertiesSheet::rebuildMoveMenu()
 void PropertiesSheet::ask(const QString &title, const QString &text, const QString &confirm,
                           QMessageBox::ButtonRole role, const std::function<void()> &action)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+    auto *box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    // As the main window's alerts: the question in bold in the body, since
+    // many window managers cut or hide titles.
+    box->setWindowTitle(QStringLiteral("Palomet"));
     box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(text);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton *go = box->addButton(confirm, role);
     go->setObjectName(QStringLiteral("confirm"));
     box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(go);
     connect(go, &QPushButton::clicked, this, action);
     m_alert = box;
     box->open();
