@@ -90,6 +90,15 @@ TEST_F(PropertiesSheetTest, SaveStoresTheTypedName)
     click(*sheet, "save");
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(stored().name, QStringLiteral("Entretien Dupont"));
+
+    // Return in a field saves too, once.
+    auto again = open();
+    QLineEdit *field = part<QLineEdit>(*again, "name");
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Dupont 2"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(stored().name, QStringLiteral("Dupont 2"));
 }
 
 TEST_F(PropertiesSheetTest, RetranscribeAsksFirst)
