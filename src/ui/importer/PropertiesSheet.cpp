@@ -182,19 +182,7 @@ void PropertiesSheet::rebuildMoveMenu()
 void PropertiesSheet::ask(const QString &title, const QString &text, const QString &confirm,
                           QMessageBox::ButtonRole role, const std::function<void()> &action)
 {
-    auto *box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Warning);
-    // As the main window's alerts: the question in bold in the body, since
-    // many window managers cut or hide titles.
-    box->setWindowTitle(QStringLiteral("Palomet"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(title);
-    box->setInformativeText(text);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-    }
+    QMessageBox *box = Kit::questionBox(this, title, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton *go = box->addButton(confirm, role);
