@@ -17,6 +17,7 @@
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
 #include "translation/TranslationController.h"
+#include "ui/export/ClipExport.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/importer/PropertiesSheet.h"
@@ -129,6 +130,9 @@ void Application::startUp()
     QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, editor,
                      &EditorController::onTranscriptAboutToBeReplaced);
     QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
+    editor->setClipExporter([](const QUuid &project, const MediaItem &media, double start, double end) {
+        ClipExporter::run(project, media, start, end);
+    });
     installPickers(AppModel::shared());
     TranslationController::shared().setEditor(editor);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
