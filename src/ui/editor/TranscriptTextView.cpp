@@ -102,14 +102,16 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
     setTabChangesFocus(false);
     if (m_controller) {
         setDocument(m_controller->document());
-        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
-        m_controller->setTextStyle(styleFromTheme());
+        // Connected before the style is set: a new style reloads the text
+        // into a new document, and the old one is freed.
         connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
             m_flash.reset();
             setDocument(document);
             syncSelection();
             updateSearchSelections();
         });
+        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
+        m_controller->setTextStyle(styleFromTheme());
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
         connect(m_controller, &EditorController::textLoaded, this, [this] {
             verticalScrollBar()->setValue(0);
