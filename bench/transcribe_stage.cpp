@@ -6,6 +6,8 @@
 //
 // --seconds=N changes the recording's length (default 600).
 
+#include "RatioReporter.h"
+#include "StageRun.h"
 #include "base/Settings.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Engines.h"
@@ -24,7 +26,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -97,27 +98,19 @@ void BM_TranscribeStage(benchmark::State &state)
     const QList<Transcription::Piece> input = pieces(root.path());
     int updates = 0;
     for (auto _ : state) {
-        QEventLoop loop;
-        std::exception_ptr error;
-        auto body = [&]() -> QCoro::Task<void> {
-            try {
-                ToolProcess process;
-                // As the job does: every progress value saved at once.
-                co_await Transcription::transcribe(process, program(), input, kModel, QStringLiteral("en"),
-                                                   [&](double p) {
-                                                       ++updates;
-                                                       store.mutateMedia(project, item.id, false,
-                                                                         [p](MediaItem &m) { m.progress = p; });
-                                                   });
-            } catch (...) {
-                error = std::current_exception();
-            }
-            loop.quit();
+        ToolProcess process;
+        // As the job does: every progress value saved at once.
+        const auto progress = [&](double p) {
+            ++updates;
+            store.mutateMedia(project, item.id, false, [p](MediaItem &m) { m.progress = p; });
         };
-        auto task = body();
-        loop.exec();
-        if (error)
+        try {
+            runToEnd([&]() -> QCoro::Task<void> {
+                co_await Transcription::transcribe(process, program(), input, kModel, QStringLiteral("en"), progress);
+            });
+        } catch (const std::exception &) {
             state.SkipWithError("the stage failed");
+        }
     }
     state.counters["progress_saves"] = updates;
 }
@@ -142,39 +135,6 @@ void BM_BareCommand(benchmark::State &state)
 BENCHMARK(BM_TranscribeStage)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_BareCommand)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(2);
 
-// Prints the stage's best time over the bare command's best.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_seconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double stage = best("BM_TranscribeStage");
-        const double bare = best("BM_BareCommand");
-        if (stage > 0 && bare > 0)
-            std::printf("%.0f s of speech: stage %.2f s, bare whisper-cli %.2f s, ratio %.3f (goal <= 1.05)\n",
-                        g_seconds, stage, bare, stage / bare);
-    }
-
-private:
-    double best(const std::string &name) const
-    {
-        const auto it = m_seconds.find(name);
-        if (it == m_seconds.end() || it->second.empty())
-            return 0;
-        return *std::min_element(it->second.begin(), it->second.end());
-    }
-    std::map<std::string, std::vector<double>> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,7 +150,10 @@ int main(int argc, char **argv)
         return 0;
     }
     speechWav();
-    RatioReporter reporter;
+    RatioReporter reporter("BM_TranscribeStage", "BM_BareCommand", [](double stage, double bare) {
+        std::printf("%.0f s of speech: stage %.2f s, bare whisper-cli %.2f s, ratio %.3f (goal <= 1.05)\n",
+                    g_seconds, stage, bare, stage / bare);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
