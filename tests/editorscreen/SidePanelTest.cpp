@@ -25,6 +25,12 @@ struct SidePanelTest : ScreenFixture {
         panel->show();
     }
 
+    void TearDown() override
+    {
+        panel.reset();
+        ScreenFixture::TearDown();
+    }
+
     void click(int button) { QTest::mouseClick(panel->transport().at(size_t(button)), Qt::LeftButton); }
 };
 

@@ -285,7 +285,12 @@ void EditorScreen::wire()
     });
     connect(m_search, &SearchField::stepRequested, editor, &EditorController::searchNext);
     connect(editor, &EditorController::searchChanged, this, &EditorScreen::refreshSearch);
-    connect(editor, &EditorController::focusSearchRequested, this, [this, editor] {
+    // A request made while no field was shown is dropped: the field sets it
+    // back at once, so every later request is a change it sees.
+    editor->setFocusSearch(false);
+    connect(editor, &EditorController::focusSearchChanged, this, [this, editor](bool on) {
+        if (!on)
+            return;
         m_search->takeFocus();
         editor->setFocusSearch(false);
     });

@@ -12,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-HighlightsTab::HighlightsTab(const EditorContext &context, QWidget *parent) : TabPage(context, 8, parent)
+HighlightsTab::HighlightsTab(const EditorContext &context, QWidget *parent) : TabPage(context, 8, Item | Editor, parent)
 {
     refresh();
 }

@@ -37,7 +37,7 @@ QWidget *infoRow(const InfoTab::Row &row)
 
 } // namespace
 
-InfoTab::InfoTab(const EditorContext &context, QWidget *parent) : TabPage(context, 10, parent)
+InfoTab::InfoTab(const EditorContext &context, QWidget *parent) : TabPage(context, 10, Item | SourceFiles, parent)
 {
     refresh();
 }

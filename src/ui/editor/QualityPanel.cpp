@@ -71,7 +71,7 @@ private:
 
 } // namespace
 
-QualityPanel::QualityPanel(const EditorContext &context, QWidget *parent) : TabPage(context, 12, parent)
+QualityPanel::QualityPanel(const EditorContext &context, QWidget *parent) : TabPage(context, 12, Item | Editor, parent)
 {
     refresh();
 }

@@ -1,6 +1,5 @@
 #include "ui/editor/SidePanel.h"
 
-#include "app/SourceAvailability.h"
 #include "app/StatusText.h"
 #include "base/L.h"
 #include "editor/EditorController.h"
@@ -75,15 +74,7 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
             refreshItem();
     });
     connect(&m_context.store, &ProjectStore::projectsChanged, this, &SidePanel::refreshItem);
-    connect(&m_context.editor, &EditorController::revisionChanged, this, [this] {
-        refreshTabs();
-        if (!qobject_cast<SpeakersTab *>(m_content) && !qobject_cast<InfoTab *>(m_content))
-            refreshContent();
-    });
-    connect(&m_context.sources, &SourceAvailability::changed, this, [this] {
-        if (qobject_cast<InfoTab *>(m_content))
-            refreshContent();
-    });
+    connect(&m_context.editor, &EditorController::revisionChanged, this, &SidePanel::refreshTabs);
 
     refreshItem();
     showTab();
@@ -191,7 +182,6 @@ void SidePanel::refreshItem()
     }
     refreshTransport();
     refreshTabs();
-    refreshContent();
 }
 
 void SidePanel::refreshTransport()
@@ -219,14 +209,6 @@ void SidePanel::refreshTabs()
         m_segments[size_t(i)]->setText(labels.at(i));
         m_segments[size_t(i)]->setChecked(m_tab == i);
     }
-}
-
-void SidePanel::refreshContent()
-{
-    if (auto *speakers = qobject_cast<SpeakersTab *>(m_content))
-        speakers->refresh();
-    else if (auto *page = qobject_cast<TabPage *>(m_content))
-        page->refresh();
 }
 
 void SidePanel::showTab()

@@ -47,7 +47,6 @@ private:
     void refreshItem();
     void refreshTransport();
     void refreshTabs();
-    void refreshContent();
     void showTab();
 
     EditorContext m_context;

@@ -3,6 +3,7 @@
 #include "base/L.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
+#include "model/ProjectStore.h"
 #include "ui/shell/TextLabel.h"
 
 #include <QCheckBox>
@@ -124,6 +125,14 @@ SpeakersTab::SpeakersTab(const EditorContext &context, QWidget *parent) : QWidge
                                     QStringLiteral("Include file name when copying")),
                               QStringLiteral("copyFileName"), false);
     column->addStretch(1);
+    connect(&m_context.store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
+        if (project == m_context.project && media == m_context.media)
+            refresh();
+    });
+    connect(&m_context.settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == QLatin1String("copySpeaker") || key == QLatin1String("copyFileName"))
+            refresh();
+    });
     refresh();
 }
 

@@ -7,13 +7,15 @@
 class QVBoxLayout;
 
 // A tab of the side panel whose content is built afresh from the store and
-// the editor at each refresh. The previous content goes later, so a button
-// of it may refresh the tab from its own click.
+// the editor whenever what it shows changes. The previous content goes
+// later, so a button of it may refresh the tab from its own click.
 class TabPage : public QWidget
 {
     Q_OBJECT
 public:
-    TabPage(const EditorContext &context, int spacing, QWidget *parent = nullptr);
+    // What the content is built from, and so what refreshes it.
+    enum Source { Item = 1, Editor = 2, SourceFiles = 4 };
+    TabPage(const EditorContext &context, int spacing, int sources, QWidget *parent = nullptr);
 
     void refresh();
 
