@@ -68,4 +68,15 @@ TEST_F(ScreenFixture, LooksRightWithEachTabLanguageAndAppearance)
         }
     }
     Theme::applyAppearance(QStringLiteral("light"));
+
+    // An audio file in a narrow window, in edit mode: the placeholder, and
+    // the key hint shortened at its end.
+    LanguageGuard french(QStringLiteral("fr"));
+    EditorScreen screen(0, context(second));
+    screen.resize(1180, 700);
+    screen.show();
+    editor->setEditMode(true);
+    QTest::qWait(30);
+    ASSERT_TRUE(screen.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-audio-narrow.png")));
+    editor->close();
 }

@@ -6,12 +6,14 @@
 #include "ui/editor/EditorWidgets.h"
 #include "ui/editor/SearchField.h"
 #include "ui/editor/SidePanel.h"
+#include "ui/editor/SpeakersTab.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/KitButton.h"
 #include "ui/shell/TextLabel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -208,4 +210,26 @@ TEST(EditorTexts, SpeedAndFileMenuTexts)
     EXPECT_EQ(EditorTexts::fileMenuEntry(item), QStringLiteral("a.mov"));
     item.status = MediaStatus::Failed;
     EXPECT_TRUE(EditorTexts::fileMenuEntry(item).startsWith(QStringLiteral("a.mov  — ")));
+}
+
+// Typing a speaker's name stores it at each keystroke; the row, its text and
+// the focus stay, whatever the stores and the editor then refresh.
+TEST_F(EditorScreenTest, NamingASpeakerKeepsTheFieldAndItsFocus)
+{
+    const auto screen = make(first, 0);
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    auto *tab = qobject_cast<SpeakersTab *>(screen->sidePanel()->tabContent());
+    ASSERT_TRUE(tab);
+    SpeakerRow *row = tab->rows().at(0);
+    QLineEdit *name = row->nameField();
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Anne M."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S1")), QStringLiteral("Anne M."));
+    ASSERT_EQ(tab->rows().at(0), row);
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(name->text(), QStringLiteral("Anne M."));
+    EXPECT_EQ(screen->sidePanel()->tabContent(), tab);
 }
