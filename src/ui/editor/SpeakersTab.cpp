@@ -59,7 +59,6 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
     m_name->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_name->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Theme::text());
     m_name->setPalette(palette);
     row->addWidget(m_name, 1);
     m_count = new TextLabel(countText(count), Font::lato(11), Theme::muted, this);
