@@ -51,6 +51,8 @@ public:
     ~EditorController() override;
 
     PlayerController *player() const { return m_player; }
+    // The text of the open item. Every load makes a new document (filled
+    // before any view lays it out) and announces it with documentReplaced.
     QTextDocument *document() const { return m_document; }
 
     std::optional<QUuid> projectID() const { return m_projectID; }
@@ -77,6 +79,9 @@ public:
     virtual void rebuild(bool save);
 
     const EditorMaps &maps() const { return m_maps; }
+    // Reads the text back (without storing: the edit stays pending) when an
+    // edit left the maps behind, so that they describe the text as it is.
+    void refreshMaps();
     const QList<HighlightRun> &highlights() const { return m_highlights; }
     qsizetype uncertainCount() const { return m_uncertainCount; }
     int revision() const { return m_revision; }
@@ -205,8 +210,12 @@ signals:
     void selectRequested(TextRange range);
     // The view should bring this range into view and flash it.
     void revealRequested(TextRange range);
+    // The view should take the keyboard focus (a highlighted passage was chosen).
+    void focusTextRequested();
     // Matches, current match or query changed.
     void searchChanged();
+    // A load made a new document: views show it instead (the old one goes away).
+    void documentReplaced(QTextDocument *document);
     // A new text was installed (the view scrolls to the top).
     void textLoaded();
     // A read-back refreshed the maps, highlights and uncertain count.
@@ -222,6 +231,7 @@ protected:
 
 private:
     void setUp();
+    void attachDocument(QTextDocument *document);
     void loadText(const std::optional<MediaItem> &item);
     void applyFrameMargins();
     void onContentsChange(int position, int removed, int added);
@@ -230,8 +240,6 @@ private:
     void updateTranslatedWord(double t);
     void refreshOpenItem();
     void setIds(const std::optional<QUuid> &project, const std::optional<QUuid> &media);
-    // Reads the text back (without storing) when an edit left the maps behind.
-    void refreshMaps();
     // Runs an attribute change of the editor's own as one undo step and stores it at once.
     void changeAttributes(const std::function<void()> &change);
 

@@ -223,6 +223,7 @@ void EditorController::select(const HighlightRun &run)
     const double start = words[first].start;
     m_textSelection = {from, words[last].range.end() - from};
     emit selectRequested(m_textSelection);
+    emit focusTextRequested();
     m_player->seek(start, true);
     selectionChanged();
 }

@@ -32,6 +32,7 @@ constexpr qreal kHitAbove = 10;
 constexpr qreal kHitBelow = 4;
 constexpr qreal kScrollBottomBand = 40;
 constexpr qreal kScrollTopShare = 0.3;
+constexpr int kFlashMs = 600;
 
 EditorTextStyle styleFromTheme()
 {
@@ -103,6 +104,10 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         setDocument(m_controller->document());
         m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
         m_controller->setTextStyle(styleFromTheme());
+        connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
+            setDocument(document);
+            syncSelection();
+        });
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
         connect(m_controller, &EditorController::textLoaded, this, [this] {
             verticalScrollBar()->setValue(0);
@@ -116,6 +121,13 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         connect(m_controller, &EditorController::searchChanged, this, repaint);
         connect(m_controller, &EditorController::selectRequested, this, &TranscriptTextView::onSelectRequested);
         connect(m_controller, &EditorController::revealRequested, this, &TranscriptTextView::onRevealRequested);
+        connect(m_controller, &EditorController::focusTextRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+        m_flashTimer.setSingleShot(true);
+        m_flashTimer.setInterval(kFlashMs);
+        connect(&m_flashTimer, &QTimer::timeout, this, [this] {
+            m_flash.reset();
+            viewport()->update();
+        });
         connect(this, &QTextEdit::cursorPositionChanged, this, &TranscriptTextView::syncSelection);
         connect(this, &QTextEdit::selectionChanged, this, &TranscriptTextView::syncSelection);
     }
@@ -412,6 +424,9 @@ void TranscriptTextView::onRevealRequested(TextRange range)
     const qreal height = viewport()->height();
     if (box.top() < top || box.bottom() > top + height)
         verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
+    // A brief mark over it, so the eye finds it.
+    m_flash = range;
+    m_flashTimer.start();
     viewport()->update();
 }
 
@@ -566,6 +581,7 @@ void TranscriptTextView::seekToCaret()
 {
     if (!m_controller || textCursor().hasSelection())
         return;
+    m_controller->refreshMaps();
     const QList<WordRef> &words = m_controller->maps().words;
     if (words.isEmpty())
         return;
@@ -741,7 +757,7 @@ void TranscriptTextView::paintSearchMatches(QPainter &painter, const QRect &expo
     if (!m_controller)
         return;
     const QList<TextRange> &matches = m_controller->searchMatches();
-    if (matches.isEmpty())
+    if (matches.isEmpty() && !m_flash)
         return;
     // Only the matches between the first and the last exposed character.
     const qsizetype first = cursorForPosition(exposed.topLeft()).position();
@@ -749,6 +765,10 @@ void TranscriptTextView::paintSearchMatches(QPainter &painter, const QRect &expo
     auto it = std::lower_bound(matches.cbegin(), matches.cend(), first,
                                [](const TextRange &m, qsizetype at) { return m.end() < at; });
     const qsizetype length = document()->characterCount() - 1;
+    if (m_flash && m_flash->end() <= length) {
+        for (const QRectF &r : rangeRects(*m_flash))
+            painter.fillRect(r.adjusted(-2, -1, 2, 1).translated(0, -scrollY()), Theme::searchCurrent());
+    }
     for (; it != matches.cend() && it->location <= last; ++it) {
         if (it->end() > length)
             break;

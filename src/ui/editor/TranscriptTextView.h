@@ -4,6 +4,7 @@
 #include "editor/EditorMaps.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <optional>
@@ -112,6 +113,8 @@ private:
     QPointer<EditorController> m_controller;
     bool m_editMode = false;
     bool m_gutterPress = false;
+    std::optional<TextRange> m_flash; // a revealed range, shown briefly
+    QTimer m_flashTimer;
 };
 
 // Runs the user's own change of the text: the controller gives inserted text
