@@ -66,6 +66,20 @@ TEST_F(EditorScreenTest, ASecondScreenForAnotherItemSwitchesTheEditor)
     EXPECT_EQ(storedWords(first).first(), QStringLiteral("Alors"));
 }
 
+// The screen for another item comes while a text is open; when its view
+// brings another look (the appearance changed), the text is loaded again
+// and the view must show the new document, not the one let go.
+TEST_F(EditorScreenTest, ANewScreenInAnotherLookShowsTheReloadedText)
+{
+    editor->open(project, first); // no view yet: the text has the default look
+    EditorTextStyle other = editor->textStyle();
+    other.fontSize += 3;
+    editor->setTextStyle(other);
+    const auto screen = make(second);
+    EXPECT_EQ(screen->textView()->document(), editor->document());
+    EXPECT_TRUE(screen->textView()->grab().toImage().width() > 0);
+}
+
 TEST_F(EditorScreenTest, TopBarShowsTheFileAndLeadsToItsDialogs)
 {
     LanguageGuard english(QStringLiteral("en"));

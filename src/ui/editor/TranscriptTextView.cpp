@@ -102,12 +102,13 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
     setTabChangesFocus(false);
     if (m_controller) {
         setDocument(m_controller->document());
-        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
-        m_controller->setTextStyle(styleFromTheme());
+        // Before the style: a new style reloads the text into a new document.
         connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
             setDocument(document);
             syncSelection();
         });
+        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
+        m_controller->setTextStyle(styleFromTheme());
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
         connect(m_controller, &EditorController::textLoaded, this, [this] {
             verticalScrollBar()->setValue(0);
