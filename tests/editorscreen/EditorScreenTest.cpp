@@ -78,6 +78,7 @@ TEST_F(EditorScreenTest, ANewScreenInAnotherLookShowsTheReloadedText)
     const auto screen = make(second);
     EXPECT_EQ(screen->textView()->document(), editor->document());
     EXPECT_TRUE(screen->textView()->grab().toImage().width() > 0);
+    EXPECT_EQ(screen->fileMenuButton()->symbol(), QStringLiteral("waveform")); // an audio file
 }
 
 TEST_F(EditorScreenTest, TopBarShowsTheFileAndLeadsToItsDialogs)
@@ -89,6 +90,8 @@ TEST_F(EditorScreenTest, TopBarShowsTheFileAndLeadsToItsDialogs)
     const auto screen = make(first);
 
     EXPECT_EQ(screen->backButton()->displayText(), QStringLiteral("Entretiens"));
+    EXPECT_EQ(screen->fileMenuButton()->symbol(), QStringLiteral("film"));
+    EXPECT_EQ(screen->fileMenuButton()->name(), QStringLiteral("entretien-1.mov"));
     EXPECT_EQ(screen->timecodeBadge()->badge()->text(), QStringLiteral("TC 01:00:00:00"));
     EXPECT_EQ(screen->languageBadge()->text(), QStringLiteral("French"));
     EXPECT_TRUE(screen->languageBadge()->isVisible());
@@ -99,6 +102,11 @@ TEST_F(EditorScreenTest, TopBarShowsTheFileAndLeadsToItsDialogs)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.at(0), QStringLiteral("entretien-1.mov"));
     EXPECT_TRUE(entries.at(1).startsWith(QStringLiteral("entretien-2.mov  — "))) << entries.at(1).toStdString();
+    // A name with "&" is shown as it is (no mnemonic), in the menu too.
+    store->mutateMedia(project, second, false, [](MediaItem &m) { m.name = QStringLiteral("R&D.wav"); });
+    EXPECT_EQ(screen->fileMenuButton()->symbol(), QStringLiteral("film")); // still the item shown
+    QTest::mouseClick(screen->fileMenuButton(), Qt::LeftButton);
+    EXPECT_TRUE(screen->fileMenu()->actions().at(1)->text().startsWith(QStringLiteral("R&&D.wav  — ")));
     screen->fileMenu()->actions().at(1)->trigger();
     EXPECT_EQ(store->selectedMediaID(), second);
     screen->fileMenu()->close();

@@ -29,59 +29,6 @@ namespace {
 
 constexpr int sourceCheckMs = 5000; // how often an unplugged source is noticed
 
-// The file menu's face: the kind of file, its name (cut in the middle), a chevron.
-class FileMenuButton : public QAbstractButton
-{
-public:
-    explicit FileMenuButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        setMaximumWidth(360);
-    }
-
-    void setItem(const QString &name, bool video)
-    {
-        setText(name);
-        m_symbol = video ? QStringLiteral("film") : QStringLiteral("waveform");
-        updateGeometry();
-        update();
-    }
-    QString symbol() const { return m_symbol; }
-
-    QSize sizeHint() const override
-    {
-        return {symbolW() + 6 + Kit::textWidth(nameFont(), text()) + 6 + chevronW(),
-                std::max(QFontMetrics(nameFont()).height(), symbolW()) + 4};
-    }
-    QSize minimumSizeHint() const override { return {symbolW() + chevronW() + 60, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isDown() ? 0.7 : 1.0);
-        const qreal h = height();
-        Icons::paint(p, QRectF(0, 0, symbolW(), h), m_symbol, 15, Theme::primary());
-        const int nameX = symbolW() + 6;
-        const int room = width() - nameX - 6 - chevronW();
-        const QString shown = QFontMetrics(nameFont()).elidedText(text(), Qt::ElideMiddle, room);
-        p.setFont(nameFont());
-        p.setPen(Theme::text());
-        p.drawText(QRect(nameX, 0, room, int(h)), Qt::AlignLeft | Qt::AlignVCenter, shown);
-        Icons::paint(p, QRectF(width() - chevronW(), 0, chevronW(), h), QStringLiteral("chevron.down"), 10,
-                     Theme::text2());
-    }
-
-private:
-    static QFont nameFont() { return Font::lato(15, QFont::Bold); }
-    static int symbolW() { return Icons::emFor(15); }
-    static int chevronW() { return Icons::emFor(10); }
-    QString m_symbol = QStringLiteral("waveform");
-};
-
 QWidget *surfaceBar(QWidget *parent)
 {
     auto *bar = new QWidget(parent);
@@ -326,7 +273,7 @@ void EditorScreen::refreshTopBar()
                 break;
             }
     const bool shown = item.has_value();
-    static_cast<FileMenuButton *>(m_fileButton)->setItem(item ? item->name : QString(), item && item->info.videoCodec);
+    m_fileButton->setItem(item ? item->name : QString(), item && item->info.videoCodec);
     m_fileButton->setVisible(shown);
     m_tcBadge->setVisible(shown);
     m_rateBadge->setVisible(shown);

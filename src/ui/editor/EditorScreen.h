@@ -7,6 +7,7 @@
 
 class BadgeButton;
 class Badge;
+class FileMenuButton;
 class FillBox;
 class KitButton;
 class QAbstractButton;
@@ -34,7 +35,7 @@ public:
     SidePanel *sidePanel() const { return m_panel; }
     SearchField *searchField() const { return m_search; }
     KitButton *backButton() const { return m_back; }
-    QAbstractButton *fileMenuButton() const { return m_fileButton; }
+    FileMenuButton *fileMenuButton() const { return m_fileButton; }
     QMenu *fileMenu() const { return m_fileMenu; }
     BadgeButton *timecodeBadge() const { return m_tcBadge; }
     Badge *rateBadge() const { return m_rateBadge; }
@@ -67,7 +68,7 @@ private:
     SidePanel *m_panel = nullptr;
     SearchField *m_search = nullptr;
     KitButton *m_back = nullptr;
-    QAbstractButton *m_fileButton = nullptr;
+    FileMenuButton *m_fileButton = nullptr;
     QMenu *m_fileMenu = nullptr;
     BadgeButton *m_tcBadge = nullptr;
     Badge *m_rateBadge = nullptr;

@@ -171,3 +171,62 @@ void CardButton::paintEvent(QPaintEvent *)
     }
     p.strokePath(path, QPen(Theme::border(), 1));
 }
+
+namespace {
+QFont fileNameFont()
+{
+    return Font::lato(15, QFont::Bold);
+}
+int fileSymbolWidth()
+{
+    return Icons::emFor(15);
+}
+int chevronWidth()
+{
+    return Icons::emFor(10);
+}
+} // namespace
+
+FileMenuButton::FileMenuButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setMaximumWidth(360);
+}
+
+void FileMenuButton::setItem(const QString &name, bool video)
+{
+    m_name = name;
+    m_symbol = video ? QStringLiteral("film") : QStringLiteral("waveform");
+    updateGeometry();
+    update();
+}
+
+QSize FileMenuButton::sizeHint() const
+{
+    return {fileSymbolWidth() + 6 + Kit::textWidth(fileNameFont(), m_name) + 6 + chevronWidth(),
+            std::max(QFontMetrics(fileNameFont()).height(), fileSymbolWidth()) + 4};
+}
+
+QSize FileMenuButton::minimumSizeHint() const
+{
+    return {fileSymbolWidth() + chevronWidth() + 60, sizeHint().height()};
+}
+
+void FileMenuButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isDown() ? 0.7 : 1.0);
+    const qreal h = height();
+    Icons::paint(p, QRectF(0, 0, fileSymbolWidth(), h), m_symbol, 15, Theme::primary());
+    const int nameX = fileSymbolWidth() + 6;
+    const int room = width() - nameX - 6 - chevronWidth();
+    p.setFont(fileNameFont());
+    p.setPen(Theme::text());
+    p.drawText(QRect(nameX, 0, room, int(h)), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(fileNameFont()).elidedText(m_name, Qt::ElideMiddle, room));
+    Icons::paint(p, QRectF(width() - chevronWidth(), 0, chevronWidth(), h), QStringLiteral("chevron.down"), 10,
+                 Theme::text2());
+}

@@ -93,3 +93,25 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// The file menu's face: the kind of file, its name (cut in the middle), a chevron.
+class FileMenuButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit FileMenuButton(QWidget *parent = nullptr);
+
+    void setItem(const QString &name, bool video);
+    QString symbol() const { return m_symbol; }
+    QString name() const { return m_name; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol = QStringLiteral("waveform");
+    QString m_name; // not the button's text, which would read "&" as a mnemonic
+};
