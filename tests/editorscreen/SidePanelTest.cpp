@@ -132,6 +132,10 @@ TEST_F(SidePanelTest, HighlightsCountAndCardsFollowTheEditor)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(panel->tabContent()->findChild<CardButton *>());
     EXPECT_FALSE(panel->tabContent()->findChild<KitButton *>(QStringLiteral("exportHighlights")));
+    QStringList shown;
+    for (TextLabel *label : panel->tabContent()->findChildren<TextLabel *>())
+        shown.append(label->text());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Select text then “Highlight” (Ctrl+Shift+H) to mark important passages.")});
 }
 
 TEST_F(SidePanelTest, HighlightsExportAsksForThisFile)

@@ -22,8 +22,8 @@ void HighlightsTab::fill(QVBoxLayout *column)
     const QList<HighlightRun> &runs = context().editor.highlights();
     if (runs.isEmpty()) {
         auto *hint = new TextLabel(
-            L::tr(QStringLiteral("Sélectionnez du texte puis « Surligner » (⇧⌘H) pour marquer les passages importants."),
-                  QStringLiteral("Select text then “Highlight” (⇧⌘H) to mark important passages.")),
+            L::tr(QStringLiteral("Sélectionnez du texte puis « Surligner » (Ctrl+Shift+H) pour marquer les passages importants."),
+                  QStringLiteral("Select text then “Highlight” (Ctrl+Shift+H) to mark important passages.")),
             Font::lato(13), Theme::text2);
         hint->setWordWrap(true);
         hint->setContentsMargins(0, 8, 0, 8);
