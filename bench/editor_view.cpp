@@ -65,6 +65,8 @@ void BM_OpenFromClosedEditor(benchmark::State &state)
         total += open;
         state.SetIterationTime(open);
         view.reset();
+        // What the event loop does once the text is on screen (the previous text freed).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double words = double(state.range(0));
     state.counters["ratio_to_plain"] = total / plainTotal;

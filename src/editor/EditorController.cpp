@@ -238,7 +238,8 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
     m_currentTransWord.reset();
     emit documentReplaced(fresh);
     old->disconnect(this);
-    delete old;
+    // Freeing a long text takes a while: after the new one is on screen.
+    old->deleteLater();
 
     // The load's own read-back stands for rebuild(false): nothing is stored.
     m_maps = std::move(result.maps);

@@ -12,11 +12,15 @@ namespace {
 // positions less origin.
 void appendBlockRuns(const QTextBlock &block, QList<EditorText::Run> &runs, qsizetype origin = 0)
 {
+    // A block's fragments follow each other: their positions are summed
+    // here rather than looked up one by one in the document.
+    qsizetype position = block.position() - origin;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
-        const TextRange range{fragment.position() - origin, fragment.length()};
+        const TextRange range{position, fragment.length()};
+        position += range.length;
         if (!runs.isEmpty() && runs.last().range.end() == range.location
             && runs.last().format == fragment.charFormat()) {
             runs.last().range.length += range.length;

@@ -6,6 +6,7 @@
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/editor/TranscriptTextView.h"
+#include "ui/kit/Theme.h"
 
 #include "LanguageGuard.h"
 
@@ -670,4 +671,31 @@ TEST_F(TextViewFixture, ALongTranscriptOpensAtTheTopWithoutLayingOutTheRest)
     EXPECT_EQ(view->document()->lastBlock().layout()->lineCount(), 0);
     // The map is whole all the same.
     EXPECT_EQ(editor->maps().words.size(), 6000);
+}
+
+// Search colours are drawn over the text's own, never written into it.
+TEST_F(TextViewFixture, SearchMatchesAreColouredOutsideTheDocument)
+{
+    const auto holds = [](const QImage &image, const QColor &colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == colour.rgb())
+                    return true;
+        return false;
+    };
+    editor->setSearchQuery(QStringLiteral("merci"));
+    editor->applySearch(false);
+    QImage image = view->viewport()->grab().toImage();
+    EXPECT_TRUE(holds(image, Theme::searchCurrent()));
+    EXPECT_EQ(text(), original);
+    EXPECT_FALSE(editor->hasPendingRebuild());
+    editor->setSearchQuery(QStringLiteral("o"));
+    editor->setSearchIndex(2);
+    editor->applySearch(false);
+    image = view->viewport()->grab().toImage();
+    EXPECT_TRUE(holds(image, Theme::search()));
+    EXPECT_TRUE(image.save(QStringLiteral(PALOMET_BINARY_DIR "/editor-search.png")));
+    editor->setSearchQuery(QString());
+    editor->applySearch(false);
+    EXPECT_FALSE(holds(view->viewport()->grab().toImage(), Theme::search()));
 }

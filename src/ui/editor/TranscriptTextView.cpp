@@ -104,8 +104,10 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         setDocument(m_controller->document());
         // Before the style: a new style reloads the text into a new document.
         connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
+            m_flash.reset();
             setDocument(document);
             syncSelection();
+            updateSearchSelections();
         });
         m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
         m_controller->setTextStyle(styleFromTheme());
@@ -119,7 +121,8 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         connect(m_controller, &EditorController::underlineChanged, this, repaint);
         connect(m_controller, &EditorController::openItemChanged, this, repaint);
         connect(m_controller, &EditorController::scrollRequested, this, &TranscriptTextView::onScrollRequested);
-        connect(m_controller, &EditorController::searchChanged, this, repaint);
+        connect(m_controller, &EditorController::searchChanged, this, &TranscriptTextView::updateSearchSelections);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TranscriptTextView::updateSearchSelections);
         connect(m_controller, &EditorController::selectRequested, this, &TranscriptTextView::onSelectRequested);
         connect(m_controller, &EditorController::revealRequested, this, &TranscriptTextView::onRevealRequested);
         connect(m_controller, &EditorController::focusTextRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
@@ -127,7 +130,7 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         m_flashTimer.setInterval(kFlashMs);
         connect(&m_flashTimer, &QTimer::timeout, this, [this] {
             m_flash.reset();
-            viewport()->update();
+            updateSearchSelections();
         });
         connect(this, &QTextEdit::cursorPositionChanged, this, &TranscriptTextView::syncSelection);
         connect(this, &QTextEdit::selectionChanged, this, &TranscriptTextView::syncSelection);
@@ -415,20 +418,12 @@ void TranscriptTextView::onSelectRequested(TextRange range)
 
 void TranscriptTextView::onRevealRequested(TextRange range)
 {
-    const QList<QRectF> rects = rangeRects(range);
-    if (rects.isEmpty())
+    if (!scrollIntoView(range, 0))
         return;
-    QRectF box;
-    for (const QRectF &r : rects)
-        box = box.united(r);
-    const qreal top = scrollY();
-    const qreal height = viewport()->height();
-    if (box.top() < top || box.bottom() > top + height)
-        verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
     // A brief mark over it, so the eye finds it.
     m_flash = range;
     m_flashTimer.start();
-    viewport()->update();
+    updateSearchSelections();
 }
 
 // --- Context menu -------------------------------------------------------------
@@ -669,16 +664,25 @@ std::optional<int> TranscriptTextView::paragraphIndexAtY(qreal y) const
 
 void TranscriptTextView::onScrollRequested(TextRange word)
 {
-    const QList<QRectF> rects = rangeRects(word);
+    scrollIntoView(word, kScrollBottomBand);
+}
+
+// When the range's lines reach above the visible area, or lower than
+// bottomBand above its bottom, scrolls them to 30 % of the height from the
+// top. False when the range has no lines.
+bool TranscriptTextView::scrollIntoView(TextRange range, qreal bottomBand)
+{
+    const QList<QRectF> rects = rangeRects(range);
     if (rects.isEmpty())
-        return;
+        return false;
     QRectF box;
     for (const QRectF &r : rects)
         box = box.united(r);
     const qreal top = scrollY();
     const qreal height = viewport()->height();
-    if (box.bottom() > top + height - kScrollBottomBand || box.top() < top)
+    if (box.bottom() > top + height - bottomBand || box.top() < top)
         verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
+    return true;
 }
 
 // --- Look -----------------------------------------------------------------------
@@ -710,6 +714,12 @@ void TranscriptTextView::applyTheme()
         m_controller->setTextStyle(styleFromTheme());
 }
 
+void TranscriptTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    updateSearchSelections();
+}
+
 void TranscriptTextView::showEvent(QShowEvent *event)
 {
     QTextEdit::showEvent(event);
@@ -726,11 +736,6 @@ void TranscriptTextView::changeEvent(QEvent *event)
 
 void TranscriptTextView::paintEvent(QPaintEvent *event)
 {
-    {
-        // Under the text: the search colours, never part of the document.
-        QPainter under(viewport());
-        paintSearchMatches(under, event->rect());
-    }
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     paintUnderlines(painter);
@@ -753,31 +758,40 @@ void TranscriptTextView::paintUnderlines(QPainter &painter)
     underline(m_controller->currentWord(), Theme::primary());
 }
 
-void TranscriptTextView::paintSearchMatches(QPainter &painter, const QRect &exposed)
+// The search colours, and the brief mark of a revealed range, as extra
+// selections (drawn over a highlight's background, never in the document),
+// made only for what is on screen so that a frequent word costs nothing.
+void TranscriptTextView::updateSearchSelections()
 {
     if (!m_controller)
         return;
-    const QList<TextRange> &matches = m_controller->searchMatches();
-    if (matches.isEmpty() && !m_flash)
-        return;
-    // Only the matches between the first and the last exposed character.
-    const qsizetype first = cursorForPosition(exposed.topLeft()).position();
-    const qsizetype last = cursorForPosition(exposed.bottomRight()).position();
-    auto it = std::lower_bound(matches.cbegin(), matches.cend(), first,
-                               [](const TextRange &m, qsizetype at) { return m.end() < at; });
+    QList<ExtraSelection> selections;
     const qsizetype length = document()->characterCount() - 1;
-    if (m_flash && m_flash->end() <= length) {
-        for (const QRectF &r : rangeRects(*m_flash))
-            painter.fillRect(r.adjusted(-2, -1, 2, 1).translated(0, -scrollY()), Theme::searchCurrent());
+    const auto add = [&](TextRange range, const QColor &colour) {
+        if (range.end() > length)
+            return;
+        ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.location));
+        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        selection.format.setBackground(colour);
+        selections.append(selection);
+    };
+    const QList<TextRange> &matches = m_controller->searchMatches();
+    if (!matches.isEmpty()) {
+        const qsizetype first = cursorForPosition(QPoint(0, 0)).position();
+        const qsizetype last = cursorForPosition(viewport()->rect().bottomRight()).position();
+        auto it = std::lower_bound(matches.cbegin(), matches.cend(), first,
+                                   [](const TextRange &m, qsizetype at) { return m.end() < at; });
+        for (; it != matches.cend() && it->location <= last; ++it) {
+            const bool current = (it - matches.cbegin()) == m_controller->searchIndex();
+            add(*it, current ? Theme::searchCurrent() : Theme::search());
+        }
     }
-    for (; it != matches.cend() && it->location <= last; ++it) {
-        if (it->end() > length)
-            break;
-        const bool current = (it - matches.cbegin()) == m_controller->searchIndex();
-        const QColor colour = current ? Theme::searchCurrent() : Theme::search();
-        for (const QRectF &r : rangeRects(*it))
-            painter.fillRect(r.translated(0, -scrollY()), colour);
-    }
+    if (m_flash)
+        add(*m_flash, Theme::searchCurrent());
+    if (!selections.isEmpty() || !extraSelections().isEmpty())
+        setExtraSelections(selections);
 }
 
 void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)

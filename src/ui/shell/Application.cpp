@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ClipExportState.h"
 #include "base/ToastCenter.h"
+#include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
@@ -15,8 +16,10 @@
 #include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/shell/DialogPresenter.h"
+#include "ui/shell/FilePickers.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/ProjectScreen.h"
 #include "ui/shell/Sidebar.h"
@@ -25,9 +28,9 @@
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/windows/ManualExport.h"
+#include "ui/windows/SecondaryWindows.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -37,24 +40,9 @@ namespace {
 
 void installPickers(AppModel &model)
 {
-    model.setFilePicker([]() -> QList<QUrl> {
-        QFileDialog dialog(QApplication::activeWindow(),
-                           L::tr(QStringLiteral("Choisissez des fichiers audio ou vidéo (MOV, MP4, MXF, MP3, WAV, OGG…)"),
-                                 QStringLiteral("Choose audio or video files (MOV, MP4, MXF, MP3, WAV, OGG…)")));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilters(AppModel::mediaNameFilters());
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{};
-    });
-    model.setFolderPicker([]() -> std::optional<QUrl> {
-        QFileDialog dialog(QApplication::activeWindow(),
-                           L::tr(QStringLiteral("Choisissez le dossier d'un projet Palomet (il contient project.json)."),
-                                 QStringLiteral("Choose a Palomet project folder (it contains project.json).")));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-            return std::nullopt;
-        return dialog.selectedUrls().constFirst();
-    });
+    model.setFilePicker([] { return FilePickers::chooseMedia(QApplication::activeWindow(), Settings::shared()); });
+    model.setFolderPicker(
+        [] { return FilePickers::chooseProjectFolder(QApplication::activeWindow(), Settings::shared()); });
 }
 
 RootView::Screens screens()
@@ -90,6 +78,9 @@ QWidget *mainContent()
         return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),
                                ImportModel::Services::real(), parent);
     };
+    factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
+        return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
+    };
     new DialogPresenter(store, model, root, std::move(factories));
     return root;
 }
@@ -116,6 +107,7 @@ void Application::startUp()
     Theme::registerFonts();
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
+    new QtTranslations(Settings::shared(), qApp); // Qt's own dialogs in the interface language
     QuitSignals::install();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
@@ -131,6 +123,7 @@ void Application::startUp()
 
     WindowRegistry &windows = WindowRegistry::shared();
     windows.setContentFactory(QStringLiteral("main"), [] { return mainContent(); });
+    SecondaryWindows::install(windows);
     windows.setMenuFactory([](QMainWindow *main) {
         MenuBar::build(main->menuBar(), AppModel::shared(), WindowRegistry::shared());
     });
@@ -138,11 +131,6 @@ void Application::startUp()
         if (key == QLatin1String("uiLanguage"))
             windows.rebuildAll();
     }, Qt::QueuedConnection); // the change may come from a widget that the rebuild deletes
-    // The Edit menu names the edit mode it toggles.
-    QObject::connect(&AppModel::shared().editor(), &EditorController::editModeChanged, &windows, [&windows] {
-        if (auto *main = qobject_cast<QMainWindow *>(windows.window(QStringLiteral("main"))))
-            MenuBar::build(main->menuBar(), AppModel::shared(), windows);
-    }, Qt::QueuedConnection); // not while the triggering menu item runs
 }
 
 bool Application::finishLaunching()
