@@ -164,6 +164,12 @@ TEST_F(EditorScreenTest, SelectionEnablesTheToolsAndShowsItsTimecodes)
     EXPECT_FALSE(screen->hintLabel()->isVisible());
     EXPECT_EQ(screen->selectionLabel()->text(), QStringLiteral("01:00:01:00 → 01:00:03:10"));
 
+    // The clip button hands the span to the clip export.
+    std::optional<TimeSpan> clip;
+    editor->setClipExporter([&](const QUuid &, const MediaItem &, double start, double end) { clip = {start, end}; });
+    QTest::mouseClick(screen->clipButton(), Qt::LeftButton);
+    EXPECT_EQ(clip, (TimeSpan{1.0, 3.4}));
+
     // Highlight from the button: the three words, stored at once.
     QTest::mouseClick(screen->highlightButton(), Qt::LeftButton);
     const auto item = store->media(project, first);
