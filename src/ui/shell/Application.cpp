@@ -14,9 +14,9 @@
 #include "pipeline/ProcessingJob.h"
 #include "selftest/SelfTest.h"
 #include "ui/editor/EditorScreen.h"
-#include "ui/export/ClipExport.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "ui/export/ClipExport.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/shell/DialogPresenter.h"
@@ -119,7 +119,6 @@ void Application::startUp()
     QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, editor,
                      &EditorController::onTranscriptAboutToBeReplaced);
     QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
-    // The selection's clip: the clip export asks where and runs in the background.
     editor->setClipExporter([](const QUuid &project, const MediaItem &media, double start, double end) {
         ClipExporter::run(project, media, start, end);
     });
