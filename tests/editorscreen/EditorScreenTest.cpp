@@ -261,3 +261,26 @@ TEST_F(EditorScreenTest, NamingASpeakerKeepsTheFieldAndItsFocus)
     EXPECT_EQ(name->text(), QStringLiteral("Anne M."));
     EXPECT_EQ(screen->sidePanel()->tabContent(), tab);
 }
+
+// The item goes while its screen is up: only what needs neither project
+// item nor media stays, and nothing reads the missing item.
+TEST_F(EditorScreenTest, AnItemRemovedUnderTheScreenLeavesTheBareControls)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    const auto screen = make(first, 2);
+    editor->close(); // what the removal does first
+    auto removal = store->removeMedia(project, first);
+    ASSERT_TRUE(waitFor([&] { return !store->media(project, first); }));
+    EXPECT_FALSE(screen->fileMenuButton()->isVisible());
+    EXPECT_FALSE(screen->timecodeBadge()->isVisible());
+    EXPECT_FALSE(screen->rateBadge()->isVisible());
+    EXPECT_FALSE(screen->languageBadge()->isVisible());
+    EXPECT_TRUE(screen->backButton()->isVisible());
+    EXPECT_TRUE(screen->exportButton()->isVisible());
+    EXPECT_EQ(screen->translateButton()->displayText(), QStringLiteral("Translate"));
+    EXPECT_FALSE(screen->translateButton()->isActive());
+    EXPECT_TRUE(screen->hintLabel()->isVisible());
+    EXPECT_EQ(screen->sidePanel()->positionLabel()->text(), QStringLiteral("--:--:--:--"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(screen->sidePanel()->tabContent()->findChildren<TextLabel *>().isEmpty()); // the empty information tab
+}
