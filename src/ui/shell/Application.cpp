@@ -16,6 +16,7 @@
 #include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "ui/export/ClipExport.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/shell/DialogPresenter.h"
@@ -118,6 +119,9 @@ void Application::startUp()
     QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, editor,
                      &EditorController::onTranscriptAboutToBeReplaced);
     QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
+    editor->setClipExporter([](const QUuid &project, const MediaItem &media, double start, double end) {
+        ClipExporter::run(project, media, start, end);
+    });
     installPickers(AppModel::shared());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
