@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -64,7 +65,9 @@ RootView::Screens screens()
         return new ProcessingScreen(ProjectStore::shared(), Pipeline::shared(), project, media);
     };
     s.editor = [](const QUuid &project, const QUuid &media) -> QWidget * {
-        return new EditorScreen(ProjectStore::shared(), AppModel::shared().editor(), project, media);
+        AppModel &model = AppModel::shared();
+        return new EditorScreen(EditorContext{ProjectStore::shared(), model, model.editor(), SourceAvailability::shared(),
+                                              Settings::shared(), project, media});
     };
     return s;
 }
@@ -174,5 +177,15 @@ int Application::run(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(PALOMET_VERSION));
     startUp();
     finishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    // The windows go while the application object still lives: widgets
+    // destroyed with it (the registry is its child) would reach a platform
+    // already torn down, and the editor's picture would still be attached.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows.append(window);
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    return status;
 }
