@@ -3,6 +3,8 @@
 // the bare run's should stay at or under 1.05. Also reports the stage's speed
 // as a multiple of real time.
 
+#include "RatioReporter.h"
+#include "StageRun.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/ToolProcess.h"
 
@@ -17,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -60,23 +61,10 @@ MediaItem item()
 
 void runStage(const MediaItem &m, const QString &dir)
 {
-    QEventLoop loop;
-    std::exception_ptr error;
     int updates = 0;
     Proxy::Callbacks callbacks;
     callbacks.progress = [&](double) { ++updates; };
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            co_await Proxy::makeProxy(m, dir, QDir(dir).filePath(QStringLiteral("audio16k.wav")), callbacks);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto task = body();
-    loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    runToEnd([&] { return Proxy::makeProxy(m, dir, QDir(dir).filePath(QStringLiteral("audio16k.wav")), callbacks); });
 }
 
 void BM_ProxyStage(benchmark::State &state)
@@ -109,39 +97,6 @@ void BM_SameCommandByHand(benchmark::State &state)
 BENCHMARK(BM_ProxyStage)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SameCommandByHand)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Prints the stage's time over the bare run's once both have run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_seconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto stage = best("BM_ProxyStage");
-        const auto hand = best("BM_SameCommandByHand");
-        if (stage > 0 && hand > 0)
-            std::printf("stage %.2f s, by hand %.2f s, ratio %.3f (goal <= 1.05), stage speed %.2fx real time\n",
-                        stage, hand, stage / hand, kSeconds / stage);
-    }
-
-private:
-    double best(const std::string &name) const
-    {
-        const auto it = m_seconds.find(name);
-        if (it == m_seconds.end() || it->second.empty())
-            return 0;
-        return *std::min_element(it->second.begin(), it->second.end());
-    }
-    std::map<std::string, std::vector<double>> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,7 +104,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     sourcePath();
-    RatioReporter reporter;
+    RatioReporter reporter("BM_ProxyStage", "BM_SameCommandByHand", [](double stage, double hand) {
+        std::printf("stage %.2f s, by hand %.2f s, ratio %.3f (goal <= 1.05), stage speed %.2fx real time\n", stage,
+                    hand, stage / hand, kSeconds / stage);
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

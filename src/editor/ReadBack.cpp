@@ -307,12 +307,13 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
     QString speaker = speakers.isEmpty() ? QStringLiteral("S1") : speakers.first().id;
     EditorMaps built;
     built.words.reserve(document.characterCount() / 5);
+    built.transWords.reserve(document.characterCount() / 6);
     QList<ReadParagraph> read;
     read.reserve(document.blockCount());
     built.paragraphs.reserve(document.blockCount());
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    qsizetype origin = 0; // blocks follow each other: positions are summed
+    for (QTextBlock block = document.begin(); block.isValid(); origin += block.length(), block = block.next()) {
         const BlockRead &part = blockRead(block);
-        const qsizetype origin = block.position();
         const auto shifted = [origin](TextRange r) { return TextRange{r.location + origin, r.length}; };
         for (const WordRef &w : part.maps.transRefs)
             built.transRefs.append({shifted(w.range), w.start, w.end, w.highlighted});

@@ -57,6 +57,8 @@ public:
 
     // May be null (tests): then nothing is queued or cancelled.
     void setJobQueue(JobQueue *queue) { m_jobs = queue; }
+    // True while the project's folder is being moved (until moveEnded).
+    bool isMoving(const QUuid &project) const { return m_moves.contains(project); }
 
     // --- State -----------------------------------------------------------
     QString dataRoot() const { return m_dataRoot; }

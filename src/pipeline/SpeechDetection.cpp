@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -209,6 +210,13 @@ void accumulate(QFile &file, qint64 bytes, double &sumSquares, qint64 &count)
     }
 }
 
+// The detector's "Detected N speech segments" line.
+bool hasCountLine(const QString &text)
+{
+    static const QRegularExpression count(QStringLiteral("(^|\\n)\\s*Detected \\d+ speech segments"));
+    return count.match(text).hasMatch();
+}
+
 } // namespace
 
 double wavLevelDB(const QString &path)
@@ -251,7 +259,8 @@ QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double
     const QString text = QString::fromUtf8(output.out) + u'\n' + output.err;
     bool sawSegmentLine = false;
     QList<QualityControl::Region> regions = QualityControl::parseVAD(text, duration, 0, 0.8, &sawSegmentLine);
-    if (sawSegmentLine)
+    // "Detected 0 speech segments" is an answer: no speech.
+    if (sawSegmentLine || hasCountLine(text))
         return regions;
     // Nothing understood: only a silent recording may honestly have no speech.
     const double level = wavLevelDB(wavPath);

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ClipExportState.h"
 #include "base/ToastCenter.h"
+#include "app/SourceAvailability.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/KitButton.h"
@@ -33,7 +34,8 @@ TEST(EditorRoundTrip, ACorrectionTypedInEditModeSurvivesARestart)
 
         RootView::Screens screens;
         screens.editor = [&](const QUuid &p, const QUuid &m) -> QWidget * {
-            return new EditorScreen(store, model.editor(), p, m);
+            return new EditorScreen(
+                EditorContext{store, model, model.editor(), SourceAvailability::shared(), settings, p, m});
         };
         RootView view(store, model, toasts, clip, screens);
         view.resize(1200, 700);

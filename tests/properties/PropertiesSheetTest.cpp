@@ -90,6 +90,15 @@ TEST_F(PropertiesSheetTest, SaveStoresTheTypedName)
     click(*sheet, "save");
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(stored().name, QStringLiteral("Entretien Dupont"));
+
+    // Return in a field saves too, once.
+    auto again = open();
+    QLineEdit *field = part<QLineEdit>(*again, "name");
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Dupont 2"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(stored().name, QStringLiteral("Dupont 2"));
 }
 
 TEST_F(PropertiesSheetTest, RetranscribeAsksFirst)
@@ -98,6 +107,8 @@ TEST_F(PropertiesSheetTest, RetranscribeAsksFirst)
     part<QComboBox>(*sheet, "languageMenu")->setCurrentIndex(2); // English
     click(*sheet, "retranscribe");
     ASSERT_TRUE(sheet->alert());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->alert()));
+    ASSERT_TRUE(sheet->alert()->grab().save(QDir::temp().filePath(QStringLiteral("palomet-properties-alert.png"))));
     QPushButton *confirm = sheet->alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
     ASSERT_TRUE(confirm);
     QTest::mouseClick(confirm, Qt::LeftButton);

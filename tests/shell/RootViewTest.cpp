@@ -3,6 +3,7 @@
 
 #include "app/ClipExportState.h"
 #include "editor/EditorController.h"
+#include "app/SourceAvailability.h"
 #include "ui/editor/EditorScreen.h"
 #include "model/JobQueue.h"
 #include "pipeline/Pipeline.h"
@@ -49,7 +50,8 @@ struct RootViewTest : ShellFixture {
     {
         RootView::Screens s;
         s.editor = [this](const QUuid &p, const QUuid &m) -> QWidget * {
-            return new EditorScreen(*store, model->editor(), p, m);
+            return new EditorScreen(
+                EditorContext{*store, *model, model->editor(), SourceAvailability::shared(), *settings, p, m});
         };
         return s;
     }

@@ -13,6 +13,7 @@
 #include "translation/TranslationController.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -263,4 +264,96 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     // An edit typed afterwards keeps the translation (the text was reloaded).
     editor.rebuild(true);
     EXPECT_TRUE(store.media(project, item.id)->transcript->hasTranslation());
+}
+
+// --- A scripted stand-in for the program ----------------------------------------
+
+namespace {
+
+// A shell script that lists `eng-spa` and answers each run as `behaviour`
+// says: "echo" copies its input upper-cased, "short" drops the last
+// sentence, "nonewline" omits the final line break, "fail" exits 2.
+QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
+{
+    const QString path = dir.filePath(s("apertium"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArrayLiteral("#!/bin/sh\n"
+                                 "if [ \"$1\" = -l ]; then echo '  eng-spa'; exit 0; fi\n"
+                                 "case \"") + behaviour + QByteArrayLiteral("\" in\n"
+                                 "  echo) tr a-z A-Z < \"$3\" ;;\n"
+                                 "  short) head -n 1 \"$3\" ;;\n"
+                                 "  nonewline) printf 'UNO\\n\\nDOS' ;;\n"
+                                 "  fail) echo 'broken pair' >&2; exit 2 ;;\n"
+                                 "  slow) if [ ! -e \"$0.seen\" ]; then touch \"$0.seen\"; sleep 20; fi;"
+                                 " tr a-z A-Z < \"$3\" ;;\n"
+                                 "esac\n"));
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(ApertiumEngine, ChecksWhatTheProgramReturns)
+{
+    LanguageGuard english(s("en"));
+    const QList<TranslationRequest> requests = {{s("0:0"), s("one")}, {s("0:1"), s("two")}};
+    struct Case {
+        const char *behaviour;
+        QStringList texts;   // the responses, when it succeeds
+        const char *error;   // the start of the error, else nullptr
+    };
+    const QList<Case> cases = {
+        {"echo", modes({"ONE", "TWO"}), nullptr},
+        {"nonewline", modes({"UNO", "DOS"}), nullptr},
+        {"short", {}, "Apertium did not return one translation per sentence (1 for 2)."},
+        {"fail", {}, "apertium (2): broken pair"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QTemporaryDir dir;
+        ApertiumEngine engine({fakeApertium(dir, c.behaviour), dir.path()});
+        Collected out;
+        const auto outcome = run(engine, "en", "es", requests, out);
+        if (c.error) {
+            try {
+                valueOf(outcome);
+                ADD_FAILURE() << "no error";
+            } catch (const ToolError &error) {
+                EXPECT_EQ(error.message(), s(c.error));
+            }
+            continue;
+        }
+        valueOf(outcome);
+        QStringList texts;
+        for (const TranslationResponse &r : out.responses)
+            texts << r.text;
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
+{
+    QTemporaryDir dir;
+    ApertiumEngine engine({fakeApertium(dir, "slow"), dir.path()});
+    const QList<TranslationRequest> requests = {{s("0:0"), s("one")}};
+    Collected first;
+    bool firstCancelled = false;
+    auto runFirst = [&]() -> QCoro::Task<void> {
+        try {
+            co_await engine.translate(s("en"), s("es"), requests,
+                                      [&](const TranslationResponse &r) { first.responses.append(r); });
+        } catch (const CancelledError &) {
+            firstCancelled = true;
+        }
+    };
+    auto pending = runFirst();
+    QTest::qWait(300); // the first run's program hangs
+    Collected second;
+    valueOf(run(engine, "en", "es", requests, second));
+    ASSERT_TRUE(waitFor([&] { return firstCancelled; }));
+    EXPECT_TRUE(first.responses.isEmpty());
+    ASSERT_EQ(second.responses.size(), 1);
+    EXPECT_EQ(second.responses.constFirst().text, s("ONE"));
 }

@@ -1,231 +1,359 @@
 #include "ui/editor/EditorScreen.h"
 
-#include "editor/EditorController.h"
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
 #include "base/L.h"
+#include "editor/EditorController.h"
+#include "model/FrameRate.h"
+#include "model/Languages.h"
 #include "model/ProjectStore.h"
+#include "ui/editor/EditorKeyMonitor.h"
+#include "ui/editor/EditorTexts.h"
+#include "ui/editor/EditorWidgets.h"
+#include "ui/editor/SearchField.h"
+#include "ui/editor/SidePanel.h"
+#include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/Badge.h"
+#include "ui/kit/Icons.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
-#include "ui/kit/Theme.h"
-#include "ui/editor/TranscriptTextView.h"
+#include "ui/shell/TextLabel.h"
 
 #include <QBoxLayout>
-#include <QLabel>
-#include <QMediaPlayer>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
-#include <QVideoWidget>
 
 namespace {
 
-// A one-pixel line in the border colour.
-class Divider : public QWidget
+constexpr int sourceCheckMs = 5000; // how often an unplugged source is noticed
+
+QWidget *surfaceBar(QWidget *parent)
 {
-public:
-    Divider(Qt::Orientation orientation, int length, QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        if (orientation == Qt::Vertical) {
-            setFixedWidth(1);
-            if (length > 0)
-                setFixedHeight(length);
-        } else {
-            setFixedHeight(1);
-        }
-    }
+    auto *bar = new QWidget(parent);
+    Kit::fillBackground(bar, Theme::surface());
+    return bar;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::border());
-    }
-};
-
-// A bar on the surface colour.
-class Bar : public QWidget
+QWidget *verticalDivider(int height, QWidget *parent)
 {
-public:
-    using QWidget::QWidget;
+    auto *divider = new Divider(Qt::Vertical, parent);
+    divider->setFixedHeight(height);
+    return divider;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::surface());
-    }
-};
-
-// The black frame the picture sits in (also where there is none yet).
-class VideoFrame : public QWidget
+KitButton *ghost(const QString &text, const QString &symbol, const QString &tooltip, QWidget *parent)
 {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
-QLabel *mutedLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Font::lato(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::muted());
-    label->setPalette(palette);
-    return label;
+    auto *button = new KitButton(ButtonStyle::Ghost, text, symbol, parent);
+    button->setToolTip(tooltip);
+    // Never shortened: the status text gives up its width first.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Clicking a button leaves the keys with the text.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
 
 } // namespace
 
-EditorScreen::EditorScreen(ProjectStore &store, EditorController &editor, const QUuid &project, const QUuid &media,
-                           QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_editor(editor)
-    , m_project(project)
-    , m_media(media)
+EditorScreen::EditorScreen(const EditorContext &context, QWidget *parent)
+    : EditorScreen(EditorTexts::initialTab(qEnvironmentVariableIsSet("PL_TAB")
+                                               ? std::optional<QString>(qEnvironmentVariable("PL_TAB"))
+                                               : std::nullopt),
+                   context, parent)
+{
+}
+
+EditorScreen::EditorScreen(qint64 initialTab, const EditorContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
 {
     // The view first: it gives the text its colours, so the item loads once.
-    m_text = new TranscriptTextView(&m_editor, this);
-    m_editor.open(project, media);
-    const std::optional<MediaItem> item = m_store.media(project, media);
+    m_text = new TranscriptTextView(&m_context.editor, this);
+    m_context.editor.open(m_context.project, m_context.media);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildToolBar());
-    column->addWidget(new Divider(Qt::Horizontal, 0, this));
-
+    column->addWidget(buildTopBar());
+    column->addWidget(new Divider(Qt::Horizontal, this));
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    row->addWidget(m_text, 1);
-    row->addWidget(new Divider(Qt::Vertical, 0, this));
-    row->addWidget(buildPlayerColumn(item && item->info.videoCodec.has_value()));
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(buildToolBar());
+    left->addWidget(new Divider(Qt::Horizontal, this));
+    left->addWidget(m_text, 1);
+    row->addLayout(left, 1);
+    row->addWidget(new Divider(Qt::Vertical, this));
+    m_panel = new SidePanel(m_context, initialTab, this);
+    row->addWidget(m_panel);
     column->addLayout(row, 1);
 
-    // The keys of the transport reach the editor through the text view:
-    // the buttons never take the focus from it.
     setFocusProxy(m_text);
-    m_edit->setFocusPolicy(Qt::NoFocus);
-    m_play->setFocusPolicy(Qt::NoFocus);
     m_text->setFocus();
-
-    connect(&m_editor, &EditorController::editModeChanged, this, &EditorScreen::refreshEditMode);
-    PlayerController *player = m_editor.player();
-    connect(player, &PlayerController::rateChanged, this, &EditorScreen::refreshTransport);
-    connect(player, &PlayerController::timeChanged, this, &EditorScreen::refreshTransport);
-    refreshEditMode();
-    refreshTransport();
+    EditorKeyMonitor::install(&m_context.editor, m_text);
+    wire();
+    refreshTopBar();
+    refreshSaved();
+    refreshToolBar();
+    checkSource();
+    m_sourceTimer.setInterval(sourceCheckMs);
+    connect(&m_sourceTimer, &QTimer::timeout, this, &EditorScreen::checkSource);
+    m_sourceTimer.start();
 }
 
-EditorScreen::~EditorScreen()
+QWidget *EditorScreen::buildTopBar()
 {
-    // The next screen may already show the video: only let go of our own.
-    if (m_video) {
-        QMediaPlayer *player = m_editor.player()->mediaPlayer();
-        if (player && player->videoOutput() == m_video)
-            m_editor.player()->setVideoOutput(nullptr);
-    }
+    QWidget *bar = surfaceBar(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+
+    m_back = new KitButton(ButtonStyle::Ghost, QString(), QStringLiteral("chevron.left"), bar);
+    m_back->setMaximumWidth(220);
+    m_back->setFocusPolicy(Qt::NoFocus);
+    m_back->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(m_back);
+    row->addWidget(verticalDivider(20, bar));
+
+    auto *file = new FileMenuButton(bar);
+    file->setToolTip(L::tr(QStringLiteral("Passer à un autre fichier du projet"),
+                           QStringLiteral("Switch to another file in the project")));
+    m_fileButton = file;
+    m_fileMenu = new QMenu(file);
+    connect(file, &QAbstractButton::clicked, this, [this, file] {
+        fillFileMenu();
+        m_fileMenu->popup(file->mapToGlobal(QPoint(0, file->height())));
+    });
+    row->addWidget(file);
+
+    m_tcBadge = new BadgeButton(QString(), Theme::primary, bar);
+    m_tcBadge->setToolTip(L::tr(QStringLiteral("Cliquer pour modifier le timecode de début"),
+                                QStringLiteral("Click to change the start timecode")));
+    row->addWidget(m_tcBadge);
+    m_rateBadge = new Badge(QString(), Theme::text2, bar);
+    row->addWidget(m_rateBadge);
+    m_languageBadge = new Badge(QString(), Theme::text2, bar);
+    row->addWidget(m_languageBadge);
+    m_offlineBadge = new Badge(L::tr(QStringLiteral("Source hors ligne — proxy local"),
+                                     QStringLiteral("Source offline — local proxy")),
+                               Theme::orange, bar);
+    row->addWidget(m_offlineBadge);
+    row->addStretch(1);
+
+    m_saved = new QWidget(bar);
+    auto *saved = new QHBoxLayout(m_saved);
+    saved->setContentsMargins(0, 0, 0, 0);
+    saved->setSpacing(4);
+    saved->addWidget(new SymbolView(QStringLiteral("checkmark.icloud"), 12, Theme::muted, m_saved));
+    m_savedText = new TextLabel(QString(), Font::lato(12), Theme::muted, m_saved);
+    saved->addWidget(m_savedText);
+    row->addWidget(m_saved);
+
+    m_search = new SearchField(bar);
+    row->addWidget(m_search);
+
+    m_export = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Exporter"), QStringLiteral("Export")),
+                             QStringLiteral("square.and.arrow.up"), bar);
+    m_export->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_export);
+    return bar;
 }
 
 QWidget *EditorScreen::buildToolBar()
 {
-    auto *bar = new Bar(this);
+    QWidget *bar = surfaceBar(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(6);
 
-    const std::optional<MediaItem> item = m_store.media(m_project, m_media);
-    auto *name = new QLabel(bar);
-    Kit::setPlainText(name, item ? item->name : QString());
-    name->setFont(Font::lato(15, QFont::Bold));
-    row->addWidget(name);
-    if (item) {
-        row->addWidget(new Badge(QStringLiteral("TC ") + item->startTimecode, Theme::primary, bar));
-        row->addWidget(new Badge(item->rate.label(), Theme::text2, bar));
-    }
-    row->addWidget(new Divider(Qt::Vertical, 18, bar));
-
-    m_edit = new KitButton(ButtonStyle::Ghost, QString(), QStringLiteral("pencil"), bar);
-    m_edit->setToolTip(QStringLiteral("Ctrl+E"));
-    connect(m_edit, &QAbstractButton::clicked, this, [this] { m_editor.setEditMode(!m_editor.editMode()); });
+    m_edit = ghost(QString(), QStringLiteral("pencil"), QStringLiteral("Ctrl+E"), bar);
     row->addWidget(m_edit);
+    row->addWidget(verticalDivider(18, bar));
+    m_highlight = new HighlightButton(L::tr(QStringLiteral("Surligner"), QStringLiteral("Highlight")), bar);
+    m_highlight->setToolTip(QStringLiteral("Ctrl+Shift+H"));
+    m_highlight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_highlight->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_highlight);
+    m_copy = ghost(L::tr(QStringLiteral("Copier avec TC"), QStringLiteral("Copy with TC")),
+                   QStringLiteral("doc.on.clipboard"), QStringLiteral("Ctrl+C"), bar);
+    row->addWidget(m_copy);
+    m_translate = ghost(QString(), QStringLiteral("character.bubble"), QStringLiteral("Ctrl+Shift+T"), bar);
+    row->addWidget(m_translate);
+    m_clip = ghost(L::tr(QStringLiteral("Exporter le clip"), QStringLiteral("Export clip")), QStringLiteral("scissors"),
+                   QStringLiteral("Ctrl+Alt+E"), bar);
+    row->addWidget(m_clip);
     row->addStretch(1);
-    m_hint = mutedLabel(bar);
-    m_hint->setMinimumWidth(0);
-    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(m_hint, 1);
+
+    // The status text: the selection's timecodes on a capsule, or the key hint.
+    // Both give up their width before any button does.
+    FillBox::Look capsule;
+    capsule.fill = Theme::primary;
+    capsule.fillOpacity = 0.08;
+    capsule.radius = -1;
+    m_selectionBox = new FillBox(capsule, bar);
+    auto *inside = new QHBoxLayout(m_selectionBox);
+    inside->setContentsMargins(8, 4, 8, 4);
+    m_selectionText = new TextLabel(QString(), EditorWidgets::mono(12, QFont::Medium), Theme::primary, m_selectionBox);
+    m_selectionText->setElide(Qt::ElideMiddle);
+    inside->addWidget(m_selectionText);
+    m_selectionBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_selectionBox, 0, Qt::AlignVCenter);
+    m_hint = new TextLabel(QString(), Font::lato(12), Theme::muted, bar);
+    m_hint->setElide(Qt::ElideRight);
+    m_hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(m_hint);
     return bar;
 }
 
-QWidget *EditorScreen::buildPlayerColumn(bool hasVideo)
+void EditorScreen::wire()
 {
-    auto *panel = new Bar(this);
-    panel->setFixedWidth(420);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    EditorController *editor = &m_context.editor;
+    AppModel *model = &m_context.model;
+    ProjectStore *store = &m_context.store;
+    const MediaRef ref{m_context.project, m_context.media};
 
-    if (hasVideo) {
-        auto *frame = new VideoFrame(panel);
-        frame->setFixedHeight(388 * 9 / 16);
-        auto *inside = new QVBoxLayout(frame);
-        inside->setContentsMargins(0, 0, 0, 0);
-        m_video = new QVideoWidget(frame);
-        inside->addWidget(m_video);
-        m_editor.player()->setVideoOutput(m_video);
-        column->addWidget(frame);
-    } else {
-        auto *audio = new SymbolView(QStringLiteral("waveform"), 40, Theme::muted, panel);
-        audio->setFixedHeight(120);
-        column->addWidget(audio);
+    connect(m_back, &QAbstractButton::clicked, this, [editor, store] {
+        editor->close(); // stores a pending edit before the screen goes
+        store->setSelectedMediaID(std::nullopt);
+    });
+    connect(m_tcBadge, &QAbstractButton::clicked, this, [model, ref] { model->setEditMedia(ref); });
+    connect(m_export, &QAbstractButton::clicked, this, [model] { model->setShowExport(true, false); });
+    connect(m_edit, &QAbstractButton::clicked, this, [editor] { editor->setEditMode(!editor->editMode()); });
+    connect(m_highlight, &QAbstractButton::clicked, editor, &EditorController::toggleHighlight);
+    connect(m_copy, &QAbstractButton::clicked, editor, &EditorController::copyWithTimecode);
+    connect(m_translate, &QAbstractButton::clicked, this, [model, ref] { model->setTranslateMedia(ref); });
+    connect(m_clip, &QAbstractButton::clicked, editor, &EditorController::exportClip);
+
+    connect(m_search, &SearchField::queryChanged, this, [editor](const QString &query) {
+        editor->setSearchQuery(query);
+        editor->setSearchIndex(0);
+        editor->applySearch(true);
+    });
+    connect(m_search, &SearchField::stepRequested, editor, &EditorController::searchNext);
+    connect(editor, &EditorController::searchChanged, this, &EditorScreen::refreshSearch);
+    // A request made while no field was shown is dropped: the field sets it
+    // back at once, so every later request is a change it sees.
+    editor->setFocusSearch(false);
+    connect(editor, &EditorController::focusSearchChanged, this, [this, editor](bool on) {
+        if (!on)
+            return;
+        m_search->takeFocus();
+        editor->setFocusSearch(false);
+    });
+    // Another item in the editor: the field empties, so no stale matches show.
+    connect(editor, &EditorController::openChanged, m_search, &SearchField::clear);
+
+    connect(editor, &EditorController::editModeChanged, this, &EditorScreen::refreshToolBar);
+    connect(editor, &EditorController::selectionUpdated, this, &EditorScreen::refreshToolBar);
+    connect(editor, &EditorController::revisionChanged, this, &EditorScreen::refreshToolBar);
+    connect(store, &ProjectStore::projectsChanged, this, &EditorScreen::refreshTopBar);
+    connect(store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
+        if (project != m_context.project)
+            return;
+        refreshTopBar(); // the file menu lists every item of the project
+        if (media == m_context.media) {
+            refreshToolBar();
+            checkSource();
+        }
+    });
+    connect(store, &ProjectStore::saved, this, &EditorScreen::refreshSaved);
+    connect(&m_context.sources, &SourceAvailability::changed, this, &EditorScreen::refreshTopBar);
+}
+
+void EditorScreen::refreshTopBar()
+{
+    const std::optional<Project> project = m_context.projectRecord();
+    m_back->setText(Kit::plainButtonText(project ? project->name : QString()));
+    std::optional<MediaItem> item;
+    if (project)
+        for (const MediaItem &m : project->media)
+            if (m.id == m_context.media) {
+                item = m;
+                break;
+            }
+    const bool shown = item.has_value();
+    m_fileButton->setItem(item ? item->name : QString(), item && item->info.videoCodec);
+    m_fileButton->setVisible(shown);
+    m_tcBadge->setVisible(shown);
+    m_rateBadge->setVisible(shown);
+    m_languageBadge->setVisible(shown && item->transcript);
+    m_offlineBadge->setVisible(shown && m_context.sources.isMissing(item->sourcePath));
+    if (!item)
+        return;
+    m_tcBadge->badge()->setText(QStringLiteral("TC ") + item->startTimecode);
+    m_tcBadge->updateGeometry();
+    m_rateBadge->setText(item->rate.label());
+    if (item->transcript)
+        m_languageBadge->setText(languageName(item->transcript->language));
+}
+
+void EditorScreen::refreshSaved()
+{
+    const std::optional<QDateTime> saved = m_context.store.lastSaved();
+    m_saved->setVisible(saved.has_value());
+    if (!saved)
+        return;
+    // The locale's short time, hours and minutes only (some locales add seconds).
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    m_savedText->setText(L::tr(QStringLiteral("Enregistré "), QStringLiteral("Saved "))
+                         + locale.toString(saved->toLocalTime().time(), format));
+}
+
+void EditorScreen::refreshToolBar()
+{
+    EditorController &editor = m_context.editor;
+    const bool editing = editor.editMode();
+    m_edit->setActive(editing);
+    m_edit->setText(editing ? L::tr(QStringLiteral("Édition (Échap pour quitter)"), QStringLiteral("Editing (Esc to leave)"))
+                            : L::tr(QStringLiteral("Modifier le texte"), QStringLiteral("Edit text")));
+    m_edit->setSymbol(editing ? QStringLiteral("pencil.circle.fill") : QStringLiteral("pencil"));
+    m_edit->updateGeometry();
+
+    const std::optional<TimeSpan> selection = editor.selection();
+    for (KitButton *button : {m_highlight, m_copy, m_clip})
+        button->setEnabled(selection.has_value());
+
+    const std::optional<MediaItem> item = m_context.item();
+    const bool translated = item && item->transcript && item->transcript->hasTranslation();
+    m_translate->setActive(translated);
+    m_translate->setText(translated ? L::tr(QStringLiteral("Traduction"), QStringLiteral("Translation"))
+                                    : L::tr(QStringLiteral("Traduire"), QStringLiteral("Translate")));
+    m_translate->updateGeometry();
+
+    const bool showSpan = selection && item;
+    if (showSpan)
+        m_selectionText->setText(EditorTexts::span(*item, selection->start, selection->end));
+    m_selectionBox->setVisible(showSpan);
+    m_hint->setText(EditorTexts::keyHint(editing));
+    m_hint->setVisible(!showSpan);
+}
+
+void EditorScreen::refreshSearch()
+{
+    m_search->setMatches(m_context.editor.searchMatches().size(), m_context.editor.searchIndex());
+}
+
+void EditorScreen::fillFileMenu()
+{
+    m_fileMenu->clear();
+    const std::optional<Project> project = m_context.projectRecord();
+    if (!project)
+        return;
+    AppModel *model = &m_context.model;
+    for (const MediaItem &m : project->media) {
+        QAction *action = m_fileMenu->addAction(Kit::plainButtonText(EditorTexts::fileMenuEntry(m)));
+        const QUuid projectId = project->id;
+        const QUuid mediaId = m.id;
+        connect(action, &QAction::triggered, this, [model, projectId, mediaId] { model->openMedia(projectId, mediaId); });
     }
-
-    auto *transport = new QHBoxLayout;
-    transport->setSpacing(10);
-    m_play = new KitButton(ButtonStyle::Primary, QString(), QStringLiteral("play.fill"), panel);
-    m_play->setToolTip(L::tr(QStringLiteral("Espace"), QStringLiteral("Space")));
-    connect(m_play, &QAbstractButton::clicked, m_editor.player(), &PlayerController::togglePlay);
-    transport->addWidget(m_play);
-    m_time = mutedLabel(panel);
-    QFont mono = m_time->font();
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    m_time->setFont(mono);
-    transport->addWidget(m_time);
-    transport->addStretch(1);
-    column->addLayout(transport);
-    column->addStretch(1);
-    return panel;
 }
 
-void EditorScreen::refreshEditMode()
+void EditorScreen::checkSource()
 {
-    const bool on = m_editor.editMode();
-    m_edit->setActive(on);
-    m_edit->setText(on ? L::tr(QStringLiteral("Édition (Échap pour quitter)"), QStringLiteral("Editing (Esc to leave)"))
-                       : L::tr(QStringLiteral("Modifier le texte"), QStringLiteral("Edit text")));
-    m_edit->setSymbol(on ? QStringLiteral("pencil.circle.fill") : QStringLiteral("pencil"));
-    m_hint->setText(on ? L::tr(QStringLiteral("Tapez pour corriger · Ctrl+Espace : lecture"),
-                               QStringLiteral("Type to correct · Ctrl+Space: play"))
-                       : L::tr(QStringLiteral("Espace : lecture · J K L : transport · ← → : image par image"),
-                               QStringLiteral("Space: play · J K L: transport · ← →: frame step")));
-}
-
-void EditorScreen::refreshTransport()
-{
-    PlayerController *player = m_editor.player();
-    const bool playing = player->rate() != 0;
-    m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    m_play->setText(playing ? L::tr(QStringLiteral("Pause"), QStringLiteral("Pause"))
-                            : L::tr(QStringLiteral("Lecture"), QStringLiteral("Play")));
-    m_time->setText(m_editor.timecode(player->time()));
+    // Looked at in the background: a dead network mount never holds the screen.
+    if (const std::optional<MediaItem> item = m_context.item())
+        m_context.sources.refresh({item->sourcePath});
 }

@@ -1,45 +1,89 @@
 #pragma once
 
-#include <QUuid>
+#include "ui/editor/EditorContext.h"
+
+#include <QTimer>
 #include <QWidget>
 
-class EditorController;
+class BadgeButton;
+class Badge;
+class FileMenuButton;
+class FillBox;
 class KitButton;
-class ProjectStore;
-class QLabel;
-class QVideoWidget;
+class QAbstractButton;
+class QMenu;
+class SearchField;
+class SidePanel;
+class SymbolView;
+class TextLabel;
 class TranscriptTextView;
 
-// The screen of a ready media item: a tool bar with edit mode and the key
-// hint, the transcript beside the player. Opens the item in the editor when
-// made; taking it down leaves the editor open.
+// The screen of a ready media item: a top bar (back to the project, the
+// file menu, badges, last save, search, export), a tool bar (edit mode,
+// highlight, copy, translate, clip, and the selection's timecodes or the
+// key hint), the transcript and the side panel. It opens its item in the
+// editor; taking it down leaves the editor open.
 class EditorScreen : public QWidget
 {
     Q_OBJECT
 public:
-    EditorScreen(ProjectStore &store, EditorController &editor, const QUuid &project, const QUuid &media,
-                 QWidget *parent = nullptr);
-    ~EditorScreen() override;
+    // The side panel starts on the tab PL_TAB names (0 when unset or unreadable).
+    explicit EditorScreen(const EditorContext &context, QWidget *parent = nullptr);
+    EditorScreen(qint64 initialTab, const EditorContext &context, QWidget *parent = nullptr);
 
     TranscriptTextView *textView() const { return m_text; }
+    SidePanel *sidePanel() const { return m_panel; }
+    SearchField *searchField() const { return m_search; }
+    KitButton *backButton() const { return m_back; }
+    FileMenuButton *fileMenuButton() const { return m_fileButton; }
+    QMenu *fileMenu() const { return m_fileMenu; }
+    BadgeButton *timecodeBadge() const { return m_tcBadge; }
+    Badge *rateBadge() const { return m_rateBadge; }
+    Badge *languageBadge() const { return m_languageBadge; }
+    Badge *offlineBadge() const { return m_offlineBadge; }
+    QWidget *savedLabel() const { return m_saved; }
+    TextLabel *savedText() const { return m_savedText; }
+    KitButton *exportButton() const { return m_export; }
     KitButton *editButton() const { return m_edit; }
-    KitButton *playButton() const { return m_play; }
-    QLabel *hintLabel() const { return m_hint; }
+    KitButton *highlightButton() const { return m_highlight; }
+    KitButton *copyButton() const { return m_copy; }
+    KitButton *translateButton() const { return m_translate; }
+    KitButton *clipButton() const { return m_clip; }
+    TextLabel *hintLabel() const { return m_hint; }
+    TextLabel *selectionLabel() const { return m_selectionText; }
 
 private:
+    QWidget *buildTopBar();
     QWidget *buildToolBar();
-    QWidget *buildPlayerColumn(bool hasVideo);
-    void refreshEditMode();
-    void refreshTransport();
+    void wire();
+    void refreshTopBar();
+    void refreshSaved();
+    void refreshToolBar();
+    void refreshSearch();
+    void fillFileMenu();
+    void checkSource();
 
-    ProjectStore &m_store;
-    EditorController &m_editor;
-    QUuid m_project;
-    QUuid m_media;
+    EditorContext m_context;
     TranscriptTextView *m_text = nullptr;
+    SidePanel *m_panel = nullptr;
+    SearchField *m_search = nullptr;
+    KitButton *m_back = nullptr;
+    FileMenuButton *m_fileButton = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    BadgeButton *m_tcBadge = nullptr;
+    Badge *m_rateBadge = nullptr;
+    Badge *m_languageBadge = nullptr;
+    Badge *m_offlineBadge = nullptr;
+    QWidget *m_saved = nullptr;
+    TextLabel *m_savedText = nullptr;
+    KitButton *m_export = nullptr;
     KitButton *m_edit = nullptr;
-    KitButton *m_play = nullptr;
-    QLabel *m_hint = nullptr;
-    QLabel *m_time = nullptr;
-    QVideoWidget *m_video = nullptr;
+    KitButton *m_highlight = nullptr;
+    KitButton *m_copy = nullptr;
+    KitButton *m_translate = nullptr;
+    KitButton *m_clip = nullptr;
+    FillBox *m_selectionBox = nullptr;
+    TextLabel *m_selectionText = nullptr;
+    TextLabel *m_hint = nullptr;
+    QTimer m_sourceTimer;
 };

@@ -101,16 +101,17 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
     setLineWrapMode(QTextEdit::WidgetWidth);
     setTabChangesFocus(false);
     if (m_controller) {
-        // A new style reloads the text into a new document: take the document after.
-        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
-        m_controller->setTextStyle(styleFromTheme());
         setDocument(m_controller->document());
+        // Connected before the style is set: a new style reloads the text
+        // into a new document, and the old one is freed.
         connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
             m_flash.reset();
             setDocument(document);
             syncSelection();
             updateSearchSelections();
         });
+        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
+        m_controller->setTextStyle(styleFromTheme());
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
         connect(m_controller, &EditorController::textLoaded, this, [this] {
             verticalScrollBar()->setValue(0);

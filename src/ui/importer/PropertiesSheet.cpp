@@ -182,13 +182,13 @@ void PropertiesSheet::rebuildMoveMenu()
 void PropertiesSheet::ask(const QString &title, const QString &text, const QString &confirm,
                           QMessageBox::ButtonRole role, const std::function<void()> &action)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox *box = Kit::questionBox(this, title, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton *go = box->addButton(confirm, role);
     go->setObjectName(QStringLiteral("confirm"));
     box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(go);
     connect(go, &QPushButton::clicked, this, action);
     m_alert = box;
     box->open();

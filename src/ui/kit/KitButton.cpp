@@ -222,11 +222,9 @@ void KitButton::paintEvent(QPaintEvent *)
     qreal x = (width() - contentW) / 2.0;
     const QColor color = labelColor();
     const QRectF textBox(0, 0, textW, height());
-    auto drawSymbol = [&](qreal left) {
-        Icons::paint(p, QRectF(left, 0, sym, height()), m_symbol, m.font.pixelSize(), color);
-    };
+    auto symbolAt = [&](qreal left) { drawSymbol(p, QRectF(left, 0, sym, height()), m.font.pixelSize(), color); };
     if (sym > 0 && !m_symbolTrailing) {
-        drawSymbol(x);
+        symbolAt(x);
         x += sym + gap;
     }
     if (!label.isEmpty()) {
@@ -236,5 +234,10 @@ void KitButton::paintEvent(QPaintEvent *)
         x += textW + gap;
     }
     if (sym > 0 && m_symbolTrailing)
-        drawSymbol(x);
+        symbolAt(x);
+}
+
+void KitButton::drawSymbol(QPainter &painter, const QRectF &box, int pixelSize, const QColor &color) const
+{
+    Icons::paint(painter, box, m_symbol, pixelSize, color);
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 // The three button looks of the interface.
 enum class ButtonStyle {
     Primary,   // white on the accent, or on the orange-rose pill with gradient
@@ -42,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Draws the symbol in its box; a subclass may draw something else there.
+    virtual void drawSymbol(QPainter &painter, const QRectF &box, int pixelSize, const QColor &color) const;
 
 private:
     struct Metrics

@@ -18,6 +18,7 @@
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
 #include "translation/TranslationController.h"
+#include "ui/export/ClipExport.h"
 #include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
 #include "ui/importer/PropertiesSheet.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -64,7 +66,9 @@ RootView::Screens screens()
         return new ProcessingScreen(ProjectStore::shared(), Pipeline::shared(), project, media);
     };
     s.editor = [](const QUuid &project, const QUuid &media) -> QWidget * {
-        return new EditorScreen(ProjectStore::shared(), AppModel::shared().editor(), project, media);
+        AppModel &model = AppModel::shared();
+        return new EditorScreen(EditorContext{ProjectStore::shared(), model, model.editor(), SourceAvailability::shared(),
+                                              Settings::shared(), project, media});
     };
     return s;
 }
@@ -130,6 +134,9 @@ void Application::startUp()
     QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, editor,
                      &EditorController::onTranscriptAboutToBeReplaced);
     QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
+    editor->setClipExporter([](const QUuid &project, const MediaItem &media, double start, double end) {
+        ClipExporter::run(project, media, start, end);
+    });
     installPickers(AppModel::shared());
     TranslationController::shared().setEditor(editor);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
@@ -171,5 +178,15 @@ int Application::run(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(PALOMET_VERSION));
     startUp();
     finishLaunching();
-    return app.exec();
+    const int status = app.exec();
+    // The windows go while the application object still lives: widgets
+    // destroyed with it (the registry is its child) would reach a platform
+    // already torn down, and the editor's picture would still be attached.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            windows.append(window);
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    return status;
 }

@@ -153,18 +153,7 @@ void DialogPresenter::presentAlert(QPointer<QDialog> &slot, const QString &quest
                                    const QString &confirmText, std::function<void()> confirm,
                                    std::function<void()> dismiss)
 {
-    auto *box = new QMessageBox(m_window);
-    box->setIcon(QMessageBox::Warning);
-    // The question goes in the body: many window managers cut or hide titles.
-    box->setWindowTitle(QStringLiteral("Palomet"));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(question);
-    box->setInformativeText(message);
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-    }
+    QMessageBox *box = Kit::questionBox(m_window, question, message);
     QPushButton *confirmButton = box->addButton(confirmText, QMessageBox::DestructiveRole);
     box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     box->setDefaultButton(confirmButton);

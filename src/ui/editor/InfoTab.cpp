@@ -1,0 +1,125 @@
+#include "ui/editor/InfoTab.h"
+
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
+#include "base/L.h"
+#include "model/FileManager.h"
+#include "model/Languages.h"
+#include "model/ProjectStore.h"
+#include "pipeline/MediaProbe.h"
+#include "pipeline/ModelManager.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString dot = QStringLiteral(" · ");
+
+QWidget *infoRow(const InfoTab::Row &row)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *label = new TextLabel(row.label.toUpper(), Font::lato(10, QFont::Bold), Theme::muted);
+    label->setKerning(0.5);
+    auto *value = new TextLabel(row.value, Font::lato(13), Theme::text);
+    value->setWordWrap(true);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(label);
+    column->addWidget(value);
+    return box;
+}
+
+} // namespace
+
+InfoTab::InfoTab(const EditorContext &context, QWidget *parent) : TabPage(context, 10, Item | SourceFiles, parent)
+{
+    refresh();
+}
+
+QString InfoTab::videoValue(const SourceInfo &info)
+{
+    QString value = MediaProbe::codecLabel(info);
+    if (info.width)
+        value += dot + QString::number(*info.width) + QStringLiteral("×") + QString::number(info.height.value_or(0));
+    if (info.interlaced)
+        value += L::tr(QStringLiteral(" · entrelacé"), QStringLiteral(" · interlaced"));
+    return value;
+}
+
+QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sourceFound)
+{
+    const auto tr = [](const char *fr, const char *en) { return L::tr(QString::fromUtf8(fr), QString::fromUtf8(en)); };
+    QList<Row> out;
+    out.append({tr("Nom", "Name"), item.name});
+    if (item.details && !item.details->isEmpty())
+        out.append({tr("Détails", "Details"), *item.details});
+    if (item.whisperModel) {
+        const WhisperModelInfo *row = ModelManager::catalogRow(*item.whisperModel);
+        out.append({tr("Modèle de transcription", "Transcription model"), row ? row->name : *item.whisperModel});
+    }
+    if (item.transcript && item.transcript->translationLanguage)
+        out.append({tr("Traduction", "Translation"), languageName(*item.transcript->translationLanguage)});
+    out.append({tr("Fichier source", "Source file"), item.sourcePath});
+    // The answer of a check in the background: a dead mount never holds the screen.
+    QString status = tr("Vérification…", "Checking…");
+    if (sourceFound)
+        status = *sourceFound ? tr("Connectée", "Connected")
+                              : tr("Hors ligne — lecture depuis le proxy local", "Offline — playing from local proxy");
+    out.append({tr("État de la source", "Source status"), status});
+    out.append({tr("Conteneur", "Container"), item.info.container});
+    out.append({tr("Vidéo", "Video"), videoValue(item.info)});
+    out.append({tr("Piste audio transcrite", "Transcribed audio track"), item.audio.label + dot + item.audio.codec});
+    out.append({tr("Cadence", "Frame rate"), item.rate.label()});
+    out.append({tr("Timecode de début", "Start timecode"),
+                item.startTimecode + (item.timecodeFromSource ? tr(" (lu dans la source)", " (read from source)")
+                                                              : tr(" (saisi manuellement)", " (entered manually)"))});
+    const QString proxy = item.info.videoCodec
+                              ? QStringLiteral("H.265 (HEVC) 720p · AAC 160 kb/s · ") + item.rate.label()
+                                    + QStringLiteral(" · TC ") + item.startTimecode
+                              : QStringLiteral("AAC 160 kb/s");
+    out.append({tr("Proxy local", "Local proxy"), proxy});
+    qsizetype words = 0;
+    if (item.transcript)
+        for (const Paragraph &p : item.transcript->paragraphs)
+            words += p.words.size();
+    out.append({tr("Mots", "Words"), QString::number(words)});
+    return out;
+}
+
+void InfoTab::fill(QVBoxLayout *column)
+{
+    const std::optional<MediaItem> item = context().item();
+    if (!item)
+        return;
+    const QList<Row> all = rows(*item, context().sources.exists(item->sourcePath));
+
+    auto *nameLine = new QHBoxLayout;
+    nameLine->addWidget(infoRow(all.constFirst()), 1);
+    auto *properties = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Propriétés…"), QStringLiteral("Properties…")));
+    properties->setObjectName(QStringLiteral("properties"));
+    AppModel *model = &context().model;
+    const MediaRef ref{context().project, context().media};
+    connect(properties, &QAbstractButton::clicked, this, [model, ref] { model->setEditMedia(ref); });
+    nameLine->addWidget(properties, 0, Qt::AlignVCenter);
+    column->addLayout(nameLine);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        column->addWidget(infoRow(all.at(i)));
+
+    auto *reveal = new KitButton(ButtonStyle::Ghost,
+                                 L::tr(QStringLiteral("Afficher le proxy dans le gestionnaire de fichiers"),
+                                       QStringLiteral("Show proxy in File Manager")),
+                                 QStringLiteral("folder"));
+    reveal->setObjectName(QStringLiteral("revealProxy"));
+    const QString proxyPath = QDir(context().store.mediaDir(context().project, item->id)).filePath(item->proxyFileName);
+    connect(reveal, &QAbstractButton::clicked, this, [proxyPath] { FileManager::showItem(proxyPath); });
+    auto *row = new QHBoxLayout;
+    row->addWidget(reveal);
+    row->addStretch(1);
+    column->addLayout(row);
+}

@@ -1,0 +1,54 @@
+#include "ui/editor/PlayerSurface.h"
+
+#include "editor/PlayerController.h"
+
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QVideoSink>
+
+PlayerSurface::PlayerSurface(PlayerController *player, QWidget *parent)
+    : QWidget(parent), m_player(player), m_sink(new QVideoSink(this))
+{
+    // Every pixel is painted each time: nothing of the previous screen shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        m_frame = frame;
+        update();
+    });
+    if (m_player)
+        m_player->setVideoOutput(m_sink);
+}
+
+PlayerSurface::~PlayerSurface()
+{
+    detach();
+}
+
+void PlayerSurface::detach()
+{
+    if (!m_player)
+        return;
+    // Another surface may have taken the picture meanwhile: leave it alone.
+    QMediaPlayer *media = m_player->mediaPlayer();
+    if (media && media->videoSink() == m_sink)
+        m_player->setVideoOutput(nullptr);
+    m_player = nullptr;
+}
+
+void PlayerSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_frame.isValid())
+        return;
+    // Converted only when painted: frames that come faster than the screen
+    // redraws cost nothing.
+    const QImage image = m_frame.toImage();
+    if (image.isNull())
+        return;
+    QSizeF size = image.size();
+    size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+}

@@ -1,0 +1,206 @@
+#include "ui/editor/QualityPanel.h"
+
+#include "app/StatusText.h"
+#include "base/L.h"
+#include "editor/EditorController.h"
+#include "editor/PlayerController.h"
+#include "model/Languages.h"
+#include "ui/editor/ClampedText.h"
+#include "ui/editor/EditorTexts.h"
+#include "ui/editor/EditorWidgets.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/SymbolView.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// One line of the report: symbol, bold label, value.
+QWidget *reportRow(const QString &symbol, const QString &label, const QString &value)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *icon = new SymbolView(symbol, 13, Theme::primary);
+    icon->setFixedWidth(18);
+    row->addWidget(icon);
+    row->addWidget(new TextLabel(label, Font::lato(12, QFont::Bold), Theme::text2));
+    auto *text = new TextLabel(value, Font::lato(12), Theme::text);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    return box;
+}
+
+TextLabel *note(const QString &text, int size, const ThemeColor &color)
+{
+    auto *label = new TextLabel(text, Font::lato(size), color);
+    label->setWordWrap(true);
+    return label;
+}
+
+// "mot" as uncertain words look in the text: a dotted line below it.
+class UncertainSample : public QWidget
+{
+public:
+    UncertainSample() { setFixedSize(Kit::textWidth(Font::lato(12), word()) + 2, QFontMetrics(Font::lato(12)).height() + 3); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(Font::lato(12));
+        p.setPen(Theme::text());
+        const QFontMetrics metrics(Font::lato(12));
+        p.drawText(QPoint(0, metrics.ascent()), word());
+        QPen dots(Theme::uncertain(), 1.5, Qt::DotLine);
+        p.setPen(dots);
+        const int y = metrics.ascent() + 2;
+        p.drawLine(0, y, Kit::textWidth(Font::lato(12), word()), y);
+    }
+
+private:
+    static QString word() { return QStringLiteral("mot"); }
+};
+
+} // namespace
+
+QualityPanel::QualityPanel(const EditorContext &context, QWidget *parent) : TabPage(context, 12, Item | Editor, parent)
+{
+    refresh();
+}
+
+QString QualityPanel::voiceValue(const QCReport &report)
+{
+    return formatDuration(report.speechSeconds) + L::tr(QStringLiteral(" sur "), QStringLiteral(" of "))
+           + formatDuration(report.totalSeconds) + QStringLiteral(" (") + QString::number(report.speechRegions)
+           + QStringLiteral(" passages)");
+}
+
+QString QualityPanel::languageValue(const QString &code, std::optional<double> probability)
+{
+    QString value = languageName(code);
+    if (probability && std::isfinite(*probability))
+        value += QStringLiteral(" (") + QString::number(*probability * 100, 'f', 0) + QStringLiteral(" %)");
+    return value;
+}
+
+bool QualityPanel::isApplied(const std::optional<MediaItem> &item)
+{
+    return item && item->qc && item->qc->enabled;
+}
+
+void QualityPanel::listen(PlayerController &player, const QCItem &passage)
+{
+    const double t = passage.start - 0.5;
+    player.seek(std::isfinite(t) && t > 0 ? t : 0.0, true);
+    if (player.rate() == 0)
+        player.togglePlay();
+}
+
+QWidget *QualityPanel::uncertainLine(bool withTooltip)
+{
+    const qsizetype count = context().editor.uncertainCount();
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(reportRow(QStringLiteral("exclamationmark.triangle"),
+                             L::tr(QStringLiteral("Mots à vérifier"), QStringLiteral("Words to check")),
+                             QString::number(count)),
+                   1);
+    auto *next = new KitButton(ButtonStyle::Secondary, L::tr(QStringLiteral("Suivant"), QStringLiteral("Next")));
+    next->setObjectName(QStringLiteral("nextUncertain"));
+    next->setEnabled(count > 0);
+    if (withTooltip)
+        next->setToolTip(QStringLiteral("Ctrl+Alt+U"));
+    EditorController *editor = &context().editor;
+    connect(next, &QAbstractButton::clicked, this, [editor] { editor->nextUncertain(); });
+    row->addWidget(next);
+    return box;
+}
+
+QWidget *QualityPanel::passageCard(const MediaItem &item, const QCItem &passage)
+{
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("passage-") + passage.id.toString(QUuid::WithoutBraces));
+    auto *frame = new QVBoxLayout(card);
+    frame->setContentsMargins(0, 0, 0, 0);
+    FillBox::Look look;
+    look.stroke = Theme::border;
+    look.radius = 8;
+    auto *box = new FillBox(look);
+    frame->addWidget(box);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(4);
+    column->addWidget(new TextLabel(EditorTexts::span(item, passage.start, passage.end),
+                                    EditorWidgets::mono(11, QFont::Medium), Theme::primary));
+    column->addWidget(new TextLabel(passage.reasonLabel(), Font::lato(11, QFont::Bold), Theme::text2));
+    column->addWidget(new ClampedText(passage.text, {Font::lato(12), Theme::text, 3, true, std::nullopt, 1.0, 0}));
+    auto *buttons = new QHBoxLayout;
+    auto *listenButton = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Écouter"), QStringLiteral("Listen")));
+    listenButton->setObjectName(QStringLiteral("listen"));
+    auto *restoreButton = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Réinsérer"), QStringLiteral("Restore")));
+    restoreButton->setObjectName(QStringLiteral("restore"));
+    PlayerController *player = context().editor.player();
+    connect(listenButton, &QAbstractButton::clicked, this, [player, passage] { listen(*player, passage); });
+    EditorController *editor = &context().editor;
+    connect(restoreButton, &QAbstractButton::clicked, this, [editor, passage] { editor->restore(passage); });
+    buttons->addWidget(listenButton);
+    buttons->addWidget(restoreButton);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return card;
+}
+
+void QualityPanel::fill(QVBoxLayout *column)
+{
+    const std::optional<MediaItem> item = context().item();
+    if (!isApplied(item)) {
+        column->addWidget(note(
+            L::tr(QStringLiteral("Le contrôle qualité n'a pas été appliqué à cette transcription (version précédente ou "
+                                 "option désactivée). Utilisez Propriétés ▸ Retranscrire pour l'appliquer."),
+                  QStringLiteral("Quality control wasn't applied to this transcript (earlier version or option turned "
+                                 "off). Use Properties ▸ Retranscribe to apply it.")),
+            12, Theme::text2));
+        column->addWidget(uncertainLine(false));
+        return;
+    }
+    const QCReport &qc = *item->qc;
+    column->addWidget(reportRow(QStringLiteral("waveform.badge.magnifyingglass"),
+                                L::tr(QStringLiteral("Voix détectée"), QStringLiteral("Voice detected")), voiceValue(qc)));
+    column->addWidget(note(L::tr(QStringLiteral("Seuls les passages où une voix est détectée sont transcrits : Whisper "
+                                                "ne peut pas inventer de texte dans le bruit ou le silence."),
+                                 QStringLiteral("Only passages where a voice is detected are transcribed: Whisper "
+                                                "can't invent text in noise or silence.")),
+                           11, Theme::muted));
+    if (qc.languageDetected)
+        column->addWidget(reportRow(QStringLiteral("globe"),
+                                    L::tr(QStringLiteral("Langue détectée"), QStringLiteral("Language detected")),
+                                    languageValue(*qc.languageDetected, qc.languageProbability)));
+    column->addWidget(uncertainLine(true));
+
+    auto *legend = new QHBoxLayout;
+    legend->setSpacing(6);
+    legend->addWidget(new UncertainSample, 0, Qt::AlignVCenter);
+    legend->addWidget(note(L::tr(QStringLiteral("= confiance faible de Whisper : à réécouter"),
+                                 QStringLiteral("= low Whisper confidence: listen again")),
+                           11, Theme::muted),
+                      1, Qt::AlignVCenter);
+    column->addLayout(legend);
+    column->addWidget(new Divider(Qt::Horizontal));
+    column->addWidget(new TextLabel(L::tr(QStringLiteral("Passages retirés"), QStringLiteral("Removed passages"))
+                                        + QStringLiteral(" (") + QString::number(qc.removed.size()) + QLatin1Char(')'),
+                                    Font::lato(13, QFont::Bold), Theme::text));
+    if (qc.removed.isEmpty())
+        column->addWidget(new TextLabel(L::tr(QStringLiteral("Aucun."), QStringLiteral("None.")), Font::lato(12),
+                                        Theme::text2));
+    for (const QCItem &passage : qc.removed)
+        column->addWidget(passageCard(*item, passage));
+}

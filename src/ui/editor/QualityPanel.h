@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/editor/TabPage.h"
+
+// The quality-control report of the open media item: voice found, language,
+// words to check, and the passages removed, each of which can be listened
+// to and put back. Without an applied report, a notice says why.
+class QualityPanel : public TabPage
+{
+    Q_OBJECT
+public:
+    explicit QualityPanel(const EditorContext &context, QWidget *parent = nullptr);
+
+    // "0:42 sur 1:05 (3 passages)".
+    static QString voiceValue(const QCReport &report);
+    // "Anglais (99 %)", or the name alone without a probability.
+    static QString languageValue(const QString &code, std::optional<double> probability);
+    // Whether the report is shown in full (present and applied).
+    static bool isApplied(const std::optional<MediaItem> &item);
+
+    // Seeks half a second before the passage and plays when paused.
+    static void listen(class PlayerController &player, const QCItem &passage);
+
+protected:
+    void fill(QVBoxLayout *column) override;
+
+private:
+    QWidget *uncertainLine(bool withTooltip);
+    QWidget *passageCard(const MediaItem &item, const QCItem &passage);
+};

@@ -1,0 +1,232 @@
+#include "ui/editor/SidePanel.h"
+
+#include "app/StatusText.h"
+#include "base/L.h"
+#include "editor/EditorController.h"
+#include "editor/PlayerController.h"
+#include "model/FrameRate.h"
+#include "model/ProjectStore.h"
+#include "ui/editor/EditorTexts.h"
+#include "ui/editor/EditorWidgets.h"
+#include "ui/editor/HighlightsTab.h"
+#include "ui/editor/InfoTab.h"
+#include "ui/editor/PlayerSurface.h"
+#include "ui/editor/QualityPanel.h"
+#include "ui/editor/SpeakersTab.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/SymbolView.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int panelWidth = 420;
+
+// The picture's frame: black at once, 16:9 at the panel's width.
+class MediaArea : public QWidget
+{
+public:
+    explicit MediaArea(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedHeight(panelWidth * 9 / 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+} // namespace
+
+SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *parent)
+    : QWidget(parent), m_context(context), m_tab(initialTab)
+{
+    setFixedWidth(panelWidth);
+    Kit::fillBackground(this, Theme::surface());
+    const std::optional<MediaItem> item = m_context.item();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildMediaArea(item && item->info.videoCodec));
+    column->addWidget(buildTransport());
+    column->addWidget(new Divider(Qt::Horizontal, this));
+    column->addWidget(buildTabs());
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    PlayerController *player = m_context.editor.player();
+    connect(player, &PlayerController::timeChanged, this, &SidePanel::refreshTransport);
+    connect(player, &PlayerController::rateChanged, this, &SidePanel::refreshTransport);
+    connect(player, &PlayerController::durationChanged, this, &SidePanel::refreshTransport);
+    connect(&m_context.store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
+        if (project == m_context.project && media == m_context.media)
+            refreshItem();
+    });
+    connect(&m_context.store, &ProjectStore::projectsChanged, this, &SidePanel::refreshItem);
+    connect(&m_context.editor, &EditorController::revisionChanged, this, &SidePanel::refreshTabs);
+
+    refreshItem();
+    showTab();
+}
+
+QWidget *SidePanel::buildMediaArea(bool hasVideo)
+{
+    auto *area = new MediaArea(this);
+    auto *layers = new QVBoxLayout(area);
+    layers->setContentsMargins(0, 0, 0, 0);
+    if (hasVideo) {
+        m_surface = new PlayerSurface(m_context.editor.player(), area);
+        layers->addWidget(m_surface);
+        return area;
+    }
+    // An audio file: no picture to show, the placeholder alone.
+    layers->addStretch(1);
+    layers->addWidget(new SymbolView(QStringLiteral("waveform"), 44, Theme::primary, area), 0, Qt::AlignHCenter);
+    layers->addSpacing(10);
+    auto *label = new TextLabel(L::tr(QStringLiteral("Fichier audio"), QStringLiteral("Audio file")), Font::lato(13),
+                                ThemeColor{0xFFFFFF, 0xFFFFFF, 0.7, 0.7}, area);
+    label->setObjectName(QStringLiteral("audioPlaceholder"));
+    layers->addWidget(label, 0, Qt::AlignHCenter);
+    layers->addStretch(1);
+    return area;
+}
+
+QWidget *SidePanel::buildTransport()
+{
+    auto *block = new QWidget(this);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    m_position = new TextLabel(QString(), EditorWidgets::mono(30, QFont::DemiBold), Theme::text, block);
+    m_position->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_position);
+
+    PlayerController *player = m_context.editor.player();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addStretch(1);
+    const auto add = [&](size_t i, const char *symbol, const char *key, bool primary, auto action) {
+        m_transport[i] = new TransportButton(QString::fromLatin1(symbol), QString::fromLatin1(key), primary, block);
+        connect(m_transport[i], &QAbstractButton::clicked, this, action);
+        row->addWidget(m_transport[i], 0, Qt::AlignVCenter);
+    };
+    add(0, "gobackward.5", "", false, [player] { player->seek(std::max(player->time() - 5, 0.0), true); });
+    add(1, "backward.fill", "J", false, [player] { player->pressJ(); });
+    add(2, "play.fill", "", true, [player] { player->togglePlay(); });
+    add(3, "pause", "K", false, [player] { player->pause(); });
+    add(4, "forward.fill", "L", false, [player] { player->pressL(); });
+    add(5, "goforward.5", "", false, [player] { player->seek(std::max(player->time() + 5, 0.0), true); });
+    m_transport[2]->setToolTip(L::tr(QStringLiteral("Espace"), QStringLiteral("Space")));
+    row->addStretch(1);
+    column->addLayout(row);
+
+    auto *line = new QHBoxLayout;
+    m_speed = new TextLabel(QString(), Font::lato(12), Theme::muted, block);
+    m_time = new TextLabel(QString(), EditorWidgets::mono(11), Theme::muted, block);
+    line->addWidget(m_speed);
+    line->addStretch(1);
+    line->addWidget(m_time);
+    column->addLayout(line);
+    return block;
+}
+
+QWidget *SidePanel::buildTabs()
+{
+    auto *outer = new QWidget(this);
+    auto *padding = new QVBoxLayout(outer);
+    padding->setContentsMargins(12, 12, 12, 12);
+    FillBox::Look look;
+    look.fill = Theme::surface2;
+    look.radius = 8;
+    auto *track = new FillBox(look, outer);
+    auto *row = new QHBoxLayout(track);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    for (int i = 0; i < 4; ++i) {
+        m_segments[size_t(i)] = new SegmentButton(QString(), track);
+        connect(m_segments[size_t(i)], &QAbstractButton::clicked, this, [this, i] { setTab(i); });
+        row->addWidget(m_segments[size_t(i)]);
+    }
+    padding->addWidget(track);
+    return outer;
+}
+
+void SidePanel::setTab(qint64 tab)
+{
+    if (tab == m_tab && m_content)
+        return;
+    m_tab = tab;
+    showTab();
+}
+
+void SidePanel::refreshItem()
+{
+    const std::optional<MediaItem> item = m_context.item();
+    m_shown = {};
+    if (item) {
+        m_shown.exists = true;
+        m_shown.rate = item->rate;
+        m_shown.startFrames = EditorTexts::startFrames(*item);
+        m_shown.duration = item->info.duration;
+    }
+    refreshTransport();
+    refreshTabs();
+}
+
+void SidePanel::refreshTransport()
+{
+    PlayerController *player = m_context.editor.player();
+    const double t = player->time();
+    m_position->setText(m_shown.exists ? Timecode::string(t, m_shown.startFrames, m_shown.rate)
+                                       : QStringLiteral("--:--:--:--"));
+    const float rate = player->rate();
+    m_transport[2]->setSymbol(rate == 0 ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+    m_speed->setText(EditorTexts::speedText(rate));
+    m_speed->setColor(rate != 0 ? Theme::primary : Theme::muted);
+    m_time->setText(formatDuration(t) + QStringLiteral(" / ") + formatDuration(m_shown.exists ? m_shown.duration : 0));
+}
+
+void SidePanel::refreshTabs()
+{
+    const QStringList labels = {
+        L::tr(QStringLiteral("Locuteurs"), QStringLiteral("Speakers")),
+        QStringLiteral("Highlights (") + QString::number(m_context.editor.highlights().size()) + QLatin1Char(')'),
+        L::tr(QStringLiteral("Infos"), QStringLiteral("Info")),
+        L::tr(QStringLiteral("Qualité"), QStringLiteral("Quality")),
+    };
+    for (int i = 0; i < 4; ++i) {
+        m_segments[size_t(i)]->setText(labels.at(i));
+        m_segments[size_t(i)]->setChecked(m_tab == i);
+    }
+}
+
+void SidePanel::showTab()
+{
+    QWidget *content = nullptr;
+    if (m_tab == 0) {
+        content = new SpeakersTab(m_context);
+    } else if (m_tab == 1) {
+        content = new HighlightsTab(m_context);
+    } else if (m_tab == 3) {
+        content = new QualityPanel(m_context);
+    } else {
+        content = new InfoTab(m_context);
+    }
+    content->setAutoFillBackground(false);
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(content);
+    m_content = content;
+    refreshTabs();
+}

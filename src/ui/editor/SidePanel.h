@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/editor/EditorContext.h"
+
+#include <QWidget>
+
+#include <array>
+
+class HighlightsTab;
+class InfoTab;
+class PlayerSurface;
+class QScrollArea;
+class QualityPanel;
+class SegmentButton;
+class SpeakersTab;
+class TextLabel;
+class TransportButton;
+
+// The right-hand column of the editor screen: the picture (or the audio
+// placeholder), the position timecode, the transport, the speed and time,
+// and four tabs (speakers, highlights, information, quality), of which at
+// most one is shown: a tab number outside 0-3 shows the information with no
+// segment checked.
+class SidePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    SidePanel(const EditorContext &context, qint64 initialTab, QWidget *parent = nullptr);
+
+    qint64 tab() const { return m_tab; }
+    void setTab(qint64 tab);
+
+    PlayerSurface *surface() const { return m_surface; }
+    TextLabel *positionLabel() const { return m_position; }
+    TextLabel *speedLabel() const { return m_speed; }
+    TextLabel *timeLabel() const { return m_time; }
+    // The six transport buttons, left to right (the play button third).
+    const std::array<TransportButton *, 6> &transport() const { return m_transport; }
+    SegmentButton *segment(int tab) const { return m_segments.at(size_t(tab)); }
+    // The widget of the tab shown (one of the four tab types).
+    QWidget *tabContent() const { return m_content; }
+
+private:
+    QWidget *buildMediaArea(bool hasVideo);
+    QWidget *buildTransport();
+    QWidget *buildTabs();
+    void refreshItem();
+    void refreshTransport();
+    void refreshTabs();
+    void showTab();
+
+    EditorContext m_context;
+    qint64 m_tab;
+    // What the 30-a-second refresh needs of the item, without copying its transcript.
+    struct Shown {
+        bool exists = false;
+        FrameRate rate;
+        qint64 startFrames = 0;
+        double duration = 0;
+    } m_shown;
+    PlayerSurface *m_surface = nullptr;
+    TextLabel *m_position = nullptr;
+    TextLabel *m_speed = nullptr;
+    TextLabel *m_time = nullptr;
+    std::array<TransportButton *, 6> m_transport{};
+    std::array<SegmentButton *, 4> m_segments{};
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+};

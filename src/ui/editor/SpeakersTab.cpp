@@ -1,0 +1,193 @@
+#include "ui/editor/SpeakersTab.h"
+
+#include "base/L.h"
+#include "base/Settings.h"
+#include "editor/EditorController.h"
+#include "model/ProjectStore.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+class ColourDot : public QWidget
+{
+public:
+    explicit ColourDot(qint64 index) : m_index(index) { setFixedSize(12, 12); }
+    void setIndex(qint64 index)
+    {
+        m_index = index;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::speakerColor(int(m_index & 7)));
+        p.drawEllipse(rect());
+    }
+
+private:
+    qint64 m_index;
+};
+
+QString countText(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" ¶");
+}
+
+} // namespace
+
+SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
+    : QWidget(parent), m_speaker(speaker)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(10);
+    row->addWidget(new ColourDot(speaker.colorIndex));
+    m_name = new QLineEdit(speaker.name, this);
+    m_name->setFrame(false);
+    m_name->setFont(Font::lato(14, QFont::Bold));
+    m_name->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = m_name->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_name->setPalette(palette);
+    row->addWidget(m_name, 1);
+    m_count = new TextLabel(countText(count), Font::lato(11), Theme::muted, this);
+    row->addWidget(m_count);
+
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!text.isEmpty() && text != m_speaker.name)
+            emit renamed(m_speaker.id, text);
+    });
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { emit renamed(m_speaker.id, m_name->text()); });
+}
+
+void SpeakerRow::update(const Speaker &speaker, qsizetype count)
+{
+    m_speaker = speaker;
+    findChild<ColourDot *>()->setIndex(speaker.colorIndex);
+    m_count->setText(countText(count));
+}
+
+void SpeakerRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.strokePath(path, QPen(Theme::border(), 1));
+}
+
+SpeakersTab::SpeakersTab(const EditorContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 16);
+    column->setSpacing(10);
+    auto *help = new TextLabel(
+        L::tr(QStringLiteral("Cliquez sur un nom pour le modifier. Cliquez sur l'étiquette d'un paragraphe dans le "
+                             "texte pour changer son locuteur."),
+              QStringLiteral("Click a name to edit it. Click a paragraph's label in the text to change its speaker.")),
+        Font::lato(12), Theme::muted, this);
+    help->setWordWrap(true);
+    column->addWidget(help);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(10);
+    column->addLayout(m_rows);
+
+    Settings *settings = &m_context.settings;
+    const auto checkbox = [this, settings, column](const QString &text, const QString &key, bool fallback) {
+        auto *box = new QCheckBox(text, this);
+        box->setFont(Font::lato(12));
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::WindowText, Theme::text2());
+        box->setPalette(palette);
+        box->setChecked(settings->boolean(key, fallback));
+        // Written at each click; read again at each refresh (the settings window sets them too).
+        connect(box, &QCheckBox::clicked, this, [settings, key](bool on) { settings->setValue(key, on); });
+        column->addWidget(box);
+        return box;
+    };
+    column->addSpacing(6);
+    m_copySpeaker = checkbox(L::tr(QStringLiteral("Inclure le nom du locuteur dans les copies"),
+                                   QStringLiteral("Include speaker name when copying")),
+                             QStringLiteral("copySpeaker"), true);
+    m_copyFileName = checkbox(L::tr(QStringLiteral("Inclure le nom du fichier dans les copies"),
+                                    QStringLiteral("Include file name when copying")),
+                              QStringLiteral("copyFileName"), false);
+    column->addStretch(1);
+    connect(&m_context.store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
+        if (project == m_context.project && media == m_context.media)
+            refresh();
+    });
+    connect(&m_context.settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == QLatin1String("copySpeaker") || key == QLatin1String("copyFileName"))
+            refresh();
+    });
+    refresh();
+}
+
+QHash<QString, qsizetype> SpeakersTab::paragraphCounts(const MediaItem &item)
+{
+    QHash<QString, qsizetype> counts;
+    if (item.transcript)
+        for (const Paragraph &p : item.transcript->paragraphs)
+            ++counts[p.speakerID];
+    return counts;
+}
+
+QList<SpeakerRow *> SpeakersTab::rows() const
+{
+    QList<SpeakerRow *> out;
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (auto *row = qobject_cast<SpeakerRow *>(m_rows->itemAt(i)->widget()))
+            out.append(row);
+    return out;
+}
+
+void SpeakersTab::refresh()
+{
+    const std::optional<MediaItem> item = m_context.item();
+    const QList<Speaker> speakers = item ? item->speakers : QList<Speaker>{};
+    const QHash<QString, qsizetype> counts = item ? paragraphCounts(*item) : QHash<QString, qsizetype>{};
+
+    QSet<QString> present;
+    for (int i = 0; i < speakers.size(); ++i) {
+        const Speaker &s = speakers.at(i);
+        if (present.contains(s.id))
+            continue; // one row per id
+        present.insert(s.id);
+        SpeakerRow *row = m_byId.value(s.id);
+        if (!row) {
+            row = new SpeakerRow(s, counts.value(s.id), this);
+            connect(row, &SpeakerRow::renamed, &m_context.editor, &EditorController::renameSpeaker);
+            m_byId.insert(s.id, row);
+        } else {
+            row->update(s, counts.value(s.id));
+        }
+        // In stored order; moving a row keeps its field (and its focus).
+        if (m_rows->indexOf(row) != int(present.size()) - 1) {
+            m_rows->removeWidget(row);
+            m_rows->insertWidget(int(present.size()) - 1, row);
+        }
+    }
+    for (auto it = m_byId.begin(); it != m_byId.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        m_rows->removeWidget(it.value());
+        it = m_byId.erase(it);
+    }
+    m_copySpeaker->setChecked(m_context.settings.boolean(QStringLiteral("copySpeaker"), true));
+    m_copyFileName->setChecked(m_context.settings.boolean(QStringLiteral("copyFileName"), false));
+}

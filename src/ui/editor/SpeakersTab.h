@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/editor/EditorContext.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QVBoxLayout;
+class TextLabel;
+
+// One speaker: colour, name field, paragraph count. The field is filled
+// from the stored name when the row appears and never again, so a refresh
+// while a name is being typed leaves the text and the focus alone.
+class SpeakerRow : public QWidget
+{
+    Q_OBJECT
+public:
+    SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent = nullptr);
+
+    QString speakerId() const { return m_speaker.id; }
+    QLineEdit *nameField() const { return m_name; }
+    TextLabel *countLabel() const { return m_count; }
+    // The stored record and count, as the store has them now.
+    void update(const Speaker &speaker, qsizetype count);
+
+signals:
+    // A name to store: each accepted change, and Return whatever the text.
+    void renamed(const QString &speakerId, const QString &name);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Speaker m_speaker;
+    QLineEdit *m_name;
+    TextLabel *m_count;
+};
+
+// The speakers of the open media item and the two options of copy with timecode.
+class SpeakersTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SpeakersTab(const EditorContext &context, QWidget *parent = nullptr);
+
+    // Rows are kept by speaker id: only new speakers get new rows.
+    void refresh();
+    QList<SpeakerRow *> rows() const;
+    QCheckBox *copySpeakerBox() const { return m_copySpeaker; }
+    QCheckBox *copyFileNameBox() const { return m_copyFileName; }
+
+    // Paragraphs of the transcript per speaker id.
+    static QHash<QString, qsizetype> paragraphCounts(const MediaItem &item);
+
+private:
+    EditorContext m_context;
+    QVBoxLayout *m_rows;
+    QHash<QString, SpeakerRow *> m_byId;
+    QCheckBox *m_copySpeaker;
+    QCheckBox *m_copyFileName;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "EditorFixture.h"
+#include "LanguageGuard.h"
+
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
+#include "base/ToastCenter.h"
+#include "ui/editor/EditorContext.h"
+#include "ui/editor/TranscriptTextView.h"
+#include "ui/kit/Theme.h"
+
+#include <QSet>
+#include <QTextCursor>
+
+// The editor fixture with what the screen and its panels need: the shared
+// state, a source check the test decides, and a video item with a proxy.
+struct ScreenFixture : EditorFixture {
+    ToastCenter toasts;
+    std::unique_ptr<AppModel> model;
+    QSet<QString> missing; // source paths the check reports offline
+    std::unique_ptr<SourceAvailability> sources;
+
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        Theme::registerFonts();
+        model = std::make_unique<AppModel>(*store, toasts);
+        sources = std::make_unique<SourceAvailability>([this](const QString &path) { return !missing.contains(path); });
+        store->mutateMedia(project, first, false, [](MediaItem &m) {
+            m.info.videoCodec = QStringLiteral("h264");
+            m.info.duration = 65;
+            m.sourcePath = QStringLiteral("/media/interviews/entretien-1.mov");
+        });
+        makeProxy(first);
+    }
+
+    void TearDown() override
+    {
+        sources.reset();
+        model.reset();
+        EditorFixture::TearDown();
+    }
+
+    EditorContext context(const QUuid &media) { return {*store, *model, *editor, *sources, *settings, project, media}; }
+    EditorContext context() { return context(first); }
+
+    // Selects the characters of a word of the text, as a drag would.
+    static void selectWord(TranscriptTextView *view, const QString &word, const QString &last = {})
+    {
+        const QString text = view->document()->toRawText();
+        QTextCursor cursor(view->document());
+        cursor.setPosition(int(text.indexOf(word)));
+        const QString end = last.isEmpty() ? word : last;
+        cursor.setPosition(int(text.indexOf(end) + end.size()), QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+};

@@ -1,0 +1,241 @@
+#include "ScreenFixture.h"
+
+#include "ui/editor/InfoTab.h"
+#include "ui/editor/QualityPanel.h"
+#include "ui/editor/SpeakersTab.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct TabsTest : ScreenFixture {
+    QStringList texts(QWidget *tab) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList out;
+        for (TextLabel *label : tab->findChildren<TextLabel *>())
+            out.append(label->text());
+        return out;
+    }
+};
+
+QCReport report(bool enabled)
+{
+    QCReport qc;
+    qc.enabled = enabled;
+    qc.totalSeconds = 65;
+    qc.speechSeconds = 42.4;
+    qc.speechRegions = 3;
+    return qc;
+}
+
+} // namespace
+
+// --- Speakers ---------------------------------------------------------------
+
+TEST_F(TabsTest, SpeakerRowsCountParagraphsAndStoreNamesAsTyped)
+{
+    store->mutateMedia(project, first, false, [](MediaItem &m) {
+        Paragraph p = m.transcript->paragraphs.first();
+        m.transcript->paragraphs = {p, p, p, m.transcript->paragraphs.at(1), m.transcript->paragraphs.at(1)};
+        m.speakers.append({QStringLiteral("S3"), QStringLiteral("Claire"), 10});
+    });
+    editor->open(project, first);
+    SpeakersTab tab(context());
+    tab.show();
+    const QList<SpeakerRow *> rows = tab.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->countLabel()->text(), QStringLiteral("3 ¶"));
+    EXPECT_EQ(rows[1]->countLabel()->text(), QStringLiteral("2 ¶"));
+    EXPECT_EQ(rows[2]->countLabel()->text(), QStringLiteral("0 ¶"));
+
+    // Each accepted keystroke stores the name; an empty field stores nothing.
+    QLineEdit *name = rows[1]->nameField();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S2")), QStringLiteral("Bruno"));
+    QTest::keyClicks(name, QStringLiteral("Jo"));
+    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S2")), QStringLiteral("Jo"));
+
+    // The store's change refreshes the tab: same rows, same text.
+    EXPECT_EQ(tab.rows(), rows);
+    EXPECT_EQ(name->text(), QStringLiteral("Jo"));
+
+    // Return stores whatever the field holds, even empty.
+    name->clear();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(store->media(project, first)->speakers.at(1).name, QString());
+}
+
+TEST_F(TabsTest, CopyOptionsReadAndWriteTheirSettings)
+{
+    editor->open(project, first);
+    SpeakersTab tab(context());
+    tab.show();
+    EXPECT_TRUE(tab.copySpeakerBox()->isChecked());
+    EXPECT_FALSE(tab.copyFileNameBox()->isChecked());
+    QTest::mouseClick(tab.copySpeakerBox(), Qt::LeftButton, {}, QPoint(6, tab.copySpeakerBox()->height() / 2));
+    QTest::mouseClick(tab.copyFileNameBox(), Qt::LeftButton, {}, QPoint(6, tab.copyFileNameBox()->height() / 2));
+    EXPECT_EQ(settings->readBool(QStringLiteral("copySpeaker")), false);
+    EXPECT_EQ(settings->readBool(QStringLiteral("copyFileName")), true);
+    // Set elsewhere (the settings window): shown at the next refresh.
+    settings->setValue(QStringLiteral("copySpeaker"), true);
+    tab.refresh();
+    EXPECT_TRUE(tab.copySpeakerBox()->isChecked());
+}
+
+// --- Information --------------------------------------------------------------
+
+TEST_F(TabsTest, InformationRows)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    MediaItem item = editorfixture::item(QStringLiteral("a.mxf"), editorfixture::interview());
+    item.sourcePath = QStringLiteral("/m/a.mxf");
+    item.info.container = QStringLiteral("mxf");
+    item.info.videoCodec = QStringLiteral("h264");
+    item.info.width = 1920;
+    item.info.height = 1080;
+    item.info.interlaced = true;
+    item.details = QStringLiteral("  ");
+    item.whisperModel = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
+    item.audio.label = QStringLiteral("Track 1");
+    item.audio.codec = QStringLiteral("pcm_s24le");
+    item.timecodeFromSource = true;
+
+    QList<InfoTab::Row> rows = InfoTab::rows(item, true);
+    QHash<QString, QString> byLabel;
+    for (const InfoTab::Row &r : rows)
+        byLabel.insert(r.label, r.value);
+    EXPECT_EQ(rows.first(), (InfoTab::Row{QStringLiteral("Name"), QStringLiteral("a.mxf")}));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Details")), QStringLiteral("  ")); // spaces are details too
+    EXPECT_EQ(byLabel.value(QStringLiteral("Transcription model")), QStringLiteral("Large v3 Turbo (q5)"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Translation")), QStringLiteral("English"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Source status")), QStringLiteral("Connected"));
+    EXPECT_TRUE(byLabel.value(QStringLiteral("Video")).endsWith(QStringLiteral(" · 1920×1080 · interlaced")));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Transcribed audio track")), QStringLiteral("Track 1 · pcm_s24le"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Start timecode")), QStringLiteral("01:00:00:00 (read from source)"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Local proxy")),
+              QStringLiteral("H.265 (HEVC) 720p · AAC 160 kb/s · 25 fps · TC 01:00:00:00"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Words")), QStringLiteral("5"));
+
+    // Audio only, no transcript, no model, typed timecode, source gone.
+    item.info = SourceInfo{};
+    item.info.width = 640; // a width without a height
+    item.details = QString();
+    item.whisperModel = QStringLiteral("ggml-custom.bin");
+    item.transcript.reset();
+    item.timecodeFromSource = false;
+    byLabel.clear();
+    for (const InfoTab::Row &r : InfoTab::rows(item, false))
+        byLabel.insert(r.label, r.value);
+    EXPECT_FALSE(byLabel.contains(QStringLiteral("Details")));
+    EXPECT_FALSE(byLabel.contains(QStringLiteral("Translation")));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Transcription model")), QStringLiteral("ggml-custom.bin"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Video")), QStringLiteral("Audio only · 640×0"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Local proxy")), QStringLiteral("AAC 160 kb/s"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Start timecode")), QStringLiteral("01:00:00:00 (entered manually)"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Source status")), QStringLiteral("Offline — playing from local proxy"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Words")), QStringLiteral("0"));
+    // While the background check runs, the state is not guessed.
+    for (const InfoTab::Row &r : InfoTab::rows(item, std::nullopt))
+        if (r.label == QLatin1String("Source status"))
+            EXPECT_EQ(r.value, QStringLiteral("Checking…"));
+}
+
+TEST_F(TabsTest, InformationTabShowsLabelsInCapitalsAndOpensTheProperties)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    store->mutateMedia(project, first, false, [](MediaItem &m) { m.details = QStringLiteral("Lyon"); });
+    InfoTab tab(context());
+    EXPECT_TRUE(texts(&tab).contains(QStringLiteral("DÉTAILS")));
+    auto *properties = tab.findChild<KitButton *>(QStringLiteral("properties"));
+    ASSERT_TRUE(properties);
+    QTest::mouseClick(properties, Qt::LeftButton);
+    EXPECT_EQ(model->editMedia(), (MediaRef{project, first}));
+
+    InfoTab missingItem(context(QUuid::createUuid()));
+    EXPECT_TRUE(texts(&missingItem).isEmpty());
+}
+
+// --- Quality ------------------------------------------------------------------
+
+TEST_F(TabsTest, QualityTexts)
+{
+    {
+        LanguageGuard english(QStringLiteral("en"));
+        EXPECT_EQ(QualityPanel::voiceValue(report(true)), QStringLiteral("0:42 of 1:05 (3 passages)"));
+        EXPECT_EQ(QualityPanel::languageValue(QStringLiteral("fr"), 0.987), QStringLiteral("French (99 %)"));
+        EXPECT_EQ(QualityPanel::languageValue(QStringLiteral("fr"), std::nullopt), QStringLiteral("French"));
+        EXPECT_EQ(QualityPanel::languageValue(QStringLiteral("xx"), std::nullopt), QStringLiteral("xx"));
+    }
+    LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(QualityPanel::voiceValue(report(true)), QStringLiteral("0:42 sur 1:05 (3 passages)"));
+}
+
+// The panel's two forms: the report when applied, else the notice; the Next
+// button carries its shortcut only in the first.
+TEST_F(TabsTest, QualityPanelForms)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    editor->open(project, first);
+    const std::pair<std::optional<QCReport>, bool> cases[] = {
+        {std::nullopt, false}, {report(false), false}, {report(true), true}};
+    for (const auto &[qc, applied] : cases) {
+        store->mutateMedia(project, first, false, [&qc = qc](MediaItem &m) { m.qc = qc; });
+        QualityPanel panel(context());
+        const QStringList shown = texts(&panel);
+        EXPECT_EQ(shown.contains(QStringLiteral("Removed passages (0)")), applied);
+        EXPECT_EQ(shown.contains(QStringLiteral("None.")), applied);
+        EXPECT_EQ(shown.filter(QStringLiteral("Quality control wasn't applied")).size(), applied ? 0 : 1);
+        EXPECT_TRUE(shown.contains(QStringLiteral("Words to check")));
+        auto *next = panel.findChild<KitButton *>(QStringLiteral("nextUncertain"));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->toolTip().isEmpty(), !applied);
+        EXPECT_FALSE(next->isEnabled()); // no uncertain word in the text
+    }
+    QualityPanel gone(context(QUuid::createUuid()));
+    EXPECT_EQ(texts(&gone).filter(QStringLiteral("Quality control wasn't applied")).size(), 1);
+}
+
+TEST_F(TabsTest, RemovedPassagesListenAndRestore)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    QCReport qc = report(true);
+    qc.removed = {QCItem{QUuid::createUuid(), 0.3, 0.9, QStringLiteral("un deux"), QStringLiteral("loop")},
+                  QCItem{QUuid::createUuid(), 4.0, 4.6, QStringLiteral("trois quatre cinq"), QStringLiteral("other")}};
+    store->mutateMedia(project, first, false, [&](MediaItem &m) { m.qc = qc; });
+    editor->open(project, first);
+    QualityPanel panel(context());
+    panel.show();
+    EXPECT_TRUE(texts(&panel).contains(QStringLiteral("Removed passages (2)")));
+    EXPECT_TRUE(texts(&panel).contains(QStringLiteral("Repetition loop (text repeated by Whisper)")));
+    EXPECT_TRUE(texts(&panel).contains(QStringLiteral("Very low confidence")));
+    EXPECT_TRUE(texts(&panel).contains(QStringLiteral("01:00:00:07 → 01:00:00:22")));
+
+    const auto card = [&](int i) {
+        return panel.findChild<QWidget *>(QStringLiteral("passage-") + qc.removed[i].id.toString(QUuid::WithoutBraces));
+    };
+    // Listen, paused, on a passage at 0.3 s: from 0, playing.
+    editor->player()->seek(10);
+    QTest::mouseClick(card(0)->findChild<KitButton *>(QStringLiteral("listen")), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(editor->player()->time(), 0);
+    EXPECT_NE(editor->player()->rate(), 0);
+    // While playing it only jumps, and keeps playing.
+    QTest::mouseClick(card(1)->findChild<KitButton *>(QStringLiteral("listen")), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(editor->player()->time(), 3.5);
+    EXPECT_NE(editor->player()->rate(), 0);
+
+    QTest::mouseClick(card(1)->findChild<KitButton *>(QStringLiteral("restore")), Qt::LeftButton);
+    EXPECT_TRUE(texts(&panel).contains(QStringLiteral("Removed passages (1)")));
+    EXPECT_FALSE(card(1));
+    EXPECT_TRUE(storedWords(first).contains(QStringLiteral("quatre")));
+    EXPECT_EQ(editor->uncertainCount(), 3);
+    auto *next = panel.findChild<KitButton *>(QStringLiteral("nextUncertain"));
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->isEnabled());
+}
