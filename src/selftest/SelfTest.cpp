@@ -261,7 +261,7 @@ QCoro::Task<void> run(QString source, QString work)
     MediaItem item = co_await waitProcessed(project.id, built.id, processingLimit(info.duration));
     print(QStringLiteral("pipeline done in %1s")
               .arg(fixed("%.1f", double(t0.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0)));
-    print(describeEngines());
+    print(describeEngines(item));
 
     const QString proxy = QDir(store.mediaDir(project.id, item.id)).filePath(item.proxyFileName);
     const QStringList probeArgs{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),

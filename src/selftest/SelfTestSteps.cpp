@@ -20,11 +20,6 @@ void writeFile(const QString &path, const QByteArray &data)
         throw ToolError(path + QStringLiteral(": ") + file.errorString());
 }
 
-struct Engine {
-    QString name;
-    QString devRel;
-};
-
 } // namespace
 
 void exportDocuments(const Project &project, const MediaItem &item, const QString &work)
@@ -57,23 +52,21 @@ QCoro::Task<void> exportClips(MediaItem item, QString proxy, double start, doubl
                                    [](double) {});
 }
 
-QString describeEngines()
+QString describeEngines(const MediaItem &item)
 {
-    const Engine engines[] = {
-        {QStringLiteral("whisper-cli"), QStringLiteral("bin/whisper-cli")},
-        {QStringLiteral("whisper-vad-speech-segments"), QStringLiteral("bin/whisper-vad-speech-segments")},
-        {QStringLiteral("diar/sherpa-onnx-offline-speaker-diarization"),
-         QStringLiteral("sherpa/diar/sherpa-onnx-offline-speaker-diarization")},
+    // The processing kept which programs ran; the diarization program is
+    // the one the store's rule finds, ours when it lies in the tools folder.
+    const auto kept = [&item](std::optional<QString> QCReport::*field) {
+        return item.qc ? ((*item.qc).*field).value_or(QStringLiteral("-")) : QStringLiteral("-");
     };
-    const QString standIns = QDir(QStringLiteral(PALOMET_DEV_TOOLS_DIR)).absolutePath() + QLatin1Char('/');
-    QStringList parts;
-    for (const Engine &engine : engines) {
-        const QString path = QFileInfo(Tools::find(engine.name, engine.devRel)).absoluteFilePath();
-        const bool standIn = path.startsWith(standIns);
-        parts.append(QFileInfo(engine.name).fileName() + (standIn ? QStringLiteral(" stand-in (") : QStringLiteral(" real ("))
-                     + path + QLatin1Char(')'));
-    }
-    return QStringLiteral("engines: ") + parts.join(QStringLiteral(", "));
+    const QString diarization =
+        QFileInfo(Tools::find(QStringLiteral("diar/sherpa-onnx-offline-speaker-diarization"),
+                              QStringLiteral("sherpa/diar/sherpa-onnx-offline-speaker-diarization")))
+            .absoluteFilePath();
+    const bool standIn = diarization.startsWith(QDir(QStringLiteral(PALOMET_DEV_TOOLS_DIR)).absolutePath() + u'/');
+    return QStringLiteral("engines: transcription %1, speech detection %2, speakers %3")
+        .arg(kept(&QCReport::transcriptionEngine), kept(&QCReport::speechEngine),
+             standIn ? QStringLiteral("stand-in") : QStringLiteral("sherpa-onnx"));
 }
 
 } // namespace SelfTest

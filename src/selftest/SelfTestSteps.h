@@ -11,6 +11,7 @@ namespace SelfTest {
 void exportDocuments(const Project &project, const MediaItem &item, const QString &work);
 // clip_copy.mov (stream copy) and clip_burn.mov (burnt-in timecode).
 QCoro::Task<void> exportClips(MediaItem item, QString proxy, double start, double end, QString work);
-// "engines: ..." naming what transcribed, detected speech and speakers.
-QString describeEngines();
+// "engines: transcription …, speech detection …, speakers …": what ran
+// for the item ("whisper.cpp 1.9.3", "stand-in"; "-" when not known).
+QString describeEngines(const MediaItem &item);
 } // namespace SelfTest

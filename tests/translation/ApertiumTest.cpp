@@ -7,6 +7,9 @@
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "translation/ApertiumEngine.h"
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
+#include "ui/editor/EditorContext.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/translation/TranslateSheet.h"
 #include "translation/ApertiumRoutes.h"
@@ -254,7 +257,8 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     EXPECT_TRUE(text.contains(s("Tengo dos perros."))) << text.toStdString();
 
     {
-        EditorScreen screen(store, editor, project, item.id);
+        AppModel model(store, toasts);
+        EditorScreen screen(EditorContext{store, model, editor, SourceAvailability::shared(), settings, project, item.id});
         screen.resize(900, 400);
         screen.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
