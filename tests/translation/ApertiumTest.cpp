@@ -2,6 +2,8 @@
 #include "LanguageGuard.h"
 #include "WaitFor.h"
 #include "WidgetParts.h"
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "model/Errors.h"
@@ -254,7 +256,9 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     EXPECT_TRUE(text.contains(s("Tengo dos perros."))) << text.toStdString();
 
     {
-        EditorScreen screen(store, editor, project, item.id);
+        AppModel model(store, toasts);
+        SourceAvailability sources;
+        EditorScreen screen(EditorContext{store, model, editor, sources, settings, project, item.id});
         screen.resize(900, 400);
         screen.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
