@@ -5,11 +5,11 @@
 #include "app/AppModel.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
+#include "ui/editor/EditorTexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -38,7 +38,7 @@ void navigate(const QString &screen)
     if (projects.isEmpty())
         return;
     const Project chosen = projects.at(index(variable("PL_PROJECT"), projects.size()).value_or(0));
-    const qint64 mediaIndex = parseDecimal(variable("PL_MEDIA").value_or(QString())).value_or(0);
+    const qint64 mediaIndex = EditorTexts::parseDecimal(variable("PL_MEDIA").value_or(QString())).value_or(0);
 
     if (screen == QLatin1String("editor") && mediaIndex >= 0 && mediaIndex < chosen.media.size()) {
         model.openMedia(chosen.id, chosen.media.at(mediaIndex).id);
@@ -70,21 +70,11 @@ void navigate(const QString &screen)
 
 } // namespace
 
-std::optional<qint64> parseDecimal(const QString &text)
-{
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!whole.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 std::optional<qsizetype> index(const std::optional<QString> &text, qsizetype count)
 {
     if (!text)
         return std::nullopt;
-    const std::optional<qint64> n = parseDecimal(*text);
+    const std::optional<qint64> n = EditorTexts::parseDecimal(*text);
     if (!n || *n < 0 || *n >= count)
         return std::nullopt;
     return qsizetype(*n);

@@ -17,8 +17,6 @@ namespace SnapshotAutomation {
 void start();
 QCoro::Task<void> run();
 
-// A whole decimal integer: optional sign, ASCII digits, nothing else.
-std::optional<qint64> parseDecimal(const QString &text);
 // Index chosen by a variable's text among `count` entries, or nullopt.
 std::optional<qsizetype> index(const std::optional<QString> &text, qsizetype count);
 // Where window i goes: the path itself for 0, "<name>-<i>.png" after.

@@ -103,9 +103,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// What the whisper stand-in "hears" in every piece: these words, from 0.2 s
-// on, one every 0.25 s. Recognition itself is tested elsewhere (and by the
-// demo); here the runs must not depend on how well it hears espeak-ng.
+// What the whisper stand-in "hears" in every piece, instead of listening:
+// these words, from 0.2 s on, one every 0.25 s.
 QString heard(const Palomet &user, const QString &language, const QStringList &words)
 {
     QJsonArray tokens;
@@ -125,8 +124,9 @@ QString heard(const Palomet &user, const QString &language, const QStringList &w
     return path;
 }
 
-const QStringList kEnglish{"Thank", "you", "for",   "coming", "today,", "tell",   "me",    "about", "the",  "river",
-                           "and",   "the", "old",   "mill",   "near",   "your",   "house", "where", "you",  "grew."};
+// The stand-in recogniser cannot tell espeak-ng's English from other
+// languages by itself: the runs that let it listen say what they speak.
+const QList<std::pair<QString, QString>> kEnglishSpeech{{"PL_STANDIN_LANGUAGE", "en"}};
 
 QByteArray head(const QString &path, int n)
 {
@@ -166,8 +166,7 @@ protected:
     {
         s_user = std::make_unique<Palomet>();
         s_source = TestMedia::interview(TestMedia::sharedDir());
-        s_main = std::make_unique<Outcome>(
-            s_user->selfTest(s_source, {{"PL_STANDIN_SCRIPT", heard(*s_user, "en", kEnglish)}}));
+        s_main = std::make_unique<Outcome>(s_user->selfTest(s_source, kEnglishSpeech));
     }
     static void TearDownTestSuite()
     {
@@ -198,10 +197,10 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
         QStringLiteral("proxy: stream\\|codec_name=hevc\\|width=640\\|height=360\\|r_frame_rate=25/1\\|"
                        "tag:timecode=10:00:00:00 \\| .* \\| "),
         QStringLiteral("speakers: \\[\"[^\"]+\", \"[^\"]+\"\\] language: en"),
-        QStringLiteral("QC: speech \\d+\\.\\ds of 15\\.0s in 2 regions; language en \\(p=0\\.97\\); "
-                       "uncertain words 0"),
-        QStringLiteral("  \\[10:00:00:\\d\\d\\] [^:]+: %1").arg(kEnglish.join(' ')),
-        QStringLiteral("  \\[10:00:0[6-9]:\\d\\d\\] [^:]+: %1").arg(kEnglish.join(' ')),
+        QStringLiteral("QC: speech \\d+\\.\\ds of 15\\.0s in 2 regions; language en \\(p=\\d\\.\\d\\d\\); "
+                       "uncertain words \\d+"),
+        QStringLiteral("  \\[10:00:00:\\d\\d\\] [^:]+: \\S.*"),
+        QStringLiteral("  \\[10:00:0[6-9]:\\d\\d\\] [^:]+: \\S.*"),
         QStringLiteral("exports written"),
         QStringLiteral("clips for %1 \u2192 %1 written").arg(kTc),
         QStringLiteral("SELFTEST OK"),
@@ -329,6 +328,24 @@ TEST(SelfTestSecondSeries, PassesEveryCheckAndLeavesTwoEmptyProjects)
     EXPECT_EQ(head(source, 1 << 24), before);
 }
 
+TEST(SelfTestSecondSeries, AFailedRetranscriptionIsNoSuccess)
+{
+    // The stand-in hears English only: asked for French, the retranscription
+    // fails and the item keeps its earlier transcript, ready.
+    const Palomet user;
+    const Outcome run = user.selfTest(TestMedia::interview(TestMedia::sharedDir()),
+                                      {{"PL_V03", "1"}, {"PL_STANDIN_LANGUAGE", "en"}});
+    EXPECT_EQ(run.status, 1) << qPrintable(run.text());
+    const QStringList marked = run.lines.filter(QRegularExpression("^  [\u2714\u2718] "));
+    ASSERT_EQ(marked.size(), 5) << qPrintable(run.text());
+    EXPECT_TRUE(marked.at(3).startsWith("  \u2714 speaker detection afterwards: 2 speakers")) << qPrintable(run.text());
+    EXPECT_TRUE(marked.at(4).startsWith("  \u2718 retranscription done (")) << qPrintable(run.text());
+    const QStringList failed = run.lines.filter(QRegularExpression("^SELFTEST FAILED: check failed: retranscription "
+                                                                   "done \\(\\d+ words, quality report present\\): "
+                                                                   "whisper-cli \\(3\\)"));
+    EXPECT_EQ(failed.size(), 1) << qPrintable(run.text());
+}
+
 TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
 {
     const Palomet user;
@@ -357,8 +374,7 @@ TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
 TEST(SelfTestAudio, AnAudioFileGetsNoClips)
 {
     const Palomet user;
-    const Outcome run = user.selfTest(TestMedia::audioWav(TestMedia::sharedDir()),
-                                      {{"PL_STANDIN_SCRIPT", heard(user, "en", kEnglish)}});
+    const Outcome run = user.selfTest(TestMedia::audioWav(TestMedia::sharedDir()), kEnglishSpeech);
     EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
     ASSERT_FALSE(run.lines.isEmpty());
     EXPECT_TRUE(run.lines.constFirst().endsWith(" - TC none audio [\"pcm_s16le/2ch\"]")) << qPrintable(run.text());

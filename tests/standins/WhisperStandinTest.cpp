@@ -189,6 +189,36 @@ TEST_F(WhisperStandin, FrenchIsNeitherDetectedNorTranscribedAsEnglish)
     }
 }
 
+// A test or demo that knows its speech is English says so: detection then
+// answers English (still with the score it measured) and "auto" transcribes;
+// a declared other language is refused like undetected speech.
+TEST_F(WhisperStandin, DeclaredLanguageStandsInForDetection)
+{
+    const QString english = dir->filePath(QStringLiteral("english.wav"));
+    QList<Span> spans;
+    ASSERT_TRUE(speak({{QStringLiteral("en-us"), QStringLiteral("We went to the market early this morning with the children."),
+                        {}}},
+                      0.3, 0.5, english, spans));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PL_STANDIN_LANGUAGE"), QStringLiteral("en"));
+    const ToolRun detected = run(whisper(), detectArgs(english), env);
+    EXPECT_EQ(detected.exitCode, 0);
+    const QRegularExpression line(QStringLiteral("auto-detected language: en \\(p = (0\\.\\d+)\\)"));
+    const QRegularExpressionMatch match = line.match(detected.err);
+    ASSERT_TRUE(match.hasMatch()) << detected.err.toStdString();
+    EXPECT_LT(match.captured(1).toDouble(), 1.0);
+    const ToolRun transcribed = run(whisper(), transcribeArgs(QStringLiteral("auto"), {english}), env);
+    EXPECT_EQ(transcribed.exitCode, 0) << transcribed.err.toStdString();
+    EXPECT_EQ(result(english).value(QStringLiteral("result")).toObject().value(QStringLiteral("language")).toString(),
+              QStringLiteral("en"));
+
+    QFile::remove(english + QStringLiteral(".json"));
+    env.insert(QStringLiteral("PL_STANDIN_LANGUAGE"), QStringLiteral("fr"));
+    const ToolRun refused = run(whisper(), transcribeArgs(QStringLiteral("auto"), {english}), env);
+    EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(english + QStringLiteral(".json")));
+}
+
 TEST_F(WhisperStandin, ScriptGivesExactTokens)
 {
     const QProcessEnvironment env = withScript(R"({

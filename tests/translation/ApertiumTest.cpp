@@ -2,14 +2,13 @@
 #include "LanguageGuard.h"
 #include "WaitFor.h"
 #include "WidgetParts.h"
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "translation/ApertiumEngine.h"
-#include "app/AppModel.h"
-#include "app/SourceAvailability.h"
-#include "ui/editor/EditorContext.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/translation/TranslateSheet.h"
 #include "translation/ApertiumRoutes.h"
@@ -258,7 +257,8 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
 
     {
         AppModel model(store, toasts);
-        EditorScreen screen(EditorContext{store, model, editor, SourceAvailability::shared(), settings, project, item.id});
+        SourceAvailability sources;
+        EditorScreen screen(EditorContext{store, model, editor, sources, settings, project, item.id});
         screen.resize(900, 400);
         screen.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));

@@ -98,6 +98,13 @@ int notEnglish(const WhisperArgs &args, double score)
     return failContext(args, "the stand-in recognises English only");
 }
 
+// The language a test or demo declares for its speech (PL_STANDIN_LANGUAGE),
+// since the stand-in cannot tell languages apart by itself.
+QString declaredLanguage()
+{
+    return qEnvironmentVariable("PL_STANDIN_LANGUAGE").trimmed().toLower();
+}
+
 int detectLanguage(const Engine &engine, const WhisperArgs &args)
 {
     const QString path = args.inputs.first();
@@ -117,6 +124,8 @@ int detectLanguage(const Engine &engine, const WhisperArgs &args)
         audio.samples.resize(std::min<size_t>(audio.samples.size(), 30 * 16000));
         probability = sphinx::englishScore(hear(engine, path, audio, nullptr).heard);
         language = probability >= sphinx::kEnglishScore ? QStringLiteral("en") : QStringLiteral("und");
+        if (!declaredLanguage().isEmpty())
+            language = declaredLanguage();
     }
     std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language),
                  probability);
@@ -143,8 +152,10 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
         progress.report(1.0);
         const Heard &heard = entry.heard;
         // Asked to find the language itself, it must not pass other speech off as English.
-        if (!engine.script && args.language == QLatin1String("auto") && !heard.segments.isEmpty()
-            && sphinx::englishScore(heard) < sphinx::kEnglishScore)
+        const QString declared = declaredLanguage();
+        const bool otherSpeech = declared.isEmpty() ? sphinx::englishScore(heard) < sphinx::kEnglishScore
+                                                    : declared != QLatin1String("en");
+        if (!engine.script && args.language == QLatin1String("auto") && !heard.segments.isEmpty() && otherSpeech)
             return notEnglish(args, sphinx::englishScore(heard));
         QString language = args.language;
         if (language == QLatin1String("auto"))
