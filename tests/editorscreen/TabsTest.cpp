@@ -177,6 +177,22 @@ TEST_F(TabsTest, QualityTexts)
     EXPECT_EQ(QualityPanel::voiceValue(report(true)), QStringLiteral("0:42 sur 1:05 (3 passages)"));
 }
 
+// The report says which engines made the transcript; older reports say nothing.
+TEST_F(TabsTest, QualityNamesTheEngines)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    QCReport qc = report(true);
+    EXPECT_FALSE(QualityPanel::enginesText(qc));
+    qc.transcriptionEngine = QStringLiteral("whisper.cpp 1.9.3");
+    qc.speechEngine = QStringLiteral("stand-in");
+    EXPECT_EQ(QualityPanel::enginesText(qc),
+              QStringLiteral("Engines — transcription: whisper.cpp 1.9.3 · voice detection: development stand-in"));
+    store->mutateMedia(project, first, false, [&](MediaItem &m) { m.qc = qc; });
+    editor->open(project, first);
+    QualityPanel panel(context());
+    EXPECT_TRUE(texts(&panel).contains(*QualityPanel::enginesText(qc)));
+}
+
 // The panel's two forms: the report when applied, else the notice; the Next
 // button carries its shortcut only in the first.
 TEST_F(TabsTest, QualityPanelForms)

@@ -91,6 +91,25 @@ QString QualityPanel::languageValue(const QString &code, std::optional<double> p
     return value;
 }
 
+std::optional<QString> QualityPanel::enginesText(const QCReport &report)
+{
+    const auto name = [](const QString &engine) {
+        return engine == QLatin1String("stand-in")
+                   ? L::tr(QStringLiteral("substitut de développement"), QStringLiteral("development stand-in"))
+                   : engine;
+    };
+    QStringList parts;
+    if (report.transcriptionEngine)
+        parts.append(L::tr(QStringLiteral("transcription : "), QStringLiteral("transcription: "))
+                     + name(*report.transcriptionEngine));
+    if (report.speechEngine)
+        parts.append(L::tr(QStringLiteral("détection de la voix : "), QStringLiteral("voice detection: "))
+                     + name(*report.speechEngine));
+    if (parts.isEmpty())
+        return std::nullopt;
+    return L::tr(QStringLiteral("Moteurs — "), QStringLiteral("Engines — ")) + parts.join(QStringLiteral(" · "));
+}
+
 bool QualityPanel::isApplied(const std::optional<MediaItem> &item)
 {
     return item && item->qc && item->qc->enabled;
@@ -194,6 +213,11 @@ void QualityPanel::fill(QVBoxLayout *column)
                            11, Theme::muted),
                       1, Qt::AlignVCenter);
     column->addLayout(legend);
+    if (const std::optional<QString> engines = enginesText(qc)) {
+        TextLabel *line = note(*engines, 11, Theme::muted);
+        line->setObjectName(QStringLiteral("engines"));
+        column->addWidget(line);
+    }
     column->addWidget(new Divider(Qt::Horizontal));
     column->addWidget(new TextLabel(L::tr(QStringLiteral("Passages retirés"), QStringLiteral("Removed passages"))
                                         + QStringLiteral(" (") + QString::number(qc.removed.size()) + QLatin1Char(')'),

@@ -16,6 +16,8 @@ public:
     // "Anglais (99 %)", or the name alone without a probability.
     static QString languageValue(const QString &code, std::optional<double> probability);
     // Whether the report is shown in full (present and applied).
+    // Which engines made the transcript ("stand-in" named as such), when known.
+    static std::optional<QString> enginesText(const QCReport &report);
     static bool isApplied(const std::optional<MediaItem> &item);
 
     // Seeks half a second before the passage and plays when paused.
