@@ -4,6 +4,8 @@
 #include "ui/kit/Icons.h"
 #include "ui/kit/Kit.h"
 
+#include "ui/kit/Theme.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -12,10 +14,7 @@
 
 QFont EditorWidgets::mono(int pixelSize, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return Font::mono(pixelSize, weight);
 }
 
 TransportButton::TransportButton(const QString &symbol, const QString &key, bool primary, QWidget *parent)

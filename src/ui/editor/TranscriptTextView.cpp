@@ -800,8 +800,7 @@ void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)
     if (!m_controller)
         return;
     const QFont nameFont = Theme::font(13, QFont::Bold);
-    QFont timecodeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    timecodeFont.setPixelSize(11);
+    const QFont timecodeFont = Font::mono(11);
     const QFontMetricsF nameMetrics(nameFont);
     const qreal scroll = scrollY();
     for (const ParaInfo &paragraph : m_controller->maps().paragraphs) {

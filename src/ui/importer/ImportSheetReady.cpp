@@ -33,10 +33,7 @@ constexpr int kMaxReadyHeight = 520;
 
 QFont timecodeFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(16);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return Font::mono(16, QFont::DemiBold);
 }
 
 QString formatLine(const SourceInfo &info)

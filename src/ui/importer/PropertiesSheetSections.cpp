@@ -111,10 +111,7 @@ QWidget *PropertiesSheet::timecodeSection(QWidget *parent)
     m_tc = new QLineEdit(part);
     m_tc->setObjectName(QStringLiteral("tc"));
     m_tc->setPlaceholderText(QStringLiteral("00:00:00:00"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(16);
-    mono.setWeight(QFont::DemiBold);
-    m_tc->setFont(mono);
+    m_tc->setFont(Font::mono(16, QFont::DemiBold));
     m_tc->setFrame(false);
     m_tc->setTextMargins(10, 10, 10, 10);
     m_tc->setFixedWidth(170);

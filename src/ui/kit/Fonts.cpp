@@ -116,6 +116,14 @@ bool Font::latoAvailable()
     return g_latoState == 1;
 }
 
+QFont Font::mono(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
 QFont Font::lato(qreal size, QFont::Weight weight)
 {
     if (!latoAvailable())

@@ -95,5 +95,7 @@ struct Font
     // Lato in the face of the weight, or the system font of that size and
     // weight when Lato is not available at all.
     static QFont lato(qreal size, QFont::Weight weight = QFont::Normal);
+    // The system's fixed-width font at a pixel size: timecodes, percentages.
+    static QFont mono(int pixelSize, QFont::Weight weight = QFont::Normal);
     static bool latoAvailable();
 };

@@ -44,10 +44,7 @@ QWidget *fixedCell(QWidget *content, int width, int gap = 8)
 
 QFont timecodeFont()
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
-    return f;
+    return Font::mono(12, QFont::Medium);
 }
 
 TextLabel *plainCell()

@@ -14,10 +14,7 @@ namespace {
 
 QFont percentFont()
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(13);
-    f.setWeight(QFont::Medium);
-    return f;
+    return Font::mono(13, QFont::Medium);
 }
 
 } // namespace

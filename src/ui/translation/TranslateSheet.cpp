@@ -98,10 +98,7 @@ TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, Transla
     progress->addWidget(m_progress);
     m_percent = Kit::plainLabel(QString(), m_progressRow);
     m_percent->setObjectName(QStringLiteral("percent"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    mono.setWeight(QFont::Medium);
-    m_percent->setFont(mono);
+    m_percent->setFont(Font::mono(12, QFont::Medium));
     progress->addWidget(m_percent);
     progress->addStretch(1);
     column->addWidget(m_progressRow);

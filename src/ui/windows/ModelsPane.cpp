@@ -142,10 +142,7 @@ QWidget *ModelRow::controls(State state, bool inUse, bool shippedCopy)
         h->addWidget(m_bar);
         m_percent = new QLabel;
         m_percent->setTextFormat(Qt::PlainText);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(11);
-        mono.setWeight(QFont::Medium);
-        m_percent->setFont(mono);
+        m_percent->setFont(Font::mono(11, QFont::Medium));
         QPalette pal = m_percent->palette();
         pal.setColor(QPalette::WindowText, Theme::text2());
         m_percent->setPalette(pal);

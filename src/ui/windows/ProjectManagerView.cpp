@@ -11,6 +11,8 @@
 #include "ui/shell/TextLabel.h"
 #include "ui/windows/ByteText.h"
 
+#include "ui/kit/Theme.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -67,10 +69,7 @@ QCoro::Task<void> moveProject(QPointer<ProjectManagerView> view, ProjectStore &s
 
 QFont monoFont()
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
-    return f;
+    return Font::mono(12, QFont::Medium);
 }
 
 } // namespace
