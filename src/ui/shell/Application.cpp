@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -108,12 +109,15 @@ void Application::prepareEnvironment(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+Q_LOGGING_CATEGORY(lcLaunch, "palomet.launch", QtWarningMsg)
+
 void Application::startUp()
 {
+    // First of all, so that a stop asked for during the launch is a clean quit.
+    QuitSignals::install();
     Theme::registerFonts();
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
-    QuitSignals::install();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
@@ -144,11 +148,23 @@ void Application::startUp()
 
 bool Application::finishLaunching()
 {
-    if (SelfTest::runIfRequested() || ManualExport::runIfRequested())
-        return false;
+    if (isHeadless(QCoreApplication::arguments())) {
+        // The headless modes work on every project.
+        ProjectStore::shared().waitUntilLoaded();
+        if (SelfTest::runIfRequested() || ManualExport::runIfRequested())
+            return false;
+    }
+    // The window comes first; projects appear in it as they are read.
     WindowRegistry::shared().open(QStringLiteral("main"));
-    // The launch task: unfinished items are queued again, then automation.
-    QTimer::singleShot(0, qApp, [] { ProjectStore::shared().resumeInterrupted(); });
+    QTimer::singleShot(0, qApp, [] { qCInfo(lcLaunch, "window shown"); });
+    // The launch task: unfinished items are queued again once every project
+    // is known.
+    ProjectStore::shared().whenLoaded([] {
+        QTimer::singleShot(0, qApp, [] {
+            ProjectStore::shared().resumeInterrupted();
+            qCInfo(lcLaunch, "projects loaded");
+        });
+    });
     return true;
 }
 
@@ -156,6 +172,7 @@ void Application::stop()
 {
     AppModel::shared().editor().flushPendingRebuild();
     ProjectStore::shared().flushAll();
+    ProjectStore::waitForSaves(); // the process ends only once they are written
 }
 
 int Application::run(int argc, char **argv)
