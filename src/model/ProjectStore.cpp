@@ -156,7 +156,9 @@ QVariantMap storedLocations(const Settings &settings, const QString &root)
     return table;
 }
 
-constexpr int kLoadPollMs = 30;
+// Projects come into the list in batches: often enough to be seen coming,
+// seldom enough that the list is not rebuilt for each one.
+constexpr int kLoadPollMs = 100;
 
 } // namespace
 

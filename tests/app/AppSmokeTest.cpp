@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -67,23 +66,14 @@ TEST(AppSmoke, StartsAndQuitsCleanly)
     launch.quitCleanly();
 }
 
-// A stop asked for at once, while the launch is still under way, is a clean
-// quit too: the stop handling comes before anything slow.
+// A stop asked for while the launch is still under way (fonts, windows, the
+// projects) is a clean quit: the stop handling comes before anything slow.
 TEST(AppSmoke, StopDuringTheLaunchIsClean)
 {
     QTemporaryDir root;
     Launch launch(root.path());
     ASSERT_TRUE(launch.app.waitForStarted(10000));
-    // Wait only for the application object (its threads) to exist.
-    QFile status(QStringLiteral("/proc/%1/status").arg(launch.app.processId()));
-    for (int i = 0; i < 200; ++i) {
-        status.open(QIODevice::ReadOnly);
-        const QByteArray text = status.readAll();
-        status.close();
-        if (!text.contains("Threads:\t1\n"))
-            break;
-        usleep(10000);
-    }
+    ASSERT_TRUE(launch.waitForLine("stop handling installed")) << launch.err.constData();
     launch.quitCleanly();
 }
 

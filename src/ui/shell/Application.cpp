@@ -115,6 +115,7 @@ void Application::startUp()
 {
     // First of all, so that a stop asked for during the launch is a clean quit.
     QuitSignals::install();
+    qCInfo(lcLaunch, "stop handling installed");
     Theme::registerFonts();
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
