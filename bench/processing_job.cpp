@@ -110,6 +110,11 @@ QString log()
 // Wrappers, first on PATH, that log each run's start and end (nanoseconds).
 void installWrappers()
 {
+    // Once: a second time, "ffmpeg" on PATH would be the wrapper itself.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     const QDir bin(QDir(work().path()).filePath("bin"));
     QDir().mkpath(bin.path());
     const QString dev = QStringLiteral(PALOMET_DEV_TOOLS_DIR);
