@@ -5,6 +5,7 @@
 #include <QDirIterator>
 
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +149,55 @@ TEST_F(SaveFailureTest, AFailedSaveIsToldKeptAndRetriedAtTheNextChangeAndAtQuit)
     ASSERT_TRUE(QFile::remove(folder));
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_EQ(ProjectStore::readProject(folder)->name, QStringLiteral("Entretiens 2"));
+}
+
+// Standard error, captured for the life of the guard.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_file(QDir::temp().filePath(QStringLiteral("palomet-stderr-%1").arg(QUuid::createUuid().toString(QUuid::Id128))))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); QFile::remove(m_file); }
+    QByteArray text()
+    {
+        restore();
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QString m_file;
+    int m_saved = -1;
+};
+
+TEST_F(SaveFailureTest, ASaveThatStillFailsAtQuitIsReportedOnStandardError)
+{
+    auto store = makeStore();
+    const Project p = store->createProject(QStringLiteral("Dernier"));
+    settleSaves();
+    store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {}); // a coalesced save pending
+    const QString folder = standardFolder(p.id);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(writeFile(folder, "in the way"));
+    StderrCapture err;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    const QByteArray text = err.text();
+    EXPECT_TRUE(text.contains("could not save the project \"Dernier\"")) << text.constData();
 }
 
 TEST_F(BackgroundLoadTest, ProjectsAppearAsTheyAreReadInTheOrderOfAScan)
