@@ -16,7 +16,7 @@ constexpr int wordsPerItem = 9000;
 constexpr int wordsPerParagraph = 60;
 constexpr int wordsPerSentence = 12;
 
-inline MediaItem transcribedItem(int seed)
+inline MediaItem transcribedItem(int seed, int words = wordsPerItem, bool translated = true)
 {
     static const QStringList fr = {
         QStringLiteral("alors"), QStringLiteral("on"), QStringLiteral("était"), QStringLiteral("à"),
@@ -32,7 +32,7 @@ inline MediaItem transcribedItem(int seed)
     m.sourcePath = QStringLiteral("/media/disk/Entretien %1.mov").arg(seed);
     m.info.container = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
     m.info.videoCodec = QStringLiteral("h264");
-    m.info.duration = wordsPerItem * 0.4;
+    m.info.duration = words * 0.4;
     m.info.audioStreams = {AudioStreamInfo{0, QStringLiteral("aac"), 2, 48000, QStringLiteral("fra")}};
     m.audio = AudioChoice{0, std::nullopt, 2, QStringLiteral("AAC"), QStringLiteral("Piste 1")};
     m.rate = FrameRate{25, 1, false};
@@ -43,13 +43,15 @@ inline MediaItem transcribedItem(int seed)
                   Speaker{QStringLiteral("S2"), QStringLiteral("Locuteur 2"), 1}};
     Transcript t;
     t.language = QStringLiteral("fr");
-    t.translationLanguage = QStringLiteral("en");
+    if (translated)
+        t.translationLanguage = QStringLiteral("en");
     double time = 0;
-    for (int w = 0; w < wordsPerItem; ++w) {
+    for (int w = 0; w < words; ++w) {
         if (w % wordsPerParagraph == 0) {
             Paragraph p;
             p.speakerID = (w / wordsPerParagraph) % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
-            p.translation = QList<TranslatedSentence>();
+            if (translated)
+                p.translation = QList<TranslatedSentence>();
             t.paragraphs << p;
         }
         Paragraph &p = t.paragraphs.last();
@@ -57,7 +59,7 @@ inline MediaItem transcribedItem(int seed)
         if (w % 41 == 0)
             word.uncertain = true;
         p.words << word;
-        if (w % wordsPerSentence == wordsPerSentence - 1) {
+        if (translated && w % wordsPerSentence == wordsPerSentence - 1) {
             QStringList sentence;
             for (int k = 0; k < wordsPerSentence; ++k)
                 sentence << en[(w + k + seed) % en.size()];

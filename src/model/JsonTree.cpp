@@ -119,42 +119,40 @@ private:
 
     void object(int depth)
     {
-        checkDepth(depth);
-        const quint32 at = add(Type::Object);
-        ++m_p; // '{'
-        quint32 count = 0;
-        if (!take('}')) {
-            do {
-                skipSpace();
-                if (m_p == m_end || *m_p != '"')
-                    unexpected();
-                string();
-                if (!take(':'))
-                    unexpected();
-                skipSpace();
-                value(depth);
-                ++count;
-            } while (take(','));
-            if (!take('}'))
+        container(depth, Type::Object, '}', [this, depth] {
+            skipSpace();
+            if (m_p == m_end || *m_p != '"')
                 unexpected();
-        }
-        m_nodes[at].count = count;
-        m_nodes[at].end = quint32(m_nodes.size());
+            string();
+            if (!take(':'))
+                unexpected();
+            skipSpace();
+            value(depth);
+        });
     }
 
     void array(int depth)
     {
+        container(depth, Type::Array, ']', [this, depth] {
+            skipSpace();
+            value(depth);
+        });
+    }
+
+    // An object or an array: its members or elements, separated by commas.
+    template <class Member>
+    void container(int depth, Type type, char close, Member member)
+    {
         checkDepth(depth);
-        const quint32 at = add(Type::Array);
-        ++m_p; // '['
+        const quint32 at = add(type);
+        ++m_p; // '{' or '['
         quint32 count = 0;
-        if (!take(']')) {
+        if (!take(close)) {
             do {
-                skipSpace();
-                value(depth);
+                member();
                 ++count;
             } while (take(','));
-            if (!take(']'))
+            if (!take(close))
                 unexpected();
         }
         m_nodes[at].count = count;
