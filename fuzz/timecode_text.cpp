@@ -19,8 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)rate.label();
         const std::optional<qint64> frames = Timecode::frames(text, rate);
         if (frames) {
+            // Parts may be negative, and a count is shown wrapped into one day.
+            const qint64 n = rate.nominal();
+            const qint64 day = n * 86400 - (rate.countsDropFrame() ? (n == 30 ? 2592 : 5184) : 0);
+            const qint64 wrapped = ((*frames % day) + day) % day;
             const QString back = Timecode::string(*frames, rate);
-            if (Timecode::frames(back, rate) != frames)
+            if (Timecode::frames(back, rate) != wrapped)
                 std::abort(); // a timecode does not read back to its frame count
             (void)Timecode::string(seconds, *frames, rate);
         }
