@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -30,18 +31,21 @@ inline QString vocabulary(quint32 n, bool english)
     return QString::fromUtf8(english ? en[n % 25] : fr[n % 25]);
 }
 
-inline Transcript threeHours()
+// An interview of `words` words at the three-hour interview's pace (about
+// 67 words a paragraph, 2.5 words a second), translated sentence by sentence.
+inline Transcript interview(int words)
 {
+    const int paragraphs = std::max(1, int(qint64(words) * paragraphCount / wordCount));
     Transcript t;
     t.language = QStringLiteral("fr");
     t.translationLanguage = QStringLiteral("en");
     quint32 seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     int word = 0;
-    for (int p = 0; p < paragraphCount; ++p) {
+    for (int p = 0; p < paragraphs; ++p) {
         Paragraph paragraph;
         paragraph.speakerID = p % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
-        const int count = wordCount / paragraphCount + (p < wordCount % paragraphCount ? 1 : 0);
+        const int count = words / paragraphs + (p < words % paragraphs ? 1 : 0);
         QList<TranslatedSentence> sentences;
         for (int w = 0; w < count; ++w, ++word) {
             const double start = word * secondsPerWord;
@@ -63,6 +67,18 @@ inline Transcript threeHours()
         t.paragraphs.append(paragraph);
     }
     return t;
+}
+
+inline Transcript threeHours()
+{
+    return interview(wordCount);
+}
+
+// The sizes the editor benchmarks report: a short interview, three hours, eleven hours.
+inline void wordCounts(benchmark::internal::Benchmark *b)
+{
+    for (int words : {1000, wordCount, 100000})
+        b->Arg(words);
 }
 
 // Wall time of one call of `work`, in seconds.

@@ -1,7 +1,10 @@
-// The editor's text with a 3-hour interview (27,000 words in 400 paragraphs,
-// translated): loading it into a QTextDocument, and one read-back after a
-// keystroke. Each is also reported as a ratio to the same work on a plain
-// QTextDocument of the same characters (counter "ratio_to_plain").
+// The editor's text without a view, at 1,000, 27,000 (three hours) and
+// 100,000 words, translated: loading a transcript into a QTextDocument, and
+// the read-back that follows a one-word edit (what runs 0.35 s after the
+// user stops typing). Each reports its cost per word ("us_per_word") and its
+// ratio to the same work on a plain QTextDocument of the same characters
+// ("ratio_to_plain"): a one-word edit's read-back should not grow with the
+// document, so its cost per word falls as the document grows.
 
 #include "BenchData.h"
 #include "editor/TranscriptText.h"
@@ -17,13 +20,6 @@
 namespace {
 
 using BenchData::seconds;
-using BenchData::threeHours;
-
-const Transcript &transcript()
-{
-    static const Transcript t = threeHours();
-    return t;
-}
 
 const QList<Speaker> speakers{{QStringLiteral("S1"), QStringLiteral("Anne"), 0},
                               {QStringLiteral("S2"), QStringLiteral("Bruno"), 1}};
@@ -49,11 +45,19 @@ qsizetype scan(const QTextDocument &document)
     return seen;
 }
 
+void report(benchmark::State &state, double total, double plainTotal)
+{
+    const double words = double(state.range(0));
+    state.counters["ratio_to_plain"] = total / plainTotal;
+    state.counters["plain_ms"] = benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["us_per_word"] = benchmark::Counter(total * 1e6 / words, benchmark::Counter::kAvgIterations);
+}
+
 void BM_LoadTranscript(benchmark::State &state)
 {
+    const Transcript t = BenchData::interview(int(state.range(0)));
     const EditorTextOptions o = options();
-    const Transcript &t = transcript();
-    double loadTotal = 0;
+    double total = 0;
     double plainTotal = 0;
     for (auto _ : state) {
         QTextDocument document;
@@ -61,42 +65,40 @@ void BM_LoadTranscript(benchmark::State &state)
         const QString raw = document.toRawText();
         QTextDocument plain;
         plainTotal += seconds([&] { QTextCursor(&plain).insertText(raw); });
-        loadTotal += load;
+        total += load;
         state.SetIterationTime(load);
     }
-    state.counters["ratio_to_plain"] = loadTotal / plainTotal;
-    state.counters["plain_ms"] = benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
+    report(state, total, plainTotal);
 }
 
-void BM_ReadBackAfterKeystroke(benchmark::State &state)
+void BM_ReadBackAfterOneWordEdit(benchmark::State &state)
 {
+    const Transcript t = BenchData::interview(int(state.range(0)));
     QTextDocument document;
-    TranscriptText::load(document, transcript(), speakers, options());
+    TranscriptText::load(document, t, speakers, options());
     QTextDocument plain;
     QTextCursor(&plain).insertText(document.toRawText());
     const int middle = int(document.toRawText().indexOf(QLatin1Char(' '), document.characterCount() / 2));
-    double readTotal = 0;
+    double total = 0;
     double plainTotal = 0;
     for (auto _ : state) {
         QTextCursor cursor(&document);
         cursor.setPosition(middle);
-        cursor.insertText(QStringLiteral("x"));
-        const double read = seconds([&] {
-            benchmark::DoNotOptimize(TranscriptText::readBack(document, transcript(), speakers, true));
-        });
+        cursor.insertText(QStringLiteral(" mot"));
+        const double read = seconds([&] { benchmark::DoNotOptimize(TranscriptText::readBack(document, t, speakers, true)); });
         plainTotal += seconds([&] { benchmark::DoNotOptimize(scan(plain)); });
-        readTotal += read;
+        total += read;
         state.SetIterationTime(read);
-        cursor.deletePreviousChar();
+        cursor.setPosition(middle + 4, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
-    state.counters["ratio_to_plain"] = readTotal / plainTotal;
-    state.counters["plain_ms"] = benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
+    report(state, total, plainTotal);
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadTranscript)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBackAfterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTranscript)->Apply(BenchData::wordCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBackAfterOneWordEdit)->Apply(BenchData::wordCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

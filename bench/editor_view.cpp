@@ -1,7 +1,9 @@
-// The editor as the user meets it: a 3-hour interview (27,000 words in 400
-// paragraphs, translated) opened into the shown text view, up to its first
-// painted screen (grabbed). Reported with its ratio to the same characters set into a
-// plain QTextEdit and grabbed (counter "ratio_to_plain").
+// The editor as the user meets it, at 1,000, 27,000 (three hours) and 100,000
+// words, translated: from a closed editor, the text view made (as the editor
+// screen makes it), the item opened and the view shown up to its first
+// painted screen (grabbed). Reported per word ("us_per_word") and as a ratio
+// to the same characters set into a plain QTextEdit and grabbed
+// ("ratio_to_plain"); "paint_ms" is the first paint alone.
 
 #include "BenchData.h"
 #include "base/Settings.h"
@@ -19,9 +21,8 @@
 namespace {
 
 using BenchData::seconds;
-using BenchData::threeHours;
 
-void BM_OpenInTextView(benchmark::State &state)
+void BM_OpenFromClosedEditor(benchmark::State &state)
 {
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.conf")));
@@ -29,47 +30,54 @@ void BM_OpenInTextView(benchmark::State &state)
     const QUuid project = store.createProject(QStringLiteral("Bench")).id;
     MediaItem item;
     item.status = MediaStatus::Ready;
-    item.transcript = threeHours();
+    item.transcript = BenchData::interview(int(state.range(0)));
     item.speakers = {{QStringLiteral("S1"), QStringLiteral("Anne"), 0}, {QStringLiteral("S2"), QStringLiteral("Bruno"), 1}};
     store.addMedia(item, project);
-
     EditorController editor(store, settings);
-    TranscriptTextView view(&editor);
-    view.resize(1000, 800);
-    view.show();
-    editor.open(project, item.id);
-    const QString raw = editor.document()->toRawText();
-    QString plainText = raw;
-    plainText.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    QTextEdit plain;
-    plain.resize(1000, 800);
-    plain.show();
 
-    double loadTotal = 0;
+    QString plainText;
+    double total = 0;
     double paintTotal = 0;
     double plainTotal = 0;
     for (auto _ : state) {
+        editor.close();
         double paint = 0;
-        const double load = seconds([&] {
-            editor.reloadText();
-            paint = seconds([&] { benchmark::DoNotOptimize(view.grab()); });
+        std::unique_ptr<TranscriptTextView> view;
+        const double open = seconds([&] {
+            view = std::make_unique<TranscriptTextView>(&editor);
+            view->resize(1000, 800);
+            editor.open(project, item.id);
+            view->show();
+            paint = seconds([&] { benchmark::DoNotOptimize(view->grab()); });
         });
-        paintTotal += paint;
+        if (plainText.isEmpty()) {
+            plainText = editor.document()->toRawText();
+            plainText.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        }
         plainTotal += seconds([&] {
+            QTextEdit plain;
+            plain.resize(1000, 800);
             plain.setPlainText(plainText);
+            plain.show();
             benchmark::DoNotOptimize(plain.grab());
         });
-        loadTotal += load;
-        state.SetIterationTime(load);
+        paintTotal += paint;
+        total += open;
+        state.SetIterationTime(open);
+        view.reset();
+        // What the event loop does once the text is on screen (the previous text freed).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    state.counters["ratio_to_plain"] = loadTotal / plainTotal;
+    const double words = double(state.range(0));
+    state.counters["ratio_to_plain"] = total / plainTotal;
     state.counters["plain_ms"] = benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paintTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["us_per_word"] = benchmark::Counter(total * 1e6 / words, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenInTextView)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFromClosedEditor)->Apply(BenchData::wordCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -4,6 +4,7 @@
 // 1.05. Also reports the stage's speed as a multiple of real time and the
 // memory peak.
 
+#include "StageRun.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/ToolProcess.h"
 
@@ -67,23 +68,10 @@ MediaItem item()
 
 void runStage(const MediaItem &m, const QString &dir)
 {
-    QEventLoop loop;
-    std::exception_ptr error;
     int updates = 0;
     Proxy::Callbacks callbacks;
     callbacks.progress = [&](double) { ++updates; };
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            co_await Proxy::makeProxy(m, dir, QDir(dir).filePath(QStringLiteral("audio16k.wav")), callbacks);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto task = body();
-    loop.exec();
-    if (error)
-        std::rethrow_exception(error);
+    runToEnd([&] { return Proxy::makeProxy(m, dir, QDir(dir).filePath(QStringLiteral("audio16k.wav")), callbacks); });
 }
 
 void byHand(const MediaItem &m, const QString &dir)

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/CentralScreen.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "base/L.h"
@@ -17,6 +18,13 @@ AppModel &AppModel::shared()
 AppModel::AppModel(ProjectStore &store, ToastCenter &toasts, QObject *parent)
     : QObject(parent), m_store(store), m_toasts(toasts), m_editor(new EditorController(store, this))
 {
+    // A closed editor keeps no ids, so whatever is typed into it is never
+    // stored: the central area must stop showing it and fall back to the
+    // project screen.
+    connect(m_editor, &EditorController::openChanged, this, [this] {
+        if (!m_editor->mediaID() && centralScreen(m_store) == CentralScreen::Editor)
+            m_store.setSelectedMediaID(std::nullopt);
+    });
 }
 
 AppModel::~AppModel() = default;

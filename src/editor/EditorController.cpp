@@ -50,18 +50,23 @@ EditorController::~EditorController()
 
 void EditorController::setUp()
 {
-    // The document reports the position of a change only once it has a layout.
-    m_document->documentLayout();
-    m_document->setUndoRedoEnabled(true);
+    attachDocument(m_document);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(kRebuildDelayMs);
     connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { rebuild(true); });
-    connect(m_document, &QTextDocument::contentsChange, this, &EditorController::onContentsChange);
     connect(m_player, &PlayerController::timeChanged, this, &EditorController::timeChanged);
     connect(&m_store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
         if (m_projectID == project && m_mediaID == media)
             refreshOpenItem();
     });
+}
+
+void EditorController::attachDocument(QTextDocument *document)
+{
+    // The document reports the position of a change only once it has a layout.
+    document->documentLayout();
+    document->setUndoRedoEnabled(true);
+    connect(document, &QTextDocument::contentsChange, this, &EditorController::onContentsChange);
 }
 
 // --- The open item ---------------------------------------------------------
@@ -215,18 +220,38 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
     options.style = m_style;
     options.showTranslation = settings.showTranslation();
 
-    ++m_internal;
-    ReadBackResult result = TranscriptText::load(*m_document, item ? item->transcript : std::nullopt,
-                                                 item ? item->speakers : QList<Speaker>{}, options);
-    --m_internal;
+    // Filled while no view lays it out; the view then lays it out lazily,
+    // from the top, as it is shown. A fresh document also starts with an
+    // empty undo history and its caret at the start.
+    auto *fresh = new QTextDocument(this);
+    TranscriptText::fill(*fresh, item ? item->transcript : std::nullopt, options);
+    QTextDocument *old = std::exchange(m_document, fresh);
     applyFrameMargins();
+    attachDocument(fresh);
+    ReadBackResult result = TranscriptText::readBack(*fresh, item ? item->transcript : std::nullopt,
+                                                     item ? item->speakers : QList<Speaker>{},
+                                                     options.showTranslation);
+    m_inserted.clear();
+    m_inputStep = QTextCursor();
+    m_userInput = 0;
     m_currentWord.reset();
     m_currentTransWord.reset();
+    emit documentReplaced(fresh);
+    old->disconnect(this);
+    // Freeing a long text takes a while: after the new one is on screen.
+    old->deleteLater();
 
     // The load's own read-back stands for rebuild(false): nothing is stored.
     m_maps = std::move(result.maps);
+    m_mapsStale = false;
     m_highlights = result.transcript.highlightRuns();
     m_uncertainCount = result.uncertainCount;
+    if (!m_searchQuery.isEmpty())
+        applySearch(false);
+    // A new text starts with the caret at its top.
+    m_textSelection = {};
+    emit selectRequested(m_textSelection);
+    selectionChanged();
     ++m_revision;
     emit textLoaded();
     emit underlineChanged();
@@ -240,8 +265,11 @@ void EditorController::rebuild(bool save)
     ReadBackResult result = TranscriptText::readBack(*m_document, stored, item ? item->speakers : QList<Speaker>{},
                                                      showTranslation());
     m_maps = std::move(result.maps);
+    m_mapsStale = false;
     m_highlights = result.transcript.highlightRuns();
     m_uncertainCount = result.uncertainCount;
+    if (!m_searchQuery.isEmpty())
+        applySearch(false);
     if (save && m_projectID && m_mediaID && item && item->transcript) {
         m_store.mutateMedia(*m_projectID, *m_mediaID, true,
                             [transcript = std::move(result.transcript)](MediaItem &media) {
@@ -270,6 +298,7 @@ void EditorController::scheduleRebuild()
 void EditorController::onContentsChange(int position, int removed, int added)
 {
     Q_UNUSED(removed);
+    m_mapsStale = true;
     if (m_internal > 0)
         return;
     if (m_userInput > 0 && added > 0) {
@@ -426,15 +455,3 @@ void EditorController::setEditMode(bool on)
     emit editModeChanged(on);
 }
 
-// --- Operations of the editor that other screens call ---------------------
-
-void EditorController::requestFocusSearch()
-{
-    emit focusSearchRequested();
-}
-
-void EditorController::searchNext(int) {}
-void EditorController::nextUncertain() {}
-void EditorController::copyWithTimecode() { flushPendingRebuild(); }
-void EditorController::toggleHighlight() { flushPendingRebuild(); }
-void EditorController::exportClip() { flushPendingRebuild(); }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,20 @@ class ProjectStore;
 class QKeyEvent;
 class QTextDocument;
 class Settings;
+
+// A span of media time, in seconds.
+struct TimeSpan {
+    double start = 0;
+    double end = 0;
+    bool operator==(const TimeSpan &) const = default;
+};
+
+// The words a character range touches: indexes into EditorMaps::words.
+struct WordSpan {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    bool operator==(const WordSpan &) const = default;
+};
 
 // The one transcript editor of the application. It owns the player and the
 // text of the open media item (a QTextDocument with the word maps); a text
@@ -36,6 +51,8 @@ public:
     ~EditorController() override;
 
     PlayerController *player() const { return m_player; }
+    // The text of the open item. Every load makes a new document (filled
+    // before any view lays it out) and announces it with documentReplaced.
     QTextDocument *document() const { return m_document; }
 
     std::optional<QUuid> projectID() const { return m_projectID; }
@@ -62,6 +79,9 @@ public:
     virtual void rebuild(bool save);
 
     const EditorMaps &maps() const { return m_maps; }
+    // Reads the text back (without storing: the edit stays pending) when an
+    // edit left the maps behind, so that they describe the text as it is.
+    void refreshMaps();
     const QList<HighlightRun> &highlights() const { return m_highlights; }
     qsizetype uncertainCount() const { return m_uncertainCount; }
     int revision() const { return m_revision; }
@@ -103,12 +123,76 @@ public:
     bool editMode() const { return m_editMode; }
     void setEditMode(bool on);
 
-    void requestFocusSearch();
-    void searchNext(int step);
-    void nextUncertain();
-    void copyWithTimecode();
+    // --- Selection, highlights and search ---
+    // The words a character range touches; a caret touches the word it sits
+    // in or before, not the one it follows.
+    std::optional<WordSpan> wordSpan(TextRange range) const;
+    // The media time a character range covers, widened by the translated
+    // sentences it overlaps; nothing when it covers no time.
+    std::optional<TimeSpan> timeRange(TextRange range) const;
+    // The text view's selection (document positions), kept in step by the view.
+    TextRange textSelection() const { return m_textSelection; }
+    void setTextSelection(TextRange range);
+    // Selects a range in the text (the view follows through selectRequested).
+    void selectText(TextRange range);
+    // The time span of the selected words, or nothing.
+    std::optional<TimeSpan> selection() const { return m_selection; }
+    // Recomputes selection() from the text selection.
+    void selectionChanged();
+    // Highlights the selected words, or removes their highlight when all of
+    // them are highlighted: one undo step, stored at once.
     void toggleHighlight();
+
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    // Every match of the query (case and accents ignored), in text order.
+    const QList<TextRange> &searchMatches() const { return m_searchMatches; }
+    qsizetype searchIndex() const { return m_searchIndex; }
+    void setSearchIndex(qsizetype index);
+    // Finds and colours the matches; with scroll, reveals the current one.
+    void applySearch(bool scroll);
+    // +1 next, -1 previous, wrapping at both ends.
+    void searchNext(int step);
+    // Brings a range into view and seeks to the first word ending after its start.
+    void reveal(TextRange range);
+    // Selects a highlighted passage of the highlights list and seeks to it.
+    void select(const HighlightRun &run);
+    // The search field takes the focus when this is set; it sets it back.
+    bool focusSearch() const { return m_focusSearch; }
+    void setFocusSearch(bool on);
+    void requestFocusSearch() { setFocusSearch(true); }
+
+    // --- Uncertain words and removed passages ---
+    // Selects and reveals the next uncertain stretch after the selection,
+    // wrapping around; a toast when there is none.
+    void nextUncertain();
+    // Puts a passage removed by quality control back into the transcript as
+    // uncertain words and drops it from the report.
+    void restore(const QCItem &passage);
+
+    // --- Copy and clip export ---
+    // The selection as plain text framed by its timecodes, on the clipboard.
+    void copyWithTimecode();
+    // What copyWithTimecode() puts on the clipboard, or nothing when it copies nothing.
+    std::optional<QString> timecodeCopyText();
+    // The transcript characters of a range, without its translation lines.
+    QString originalText(TextRange range) const;
+    // Hands the selection's time span to the clip exporter.
     void exportClip();
+    using ClipExporter = std::function<void(const QUuid &project, const MediaItem &media, double start, double end)>;
+    void setClipExporter(ClipExporter exporter) { m_clipExporter = std::move(exporter); }
+
+    // --- Speakers ---
+    // Gives a paragraph (index into maps().paragraphs) a speaker: one undo
+    // step, stored at once.
+    void setSpeaker(qsizetype paragraph, const QString &speakerId);
+    // Creates the next speaker ("S" + n) and gives it the paragraph; its id.
+    std::optional<QString> assignNewSpeaker(qsizetype paragraph);
+    void renameSpeaker(const QString &speakerId, const QString &name);
+    // Seeks to the paragraph's start, then plays or pauses.
+    void playFromParagraph(qsizetype paragraph);
+    // The speaker a new one gets after these.
+    static Speaker newSpeaker(const QList<Speaker> &speakers);
 
 public slots:
     // The processing job is about to replace, or has replaced, a transcript.
@@ -119,6 +203,19 @@ signals:
     void openChanged();
     void editModeChanged(bool on);
     void focusSearchRequested();
+    void focusSearchChanged(bool on);
+    // The time span of the selection changed (selection()).
+    void selectionUpdated();
+    // The view should select this range (and scroll it into view).
+    void selectRequested(TextRange range);
+    // The view should bring this range into view and flash it.
+    void revealRequested(TextRange range);
+    // The view should take the keyboard focus (a highlighted passage was chosen).
+    void focusTextRequested();
+    // Matches, current match or query changed.
+    void searchChanged();
+    // A load made a new document: views show it instead (the old one goes away).
+    void documentReplaced(QTextDocument *document);
     // A new text was installed (the view scrolls to the top).
     void textLoaded();
     // A read-back refreshed the maps, highlights and uncertain count.
@@ -134,6 +231,7 @@ protected:
 
 private:
     void setUp();
+    void attachDocument(QTextDocument *document);
     void loadText(const std::optional<MediaItem> &item);
     void applyFrameMargins();
     void onContentsChange(int position, int removed, int added);
@@ -142,6 +240,8 @@ private:
     void updateTranslatedWord(double t);
     void refreshOpenItem();
     void setIds(const std::optional<QUuid> &project, const std::optional<QUuid> &media);
+    // Runs an attribute change of the editor's own as one undo step and stores it at once.
+    void changeAttributes(const std::function<void()> &change);
 
     ProjectStore &m_store;
     Settings *m_settings;
@@ -167,6 +267,14 @@ private:
     int m_userInput = 0;
     QList<QTextCursor> m_inserted;
     QTextCursor m_inputStep; // holds the undo step of the outermost input scope
+    bool m_mapsStale = false;
+    TextRange m_textSelection;
+    std::optional<TimeSpan> m_selection;
+    QString m_searchQuery;
+    QList<TextRange> m_searchMatches;
+    qsizetype m_searchIndex = 0;
+    bool m_focusSearch = false;
+    ClipExporter m_clipExporter;
     std::optional<TextRange> m_currentWord;
     std::optional<TextRange> m_currentTransWord;
     bool m_autoScroll = true;

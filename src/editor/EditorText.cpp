@@ -8,14 +8,19 @@
 
 namespace {
 
-// The runs of one block, its break included when another block follows.
-void appendBlockRuns(const QTextBlock &block, QList<EditorText::Run> &runs)
+// The runs of one block, its break included when another block follows;
+// positions less origin.
+void appendBlockRuns(const QTextBlock &block, QList<EditorText::Run> &runs, qsizetype origin = 0)
 {
+    // A block's fragments follow each other: their positions are summed
+    // here rather than looked up one by one in the document.
+    qsizetype position = block.position() - origin;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
-        const TextRange range{fragment.position(), fragment.length()};
+        const TextRange range{position, fragment.length()};
+        position += range.length;
         if (!runs.isEmpty() && runs.last().range.end() == range.location
             && runs.last().format == fragment.charFormat()) {
             runs.last().range.length += range.length;
@@ -26,7 +31,7 @@ void appendBlockRuns(const QTextBlock &block, QList<EditorText::Run> &runs)
     const QTextBlock next = block.next();
     if (next.isValid()) {
         // The break's format is the next block's character format.
-        runs.append({{block.position() + block.length() - 1, 1}, next.charFormat()});
+        runs.append({{block.position() + block.length() - 1 - origin, 1}, next.charFormat()});
     }
 }
 
@@ -54,6 +59,17 @@ EditorText::EditorText(const QTextDocument &document)
         const qsizetype breakLength = block.next().isValid() ? 1 : 0;
         m_paragraphs.append(TextParagraph{{start, length}, {start, length + breakLength}});
     }
+}
+
+EditorText::EditorText(const QTextBlock &block)
+    : m_text(block.text())
+{
+    appendBlockRuns(block, m_runs, block.position());
+    const qsizetype length = m_text.size();
+    const bool hasBreak = block.next().isValid();
+    if (hasBreak)
+        m_text.append(QChar::ParagraphSeparator);
+    m_paragraphs.append(TextParagraph{{0, length}, {0, length + (hasBreak ? 1 : 0)}});
 }
 
 qsizetype EditorText::runIndexAt(qsizetype index) const

@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+class QTextBlock;
 class QTextDocument;
 
 // The attributed-text view of a QTextDocument that the editor works with:
@@ -20,6 +21,9 @@ class EditorText
 {
 public:
     explicit EditorText(const QTextDocument &document);
+    // One block (paragraph) alone, in positions counted from its start: its
+    // characters, then its break when another block follows.
+    explicit EditorText(const QTextBlock &block);
 
     struct Run {
         TextRange range;

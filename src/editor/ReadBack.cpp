@@ -2,8 +2,10 @@
 #include "editor/TranscriptText.h"
 #include "model/Blanks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -38,19 +40,27 @@ struct ReadParagraph {
     QList<QUuid> ids;             // every paragraph id its text carries, in order
 };
 
+// What one block (text paragraph) reads as, in positions counted from the
+// block's start. Kept on the block until a change touches it, so that a
+// read-back after an edit reads only the blocks the edit touched.
+struct BlockRead : QTextBlockUserData {
+    EditorMaps maps; // words, translation ranges, sentences, translated words of this block
+    ReadParagraph paragraph; // speaker: the block's own, empty when it carries none
+    qsizetype length = 0;
+};
+
 class Reader
 {
 public:
-    Reader(const EditorText &text, QString speaker)
+    explicit Reader(const EditorText &text)
         : m_text(text)
-        , m_speaker(std::move(speaker))
     {
     }
 
     void paragraph(const EditorText::TextParagraph &paragraph);
 
     EditorMaps maps;
-    QList<ReadParagraph> read;
+    ReadParagraph out;
 
 private:
     void sentences(TextRange content, ReadParagraph &out);
@@ -59,27 +69,20 @@ private:
     void words(TextRange content, ReadParagraph &out);
 
     const EditorText &m_text;
-    QString m_speaker;
 };
 
 void Reader::paragraph(const EditorText::TextParagraph &paragraph)
 {
-    ReadParagraph out;
     sentences(paragraph.content, out);
     translatedWords(paragraph.content);
     if (paragraph.enclosing.length > 0) {
         const QVariant speaker = m_text.attribute(plSpeaker, paragraph.enclosing.location);
         if (speaker.typeId() == QMetaType::QString)
-            m_speaker = speaker.toString();
+            out.speaker = speaker.toString();
     }
-    out.speaker = m_speaker;
-    const qsizetype firstWord = maps.words.size();
     words(paragraph.content, out);
-    maps.paragraphs.append({paragraph.content, m_speaker, 0, firstWord, maps.words.size() - firstWord});
-    if (!out.words.isEmpty()) {
+    if (!out.words.isEmpty())
         paragraphIds(paragraph.content, out);
-        read.append(std::move(out));
-    }
 }
 
 void Reader::sentences(TextRange content, ReadParagraph &out)
@@ -258,6 +261,41 @@ std::optional<QList<TranslatedSentence>> hiddenTranslation(const ReadParagraph &
     return translation;
 }
 
+// The block's read, from its cache or read now and cached.
+const BlockRead &blockRead(QTextBlock block)
+{
+    if (auto *cached = static_cast<BlockRead *>(block.userData()))
+        return *cached;
+    const EditorText text(block);
+    Reader reader(text);
+    reader.paragraph(text.paragraphs().first());
+    auto *part = new BlockRead;
+    part->maps = std::move(reader.maps);
+    part->paragraph = std::move(reader.out);
+    part->length = text.paragraphs().first().content.length;
+    block.setUserData(part); // the block owns it
+    return *part;
+}
+
+// Forgets the reads of the blocks a change touched (text or formats).
+void watchChanges(const QTextDocument &document)
+{
+    static const char *const watched = "plReadCacheWatched";
+    if (document.property(watched).toBool())
+        return;
+    auto &doc = const_cast<QTextDocument &>(document);
+    doc.setProperty(watched, true);
+    doc.documentLayout(); // a document reports where a change is only once it has a layout
+    QObject::connect(&doc, &QTextDocument::contentsChange, &doc, [&doc](int position, int, int added) {
+        const QTextBlock last = doc.findBlock(position + added);
+        for (QTextBlock block = doc.findBlock(position); block.isValid(); block = block.next()) {
+            block.setUserData(nullptr);
+            if (block == last)
+                break;
+        }
+    });
+}
+
 } // namespace
 
 namespace TranscriptText {
@@ -265,20 +303,47 @@ namespace TranscriptText {
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
                         const QList<Speaker> &speakers, bool showTranslation)
 {
-    const EditorText text(document);
-    Reader reader(text, speakers.isEmpty() ? QStringLiteral("S1") : speakers.first().id);
-    for (const auto &paragraph : text.paragraphs())
-        reader.paragraph(paragraph);
+    watchChanges(document);
+    QString speaker = speakers.isEmpty() ? QStringLiteral("S1") : speakers.first().id;
+    EditorMaps built;
+    built.words.reserve(document.characterCount() / 5);
+    built.transWords.reserve(document.characterCount() / 6);
+    QList<ReadParagraph> read;
+    read.reserve(document.blockCount());
+    built.paragraphs.reserve(document.blockCount());
+    qsizetype origin = 0; // blocks follow each other: positions are summed
+    for (QTextBlock block = document.begin(); block.isValid(); origin += block.length(), block = block.next()) {
+        const BlockRead &part = blockRead(block);
+        const auto shifted = [origin](TextRange r) { return TextRange{r.location + origin, r.length}; };
+        for (const WordRef &w : part.maps.transRefs)
+            built.transRefs.append({shifted(w.range), w.start, w.end, w.highlighted});
+        for (const TextRange &r : part.maps.translationRanges)
+            built.translationRanges.append(shifted(r));
+        for (const WordRef &w : part.maps.transWords)
+            built.transWords.append({shifted(w.range), w.start, w.end, w.highlighted});
+        if (!part.paragraph.speaker.isEmpty())
+            speaker = part.paragraph.speaker;
+        const qsizetype firstWord = built.words.size();
+        for (const WordRef &w : part.maps.words)
+            built.words.append({shifted(w.range), w.start, w.end, w.highlighted});
+        built.paragraphs.append({{origin, part.length}, speaker, 0, firstWord, built.words.size() - firstWord});
+        if (!part.paragraph.words.isEmpty()) {
+            read.append(part.paragraph);
+            read.last().speaker = speaker;
+        }
+    }
 
     ReadBackResult result;
-    EditorMaps &maps = result.maps;
-    maps = std::move(reader.maps);
-    interpolate(maps.words);
-    for (ParaInfo &info : maps.paragraphs)
-        info.start = info.wordCount >= 1 ? maps.words[info.firstWord].start : 0;
+    interpolate(built.words);
+    for (ParaInfo &info : built.paragraphs)
+        info.start = info.wordCount >= 1 ? built.words[info.firstWord].start : 0;
     const auto byStart = [](const WordRef &a, const WordRef &b) { return a.start < b.start; };
-    std::stable_sort(maps.transRefs.begin(), maps.transRefs.end(), byStart);
-    std::stable_sort(maps.transWords.begin(), maps.transWords.end(), byStart);
+    // Already in order but where an edit moved times around: sort only then.
+    for (QList<WordRef> *list : {&built.transRefs, &built.transWords}) {
+        if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
+            std::stable_sort(list->begin(), list->end(), byStart);
+    }
+    result.maps = std::move(built);
 
     QHash<QUuid, const Paragraph *> storedById;
     if (stored) {
@@ -286,31 +351,42 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
             storedById.insert(paragraph.id, &paragraph);
     }
     QHash<QUuid, qsizetype> owner;
-    const QList<QUuid> ids = settleIds(reader.read, owner);
+    const QList<QUuid> ids = settleIds(read, owner);
     QSet<QUuid> absorbed;
     qsizetype wordIndex = 0;
     Transcript &transcript = result.transcript;
     transcript.language = stored ? stored->language : QStringLiteral("?");
     transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
-    transcript.paragraphs.reserve(reader.read.size());
-    for (qsizetype i = 0; i < reader.read.size(); ++i) {
-        ReadParagraph &read = reader.read[i];
+    const EditorMaps &maps = result.maps;
+    transcript.paragraphs.reserve(read.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        ReadParagraph &paragraphRead = read[i];
         Paragraph paragraph;
         paragraph.id = ids[i];
-        paragraph.speakerID = read.speaker;
-        paragraph.words = std::move(read.words);
-        for (Word &word : paragraph.words) {
-            word.start = maps.words[wordIndex].start;
-            word.end = maps.words[wordIndex].end;
-            ++wordIndex;
-            if (word.uncertain)
+        paragraph.speakerID = paragraphRead.speaker;
+        paragraph.words = std::move(paragraphRead.words);
+        // The words' list is shared with the paragraph's cached read: copied
+        // only when interpolation gave one of its words new times.
+        const QList<Word> &words = std::as_const(paragraph.words);
+        bool retimed = false;
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            const WordRef &ref = maps.words[wordIndex + w];
+            retimed = retimed || words[w].start != ref.start || words[w].end != ref.end;
+            if (words[w].uncertain)
                 ++result.uncertainCount;
         }
+        if (retimed) {
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                paragraph.words[w].start = maps.words[wordIndex + w].start;
+                paragraph.words[w].end = maps.words[wordIndex + w].end;
+            }
+        }
+        wordIndex += words.size();
         if (showTranslation) {
-            if (!read.sentences.isEmpty())
-                paragraph.translation = std::move(read.sentences);
+            if (!paragraphRead.sentences.isEmpty())
+                paragraph.translation = std::move(paragraphRead.sentences);
         } else {
-            paragraph.translation = hiddenTranslation(read, ids[i], storedById, owner, absorbed);
+            paragraph.translation = hiddenTranslation(paragraphRead, ids[i], storedById, owner, absorbed);
         }
         transcript.paragraphs.append(std::move(paragraph));
     }

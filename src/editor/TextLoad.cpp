@@ -149,6 +149,12 @@ namespace TranscriptText {
 ReadBackResult load(QTextDocument &document, const std::optional<Transcript> &transcript,
                     const QList<Speaker> &speakers, const EditorTextOptions &options)
 {
+    fill(document, transcript, options);
+    return readBack(document, transcript, speakers, options.showTranslation);
+}
+
+void fill(QTextDocument &document, const std::optional<Transcript> &transcript, const EditorTextOptions &options)
+{
     // Built without undo records; turning undo back on starts an empty
     // history, so an undo never goes back across a load.
     document.setUndoRedoEnabled(false);
@@ -176,7 +182,6 @@ ReadBackResult load(QTextDocument &document, const std::optional<Transcript> &tr
     cursor.endEditBlock();
     document.setUndoRedoEnabled(true);
     document.setModified(false);
-    return readBack(document, transcript, speakers, options.showTranslation);
 }
 
 } // namespace TranscriptText

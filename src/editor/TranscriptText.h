@@ -25,6 +25,10 @@ namespace TranscriptText {
 ReadBackResult load(QTextDocument &document, const std::optional<Transcript> &transcript,
                     const QList<Speaker> &speakers, const EditorTextOptions &options);
 
+// The first half of load: the text alone, nothing read back. Filling a
+// document that no view shows yet costs no layout at all.
+void fill(QTextDocument &document, const std::optional<Transcript> &transcript, const EditorTextOptions &options);
+
 // Reads the document back into paragraphs of timed words with speakers,
 // flags and translations. `stored` is the transcript as last stored: its
 // language, and, with translation lines hidden, the translations of the

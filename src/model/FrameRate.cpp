@@ -125,6 +125,14 @@ QString FrameRate::label() const
     return text;
 }
 
+bool FrameRate::offersDropFrame() const
+{
+    if (den != 1001)
+        return false;
+    const qint64 n = nominal();
+    return n == 30 || n == 60;
+}
+
 bool FrameRate::countsDropFrame() const
 {
     if (!dropFrame)

@@ -23,6 +23,8 @@ struct FrameRate {
     QString label() const;
     // True when drop-frame counting applies (dropFrame at nominal 30 or 60).
     bool countsDropFrame() const;
+    // 29.97 and 59.94 (den 1001): shown with or without drop frame.
+    bool offersDropFrame() const;
 
     // Reads "30000/1001" as the probe writes it.
     static std::optional<FrameRate> parse(const std::optional<QString> &text);

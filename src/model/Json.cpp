@@ -294,6 +294,8 @@ QCReport readQCReport(const O &o)
     qc.languageProbability = m.optReal("languageProbability"_L1);
     qc.removed = list(m, "removed"_L1, readQCItem<O>);
     qc.uncertainWords = m.integer("uncertainWords"_L1);
+    qc.speechEngine = m.optText("speechEngine"_L1);
+    qc.transcriptionEngine = m.optText("transcriptionEngine"_L1);
     return qc;
 }
 

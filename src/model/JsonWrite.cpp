@@ -254,9 +254,13 @@ void fields(Out &o, const QCReport &qc)
     if (qc.languageProbability)
         o.real("languageProbability"_L1, *qc.languageProbability);
     o.list("removed"_L1, qc.removed);
+    if (qc.speechEngine)
+        o.text("speechEngine"_L1, *qc.speechEngine);
     o.integer("speechRegions"_L1, qc.speechRegions);
     o.real("speechSeconds"_L1, qc.speechSeconds);
     o.real("totalSeconds"_L1, qc.totalSeconds);
+    if (qc.transcriptionEngine)
+        o.text("transcriptionEngine"_L1, *qc.transcriptionEngine);
     o.integer("uncertainWords"_L1, qc.uncertainWords);
 }
 

@@ -83,6 +83,8 @@ public:
     QStringList unreadableFolders() const { return m_unreadable; }
     // Blocks until every document write of every store has ended (tests).
     static void waitForSaves();
+    // True while the project's folder is being moved (until moveEnded).
+    bool isMoving(const QUuid &project) const { return m_moves.contains(project); }
 
     // --- State -----------------------------------------------------------
     QString dataRoot() const { return m_dataRoot; }

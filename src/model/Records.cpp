@@ -138,7 +138,8 @@ bool QCReport::operator==(const QCReport &o) const
     return enabled == o.enabled && totalSeconds == o.totalSeconds && speechSeconds == o.speechSeconds
         && speechRegions == o.speechRegions && textEqual(languageDetected, o.languageDetected)
         && languageProbability == o.languageProbability && listEqual(removed, o.removed)
-        && uncertainWords == o.uncertainWords;
+        && uncertainWords == o.uncertainWords && textEqual(speechEngine, o.speechEngine)
+        && textEqual(transcriptionEngine, o.transcriptionEngine);
 }
 
 QDateTime nowSeconds()

@@ -135,6 +135,10 @@ struct QCReport {
     std::optional<double> languageProbability;
     QList<QCItem> removed;
     qint64 uncertainWords = 0;
+    // Which programs ran ("whisper.cpp 1.9.3", "stand-in"); absent in
+    // documents written before they were kept.
+    std::optional<QString> speechEngine;
+    std::optional<QString> transcriptionEngine;
     bool operator==(const QCReport &) const;
 };
 

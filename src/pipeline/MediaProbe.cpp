@@ -177,12 +177,23 @@ Result readReport(const QByteArray &report)
     return result;
 }
 
+static QString unreadableFile()
+{
+    return L::tr(QStringLiteral("Ce fichier n'est pas un fichier audio ou vidéo lisible."),
+                 QStringLiteral("This file is not a readable audio or video file."));
+}
+
 QCoro::Task<Result> probe(QString sourcePath)
 {
     const QString program = Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe"));
     const QStringList args = arguments(sourcePath);
     ToolProcess process;
-    const ToolOutput output = co_await process.run(program, args);
+    ToolOutput output;
+    try {
+        output = co_await process.run(program, args);
+    } catch (const ToolFailure &failure) {
+        throw ToolError(ToolProcess::explain(unreadableFile(), failure));
+    }
     co_return readReport(output.out);
 }
 

@@ -62,12 +62,6 @@ QString copyReplacing(const QString &source, const QString &destination)
     return {};
 }
 
-QString copyFailed(const QString &reason)
-{
-    return L::tr(QStringLiteral("Impossible de copier le modèle : "), QStringLiteral("Could not copy the model: "))
-           + reason;
-}
-
 } // namespace
 
 size_t qHash(const WhisperModelInfo &info, size_t seed)
@@ -274,7 +268,7 @@ void ModelManager::install(const WhisperModelInfo &model)
         // An existing file is left alone: the copy then fails and says so.
         QFile source(*copy);
         if (!source.copy(QDir(m_options.folder).filePath(model.id)))
-            setLastError(copyFailed(source.errorString()));
+            setLastError(source.errorString()); // the system's reason, as it gives it
         refresh();
         return;
     }
@@ -310,8 +304,10 @@ void ModelManager::endDownload(const QString &id, const QString &error)
         task->deleteLater();
     m_downloading.remove(id);
     emit downloadingChanged();
-    if (!error.isEmpty())
-        setLastError(error);
+    if (!error.isEmpty()) {
+        setLastError(error); // nothing new is installed: the lists stay as they are
+        return;
+    }
     refresh(); // a new model becomes the selection when none is installed
 }
 
@@ -326,6 +322,20 @@ void ModelManager::cancelDownload(const QString &id)
     emit downloadingChanged();
 }
 
+QString ModelManager::filePrompt()
+{
+    return L::tr(QStringLiteral("Choisissez un fichier de modèle Whisper (ggml-….bin)"),
+                 QStringLiteral("Choose a Whisper model file (ggml-….bin)"));
+}
+
+void ModelManager::installFromFile()
+{
+    if (!m_filePicker)
+        return;
+    if (const std::optional<QString> path = m_filePicker(filePrompt()))
+        installFromFile(*path);
+}
+
 void ModelManager::installFromFile(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -338,7 +348,7 @@ void ModelManager::installFromFile(const QString &path)
     }
     const QString error = copyReplacing(path, QDir(m_options.folder).filePath(name));
     if (!error.isEmpty())
-        setLastError(copyFailed(error));
+        setLastError(error);
     refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -102,9 +103,16 @@ public:
     void refresh();
     // The application's copy when there is one, else a download.
     void install(const WhisperModelInfo &model);
+    // Asks for a model file with filePrompt(), then installs it as below;
+    // nothing when the user cancels or no picker is installed.
+    void installFromFile();
     // Copies a picked file into the models folder, replacing a model of the
     // same name; the name must be a catalogue id.
     void installFromFile(const QString &path);
+    // The ui layer installs a file dialog; it returns the chosen path.
+    using FilePicker = std::function<std::optional<QString>(const QString &prompt)>;
+    void setFilePicker(FilePicker picker) { m_filePicker = std::move(picker); }
+    static QString filePrompt();
     void remove(const WhisperModelInfo &model);
     // Stops a download: no partial file, no model, no message.
     void cancelDownload(const QString &id);
@@ -127,4 +135,5 @@ private:
     QHash<QString, ModelDownload *> m_tasks;
     QString m_lastError;
     QNetworkAccessManager *m_network = nullptr; // created on the first download
+    FilePicker m_filePicker;
 };

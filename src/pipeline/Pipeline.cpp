@@ -1,5 +1,6 @@
 #include "pipeline/Pipeline.h"
 
+#include "model/ProjectStore.h"
 #include "pipeline/NextSignal.h"
 
 #include <QCoreApplication>
@@ -24,10 +25,37 @@ void Pipeline::setJobBody(JobBody body)
     m_body = std::move(body);
 }
 
+void Pipeline::setStore(ProjectStore *store)
+{
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (store)
+        connect(store, &ProjectStore::moveEnded, this, &Pipeline::admitHeld);
+}
+
+void Pipeline::admitHeld(const QUuid &project)
+{
+    QList<Job> ready;
+    m_held.removeIf([&](const Job &job) {
+        if (job.project != project)
+            return false;
+        ready.append(job);
+        return true;
+    });
+    for (const Job &job : std::as_const(ready))
+        enqueue(job.project, job.media, job.mode);
+}
+
 void Pipeline::enqueue(const QUuid &project, const QUuid &media, JobMode mode)
 {
     if (isBusy(media))
         return;
+    if (m_store && m_store->isMoving(project)) {
+        m_held.append(Job{project, media, mode});
+        emit queueChanged();
+        return;
+    }
     m_queue.append(Job{project, media, mode});
     emit queueChanged();
     startIfNeeded();
@@ -37,12 +65,15 @@ bool Pipeline::isBusy(const QUuid &media) const
 {
     if (m_current && m_current->media == media)
         return true;
-    return std::any_of(m_queue.cbegin(), m_queue.cend(), [&](const Job &job) { return job.media == media; });
+    const auto sameMedia = [&](const Job &job) { return job.media == media; };
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), sameMedia)
+        || std::any_of(m_held.cbegin(), m_held.cend(), sameMedia);
 }
 
 template<typename Pred> void Pipeline::removeWaiting(Pred pred)
 {
-    if (m_queue.removeIf(pred) > 0)
+    const qsizetype removed = m_queue.removeIf(pred) + m_held.removeIf(pred);
+    if (removed > 0)
         emit queueChanged();
 }
 

@@ -11,6 +11,8 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+
+class ProjectStore;
 #include <optional>
 
 // The one processing queue. Jobs run one at a time, in submission order, on
@@ -39,8 +41,12 @@ public:
 
     // The work of one job. Its errors never reach the queue.
     void setJobBody(JobBody body);
+    // A job asked for while the store moves its project's folder would read
+    // the old folder: it is held until the move ends, then admitted (at the
+    // end of the queue), whoever asked for it.
+    void setStore(ProjectStore *store);
 
-    // Drops the request when the media item already waits or runs.
+    // Drops the request when the media item already waits (or is held) or runs.
     void enqueue(const QUuid &project, const QUuid &media, JobMode mode) override;
     bool isBusy(const QUuid &media) const override;
     void cancel(const QUuid &media) override;
@@ -70,12 +76,15 @@ signals:
 
 private:
     void startIfNeeded();
+    void admitHeld(const QUuid &project);
     static QCoro::Task<void> drain(QPointer<Pipeline> self);
     void stopCurrent();
     void releaseProcesses();
     template<typename Pred> void removeWaiting(Pred pred);
 
     QList<Job> m_queue;
+    QList<Job> m_held; // waiting for their project's move to end
+    QPointer<ProjectStore> m_store;
     std::optional<Job> m_current;
     bool m_currentCancelled = false;
     QList<ToolProcess *> m_processes;

@@ -31,6 +31,7 @@ ProcessingJob *installProcessingJob(Pipeline &pipeline, ProjectStore &store, Mod
         return ProcessingJob::chooseModel(preferred, folder, ModelManager::defaultCopyFolders());
     };
     auto *job = new ProcessingJob(pipeline, store, toasts, std::move(options), &pipeline);
+    pipeline.setStore(&store);
     pipeline.setJobBody([job](Pipeline::Job j) { return job->process(j); });
     return job;
 }

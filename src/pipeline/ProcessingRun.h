@@ -21,6 +21,9 @@ struct ProcessingJob::Run {
     QualityControl::SpeechMap map;
     QList<Transcription::Piece> pieces;
     bool noSpeech = false;
+    // Which programs ran, for the quality report.
+    std::optional<QString> speechEngine;
+    std::optional<QString> transcriptionEngine;
 
     Run(const Pipeline::Job &j, const MediaItem &item, const QString &folder)
         : job(j), start(item), startStatus(item.status), dir(folder)

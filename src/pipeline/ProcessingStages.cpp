@@ -1,5 +1,6 @@
 #include "base/L.h"
 #include "model/ProjectStore.h"
+#include "pipeline/Engines.h"
 #include "pipeline/ProcessingRun.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/QualityControl.h"
@@ -59,8 +60,11 @@ QCoro::Task<void> ProcessingJob::speechMap(Run &run)
     const double d = run.duration();
     run.map = QualityControl::SpeechMap({{0.0, d}});
     if (qcEnabled()) {
+        const Engines::Detector detector = Engines::speechDetector();
+        run.speechEngine = detector.program.label;
         ToolProcess *process = m_pipeline.newProcess(run.job);
-        const QList<QualityControl::Region> regions = co_await SpeechDetection::detectSpeech(*process, run.audio, d);
+        const QList<QualityControl::Region> regions =
+            co_await SpeechDetection::detectSpeech(*process, detector.program.path, detector.model, run.audio, d);
         m_pipeline.throwIfCancelled(run.job);
         run.map = QualityControl::SpeechMap(regions);
         if (!regions.isEmpty()) {

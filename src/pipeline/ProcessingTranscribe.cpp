@@ -1,5 +1,6 @@
 #include "base/L.h"
 #include "model/ProjectStore.h"
+#include "pipeline/Engines.h"
 #include "pipeline/ProcessingRun.h"
 #include "pipeline/QualityControl.h"
 #include "pipeline/ToolProcess.h"
@@ -59,6 +60,8 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
                                                                            ModelManager::defaultCopyFolders());
     if (!model)
         throw ToolError(noModel());
+    // A real model runs with whisper.cpp's program, the marker with the stand-in.
+    const Engines::Program whisper = Engines::whisper(model->path);
     // Whatever the mode, a transcript about to be replaced is kept aside.
     backup(run);
     setStage(job, MediaStatus::Transcribing, true);
@@ -69,7 +72,7 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
         try {
             ToolProcess *process = m_pipeline.newProcess(job);
             const Transcription::LanguageGuess guess =
-                co_await Transcription::detectLanguage(*process, run.workingWav, model->path);
+                co_await Transcription::detectLanguage(*process, whisper.path, run.workingWav, model->path);
             language = guess.code;
             probability = guess.probability;
         } catch (...) {
@@ -88,7 +91,9 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
     if (!run.noSpeech) {
         try {
             ToolProcess *process = m_pipeline.newProcess(job);
-            result = co_await Transcription::transcribe(*process, run.pieces, *model, language, progressWriter(job));
+            run.transcriptionEngine = whisper.label;
+            result = co_await Transcription::transcribe(*process, whisper.path, run.pieces, *model, language,
+                                                        progressWriter(job));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -134,6 +139,9 @@ void ProcessingJob::finish(const Run &run, const Transcription::Result &result, 
     report.languageProbability = probability;
     report.removed = removed;
     report.uncertainWords = uncertainCount(built.transcript);
+    if (report.enabled)
+        report.speechEngine = run.speechEngine;
+    report.transcriptionEngine = run.transcriptionEngine;
 
     const Pipeline::Job &job = run.job;
     const QString modelName = QFileInfo(model.path).fileName();

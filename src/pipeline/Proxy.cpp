@@ -149,7 +149,14 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
     };
     std::unique_ptr<ToolProcess> own;
     ToolProcess *process = callbacks.newProcess ? callbacks.newProcess() : (own = std::make_unique<ToolProcess>()).get();
-    co_await process->run(program, args, onLine);
+    try {
+        co_await process->run(program, args, onLine);
+    } catch (const ToolFailure &failure) {
+        throw ToolError(ToolProcess::explain(
+            L::tr(QStringLiteral("Impossible de créer le proxy de ce fichier."),
+                  QStringLiteral("Couldn't make the proxy of this file.")),
+            failure));
+    }
     publish(partial, proxy);
     // Only saves work when processing resumes: a missing marker means a rebuild.
     QFile marker(completeMarkerPath(mediaDir));

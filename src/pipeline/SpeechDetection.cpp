@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -215,6 +216,13 @@ void accumulate(QFile &file, qint64 bytes, double &sumSquares, qint64 &count)
     }
 }
 
+// The detector's "Detected N speech segments" line.
+bool hasCountLine(const QString &text)
+{
+    static const QRegularExpression count(QStringLiteral("(^|\\n)\\s*Detected \\d+ speech segments"));
+    return count.match(text).hasMatch();
+}
+
 // The same chunk walk as the WAV reader, without holding the samples: leaves
 // the file at the start of the "data" chunk and answers the bytes it holds
 // within the file, or -1 without one.
@@ -280,7 +288,8 @@ QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double
     const double length = wavSeconds(wavPath);
     QList<QualityControl::Region> regions =
         QualityControl::parseVAD(text, length > 0 ? length : duration, 0, 0.8, &sawSegmentLine);
-    if (sawSegmentLine)
+    // "Detected 0 speech segments" is an answer: no speech.
+    if (sawSegmentLine || hasCountLine(text))
         return regions;
     // Nothing understood: only a silent recording may honestly have no speech.
     const double level = wavLevelDB(wavPath);

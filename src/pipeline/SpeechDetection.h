@@ -48,7 +48,8 @@ double wavSeconds(const QString &path);
 
 // The speech regions from the detector's output for the WAV at `wavPath`,
 // within the WAV's own length (`duration` only when the WAV has none).
-// An output without a single segment line is "no speech" only when the WAV is
+// An output with neither a count line ("Detected N speech segments") nor a
+// segment line is "no speech" only when the WAV is
 // silent; otherwise the detector's output was not understood, and this throws
 // a ToolError rather than let a recording become an empty transcript.
 QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double duration,

@@ -1,5 +1,7 @@
 #include "pipeline/SpeechDetection.h"
 
+#include "pipeline/Engines.h"
+
 #include <QFileInfo>
 
 // Apart from the pure functions, so that they link without the runner.
@@ -7,10 +9,9 @@ namespace SpeechDetection {
 
 QCoro::Task<QList<QualityControl::Region>> detectSpeech(ToolProcess &run, QString wavPath, double duration)
 {
-    const QString program =
-        Tools::find(QStringLiteral("whisper-vad-speech-segments"), QStringLiteral("bin/whisper-vad-speech-segments"));
-    const QString model = QStringLiteral("models/ggml-silero-v5.1.2.bin");
-    return detectSpeech(run, program, Tools::find(model, model), std::move(wavPath), duration);
+    // The real detector only with a real Silero model, else the stand-in.
+    const Engines::Detector detector = Engines::speechDetector();
+    return detectSpeech(run, detector.program.path, detector.model, std::move(wavPath), duration);
 }
 
 QCoro::Task<QList<QualityControl::Region>> detectSpeech(ToolProcess &run, QString program, QString model,

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -80,6 +81,33 @@ QString ToolProcess::crashMessage(const QString &program, int signal, const QStr
 {
     return QStringLiteral("%1 (signal %2): %3")
         .arg(QFileInfo(program).fileName(), QString::number(signal), lastErrorLines(err));
+}
+
+QString ToolProcess::errorLinesOnly(const QString &err)
+{
+    // What ffmpeg prints around its errors at its default level.
+    static const QRegularExpression listing(
+        QStringLiteral("^(\\s|Input #|Output #|Stream mapping:|Press \\[q\\]|ffmpeg version|ffprobe version|"
+                       "frame=|size=|video:|\\[out#)"));
+    static const QRegularExpression address(QStringLiteral(" @ 0x[0-9a-fA-F]+\\]"));
+    QStringList kept;
+    for (QString line : err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.trimmed().isEmpty() || listing.match(line).hasMatch())
+            continue;
+        line.replace(address, QStringLiteral("]"));
+        if (line.startsWith(QLatin1String("file:")))
+            line.remove(0, 5); // the prefix we put before every path
+        kept.append(line.trimmed());
+    }
+    return kept.join(u'\n');
+}
+
+QString ToolProcess::explain(const QString &lead, const ToolFailure &failure)
+{
+    const QString lines = errorLinesOnly(failure.err());
+    const QString message = failure.bySignal() ? crashMessage(failure.program(), failure.status(), lines)
+                                               : failureMessage(failure.program(), failure.status(), lines);
+    return lead + u'\n' + message;
 }
 
 void ToolProcess::readOut()
@@ -186,9 +214,9 @@ QCoro::Task<ToolOutput> ToolProcess::run(QString program, QStringList arguments,
         throw launchError(program);
     ToolOutput output{m_out, QString::fromUtf8(m_err)};
     if (m_crashed)
-        throw ToolError(crashMessage(program, m_exitCode, output.err));
+        throw ToolFailure(crashMessage(program, m_exitCode, output.err), program, m_exitCode, true, output.err);
     if (m_exitCode != 0)
-        throw ToolError(failureMessage(program, m_exitCode, output.err));
+        throw ToolFailure(failureMessage(program, m_exitCode, output.err), program, m_exitCode, false, output.err);
     co_return output;
 }
 

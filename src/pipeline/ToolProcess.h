@@ -21,6 +21,28 @@ struct ToolOutput {
 
 using LineCallback = std::function<void(const QString &line)>;
 
+// A program that ended with a non-zero status or by a signal. Keeps what its
+// message was made of, so that a caller can say it in the user's terms.
+class ToolFailure : public ToolError
+{
+public:
+    ToolFailure(QString message, QString program, int status, bool bySignal, QString err)
+        : ToolError(std::move(message)), m_program(std::move(program)), m_status(status), m_bySignal(bySignal),
+          m_err(std::move(err))
+    {
+    }
+    const QString &program() const { return m_program; }
+    int status() const { return m_status; }
+    bool bySignal() const { return m_bySignal; }
+    const QString &err() const { return m_err; }
+
+private:
+    QString m_program;
+    int m_status = 0;
+    bool m_bySignal = false;
+    QString m_err;
+};
+
 // The unfinished-line text of one output stream. Decodes chunks as UTF-8
 // with state kept between chunks, so a character cut between two reads
 // arrives whole; returns the lines completed by each chunk.
@@ -45,9 +67,9 @@ private:
 //
 // run() returns the output, or throws:
 //  - CancelledError when cancel() was called, whatever the exit status;
-//  - ToolError "<file name> (<status>): <last six non-empty stderr lines>"
-//    for a non-zero status, and "<file name> (signal <n>): ..." for a death
-//    by signal, which is never a success;
+//  - ToolFailure (a ToolError) "<file name> (<status>): <last six non-empty
+//    stderr lines>" for a non-zero status, and "<file name> (signal <n>): ..."
+//    for a death by signal, which is never a success;
 //  - ToolError naming the program when it cannot be started.
 class ToolProcess : public QObject
 {
@@ -70,6 +92,12 @@ public:
     static QString failureMessage(const QString &program, int status, const QString &err);
     // The ToolError message for a program killed by signal `signal`.
     static QString crashMessage(const QString &program, int signal, const QString &err);
+    // The lines of ffmpeg's or ffprobe's standard error that say what went
+    // wrong: no banner, stream listing or progress, no memory addresses.
+    static QString errorLinesOnly(const QString &err);
+    // `lead` (one sentence in the interface language), then the failure's
+    // usual message made of its error lines only.
+    static QString explain(const QString &lead, const ToolFailure &failure);
 
     // Standard error is kept up to about this many bytes.
     static constexpr qsizetype errorCap = 2'000'000;

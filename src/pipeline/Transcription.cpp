@@ -2,6 +2,7 @@
 
 #include "model/Errors.h"
 #include "base/L.h"
+#include "pipeline/Engines.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QFile>
@@ -15,9 +16,10 @@ namespace Transcription {
 
 namespace {
 
-QString whisperProgram()
+// The real program for a ggml model, the stand-in for the development marker.
+QString whisperProgram(const QString &model)
 {
-    return Tools::find(QStringLiteral("whisper-cli"), QStringLiteral("bin/whisper-cli"));
+    return Engines::whisper(model).path;
 }
 
 QString absolute(const QString &path)
@@ -76,7 +78,8 @@ QCoro::Task<LanguageGuess> detectLanguage(ToolProcess &run, QString program, QSt
 
 QCoro::Task<LanguageGuess> detectLanguage(ToolProcess &run, QString wav, QString model)
 {
-    return detectLanguage(run, whisperProgram(), std::move(wav), std::move(model));
+    const QString program = whisperProgram(model);
+    return detectLanguage(run, program, std::move(wav), std::move(model));
 }
 
 int threadCount(int performanceCores)
@@ -161,8 +164,8 @@ QCoro::Task<Result> transcribe(ToolProcess &run, QString program, QList<Piece> p
 QCoro::Task<Result> transcribe(ToolProcess &run, QList<Piece> pieces, ActiveModel model, QString language,
                                std::function<void(double)> progress)
 {
-    return transcribe(run, whisperProgram(), std::move(pieces), std::move(model), std::move(language),
-                      std::move(progress));
+    const QString program = whisperProgram(model.path);
+    return transcribe(run, program, std::move(pieces), std::move(model), std::move(language), std::move(progress));
 }
 
 Speakers::Result build(const QList<RawWord> &words, const QList<Speakers::Turn> &turns, const QString &language)

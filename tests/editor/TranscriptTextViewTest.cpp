@@ -6,9 +6,16 @@
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/editor/TranscriptTextView.h"
+#include "ui/kit/Theme.h"
+
+#include "LanguageGuard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
@@ -146,6 +153,11 @@ TEST_F(TextViewFixture, TypingInEditModeStopsAtTranslationLines)
 TEST_F(TextViewFixture, EscapeLeavesEditModeAndControlSpacePlays)
 {
     editor->setEditMode(true);
+    // Ctrl+Space is often taken by the input method: F5 plays too.
+    key(TranscriptTextView::secondPlayKey);
+    EXPECT_NE(editor->player()->rate(), 0);
+    key(TranscriptTextView::secondPlayKey);
+    EXPECT_EQ(editor->player()->rate(), 0);
     key(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_NE(editor->player()->rate(), 0);
     EXPECT_EQ(text(), original);
@@ -198,8 +210,9 @@ TEST_F(TextViewFixture, MiddleClickPasteIsGated)
     EXPECT_EQ(text(), original); // on a translation line
 
     QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, pointAt(2));
-    if (clipboard->supportsSelection())
+    if (clipboard->supportsSelection()) {
         EXPECT_NE(text(), original);
+    }
 }
 
 namespace {
@@ -409,4 +422,280 @@ TEST_F(TextViewFixture, TheTextOutlivesItsView)
     again.resize(600, 400);
     again.show();
     EXPECT_FALSE(again.grab().isNull());
+}
+
+// The view inside a main window with the real menu bar, over the
+// application state's own editor, as the user has it.
+struct WindowFixture : TextViewFixture {
+    ToastCenter toasts;
+    std::unique_ptr<AppModel> model;
+    WindowRegistry windows;
+    std::unique_ptr<QMainWindow> window;
+    EditorController *ed = nullptr;
+    TranscriptTextView *shown = nullptr;
+
+    void SetUp() override
+    {
+        TextViewFixture::SetUp();
+        view.reset();
+        model = std::make_unique<AppModel>(*store, toasts);
+        ed = &model->editor();
+        window = std::make_unique<QMainWindow>();
+        window->setMenuBar(new QMenuBar);
+        shown = new TranscriptTextView(ed);
+        window->setCentralWidget(shown);
+        window->resize(900, 600);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        MenuBar::build(window->menuBar(), *model, windows);
+        ed->open(project, first);
+        shown->setFocus();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        model.reset();
+        TextViewFixture::TearDown();
+    }
+
+    QString shownText() const { return ed->document()->toRawText(); }
+
+    QAction *action(const QString &fr, const QString &en) const
+    {
+        for (QAction *a : window->menuBar()->findChildren<QAction *>())
+            if (a->text() == L::tr(fr, en))
+                return a;
+        return nullptr;
+    }
+
+    void select(int from, int to)
+    {
+        QTextCursor cursor(ed->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        shown->setTextCursor(cursor);
+    }
+};
+
+// Ctrl+Z reaches the text through the Edit menu's application shortcut, not
+// the view's key handler: outside edit mode neither it, the menu item nor
+// an input method may change the text.
+TEST_F(WindowFixture, OutsideEditModeNothingChangesTheText)
+{
+    ed->setEditMode(true);
+    select(3, 3);
+    QTest::keyClicks(shown, QStringLiteral("xy"));
+    const QString typed = shownText();
+    ASSERT_NE(typed, original);
+    QTest::keyClick(shown, Qt::Key_Escape);
+    ASSERT_FALSE(ed->editMode());
+
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shownText(), typed);
+    action(QStringLiteral("Annuler"), QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(shownText(), typed);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    action(QStringLiteral("Rétablir"), QStringLiteral("Redo"))->trigger();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ime"));
+    QApplication::sendEvent(shown, &commit);
+    EXPECT_EQ(shownText(), typed);
+
+    // In edit mode the same shortcut undoes.
+    ed->setEditMode(true);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(shownText(), typed);
+}
+
+TEST_F(WindowFixture, CopyKeysAndMenusCopyWithTimecode)
+{
+    QAction *copy = action(QStringLiteral("Copier"), QStringLiteral("Copy"));
+    ASSERT_TRUE(copy);
+    LanguageGuard english(QStringLiteral("en"));
+    Settings::shared().setValue(QStringLiteral("copySpeaker"), true);
+    Settings::shared().setValue(QStringLiteral("copyFileName"), false);
+    select(0, 7);
+    const QString expected = QStringLiteral("[01:00:01:00] Anne Martin : Bonjour [01:00:01:12]\n\n"
+                                            "Translation: [01:00:01:00] Anne Martin : Hello everyone. [01:00:01:12]");
+    QApplication::clipboard()->clear();
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected.toStdString());
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+}
+
+TEST_F(WindowFixture, NextUncertainAndHighlightKeys)
+{
+    Transcript t = editorfixture::interview();
+    t.paragraphs[1].words[1].uncertain = true; // "beaucoup."
+    store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = t; });
+    ed->reloadText();
+    QTest::keyClick(shown, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(shown->textCursor().selectedText(), QStringLiteral("beaucoup."));
+
+    select(0, 7);
+    QTest::keyClick(shown, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(store->media(project, first)->transcript->paragraphs[0].words[0].highlighted);
+}
+
+TEST_F(WindowFixture, SearchKeys)
+{
+    QSignalSpy focus(ed, &EditorController::focusSearchRequested);
+    QTest::keyClick(shown, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_TRUE(ed->focusSearch()); // until the search field takes it
+    ed->setFocusSearch(false);
+
+    ed->setSearchQuery(QStringLiteral("E"));
+    ed->applySearch(true);
+    ASSERT_GE(ed->searchMatches().size(), 3);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(ed->searchIndex(), 1);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(shown, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ed->searchIndex(), ed->searchMatches().size() - 1);
+    // The current match is in view and playback is at its word.
+    const TextRange current = ed->searchMatches().last();
+    EXPECT_GT(ed->player()->time(), 0);
+    EXPECT_FALSE(shown->rangeRects(current).isEmpty());
+}
+
+TEST_F(WindowFixture, TheSpeakerMenuOfAParagraph)
+{
+    LanguageGuard english(QStringLiteral("en")); // the menu is made afresh, in English
+    std::unique_ptr<QMenu> menu(shown->createSpeakerMenu(1));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction *a : menu->actions())
+        titles.append(a->isSeparator() ? QStringLiteral("|")
+                                       : a->text() + (a->isChecked() ? QStringLiteral("*") : QString()));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Assign this paragraph to:"), QStringLiteral("Anne Martin"),
+                                   QStringLiteral("Bruno*"), QStringLiteral("|"), QStringLiteral("New speaker"),
+                                   QStringLiteral("Play from here")}));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(store->media(project, first)->transcript->paragraphs[1].speakerID, QStringLiteral("S1"));
+    menu->actions()[4]->trigger();
+    EXPECT_EQ(store->media(project, first)->transcript->paragraphs[1].speakerID, QStringLiteral("S3"));
+    EXPECT_EQ(store->media(project, first)->speakers.last().name, QStringLiteral("Speaker 3"));
+}
+
+// The text view beside other controls in one window (fake player).
+TEST_F(TextViewFixture, TheKeyMonitorTakesTransportKeysOnlyWhereNothingElseWantsThem)
+{
+    view.reset();
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    auto *button = new QPushButton(QStringLiteral("b"));
+    auto *text = new TranscriptTextView(editor.get());
+    column->addWidget(field);
+    column->addWidget(button);
+    column->addWidget(text);
+    window.resize(900, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    PlayerController *player = editor->player();
+    const auto space = [&](QWidget *target) {
+        const float before = player->rate();
+        QTest::keyClick(target, Qt::Key_Space);
+        return player->rate() != before;
+    };
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    button->setFocus();
+    EXPECT_TRUE(space(button)); // taken: the button is not pressed
+    EXPECT_EQ(clicks.count(), 0);
+    player->pause();
+    text->setFocus();
+    EXPECT_TRUE(space(text)); // the view's own routing: one toggle, not two
+    player->pause();
+    field->setFocus();
+    EXPECT_FALSE(space(field)); // a field that takes text gets the key
+    EXPECT_EQ(field->text(), QStringLiteral(" "));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_L, Qt::ControlModifier); // modifiers go on
+    EXPECT_EQ(player->rate(), 0);
+
+    QWidget other; // another window (a dialog, the settings) keeps its keys
+    auto *otherButton = new QPushButton(QStringLiteral("o"), &other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    otherButton->setFocus();
+    EXPECT_FALSE(space(otherButton));
+    other.close();
+
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    editor->close(); // nothing open: nothing taken
+    button->setFocus();
+    EXPECT_FALSE(space(button));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+// A long transcript opens with its caret at the top and only the lines on
+// screen laid out: the rest is laid out later, not before the first paint.
+TEST_F(TextViewFixture, ALongTranscriptOpensAtTheTopWithoutLayingOutTheRest)
+{
+    Transcript t;
+    t.language = QStringLiteral("fr");
+    for (int p = 0; p < 150; ++p) {
+        Paragraph paragraph;
+        paragraph.speakerID = QStringLiteral("S1");
+        for (int w = 0; w < 40; ++w) {
+            const double start = (p * 40 + w) * 0.4;
+            paragraph.words.append(editorfixture::word("mot", start, start + 0.3));
+        }
+        t.paragraphs.append(paragraph);
+    }
+    store->mutateMedia(project, second, false, [&](MediaItem &m) { m.transcript = t; });
+    editor->close();
+    view = std::make_unique<TranscriptTextView>(editor.get());
+    view->resize(900, 500);
+    editor->open(project, second);
+    view->show();
+    EXPECT_FALSE(view->grab().isNull());
+
+    EXPECT_EQ(view->document(), editor->document());
+    EXPECT_EQ(view->textCursor().position(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_GT(view->document()->firstBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(view->document()->lastBlock().layout()->lineCount(), 0);
+    // The map is whole all the same.
+    EXPECT_EQ(editor->maps().words.size(), 6000);
+}
+
+// Search colours are drawn over the text's own, never written into it.
+TEST_F(TextViewFixture, SearchMatchesAreColouredOutsideTheDocument)
+{
+    const auto holds = [](const QImage &image, const QColor &colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == colour.rgb())
+                    return true;
+        return false;
+    };
+    editor->setSearchQuery(QStringLiteral("merci"));
+    editor->applySearch(false);
+    QImage image = view->viewport()->grab().toImage();
+    EXPECT_TRUE(holds(image, Theme::searchCurrent()));
+    EXPECT_EQ(text(), original);
+    EXPECT_FALSE(editor->hasPendingRebuild());
+    editor->setSearchQuery(QStringLiteral("o"));
+    editor->setSearchIndex(2);
+    editor->applySearch(false);
+    image = view->viewport()->grab().toImage();
+    EXPECT_TRUE(holds(image, Theme::search()));
+    EXPECT_TRUE(image.save(QStringLiteral(PALOMET_BINARY_DIR "/editor-search.png")));
+    editor->setSearchQuery(QString());
+    editor->applySearch(false);
+    EXPECT_FALSE(holds(view->viewport()->grab().toImage(), Theme::search()));
 }

@@ -383,3 +383,69 @@ TEST(ReadBack, EmptyTextAndTextWithoutAttributes)
     EXPECT_EQ(result.maps.paragraphs[2].start, 0);
     EXPECT_EQ(result.maps.paragraphs[3].firstWord, 3);
 }
+
+// A read-back after edits reads only the blocks they touched: whatever the
+// edit (typing, deleting across paragraphs, Return, joining, attribute
+// changes, undo and redo), it must equal a read of a fresh copy of the text.
+TEST(ReadBack, AfterEditsItEqualsAFreshRead)
+{
+    for (bool shown : {true, false}) {
+        QTextDocument document;
+        load(document, interview(), shown);
+        quint32 seed = 7;
+        const auto next = [&seed](quint32 below) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % below;
+        };
+        for (int step = 0; step < 120; ++step) {
+            const int length = document.characterCount() - 1;
+            QTextCursor cursor(&document);
+            const int at = int(next(quint32(length + 1)));
+            switch (next(7)) {
+            case 0:
+                type(document, at, QStringLiteral("xy "));
+                break;
+            case 1:
+                cursor.setPosition(at);
+                cursor.setPosition(std::min(length, at + int(next(12))), QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                break;
+            case 2:
+                split(document, at);
+                break;
+            case 3:
+                if (document.blockCount() > 1)
+                    join(document, int(next(quint32(document.blockCount() - 1))));
+                break;
+            case 4: {
+                QTextCharFormat format;
+                if (next(2))
+                    format.setProperty(plHL, true);
+                else
+                    format.setProperty(plSpeaker, next(2) ? QStringLiteral("S2") : QStringLiteral("S1"));
+                cursor.setPosition(at);
+                cursor.setPosition(std::min(length, at + int(next(20))), QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(format);
+                break;
+            }
+            case 5:
+                document.undo();
+                break;
+            default:
+                document.redo();
+                break;
+            }
+            const ReadBackResult incremental = readBack(document, interview(), shown);
+            const std::unique_ptr<QTextDocument> copy(document.clone());
+            const ReadBackResult fresh = readBack(*copy, interview(), shown);
+            SCOPED_TRACE(testing::Message() << "shown " << shown << " step " << step);
+            ASSERT_EQ(incremental.transcript, fresh.transcript);
+            ASSERT_EQ(incremental.maps.words, fresh.maps.words);
+            ASSERT_EQ(incremental.maps.paragraphs, fresh.maps.paragraphs);
+            ASSERT_EQ(incremental.maps.translationRanges, fresh.maps.translationRanges);
+            ASSERT_EQ(incremental.maps.transRefs, fresh.maps.transRefs);
+            ASSERT_EQ(incremental.maps.transWords, fresh.maps.transWords);
+            ASSERT_EQ(incremental.uncertainCount, fresh.uncertainCount);
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "Dialogue.h"
 #include "JobFixture.h"
+#include "TestMedia.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,9 @@ class EndToEnd : public JobFixture
 TEST_F(EndToEnd, DialogueFromImportToEditedTranscript)
 {
     const QString source = Dialogue::make(mediaFolder());
-    const QUuid id = addAudio(source, 0, QStringLiteral("auto"));
+    // The stand-in cannot tell espeak-ng's English from other languages:
+    // the language is chosen, as a user of the stand-in must.
+    const QUuid id = addAudio(source, 0, QStringLiteral("en"));
     ASSERT_TRUE(waitIdle(240));
     MediaItem m = item(id);
     ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
@@ -67,8 +70,13 @@ TEST_F(EndToEnd, DialogueFromImportToEditedTranscript)
     ASSERT_TRUE(m.qc.has_value());
     EXPECT_GE(m.qc->speechRegions, 2);
     EXPECT_LT(m.qc->speechSeconds, m.qc->totalSeconds);
-    EXPECT_EQ(m.qc->languageDetected, std::optional<QString>("en"));
+    EXPECT_FALSE(m.qc->languageDetected.has_value());
     EXPECT_EQ(m.transcript->language, "en");
+    EXPECT_EQ(m.qc->transcriptionEngine, std::optional<QString>("stand-in"));
+    EXPECT_EQ(m.qc->speechEngine, std::optional<QString>("stand-in"));
+    // Clearly spoken English is not removed for low confidence.
+    for (const QCItem &removed : m.qc->removed)
+        EXPECT_NE(removed.reason, QStringLiteral("lowconf")) << removed.text.toStdString();
 
     // The user names the second voice; a new speaker detection keeps it on that voice.
     const QString second = m.transcript->paragraphs.last().speakerID;
@@ -102,4 +110,23 @@ TEST_F(EndToEnd, DialogueFromImportToEditedTranscript)
     EXPECT_TRUE(m.transcript.has_value());
     EXPECT_TRUE(m.errorMessage.value_or("").startsWith("The source file can't be found"));
     EXPECT_EQ(toasts->message(), std::optional<QString>("Failed: " + m.errorMessage.value_or("")));
+}
+
+// French speech, language "auto": the stand-in does not pass it off as
+// English; the job fails with its message and stores no transcript.
+TEST_F(EndToEnd, FrenchSpeechFailsWithTheStandInsMessage)
+{
+    const QString source = QDir(mediaFolder()).filePath(QStringLiteral("francais.wav"));
+    if (!QFileInfo::exists(source))
+        TestMedia::run(QStringLiteral("espeak-ng"),
+                       {QStringLiteral("-v"), QStringLiteral("fr"), QStringLiteral("-w"), source,
+                        QStringLiteral("Bonjour et merci d'avoir accepté cet entretien. Pouvez-vous nous parler "
+                                       "de votre enfance à Marseille ?")});
+    const QUuid id = addAudio(source, 1, QStringLiteral("auto"));
+    ASSERT_TRUE(waitIdle(240));
+    const MediaItem m = item(id);
+    EXPECT_EQ(m.status, S::Failed);
+    EXPECT_TRUE(m.errorMessage.value_or("").contains(QLatin1String("recognises English only")))
+        << m.errorMessage.value_or("").toStdString();
+    EXPECT_FALSE(m.transcript.has_value());
 }

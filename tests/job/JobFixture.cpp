@@ -32,6 +32,7 @@ void JobFixture::SetUp()
     store = std::make_unique<ProjectStore>(root->path(), *settings);
     toasts = std::make_unique<ToastCenter>();
     store->setJobQueue(&pipeline);
+    pipeline.setStore(store.get());
     model = ActiveModel{devModel(), QStringLiteral("tiny")};
     ProcessingJob::Options options;
     options.settings = settings.get();

@@ -284,18 +284,28 @@ TEST(MediaProbeRun, ProbesGeneratedFiles)
     EXPECT_EQ(six.info.audioStreams[0].channels, 6);
 }
 
-TEST(MediaProbeRun, UnreadableFileFailsWithFfprobeError)
+TEST(MediaProbeRun, UnreadableFileFailsWithASentenceThenFfprobesErrorLines)
 {
-    const QString path = TestMedia::sharedDir() + QStringLiteral("/garbage.mov");
+    // A movie cut short: ffprobe names the missing index with its own address.
+    QFile movie(TestMedia::dropFrameMov(TestMedia::sharedDir()));
+    ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
+    const QString path = TestMedia::sharedDir() + QStringLiteral("/cut-short.mov");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("this is not a movie");
+    file.write(movie.read(movie.size() / 3));
     file.close();
+    const LanguageGuard french(QStringLiteral("fr"));
     try {
         valueOf(await(MediaProbe::probe(path)));
         FAIL() << "no error";
     } catch (const ToolError &error) {
-        EXPECT_TRUE(error.message().startsWith(QLatin1String("ffprobe ("))) << error.message().toStdString();
+        const QString message = error.message();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Ce fichier n'est pas un fichier audio ou vidéo lisible.\n"
+                                                      "ffprobe (1): ")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("cut-short.mov: "))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("0x"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("file:"))) << message.toStdString();
     }
 }
 

@@ -245,15 +245,22 @@ TEST_F(ProxyRun, AudioOnlyReplacesLeftoversAndAReadOnlyProxy)
     EXPECT_NEAR(double(Wav::read16(wav()).size()), 64000.0, 400.0);
 }
 
-TEST_F(ProxyRun, FailureLeavesNoProxy)
+TEST_F(ProxyRun, FailureLeavesNoProxyAndSaysWhyWithoutTheInputListing)
 {
     MediaItem item = audioItem();
-    item.sourcePath = dir.filePath(QStringLiteral("missing.wav"));
+    item.sourcePath = TestMedia::dropFrameMov(TestMedia::sharedDir());
+    item.audio.streamOrdinal = 5; // no such stream: ffmpeg lists the input, then fails
+    const LanguageGuard english(QStringLiteral("en"));
     try {
         valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), {})));
         FAIL() << "no error";
     } catch (const ToolError &error) {
-        EXPECT_TRUE(error.message().startsWith(QLatin1String("ffmpeg ("))) << error.message().toStdString();
+        const QString message = error.message();
+        EXPECT_TRUE(message.startsWith(QLatin1String("Couldn't make the proxy of this file.\nffmpeg (")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("matches no streams"))) << message.toStdString();
+        for (const char *listing : {"Input #", "Stream #", "Duration:", "0x"})
+            EXPECT_FALSE(message.contains(QLatin1String(listing))) << message.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.m4a"))));
     EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));

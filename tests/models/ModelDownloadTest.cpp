@@ -197,9 +197,14 @@ TEST_F(ModelDownloadTest, UnreachableServerIsADownloadFailure)
     options.settings = &settings;
     ModelManager offline(options);
     offline.install(offline.models().first());
+    // A file put there meanwhile: a failed download does not re-read the folder.
+    writeFile(QDir(models()).filePath(kTiny), "copied by hand");
     ASSERT_TRUE(waitFor([&] { return !offline.isDownloading(kTiny); }));
     EXPECT_TRUE(offline.lastError().startsWith(QStringLiteral("Download failed: "))) << offline.lastError().toStdString();
     EXPECT_FALSE(QFile::exists(QDir(models()).filePath(kTiny + QStringLiteral(".part"))));
+    EXPECT_FALSE(offline.isInstalled(kTiny));
+    offline.refresh();
+    EXPECT_TRUE(offline.isInstalled(kTiny));
 }
 
 } // namespace

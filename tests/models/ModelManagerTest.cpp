@@ -199,9 +199,39 @@ TEST_F(ModelManagerTest, MissingPickedFileKeepsTheInstalledModel)
 {
     writeFile(model(kTiny), "the model");
     auto manager = make();
-    manager->installFromFile(dir.filePath(QStringLiteral("gone/") + kTiny));
-    EXPECT_TRUE(manager->lastError().startsWith(QStringLiteral("Could not copy the model: ")));
+    const QString gone = dir.filePath(QStringLiteral("gone/") + kTiny);
+    manager->installFromFile(gone);
+    QFile missing(gone);
+    missing.open(QIODevice::ReadOnly);
+    EXPECT_EQ(manager->lastError(), missing.errorString()); // the system's reason, nothing added
     EXPECT_EQ(readFile(model(kTiny)), QByteArray("the model"));
+}
+
+TEST_F(ModelManagerTest, InstallFromFileAsksWithTheModelPrompt)
+{
+    auto manager = make();
+    manager->installFromFile(); // no picker installed: nothing happens
+    EXPECT_TRUE(manager->installed().isEmpty());
+
+    QStringList prompts;
+    std::optional<QString> answer;
+    manager->setFilePicker([&](const QString &prompt) {
+        prompts << prompt;
+        return answer;
+    });
+    manager->installFromFile(); // cancelled
+    EXPECT_TRUE(manager->installed().isEmpty());
+    EXPECT_TRUE(manager->lastError().isEmpty());
+
+    const QString picked = dir.filePath(QStringLiteral("downloads/") + kBase);
+    writeFile(picked, "base model");
+    answer = picked;
+    manager->installFromFile();
+    EXPECT_TRUE(manager->isInstalled(kBase));
+    EXPECT_EQ(readFile(model(kBase)), QByteArray("base model"));
+    EXPECT_EQ(prompts, QStringList(2, QStringLiteral("Choose a Whisper model file (ggml-….bin)")));
+    LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(ModelManager::filePrompt(), QStringLiteral("Choisissez un fichier de modèle Whisper (ggml-….bin)"));
 }
 
 TEST(ModelFolder, PlRootPresenceDecides)

@@ -1,7 +1,10 @@
 #include "Await.h"
 #include "Gate.h"
+#include "base/Settings.h"
+#include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -239,3 +242,78 @@ TEST_F(PipelineQueue, NewProcessRefusesAJobThatIsNotRunning)
     EXPECT_TRUE(pipeline.isCancelled(idle));
     EXPECT_THROW(pipeline.newProcess(idle), CancelledError);
 }
+
+
+namespace {
+
+// The queue beside a real store: jobs asked for while the store moves their
+// project's folder (retry, "Detect speakers", the properties dialog) must not
+// read the old folder.
+class QueueDuringAMove : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        store.setJobQueue(&pipeline);
+        pipeline.setStore(&store);
+        pipeline.setJobBody([this](Job job) -> QCoro::Task<void> {
+            ran.append(job);
+            folders.append(store.mediaDir(job.project, job.media));
+            movingSeen = movingSeen || store.isMoving(job.project);
+            co_return;
+        });
+        project = store.createProject(QStringLiteral("Entretiens")).id;
+        MediaItem item;
+        item.status = MediaStatus::Ready;
+        media = item.id;
+        store.addMedia(item, project); // queues its full job
+        ASSERT_TRUE(waitFor([this] { return !pipeline.isActive(); }));
+        ran.clear();
+        folders.clear();
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Disque"))));
+    }
+
+    QCoro::Task<void> move() { return store.moveProject(project, root.filePath(QStringLiteral("Disque"))); }
+
+    QTemporaryDir root;
+    Settings settings{root.filePath(QStringLiteral("settings.ini"))};
+    ProjectStore store{root.path(), settings};
+    Pipeline pipeline;
+    QList<Job> ran;
+    QStringList folders;
+    bool movingSeen = false;
+    QUuid project;
+    QUuid media;
+};
+
+TEST_F(QueueDuringAMove, AJobAskedForDuringTheMoveRunsInTheMovedFolder)
+{
+    QCoro::Task<void> moving = move();
+    ASSERT_TRUE(store.isMoving(project));
+    pipeline.enqueue(project, media, Mode::Speakers); // "Detect speakers" during the move
+    EXPECT_TRUE(pipeline.isBusy(media));              // held, so it counts as waiting
+    pipeline.enqueue(project, media, Mode::Full);     // a second request is still dropped
+    EXPECT_TRUE(ran.isEmpty());
+
+    const auto moved = await(std::move(moving));
+    ASSERT_TRUE(moved->done && !moved->error);
+    ASSERT_TRUE(waitFor([this] { return !ran.isEmpty() && !pipeline.isActive(); }));
+    EXPECT_EQ(ran, (QList<Job>{{project, media, Mode::Speakers}}));
+    EXPECT_FALSE(movingSeen);
+    EXPECT_TRUE(folders.value(0).startsWith(root.filePath(QStringLiteral("Disque/Entretiens.plproject/"))));
+}
+
+TEST_F(QueueDuringAMove, AHeldJobThatIsCancelledNeverRuns)
+{
+    QCoro::Task<void> moving = move();
+    pipeline.enqueue(project, media, Mode::Full); // the processing screen's retry
+    pipeline.cancel(media);                       // then the file is removed
+    EXPECT_FALSE(pipeline.isBusy(media));
+    const auto moved = await(std::move(moving));
+    ASSERT_TRUE(moved->done && !moved->error);
+    QTest::qWait(50);
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+} // namespace

@@ -91,6 +91,28 @@ TEST(ToolProcess, FailureMessageForm)
     EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool (signal 9): a\nb");
 }
 
+TEST(ToolProcess, ExplainedFailureKeepsOnlyTheToolsErrorLines)
+{
+    // ffmpeg at its default level: the input listing, then the errors.
+    const QString err = QStringLiteral(
+        "ffmpeg version 5.1.6-0+deb12u1 Copyright (c) 2000-2024 the FFmpeg developers\n"
+        "  built with gcc 12 (Debian 12.2.0-14)\n"
+        "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55d1c2f0a8c0] moov atom not found\n"
+        "Input #0, wav, from 'file:/m/a.wav':\n"
+        "  Duration: 00:00:04.00, bitrate: 256 kb/s\n"
+        "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 16000 Hz, mono, s16, 256 kb/s\n"
+        "Stream mapping:\n"
+        "Press [q] to stop, [?] for help\n"
+        "file:/m/a.mov: Invalid data found when processing input\n");
+    EXPECT_EQ(ToolProcess::errorLinesOnly(err),
+              QStringLiteral("[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n/m/a.mov: Invalid data found when "
+                             "processing input"));
+    const ToolFailure failure(QStringLiteral("raw"), QStringLiteral("/usr/bin/ffprobe"), 1, false, err);
+    EXPECT_EQ(ToolProcess::explain(QStringLiteral("Lead."), failure),
+              QStringLiteral("Lead.\nffprobe (1): [mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n/m/a.mov: "
+                             "Invalid data found when processing input"));
+}
+
 TEST(ToolProcess, ProgramKilledBySignalIsAFailure)
 {
     const Captured c = runShell(QStringLiteral("echo dying >&2; kill -9 $$"));

@@ -171,6 +171,58 @@ TEST_F(ProjectScreenTest, TypingWithoutReturnCommitsNothing)
     EXPECT_EQ(store->project(p.id)->name, QStringLiteral("Start"));
 }
 
+TEST_F(ProjectScreenTest, LongNameShowsItsStartOutOfFocus)
+{
+    const QString name = QStringLiteral("Entretiens de la semaine du documentaire sur les pêcheurs de l'estuaire, "
+                                        "tournage de printemps, disque B");
+    const Project p = project(name);
+    const auto s = screen(p);
+    s->resize(839, 600);
+    s->show();
+    QLineEdit *field = s->nameField();
+    ASSERT_LT(field->width(), QFontMetrics(field->font()).horizontalAdvance(name)); // it does not fit
+    EXPECT_EQ(field->cursorPosition(), 0) << "as first shown";
+
+    // Left with Return, and with Tab, the cursor at the end.
+    for (const bool byReturn : {true, false}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_End);
+        if (byReturn)
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(field->cursorPosition(), 0) << byReturn;
+    }
+    // Given elsewhere (the rename prompt) while the field is not in use.
+    store->renameProject(p.id, name + QStringLiteral(" (copie)"));
+    EXPECT_EQ(field->text(), name + QStringLiteral(" (copie)"));
+    EXPECT_EQ(field->cursorPosition(), 0);
+}
+
+TEST_F(ProjectScreenTest, ModifiedDateInTheLocaleShortForm)
+{
+    const Project p = project(QStringLiteral("P"));
+    const QDate day = store->project(p.id)->modified.toLocalTime().date();
+    const bool systemChosen = QLocale::system().language() != QLocale::C;
+    struct Case {
+        const char *language;
+        QLocale withoutSystemLocale;
+    };
+    for (const Case &c : {Case{"fr", QLocale(QLocale::French, QLocale::France)},
+                          Case{"en", QLocale(QLocale::English, QLocale::UnitedStates)}}) {
+        LanguageGuard lang(c.language);
+        const auto s = screen(p);
+        const QLocale expected = systemChosen ? QLocale::system() : c.withoutSystemLocale;
+        EXPECT_TRUE(s->summaryText().contains(expected.toString(day, QLocale::ShortFormat)))
+            << s->summaryText().toStdString();
+        // Not the C locale's "14 Dec 2026" under a French interface.
+        if (!systemChosen && QByteArray(c.language) == "fr")
+            EXPECT_FALSE(s->summaryText().contains(QLocale::c().monthName(day.month(), QLocale::ShortFormat)));
+    }
+}
+
 TEST_F(ProjectScreenTest, RowClickOpensAndPropertiesButtonAsks)
 {
     const Project p = project(QStringLiteral("P"), {media(QStringLiteral("a.mov"), MediaStatus::Ready)});

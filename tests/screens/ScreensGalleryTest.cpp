@@ -113,6 +113,8 @@ TEST_F(ScreensGallery, EveryScreenInBothLanguagesAndAppearances)
             {
                 auto w = window(sidebar(), new WelcomeScreen(*store, *model));
                 save(*w, QStringLiteral("welcome") + tail + QStringLiteral("-7"));
+                w->resize(1100, 680); // the main window's minimum
+                save(*w, QStringLiteral("welcome-min") + tail + QStringLiteral("-7"));
             }
             store->setSelectedProjectID(seven.full.id);
             pipeline->enqueue(seven.full.id, seven.proxy, JobMode::Full);
@@ -138,6 +140,14 @@ TEST_F(ScreensGallery, EveryScreenInBothLanguagesAndAppearances)
                 model->openMedia(seven.full.id, p.media);
                 auto w = window(sidebar(), new ProcessingScreen(*store, *pipeline, seven.full.id, p.media));
                 save(*w, QString::fromLatin1(p.name) + tail + QStringLiteral("-7"));
+            }
+            {
+                const Project longName = project(QStringLiteral("Entretiens de la semaine du documentaire sur les "
+                                                                "pêcheurs de l'estuaire, tournage de printemps"));
+                store->setSelectedProjectID(longName.id);
+                auto w = window(sidebar(), new ProjectScreen(*store, *model, *pipeline, *toasts, *sources, longName.id));
+                w->resize(1100, 680);
+                save(*w, QStringLiteral("project-long-name") + tail);
             }
             emit gate.opened();
             ASSERT_TRUE(waitFor([&] { return !pipeline->isActive(); }));

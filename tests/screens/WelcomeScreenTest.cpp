@@ -1,5 +1,9 @@
+#include "ui/kit/Card.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/RowButton.h"
+#include "ui/shell/TextLabel.h"
 #include "ui/shell/WelcomeParts.h"
 #include "ui/shell/WelcomeScreen.h"
 
@@ -7,6 +11,7 @@
 
 #include "model/ProjectFolders.h"
 
+#include <QApplication>
 #include <QTest>
 
 TEST_F(ScreensFixture, WelcomeWithoutProjects)
@@ -49,4 +54,57 @@ TEST_F(ScreensFixture, WelcomeNewProjectButtonAsksForTheDialog)
     screen.newProjectButton()->click();
     EXPECT_TRUE(model->showNewProject());
     EXPECT_FALSE(model->pendingImportPanel());
+}
+
+// The central area of the main window at its minimum size (1100 × 680, less
+// the sidebar and its divider): the left column gives way, the card does not.
+TEST_F(ScreensFixture, WelcomeAtTheMinimumWindowSizeCutsNothing)
+{
+    Theme::registerFonts();
+    for (int i = 1; i <= 7; ++i)
+        project(QStringLiteral("Project %1").arg(i));
+    store->setSelectedProjectID(std::nullopt);
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard language(lang);
+        WelcomeScreen screen(*store, *model);
+        const QSize central(1100 - 261, 680);
+        EXPECT_LE(screen.minimumSizeHint().width(), central.width()) << lang;
+        screen.resize(central);
+        screen.show();
+        QApplication::processEvents();
+        const QRect inside = screen.rect();
+
+        auto *card = screen.findChild<Card *>();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->width(), 460);
+        EXPECT_TRUE(inside.contains(QRect(card->mapTo(&screen, QPoint()), card->size()))) << lang;
+
+        auto *headline = screen.findChild<WelcomeHeadline *>();
+        ASSERT_NE(headline, nullptr);
+        EXPECT_LT(headline->width(), headline->sizeHint().width()) << "the left column gave way";
+        const QFont font = headline->fontFor(headline->width());
+        const bool fr = QByteArray(lang) == "fr";
+        for (const char *line : {fr ? "Bonjour," : "Hey there,", fr ? "bon retour" : "welcome back"})
+            EXPECT_LE(Kit::textWidth(font, QString::fromUtf8(line)), headline->width()) << line;
+        EXPECT_GE(headline->height(), headline->heightForWidth(headline->width()));
+
+        // Every text of the column is whole: wrapped texts get their height,
+        // one-line texts their width.
+        for (auto *label : screen.findChildren<TextLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            else
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            EXPECT_TRUE(inside.contains(QRect(label->mapTo(&screen, QPoint()), label->size())))
+                << label->text().toStdString();
+        }
+        auto *features = screen.findChild<FeatureStrip *>();
+        ASSERT_NE(features, nullptr);
+        EXPECT_TRUE(features->isStacked());
+        screen.resize(1440 - 261, 880);
+        QApplication::processEvents();
+        EXPECT_FALSE(features->isStacked()) << "side by side when there is room";
+    }
 }

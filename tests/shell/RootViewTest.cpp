@@ -1,12 +1,22 @@
 #include "ShellFixture.h"
+#include "LanguageGuard.h"
 
 #include "app/ClipExportState.h"
 #include "editor/EditorController.h"
 #include "ui/editor/EditorScreen.h"
+#include "model/JobQueue.h"
+#include "pipeline/Pipeline.h"
+#include "ui/editor/TranscriptTextView.h"
 #include "ui/shell/DialogPresenter.h"
+#include "ui/shell/MediaActionMenu.h"
+#include "ui/shell/MenuBar.h"
 #include "ui/shell/RootView.h"
+#include "ui/shell/WindowRegistry.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -106,6 +116,64 @@ TEST_F(RootViewTest, DeletingTheSelectedProjectClosesTheEditor)
     presenter.confirmDelete();
     EXPECT_FALSE(model->editor().mediaID().has_value());
     EXPECT_TRUE(waitFor([&] { return !store->project(project.id).has_value(); }));
+}
+
+// Every item is being processed, so the store refuses to move any.
+struct BusyQueue : JobQueue {
+    void enqueue(const QUuid &, const QUuid &, JobMode) override {}
+    bool isBusy(const QUuid &) const override { return true; }
+    void cancel(const QUuid &) override {}
+    void cancelAll(const QUuid &) override {}
+    QCoro::Task<void> waitUntilIdle(const QUuid &) override { co_return; }
+};
+
+TEST_F(RootViewTest, AFailedOpenOrMoveLeavesNoDeadEditorOnScreen)
+{
+    const Project other = store->createProject(QStringLiteral("Other"));
+    const MediaItem item = addItem(QStringLiteral("shown.wav"), MediaStatus::Ready, true);
+    LanguageGuard lang("fr");
+    BusyQueue busy;
+    store->setJobQueue(&busy);
+    QTemporaryDir notAProject;
+    model->setFolderPicker([&] { return std::optional<QUrl>(QUrl::fromLocalFile(notAProject.path())); });
+    WindowRegistry windows;
+    QMenuBar bar;
+    MenuBar::build(&bar, *model, windows);
+    Pipeline pipeline;
+
+    const auto openProjectItem = [&] {
+        for (QAction *menu : bar.actions())
+            for (QAction *a : menu->menu()->actions())
+                if (a->text() == QStringLiteral("Ouvrir un projet…"))
+                    return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    const std::function<void()> roads[] = {
+        [&] { openProjectItem()->trigger(); }, // File ▸ Open Project… on a folder that is no project
+        [&] {
+            MediaActionMenu menu(*store, *model, pipeline, *toasts, project.id, item.id);
+            menu.entry(QStringLiteral("moveTo"))->menu()->actions().constFirst()->trigger(); // refused: busy
+        },
+    };
+    for (const auto &road : roads) {
+        model->openMedia(project.id, item.id);
+        RootView root(*store, *model, *toasts, clip, screens());
+        root.show();
+        ASSERT_EQ(root.currentScreen(), CentralScreen::Editor);
+        QPointer<TranscriptTextView> text = root.currentWidget()->findChild<TranscriptTextView *>();
+        ASSERT_TRUE(text);
+
+        road();
+        ASSERT_TRUE(waitFor([&] { return toasts->message().has_value(); }));
+        toasts->setMessage(std::nullopt);
+        EXPECT_FALSE(model->editor().mediaID().has_value());
+        EXPECT_EQ(root.currentScreen(), CentralScreen::Project);
+        EXPECT_EQ(store->selectedProjectID(), project.id);
+        EXPECT_TRUE(!text || !text->isVisible()); // nothing left to type into
+        EXPECT_TRUE(store->media(project.id, item.id).has_value());
+    }
+    EXPECT_FALSE(store->media(other.id, item.id).has_value());
+    store->setJobQueue(nullptr);
 }
 
 TEST_F(RootViewTest, NoProjectShowsWelcomeWhateverMediaIdIsLeft)

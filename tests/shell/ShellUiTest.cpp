@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
@@ -75,6 +76,33 @@ TEST_F(ShellUiTest, MenuShortcutsInBothLanguages)
                 seen.insert(e.shortcut.toString());
             }
     }
+}
+
+TEST_F(ShellUiTest, MenuBarStaysTheSameSizeAcrossEditModeToggles)
+{
+    LanguageGuard lang("fr");
+    WindowRegistry windows;
+    QMenuBar bar;
+    MenuBar::build(&bar, *model, windows);
+    const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    const qsizetype menus = bar.findChildren<QMenu *>().size();
+    const qsizetype actions = bar.findChildren<QAction *>().size();
+    const auto editModeTitle = [&] {
+        for (const MenuBar::Entry &e : MenuBar::entries(&bar))
+            if (e.shortcut == QKeySequence(QStringLiteral("Ctrl+E")))
+                return e.title;
+        return QString();
+    };
+    for (int i = 0; i < 10; ++i) {
+        model->editor().setEditMode(i % 2 == 0);
+        EXPECT_EQ(editModeTitle(), i % 2 == 0 ? QStringLiteral("Quitter le mode édition")
+                                               : QStringLiteral("Mode édition du texte"));
+        MenuBar::build(&bar, *model, windows); // as a change of language does
+        settle();
+    }
+    EXPECT_EQ(bar.findChildren<QMenu *>().size(), menus);
+    EXPECT_EQ(bar.findChildren<QAction *>().size(), actions);
+    EXPECT_EQ(bar.actions().size(), 4); // File, Edit, Playback, Help
 }
 
 TEST(MenuBarRules, ForwardDoublesUpToEight)

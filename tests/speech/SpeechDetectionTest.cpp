@@ -213,6 +213,19 @@ TEST_F(DetectorOutput, NoSegmentLineOnASilentRecordingIsNoSpeech)
     EXPECT_TRUE(SpeechDetection::regionsFromOutput({"whisper_init: done\n", {}}, 1, quiet).isEmpty());
 }
 
+TEST_F(DetectorOutput, ACountOfZeroOnASoundRecordingIsNoSpeech)
+{
+    // Music or noise: the detector answers, and its answer is "no speech".
+    const QString loud = wavOfLevel("loud.wav", 3000);
+    for (const char *out : {"\nDetected 0 speech segments:\n\n", "Detected 0 speech segments:\n"}) {
+        SCOPED_TRACE(out);
+        EXPECT_TRUE(SpeechDetection::regionsFromOutput({out, {}}, 1, loud).isEmpty());
+    }
+    // Said elsewhere than at the start of a line, it is not the count line.
+    EXPECT_THROW(SpeechDetection::regionsFromOutput({"error: Detected 0 speech segments\n", {}}, 1, loud),
+                 ToolError);
+}
+
 TEST_F(DetectorOutput, SegmentsOnStandardErrorAreRead)
 {
     const QString loud = wavOfLevel("loud.wav", 3000);

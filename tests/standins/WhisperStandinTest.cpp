@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,12 +130,63 @@ TEST_F(WhisperStandin, TranscribesSpokenEnglishWithTimesAndProbabilities)
     EXPECT_EQ(r.err.count(QLatin1String("saving output to")), 1);
 }
 
-TEST_F(WhisperStandin, DetectsEnglish)
+// Word probabilities are calibrated: a clearly spoken sentence in a voice the
+// recogniser hears badly (raw posteriors averaging 0.2) must not fall under
+// quality control's 0.25, which would remove it as "lowconf".
+TEST_F(WhisperStandin, ClearlySpokenEnglishStaysAboveTheLowConfidenceMean)
 {
-    const ToolRun r = run(whisper(), detectArgs(sentence));
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains(QLatin1String("auto-detected language: en (p = "))) << r.err.toStdString();
-    EXPECT_FALSE(QFile::exists(sentence + QStringLiteral(".json")));
+    const QString raw = dir->filePath(QStringLiteral("factory-22k.wav"));
+    const QString wav = dir->filePath(QStringLiteral("factory.wav"));
+    for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
+             {QStringLiteral("espeak-ng"),
+              {QStringLiteral("-v"), QStringLiteral("en+f3"), QStringLiteral("-w"), raw,
+               QStringLiteral("I have worked in this factory for twenty years, and I remember the day it opened.")}},
+             {QStringLiteral("ffmpeg"),
+              {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+               QStringLiteral("-i"), raw, QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
+               QStringLiteral("1"), wav}}}) {
+        QProcess p;
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << program.toStdString();
+    }
+    const ToolRun r = run(whisper(), transcribeArgs(QStringLiteral("en"), {wav}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray segments = result(wav).value(QStringLiteral("transcription")).toArray();
+    ASSERT_FALSE(segments.isEmpty());
+    for (const QJsonValue &segment : segments) {
+        double sum = 0;
+        const QList<QJsonObject> tokens = wordTokens(QJsonObject{{QStringLiteral("transcription"), QJsonArray{segment}}});
+        for (const QJsonObject &token : tokens)
+            sum += token.value(QStringLiteral("p")).toDouble();
+        ASSERT_FALSE(tokens.isEmpty());
+        EXPECT_GE(sum / tokens.size(), 0.25) << segment.toObject().value(QStringLiteral("text")).toString().toStdString();
+    }
+}
+
+// The recogniser knows English only: French is never passed off as English,
+// and its detection gives the score it measured, not a certainty.
+TEST_F(WhisperStandin, FrenchIsNeitherDetectedNorTranscribedAsEnglish)
+{
+    const QString french = dir->filePath(QStringLiteral("french.wav"));
+    QList<Span> frenchSpans;
+    ASSERT_TRUE(speak({{QStringLiteral("fr"), QStringLiteral("Nous allons au marché demain matin avec les enfants."),
+                        {}}},
+                      0.3, 0.5, french, frenchSpans));
+    const ToolRun detected = run(whisper(), detectArgs(french));
+    EXPECT_EQ(detected.exitCode, 0);
+    const QRegularExpression line(QStringLiteral("auto-detected language: und \\(p = (0\\.\\d+)\\)"));
+    const QRegularExpressionMatch match = line.match(detected.err);
+    ASSERT_TRUE(match.hasMatch()) << detected.err.toStdString();
+    EXPECT_GT(match.captured(1).toDouble(), 0.0); // measured, so some words were heard
+    EXPECT_LT(match.captured(1).toDouble(), 0.7);
+
+    // Asked for that language, or to find it, it refuses with a clear message.
+    for (const QString &language : {QStringLiteral("und"), QStringLiteral("auto")}) {
+        const ToolRun r = run(whisper(), transcribeArgs(language, {french}));
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String("recognises English only"))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(french + QStringLiteral(".json")));
+    }
 }
 
 TEST_F(WhisperStandin, ScriptGivesExactTokens)

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sys/prctl.h>
 #include <stdexcept>
@@ -34,6 +35,23 @@ QString modelDir()
     const bool complete = dir.exists(QStringLiteral("en-us/mdef")) && dir.exists(QStringLiteral("en-us.lm.bin"))
         && dir.exists(QStringLiteral("cmudict-en-us.dict"));
     return complete && !program().isEmpty() ? dir.path() : QString();
+}
+
+double wordProbability(double posterior)
+{
+    return std::pow(std::clamp(posterior, 0.0, 1.0), 0.6);
+}
+
+double englishScore(const Heard &heard)
+{
+    double sum = 0;
+    int count = 0;
+    for (const HeardSegment &segment : heard.segments)
+        for (const HeardToken &token : segment.tokens) {
+            sum += token.p.value_or(0.0);
+            ++count;
+        }
+    return count > 0 ? sum / count : 0.0;
 }
 
 Heard parseTimedWords(const QString &output)
@@ -73,7 +91,7 @@ Heard parseTimedWords(const QString &output)
             current.start = start;
         current.end = end;
         current.text += u' ' + word;
-        current.tokens.append({u' ' + word, start, end, std::clamp(conf, 0.0, 1.0)});
+        current.tokens.append({u' ' + word, start, end, wordProbability(conf)});
     }
     close();
     return heard;

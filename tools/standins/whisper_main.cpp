@@ -1,6 +1,8 @@
-// Stand-in for whisper.cpp's whisper-cli: detects the language (always US
-// English) or transcribes each input with pocketsphinx, writing whisper's
-// full JSON result beside it; or answers from a script for tests.
+// Stand-in for whisper.cpp's whisper-cli: transcribes US English with
+// pocketsphinx, writing whisper's full JSON result beside each input; or
+// answers from a script for tests. It recognises English only, so its
+// language detection claims English only when the speech scores as English,
+// and "und" (undetermined) otherwise, which it then refuses to transcribe.
 #include "CommandLine.h"
 #include "ScriptedResults.h"
 #include "SphinxRecogniser.h"
@@ -86,19 +88,38 @@ int scriptedFailure(const QString &path, int exitCode)
     return exitCode;
 }
 
+int notEnglish(const WhisperArgs &args, double score)
+{
+    std::fprintf(stderr,
+                 "error: the development stand-in recognises English only, and this speech does not score as "
+                 "English (%.2f, below %.2f). Install a Whisper model from the models pane, or choose English as "
+                 "the file's language.\n",
+                 score, sphinx::kEnglishScore);
+    return failContext(args, "the stand-in recognises English only");
+}
+
 int detectLanguage(const Engine &engine, const WhisperArgs &args)
 {
     const QString path = args.inputs.first();
     WavAudio audio;
     if (!readInput(path, audio))
         return 0; // like the real program: nothing detected, yet success
-    // The recogniser knows only English: no need to listen to answer that.
-    const ScriptedResults::Entry entry = engine.script ? hear(engine, path, audio, nullptr) : ScriptedResults::Entry{};
-    if (entry.exitCode != 0)
-        return scriptedFailure(path, entry.exitCode);
-    const QString language = entry.heard.language.isEmpty() ? QStringLiteral("en") : entry.heard.language;
+    QString language;
+    double probability = 0;
+    if (engine.script) {
+        const ScriptedResults::Entry entry = hear(engine, path, audio, nullptr);
+        if (entry.exitCode != 0)
+            return scriptedFailure(path, entry.exitCode);
+        language = entry.heard.language.isEmpty() ? QStringLiteral("en") : entry.heard.language;
+        probability = entry.languageProbability;
+    } else {
+        // Like whisper, the first 30 seconds decide.
+        audio.samples.resize(std::min<size_t>(audio.samples.size(), 30 * 16000));
+        probability = sphinx::englishScore(hear(engine, path, audio, nullptr).heard);
+        language = probability >= sphinx::kEnglishScore ? QStringLiteral("en") : QStringLiteral("und");
+    }
     std::fprintf(stderr, "whisper_full_with_state: auto-detected language: %s (p = %f)\n", qPrintable(language),
-                 entry.languageProbability);
+                 probability);
     return 0;
 }
 
@@ -121,6 +142,10 @@ int transcribe(const Engine &engine, const WhisperArgs &args)
             return scriptedFailure(path, entry.exitCode);
         progress.report(1.0);
         const Heard &heard = entry.heard;
+        // Asked to find the language itself, it must not pass other speech off as English.
+        if (!engine.script && args.language == QLatin1String("auto") && !heard.segments.isEmpty()
+            && sphinx::englishScore(heard) < sphinx::kEnglishScore)
+            return notEnglish(args, sphinx::englishScore(heard));
         QString language = args.language;
         if (language == QLatin1String("auto"))
             language = heard.language.isEmpty() ? QStringLiteral("en") : heard.language;
@@ -164,8 +189,13 @@ int main(int argc, char **argv)
     if (!engine.script) {
         // Only US English can be recognised here: any other language is a
         // model we do not have.
-        if (args->language != QLatin1String("en") && args->language != QLatin1String("auto"))
+        if (args->language != QLatin1String("en") && args->language != QLatin1String("auto")) {
+            std::fprintf(stderr,
+                         "error: the development stand-in recognises English only, not \"%s\". Install a Whisper "
+                         "model from the models pane, or choose English as the file's language.\n",
+                         qPrintable(args->language));
             return failContext(*args, "the stand-in recognises English only");
+        }
         engine.sphinxModel = sphinx::modelDir();
         if (engine.sphinxModel.isEmpty())
             return failContext(*args, "pocketsphinx or its US English model is not installed");

@@ -2,6 +2,7 @@
 
 #include "editor/EditorController.h"
 #include "base/L.h"
+#include "ui/editor/EditorKeyMonitor.h"
 #include "ui/kit/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,6 +32,7 @@ constexpr qreal kHitAbove = 10;
 constexpr qreal kHitBelow = 4;
 constexpr qreal kScrollBottomBand = 40;
 constexpr qreal kScrollTopShare = 0.3;
+constexpr int kFlashMs = 600;
 
 EditorTextStyle styleFromTheme()
 {
@@ -100,6 +102,14 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
     setTabChangesFocus(false);
     if (m_controller) {
         setDocument(m_controller->document());
+        // Connected before the style is set: a new style reloads the text
+        // into a new document, and the old one is freed.
+        connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
+            m_flash.reset();
+            setDocument(document);
+            syncSelection();
+            updateSearchSelections();
+        });
         m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
         m_controller->setTextStyle(styleFromTheme());
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
@@ -112,6 +122,19 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         connect(m_controller, &EditorController::underlineChanged, this, repaint);
         connect(m_controller, &EditorController::openItemChanged, this, repaint);
         connect(m_controller, &EditorController::scrollRequested, this, &TranscriptTextView::onScrollRequested);
+        connect(m_controller, &EditorController::searchChanged, this, &TranscriptTextView::updateSearchSelections);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TranscriptTextView::updateSearchSelections);
+        connect(m_controller, &EditorController::selectRequested, this, &TranscriptTextView::onSelectRequested);
+        connect(m_controller, &EditorController::revealRequested, this, &TranscriptTextView::onRevealRequested);
+        connect(m_controller, &EditorController::focusTextRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+        m_flashTimer.setSingleShot(true);
+        m_flashTimer.setInterval(kFlashMs);
+        connect(&m_flashTimer, &QTimer::timeout, this, [this] {
+            m_flash.reset();
+            updateSearchSelections();
+        });
+        connect(this, &QTextEdit::cursorPositionChanged, this, &TranscriptTextView::syncSelection);
+        connect(this, &QTextEdit::selectionChanged, this, &TranscriptTextView::syncSelection);
     }
     applyTheme();
     applyEditMode(m_controller && m_controller->editMode());
@@ -242,7 +265,8 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier)) {
+    if ((event->key() == Qt::Key_Space && (event->modifiers() & Qt::ControlModifier))
+        || (event->key() == secondPlayKey && !(event->modifiers() & ~Qt::KeypadModifier))) {
         m_controller->player()->togglePlay();
         event->accept();
         return;
@@ -358,6 +382,51 @@ void TranscriptTextView::cut()
     QTextEdit::cut();
 }
 
+void TranscriptTextView::undo()
+{
+    if (m_editMode)
+        QTextEdit::undo();
+}
+
+void TranscriptTextView::redo()
+{
+    if (m_editMode)
+        QTextEdit::redo();
+}
+
+QString TranscriptTextView::editModeHint()
+{
+    return L::tr(QStringLiteral("Tapez pour corriger · Ctrl+Espace ou F5 : lecture"),
+                 QStringLiteral("Type to correct · Ctrl+Space or F5: play"));
+}
+
+// --- Selection, search and reveal ---------------------------------------------
+
+void TranscriptTextView::syncSelection()
+{
+    if (m_controller)
+        m_controller->setTextSelection(selectionOf(textCursor()));
+}
+
+void TranscriptTextView::onSelectRequested(TextRange range)
+{
+    QTextCursor cursor(document());
+    const int last = document()->characterCount() - 1;
+    cursor.setPosition(int(std::clamp<qsizetype>(range.location, 0, last)));
+    cursor.setPosition(int(std::clamp<qsizetype>(range.end(), 0, last)), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TranscriptTextView::onRevealRequested(TextRange range)
+{
+    if (!scrollIntoView(range, 0))
+        return;
+    // A brief mark over it, so the eye finds it.
+    m_flash = range;
+    m_flashTimer.start();
+    updateSearchSelections();
+}
+
 // --- Context menu -------------------------------------------------------------
 
 QMenu *TranscriptTextView::createContextMenu(const QPoint &viewportPos)
@@ -407,6 +476,36 @@ QMenu *TranscriptTextView::createContextMenu(const QPoint &viewportPos)
     return menu;
 }
 
+QMenu *TranscriptTextView::createSpeakerMenu(int paragraph)
+{
+    if (!m_controller)
+        return nullptr;
+    const std::optional<MediaItem> item = m_controller->media();
+    const QList<ParaInfo> &paragraphs = m_controller->maps().paragraphs;
+    if (!item || paragraph < 0 || paragraph >= paragraphs.size())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    QAction *title = menu->addAction(L::tr(QStringLiteral("Attribuer ce paragraphe à :"),
+                                           QStringLiteral("Assign this paragraph to:")));
+    title->setEnabled(false);
+    EditorController *controller = m_controller;
+    const QString current = paragraphs[paragraph].speakerID;
+    for (const Speaker &speaker : item->speakers) {
+        QString text = speaker.name;
+        QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setCheckable(true);
+        action->setChecked(speaker.id == current);
+        connect(action, &QAction::triggered, controller,
+                [controller, paragraph, id = speaker.id] { controller->setSpeaker(paragraph, id); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(L::tr(QStringLiteral("Nouveau locuteur"), QStringLiteral("New speaker"))),
+            &QAction::triggered, controller, [controller, paragraph] { controller->assignNewSpeaker(paragraph); });
+    connect(menu->addAction(L::tr(QStringLiteral("Lire à partir d'ici"), QStringLiteral("Play from here"))),
+            &QAction::triggered, controller, [controller, paragraph] { controller->playFromParagraph(paragraph); });
+    return menu;
+}
+
 void TranscriptTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createContextMenu(event->pos());
@@ -426,8 +525,13 @@ void TranscriptTextView::mousePressEvent(QMouseEvent *event)
         if (m_controller) {
             // The paragraph map must describe the text as it is now.
             m_controller->flushPendingRebuild();
-            if (const std::optional<int> paragraph = paragraphIndexAtY(pos.y()))
+            if (const std::optional<int> paragraph = paragraphIndexAtY(pos.y())) {
                 emit speakerMenuRequested(*paragraph, event->globalPosition().toPoint());
+                if (QMenu *menu = createSpeakerMenu(*paragraph)) {
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->popup(event->globalPosition().toPoint());
+                }
+            }
         }
         return;
     }
@@ -474,6 +578,7 @@ void TranscriptTextView::seekToCaret()
 {
     if (!m_controller || textCursor().hasSelection())
         return;
+    m_controller->refreshMaps();
     const QList<WordRef> &words = m_controller->maps().words;
     if (words.isEmpty())
         return;
@@ -560,16 +665,25 @@ std::optional<int> TranscriptTextView::paragraphIndexAtY(qreal y) const
 
 void TranscriptTextView::onScrollRequested(TextRange word)
 {
-    const QList<QRectF> rects = rangeRects(word);
+    scrollIntoView(word, kScrollBottomBand);
+}
+
+// When the range's lines reach above the visible area, or lower than
+// bottomBand above its bottom, scrolls them to 30 % of the height from the
+// top. False when the range has no lines.
+bool TranscriptTextView::scrollIntoView(TextRange range, qreal bottomBand)
+{
+    const QList<QRectF> rects = rangeRects(range);
     if (rects.isEmpty())
-        return;
+        return false;
     QRectF box;
     for (const QRectF &r : rects)
         box = box.united(r);
     const qreal top = scrollY();
     const qreal height = viewport()->height();
-    if (box.bottom() > top + height - kScrollBottomBand || box.top() < top)
+    if (box.bottom() > top + height - bottomBand || box.top() < top)
         verticalScrollBar()->setValue(int(std::max(box.top() - kScrollTopShare * height, 0.0)));
+    return true;
 }
 
 // --- Look -----------------------------------------------------------------------
@@ -601,6 +715,19 @@ void TranscriptTextView::applyTheme()
         m_controller->setTextStyle(styleFromTheme());
 }
 
+void TranscriptTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    updateSearchSelections();
+}
+
+void TranscriptTextView::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    if (m_controller)
+        EditorKeyMonitor::install(m_controller, this);
+}
+
 void TranscriptTextView::changeEvent(QEvent *event)
 {
     QTextEdit::changeEvent(event);
@@ -630,6 +757,42 @@ void TranscriptTextView::paintUnderlines(QPainter &painter)
     };
     underline(m_controller->currentTranslatedWord(), Theme::translation());
     underline(m_controller->currentWord(), Theme::primary());
+}
+
+// The search colours, and the brief mark of a revealed range, as extra
+// selections (drawn over a highlight's background, never in the document),
+// made only for what is on screen so that a frequent word costs nothing.
+void TranscriptTextView::updateSearchSelections()
+{
+    if (!m_controller)
+        return;
+    QList<ExtraSelection> selections;
+    const qsizetype length = document()->characterCount() - 1;
+    const auto add = [&](TextRange range, const QColor &colour) {
+        if (range.end() > length)
+            return;
+        ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.location));
+        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        selection.format.setBackground(colour);
+        selections.append(selection);
+    };
+    const QList<TextRange> &matches = m_controller->searchMatches();
+    if (!matches.isEmpty()) {
+        const qsizetype first = cursorForPosition(QPoint(0, 0)).position();
+        const qsizetype last = cursorForPosition(viewport()->rect().bottomRight()).position();
+        auto it = std::lower_bound(matches.cbegin(), matches.cend(), first,
+                                   [](const TextRange &m, qsizetype at) { return m.end() < at; });
+        for (; it != matches.cend() && it->location <= last; ++it) {
+            const bool current = (it - matches.cbegin()) == m_controller->searchIndex();
+            add(*it, current ? Theme::searchCurrent() : Theme::search());
+        }
+    }
+    if (m_flash)
+        add(*m_flash, Theme::searchCurrent());
+    if (!selections.isEmpty() || !extraSelections().isEmpty())
+        setExtraSelections(selections);
 }
 
 void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)

@@ -4,6 +4,7 @@
 #include "editor/EditorMaps.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <optional>
@@ -57,6 +58,20 @@ public slots:
     void copy();
     // Outside edit mode the same as copy(); in edit mode a gated cut.
     void cut();
+    // Outside edit mode the text does not change, whatever asks (the Edit
+    // menu's application shortcuts reach these, not the key handler).
+    void undo();
+    void redo();
+
+public:
+    // Besides Ctrl+Space (often the input-method switch on Linux), this key
+    // plays and pauses in edit mode.
+    static constexpr Qt::Key secondPlayKey = Qt::Key_F5;
+    // The key hint of edit mode, with both play keys.
+    static QString editModeHint();
+    // The speaker menu of a paragraph (index into the paragraph map): the
+    // item's speakers, a new speaker, play from here.
+    QMenu *createSpeakerMenu(int paragraph);
 
 signals:
     // A click on a paragraph's speaker in the gutter (pending edits applied first).
@@ -81,11 +96,18 @@ private:
     void applyEditMode(bool on);
     void applyTheme();
     void onScrollRequested(TextRange word);
+    bool scrollIntoView(TextRange range, qreal bottomBand);
     std::optional<TextRange> rangeChangedByKey(const QKeyEvent &event) const;
     void presetTypingFormat();
     bool isTranslationCharacter(qsizetype index) const;
     void seekToCaret();
     void paintUnderlines(QPainter &painter);
+    void updateSearchSelections();
+    void onSelectRequested(TextRange range);
+    void onRevealRequested(TextRange range);
+    void syncSelection();
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintGutter(QPainter &painter, const QRect &exposed);
     QRectF paragraphLines(const ParaInfo &paragraph) const;
     qreal scrollY() const;
@@ -93,6 +115,8 @@ private:
     QPointer<EditorController> m_controller;
     bool m_editMode = false;
     bool m_gutterPress = false;
+    std::optional<TextRange> m_flash; // a revealed range, shown briefly
+    QTimer m_flashTimer;
 };
 
 // Runs the user's own change of the text: the controller gives inserted text

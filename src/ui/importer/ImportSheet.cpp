@@ -265,17 +265,7 @@ void ImportSheet::showEvent(QShowEvent *event)
 
 void ImportSheet::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        skip();
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        start(); // does nothing while Start is disabled
-        event->accept();
-        return;
-    default:
+    // start() does nothing while Start is disabled.
+    if (!handleDialogKey(event, [this] { skip(); }, [this] { start(); }))
         QDialog::keyPressEvent(event);
-    }
 }

@@ -31,15 +31,6 @@ namespace {
 
 constexpr int kMaxReadyHeight = 520;
 
-QLabel *label(const QString &text, qreal size, const ThemeColor &color, QWidget *parent,
-              QFont::Weight weight = QFont::Normal)
-{
-    QLabel *l = Kit::plainLabel(text, parent);
-    l->setFont(Font::lato(size, weight));
-    setLabelColor(l, color);
-    return l;
-}
-
 QFont timecodeFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -67,15 +58,6 @@ QString streamsLine(const SourceInfo &info)
     return QStringLiteral("%1 ").arg(info.audioStreams.size())
            + L::tr(QStringLiteral("piste(s) audio : "), QStringLiteral("audio track(s): "))
            + entries.join(QStringLiteral(", "));
-}
-
-// The drop-frame box applies to 29.97 and 59.94.
-bool offersDropFrame(const FrameRate &rate)
-{
-    if (rate.den != 1001)
-        return false;
-    const qint64 nominal = qint64(std::llround(double(rate.num) / 1001.0));
-    return nominal == 30 || nominal == 60;
 }
 
 QVBoxLayout *stack(QWidget *owner, int spacing)
@@ -143,15 +125,15 @@ QWidget *ImportSheet::formatCard()
     auto *title = new QHBoxLayout;
     title->setSpacing(8);
     title->addWidget(new SymbolView(QStringLiteral("checkmark.seal.fill"), 14, Theme::success, card));
-    title->addWidget(label(L::tr(QStringLiteral("Format pris en charge"), QStringLiteral("Supported format")), 14,
+    title->addWidget(themedLabel(L::tr(QStringLiteral("Format pris en charge"), QStringLiteral("Supported format")), 14,
                            Theme::text, card, QFont::Bold));
     title->addStretch(1);
     column->addLayout(title);
-    QLabel *format = label(formatLine(info), 13, Theme::text2, card);
+    QLabel *format = themedLabel(formatLine(info), 13, Theme::text2, card);
     format->setObjectName(QStringLiteral("formatLine"));
     format->setWordWrap(true);
     column->addWidget(format);
-    QLabel *streams = label(streamsLine(info), 13, Theme::text2, card);
+    QLabel *streams = themedLabel(streamsLine(info), 13, Theme::text2, card);
     streams->setObjectName(QStringLiteral("streamsLine"));
     streams->setWordWrap(true);
     column->addWidget(streams);
@@ -168,7 +150,7 @@ QWidget *ImportSheet::trackChoice()
                                          L::tr(QStringLiteral("Sur quelle piste se trouve la voix à transcrire ?"),
                                                QStringLiteral("Which track carries the voice to transcribe?")),
                                          part));
-        column->addWidget(label(L::tr(QStringLiteral("Les pistes sont différentes. Écoutez-les puis choisissez."),
+        column->addWidget(themedLabel(L::tr(QStringLiteral("Les pistes sont différentes. Écoutez-les puis choisissez."),
                                       QStringLiteral("The tracks differ. Listen, then choose.")),
                                 12, Theme::muted, part));
         for (const TrackCandidate &candidate : m_model->distinct()) {
@@ -193,7 +175,7 @@ QWidget *ImportSheet::trackChoice()
     if (m_model->candidates().size() >= 2)
         text += L::tr(QStringLiteral(" (les autres pistes sont identiques ou silencieuses)"),
                       QStringLiteral(" (other tracks are identical or silent)"));
-    QLabel *voice = label(text, 13, Theme::text2, part);
+    QLabel *voice = themedLabel(text, 13, Theme::text2, part);
     voice->setObjectName(QStringLiteral("voiceLine"));
     voice->setWordWrap(true);
     row->addWidget(voice, 1);
@@ -246,7 +228,7 @@ QWidget *ImportSheet::timecodeSection()
     auto *source = new QHBoxLayout(m_sourceRow);
     source->setContentsMargins(0, 0, 0, 0);
     source->setSpacing(8);
-    m_sourceText = label(QString(), 12, Theme::text2, m_sourceRow);
+    m_sourceText = themedLabel(QString(), 12, Theme::text2, m_sourceRow);
     m_sourceText->setObjectName(QStringLiteral("sourceText"));
     source->addWidget(m_sourceText);
     auto *useIt = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Utiliser celui-ci"), QStringLiteral("Use it")),
@@ -256,7 +238,7 @@ QWidget *ImportSheet::timecodeSection()
     source->addWidget(useIt);
     source->addStretch(1);
     edit->addWidget(m_sourceRow);
-    m_prompt = label(QString(), 12, Theme::orange, m_editPart);
+    m_prompt = themedLabel(QString(), 12, Theme::orange, m_editPart);
     m_prompt->setObjectName(QStringLiteral("prompt"));
     edit->addWidget(m_prompt);
     edit->addWidget(timecodeFieldRow());
@@ -282,7 +264,7 @@ QWidget *ImportSheet::timecodeFieldRow()
     row->addWidget(m_field);
 
     if (m_model->info()->videoCodec) {
-        m_detectedRate = label(QString(), 13, Theme::text2, part);
+        m_detectedRate = themedLabel(QString(), 13, Theme::text2, part);
         m_detectedRate->setObjectName(QStringLiteral("detectedRate"));
         row->addWidget(m_detectedRate);
         m_dropFrame = new QCheckBox(QStringLiteral("Drop frame"), part);
@@ -300,7 +282,7 @@ QWidget *ImportSheet::timecodeFieldRow()
         auto *inner = new QHBoxLayout(menu);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(8);
-        inner->addWidget(label(L::tr(QStringLiteral("Cadence"), QStringLiteral("Rate")), 13, Theme::text, menu));
+        inner->addWidget(themedLabel(L::tr(QStringLiteral("Cadence"), QStringLiteral("Rate")), 13, Theme::text, menu));
         m_rateMenu = new QComboBox(menu);
         m_rateMenu->setObjectName(QStringLiteral("rateMenu"));
         m_rateMenu->setFont(Font::lato(13));
@@ -347,7 +329,7 @@ void ImportSheet::refreshTimecode()
             m_detectedRate->setText(L::tr(QStringLiteral("Cadence détectée : "), QStringLiteral("Detected rate: "))
                                     + m.rate().label());
         if (m_dropFrame) {
-            m_dropFrame->setVisible(offersDropFrame(m.rate()));
+            m_dropFrame->setVisible(m.rate().offersDropFrame());
             const QSignalBlocker block(m_dropFrame);
             m_dropFrame->setChecked(m.rate().dropFrame);
         }
@@ -410,7 +392,7 @@ QWidget *ImportSheet::choiceMenus()
 
 QWidget *ImportSheet::proxyNote()
 {
-    QLabel *note = label(L::tr(QStringLiteral("Un proxy H.265 720p avec audio AAC sera créé et gardé sur cet ordinateur, "
+    QLabel *note = themedLabel(L::tr(QStringLiteral("Un proxy H.265 720p avec audio AAC sera créé et gardé sur cet ordinateur, "
                                               "avec le timecode et la cadence d'origine : vous pourrez continuer à "
                                               "travailler même si le disque source est débranché."),
                                QStringLiteral("An H.265 720p proxy with AAC audio is created and kept on this computer, "

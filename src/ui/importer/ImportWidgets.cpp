@@ -9,6 +9,7 @@
 #include "ui/kit/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,31 @@ void setLabelColor(QLabel *label, const ThemeColor &color)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color());
     label->setPalette(p);
+}
+
+QLabel *themedLabel(const QString &text, qreal size, const ThemeColor &color, QWidget *parent, QFont::Weight weight)
+{
+    QLabel *l = Kit::plainLabel(text, parent);
+    l->setFont(Font::lato(size, weight));
+    setLabelColor(l, color);
+    return l;
+}
+
+bool handleDialogKey(QKeyEvent *event, const std::function<void()> &escape, const std::function<void()> &enter)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        escape();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        enter();
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
 }
 
 // --- RoundedPanel -------------------------------------------------------------

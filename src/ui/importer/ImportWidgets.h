@@ -7,6 +7,7 @@
 #include <functional>
 
 class KitButton;
+class QKeyEvent;
 class LevelBar;
 class QLabel;
 class QTimer;
@@ -15,6 +16,11 @@ struct TrackCandidate;
 
 // Colours a label's text with a theme colour.
 void setLabelColor(QLabel *label, const ThemeColor &color);
+// A plain-text label in Lato of that size and weight, in a theme colour.
+QLabel *themedLabel(const QString &text, qreal size, const ThemeColor &color, QWidget *parent,
+                    QFont::Weight weight = QFont::Normal);
+// Escape and Return of the form dialogs: true when the key was one of them.
+bool handleDialogKey(QKeyEvent *event, const std::function<void()> &escape, const std::function<void()> &enter);
 
 // A rounded rectangle filled with a tinted theme colour and, optionally,
 // outlined; its content sits inside with the given padding.

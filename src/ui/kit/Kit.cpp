@@ -3,6 +3,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QWidget>
 
@@ -68,4 +69,20 @@ void Kit::fillBackground(QWidget *widget, const QColor &color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
+}
+
+QMessageBox *Kit::questionBox(QWidget *parent, const QString &question, const QString &message)
+{
+    auto *box = new QMessageBox(parent);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Palomet"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(question);
+    box->setInformativeText(message);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    return box;
 }

@@ -6,6 +6,7 @@
 
 class QFont;
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 // Small helpers shared by the kit and the screens.
@@ -32,5 +33,10 @@ void fillBackground(QWidget *widget, const QColor &color);
 
 void setShadow(QWidget *widget, const QColor &color, qreal radius, QPointF offset);
 void clearShadow(QWidget *widget);
+
+// A warning alert with the question in bold in its body (many window
+// managers cut or hide titles) and the message below; buttons are added by
+// the caller.
+QMessageBox *questionBox(QWidget *parent, const QString &question, const QString &message);
 
 } // namespace Kit

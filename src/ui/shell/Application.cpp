@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ClipExportState.h"
 #include "base/ToastCenter.h"
+#include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
@@ -15,8 +16,13 @@
 #include "ui/editor/EditorScreen.h"
 #include "ui/kit/Theme.h"
 #include "app/SourceAvailability.h"
+#include "translation/TranslationController.h"
+#include "ui/export/ClipExport.h"
+#include "ui/export/ExportDialog.h"
 #include "ui/importer/ImportSheet.h"
+#include "ui/importer/PropertiesSheet.h"
 #include "ui/shell/DialogPresenter.h"
+#include "ui/shell/FilePickers.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/ProjectScreen.h"
 #include "ui/shell/Sidebar.h"
@@ -24,10 +30,11 @@
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
+#include "ui/translation/TranslateSheet.h"
 #include "ui/windows/ManualExport.h"
+#include "ui/windows/SecondaryWindows.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -37,24 +44,9 @@ namespace {
 
 void installPickers(AppModel &model)
 {
-    model.setFilePicker([]() -> QList<QUrl> {
-        QFileDialog dialog(QApplication::activeWindow(),
-                           L::tr(QStringLiteral("Choisissez des fichiers audio ou vidéo (MOV, MP4, MXF, MP3, WAV, OGG…)"),
-                                 QStringLiteral("Choose audio or video files (MOV, MP4, MXF, MP3, WAV, OGG…)")));
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilters(AppModel::mediaNameFilters());
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>{};
-    });
-    model.setFolderPicker([]() -> std::optional<QUrl> {
-        QFileDialog dialog(QApplication::activeWindow(),
-                           L::tr(QStringLiteral("Choisissez le dossier d'un projet Palomet (il contient project.json)."),
-                                 QStringLiteral("Choose a Palomet project folder (it contains project.json).")));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-            return std::nullopt;
-        return dialog.selectedUrls().constFirst();
-    });
+    model.setFilePicker([] { return FilePickers::chooseMedia(QApplication::activeWindow(), Settings::shared()); });
+    model.setFolderPicker(
+        [] { return FilePickers::chooseProjectFolder(QApplication::activeWindow(), Settings::shared()); });
 }
 
 RootView::Screens screens()
@@ -88,6 +80,20 @@ QWidget *mainContent()
         return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),
                                ImportModel::Services::real(), parent);
     };
+    factories.properties = [&store, &model](const MediaRef &ref, QWidget *parent) -> QDialog * {
+        return new PropertiesSheet(ref.project, ref.media,
+                                   PropertiesModel::Services{store, Pipeline::shared(), model.editor(),
+                                                             ToastCenter::shared(), Settings::shared(),
+                                                             [] { return ModelManager::installedIDs(); }},
+                                   parent);
+    };
+    factories.translate = [&store, &model](const MediaRef &ref, QWidget *parent) -> QDialog * {
+        return new TranslateSheet(ref.project, ref.media, TranslationController::shared(), store, model.editor(),
+                                  Settings::shared(), parent);
+    };
+    factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
+        return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
+    };
     new DialogPresenter(store, model, root, std::move(factories));
     return root;
 }
@@ -119,6 +125,7 @@ void Application::startUp()
     Theme::registerFonts();
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
+    new QtTranslations(Settings::shared(), qApp); // Qt's own dialogs in the interface language
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
@@ -128,11 +135,16 @@ void Application::startUp()
     QObject::connect(job, &ProcessingJob::transcriptAboutToBeReplaced, editor,
                      &EditorController::onTranscriptAboutToBeReplaced);
     QObject::connect(job, &ProcessingJob::transcriptReplaced, editor, &EditorController::onTranscriptReplaced);
+    editor->setClipExporter([](const QUuid &project, const MediaItem &media, double start, double end) {
+        ClipExporter::run(project, media, start, end);
+    });
     installPickers(AppModel::shared());
+    TranslationController::shared().setEditor(editor);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &Application::stop);
 
     WindowRegistry &windows = WindowRegistry::shared();
     windows.setContentFactory(QStringLiteral("main"), [] { return mainContent(); });
+    SecondaryWindows::install(windows);
     windows.setMenuFactory([](QMainWindow *main) {
         MenuBar::build(main->menuBar(), AppModel::shared(), WindowRegistry::shared());
     });
@@ -140,11 +152,6 @@ void Application::startUp()
         if (key == QLatin1String("uiLanguage"))
             windows.rebuildAll();
     }, Qt::QueuedConnection); // the change may come from a widget that the rebuild deletes
-    // The Edit menu names the edit mode it toggles.
-    QObject::connect(&AppModel::shared().editor(), &EditorController::editModeChanged, &windows, [&windows] {
-        if (auto *main = qobject_cast<QMainWindow *>(windows.window(QStringLiteral("main"))))
-            MenuBar::build(main->menuBar(), AppModel::shared(), windows);
-    }, Qt::QueuedConnection); // not while the triggering menu item runs
 }
 
 bool Application::finishLaunching()

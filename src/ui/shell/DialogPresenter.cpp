@@ -6,11 +6,11 @@
 #include "model/ProjectStore.h"
 #include "ui/kit/Kit.h"
 #include "ui/shell/NewProjectDialog.h"
+#include "ui/shell/RenamePrompt.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -97,53 +97,74 @@ void DialogPresenter::update()
     }
 
     if (m_model.confirmRemoveMedia() && !m_remove) {
-        auto *box = new QMessageBox(QMessageBox::Warning,
-                                    L::tr(QStringLiteral("Retirer ce fichier du projet ?"),
-                                          QStringLiteral("Remove this file from the project?")),
-                                    L::tr(QStringLiteral("Sa transcription, ses highlights, sa traduction et son proxy "
-                                                         "seront effacés. Le fichier source d'origine n'est jamais touché."),
-                                          QStringLiteral("Its transcript, highlights, translation and proxy will be "
-                                                         "deleted. The original source file is never touched.")),
-                                    QMessageBox::NoButton, m_window);
-        box->setTextFormat(Qt::PlainText);
-        QPushButton *remove = box->addButton(L::tr(QStringLiteral("Retirer du projet"),
-                                                   QStringLiteral("Remove from project")),
-                                             QMessageBox::DestructiveRole);
-        box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        connect(remove, &QPushButton::clicked, this, &DialogPresenter::confirmRemove);
-        present(m_remove, box, [this] { m_model.setConfirmRemoveMedia(std::nullopt); });
+        presentAlert(m_remove,
+                     L::tr(QStringLiteral("Retirer ce fichier du projet ?"),
+                           QStringLiteral("Remove this file from the project?")),
+                     L::tr(QStringLiteral("Sa transcription, ses highlights, sa traduction et son proxy "
+                                          "seront effacés. Le fichier source d'origine n'est jamais touché."),
+                           QStringLiteral("Its transcript, highlights, translation and proxy will be "
+                                          "deleted. The original source file is never touched.")),
+                     L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")),
+                     [this] { confirmRemove(); }, [this] { m_model.setConfirmRemoveMedia(std::nullopt); });
     }
 
     if (m_model.confirmDelete() && !m_delete) {
-        auto *box = new QMessageBox(QMessageBox::Warning,
-                                    L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
-                                          QStringLiteral("Are you really sure you want to delete this project?")),
-                                    L::tr(QStringLiteral("Les transcriptions, les highlights et les proxys de ce projet "
-                                                         "seront supprimés définitivement. Vos fichiers sources "
-                                                         "d'origine ne seront jamais touchés."),
-                                          QStringLiteral("Transcripts, highlights and proxies of this project will be "
-                                                         "permanently removed. Your original source files are never "
-                                                         "touched.")),
-                                    QMessageBox::NoButton, m_window);
-        box->setTextFormat(Qt::PlainText);
-        QPushButton *erase = box->addButton(L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")),
-                                            QMessageBox::DestructiveRole);
-        box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        connect(erase, &QPushButton::clicked, this, &DialogPresenter::confirmDelete);
-        present(m_delete, box, [this] { m_model.setConfirmDelete(std::nullopt); });
+        presentAlert(m_delete,
+                     L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
+                           QStringLiteral("Are you really sure you want to delete this project?")),
+                     L::tr(QStringLiteral("Les transcriptions, les highlights et les proxys de ce projet "
+                                          "seront supprimés définitivement. Vos fichiers sources "
+                                          "d'origine ne seront jamais touchés."),
+                           QStringLiteral("Transcripts, highlights and proxies of this project will be "
+                                          "permanently removed. Your original source files are never "
+                                          "touched.")),
+                     L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")),
+                     [this] { confirmDelete(); }, [this] { m_model.setConfirmDelete(std::nullopt); });
     }
 
     if (m_model.renameProject() && !m_rename) {
-        auto *input = new QInputDialog(m_window);
-        input->setWindowTitle(L::tr(QStringLiteral("Renommer le projet"), QStringLiteral("Rename project")));
-        input->setLabelText(QString());
-        input->setOkButtonText(L::tr(QStringLiteral("Renommer"), QStringLiteral("Rename")));
-        input->setCancelButtonText(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
         const std::optional<Project> project = m_store.project(*m_model.renameProject());
-        input->setTextValue(project ? project->name : QString());
-        connect(input, &QInputDialog::textValueSelected, this, &DialogPresenter::confirmRename);
-        present(m_rename, input, [this] { m_model.setRenameProject(std::nullopt); });
+        auto *prompt = new RenamePrompt(project ? project->name : QString(), m_window);
+        present(m_rename, prompt, [this, prompt] {
+            if (prompt->result() == QDialog::Accepted)
+                confirmRename(prompt->text());
+            else
+                m_model.setRenameProject(std::nullopt);
+        });
     }
+
+    // A request cleared elsewhere takes its dialog away.
+    closeIfCleared(m_newProject, m_model.showNewProject());
+    closeIfCleared(m_properties, m_model.editMedia().has_value());
+    closeIfCleared(m_translate, m_model.translateMedia().has_value());
+    closeIfCleared(m_export, m_model.showExport());
+    closeIfCleared(m_remove, m_model.confirmRemoveMedia().has_value());
+    closeIfCleared(m_delete, m_model.confirmDelete().has_value());
+    closeIfCleared(m_rename, m_model.renameProject().has_value());
+}
+
+void DialogPresenter::closeIfCleared(const QPointer<QDialog> &dialog, bool requested)
+{
+    if (!requested && dialog && dialog->isVisible())
+        dialog->reject();
+}
+
+void DialogPresenter::presentAlert(QPointer<QDialog> &slot, const QString &question, const QString &message,
+                                   const QString &confirmText, std::function<void()> confirm,
+                                   std::function<void()> dismiss)
+{
+    QMessageBox *box = Kit::questionBox(m_window, question, message);
+    QPushButton *confirmButton = box->addButton(confirmText, QMessageBox::DestructiveRole);
+    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(confirmButton);
+    // Decided at the alert's end, not on the button's click: by then the
+    // closing has run, and the request must still be there to act on.
+    present(slot, box, [box, confirmButton, confirm = std::move(confirm), dismiss = std::move(dismiss)] {
+        if (box->clickedButton() == confirmButton)
+            confirm();
+        else
+            dismiss();
+    });
 }
 
 void DialogPresenter::presentImport()

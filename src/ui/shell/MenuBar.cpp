@@ -79,9 +79,24 @@ void addEditingItems(QMenu *edit)
 
 } // namespace
 
+namespace {
+QString editModeTitle(const EditorController &editor)
+{
+    return editor.editMode() ? fr("Quitter le mode édition", "Leave Edit Mode")
+                             : fr("Mode édition du texte", "Text Edit Mode");
+}
+} // namespace
+
 void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
 {
+    // clear() only takes the menus off the bar; they are its children and
+    // would live on, with their actions and shortcuts.
+    const QList<QMenu *> previous = bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     bar->clear();
+    for (QMenu *menu : previous) {
+        menu->setParent(nullptr);
+        menu->deleteLater(); // a queued rebuild may come from one of its items
+    }
     AppModel *m = &model;
     WindowRegistry *w = &windows;
     EditorController *editor = &model.editor();
@@ -142,10 +157,11 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
              if (editor->projectID() && editor->mediaID())
                  m->setTranslateMedia(MediaRef{*editor->projectID(), *editor->mediaID()});
          });
-    const QString editTitle = editor->editMode() ? fr("Quitter le mode édition", "Leave Edit Mode")
-                                                 : fr("Mode édition du texte", "Text Edit Mode");
-    item(edit, editTitle, QKeySequence(Qt::CTRL | Qt::Key_E),
-         [editor] { editor->setEditMode(!editor->editMode()); });
+    QAction *editMode = item(edit, editModeTitle(*editor), QKeySequence(Qt::CTRL | Qt::Key_E),
+                             [editor] { editor->setEditMode(!editor->editMode()); });
+    // Retitled in place; the connection goes with the action.
+    QObject::connect(editor, &EditorController::editModeChanged, editMode,
+                     [editMode, editor] { editMode->setText(editModeTitle(*editor)); });
 
     QMenu *playback = bar->addMenu(fr("&Lecture", "&Playback"));
     item(playback, fr("Lecture / Pause    (Espace)", "Play / Pause    (Space)"), {},

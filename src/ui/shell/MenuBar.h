@@ -10,7 +10,7 @@ class QMenuBar;
 class WindowRegistry;
 
 // The application's menu bar, built in the interface language. Rebuilt when
-// the language or the editor's edit mode changes.
+// the language changes; the edit-mode item retitles itself.
 namespace MenuBar {
 
 // One menu entry as shown: its menu, title and shortcut (for tests too).

@@ -29,14 +29,43 @@
 
 namespace {
 
+// The user's locale for dates; with none chosen (the C locale, which would
+// write "14 Dec 2026" under a French interface), the interface language's.
+QLocale dateLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() != QLocale::C)
+        return system;
+    return L::isFrench() ? QLocale(QLocale::French, QLocale::France) : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 QString modifiedText(const QDateTime &modified)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = dateLocale();
     const QDateTime local = modified.toLocalTime();
-    // The locale's short time, without seconds where it has them.
+    // The locale's short forms, without seconds where its time has them.
     QString time = locale.timeFormat(QLocale::ShortFormat);
     time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') + locale.toString(local.time(), time);
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(local.time(), time);
+}
+
+// The project's name, editable in place. Out of focus it shows the name's
+// start, as every list does, not the end where typing left the cursor.
+class NameField : public QLineEdit
+{
+protected:
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        setCursorPosition(0);
+    }
+};
+
+void showName(QLineEdit *field, const QString &name)
+{
+    field->setText(name);
+    if (!field->hasFocus())
+        field->setCursorPosition(0);
 }
 
 } // namespace
@@ -56,7 +85,7 @@ ProjectScreen::ProjectScreen(ProjectStore &store, AppModel &model, Pipeline &pip
     v->addWidget(m_content, 1);
 
     if (const auto p = m_store.project(m_project))
-        m_nameField->setText(p->name);
+        showName(m_nameField, p->name);
 
     connect(&m_store, &ProjectStore::projectsChanged, this, &ProjectScreen::refresh);
     connect(&m_store, &ProjectStore::mediaChanged, this, [this](const QUuid &p, const QUuid &) {
@@ -78,7 +107,7 @@ QWidget *ProjectScreen::buildHeader()
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    m_nameField = new QLineEdit;
+    m_nameField = new NameField;
     m_nameField->setFrame(false);
     m_nameField->setFont(Font::lato(28, QFont::Bold));
     m_nameField->setPlaceholderText(QString());
@@ -191,7 +220,7 @@ void ProjectScreen::refresh()
         return; // deleted: the root view is about to leave this screen
     // A name given elsewhere is taken over unless the user is typing one.
     if (!m_nameField->hasFocus() && m_nameField->text() != project->name)
-        m_nameField->setText(project->name);
+        showName(m_nameField, project->name);
     m_summary->setText(QString::number(project->media.size()) +
                        L::tr(QStringLiteral(" fichier(s) · modifié "), QStringLiteral(" file(s) · modified ")) +
                        modifiedText(project->modified));
@@ -278,7 +307,7 @@ void ProjectScreen::commitName()
 {
     if (!ProjectActions::rename(m_store, m_project, m_nameField->text()))
         if (const auto p = m_store.project(m_project))
-            m_nameField->setText(p->name);
+            showName(m_nameField, p->name);
     m_nameField->clearFocus();
 }
 

@@ -4,9 +4,13 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 
+#include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
 
 GradientText::GradientText(const QString &text, const QFont &font, QWidget *parent)
     : QWidget(parent), m_text(text), m_font(font)
@@ -47,6 +51,153 @@ void GradientText::paintEvent(QPaintEvent *)
     }
     const QRectF box = path.boundingRect();
     p.fillPath(path, Theme::headline(box));
+}
+
+namespace {
+constexpr qreal kHeadlineSize = 64;
+constexpr qreal kHeadlineKerning = -1.5;
+constexpr qreal kHeadlineSmallest = 28;
+
+QFont headlineFont(qreal size)
+{
+    QFont font = Font::lato(size, QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kHeadlineKerning * size / kHeadlineSize);
+    return font;
+}
+} // namespace
+
+WelcomeHeadline::WelcomeHeadline(const QString &first, const QString &second, QWidget *parent)
+    : QWidget(parent), m_first(first), m_second(second)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(first + QLatin1Char(' ') + second);
+}
+
+QFont WelcomeHeadline::fontFor(int width) const
+{
+    const QFont full = headlineFont(kHeadlineSize);
+    const int needed = std::max(Kit::textWidth(full, m_first), Kit::textWidth(full, m_second));
+    if (needed <= width || needed <= 0)
+        return full;
+    // Text width grows with the size: one step down lands close, a few
+    // more make sure of it.
+    qreal size = std::max(kHeadlineSmallest, std::floor(kHeadlineSize * width / needed));
+    QFont font = headlineFont(size);
+    while (size > kHeadlineSmallest
+           && std::max(Kit::textWidth(font, m_first), Kit::textWidth(font, m_second)) > width)
+        font = headlineFont(--size);
+    return font;
+}
+
+QSize WelcomeHeadline::sizeHint() const
+{
+    const QFont font = headlineFont(kHeadlineSize);
+    return {std::max(Kit::textWidth(font, m_first), Kit::textWidth(font, m_second)), 2 * QFontMetrics(font).height()};
+}
+
+QSize WelcomeHeadline::minimumSizeHint() const
+{
+    const QFont font = headlineFont(kHeadlineSmallest);
+    return {std::max(Kit::textWidth(font, m_first), Kit::textWidth(font, m_second)), 2 * QFontMetrics(font).height()};
+}
+
+int WelcomeHeadline::heightForWidth(int width) const
+{
+    return 2 * QFontMetrics(fontFor(width)).height();
+}
+
+void WelcomeHeadline::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont font = fontFor(width());
+    const QFontMetricsF fm(font);
+    p.setFont(font);
+    p.setPen(Theme::text());
+    p.drawText(QPointF(0, fm.ascent()), m_first);
+    QPainterPath path;
+    path.addText(QPointF(0, fm.height() + fm.ascent()), font, m_second);
+    p.fillPath(path, Theme::headline(path.boundingRect()));
+}
+
+namespace {
+constexpr int kFeatureGap = 32;     // between features side by side
+constexpr int kStackedGap = 12;     // between stacked features
+constexpr int kCaptionGap = 10;     // between a symbol and its caption
+} // namespace
+
+FeatureStrip::FeatureStrip(QWidget *parent)
+    : QWidget(parent)
+{
+    // Its width comes from the column; it arranges itself to fit.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // The boxes live on an inner widget: a layout of the strip's own would
+    // answer the height for a width in its place, without the stacking.
+    m_body = new QWidget(this);
+    m_strip = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
+    m_strip->setContentsMargins(0, 0, 0, 0);
+    m_strip->setSpacing(kFeatureGap);
+    m_strip->addStretch();
+}
+
+void FeatureStrip::addFeature(QWidget *symbol, QWidget *caption)
+{
+    auto *feature = new QBoxLayout(QBoxLayout::TopToBottom);
+    feature->setSpacing(kCaptionGap);
+    feature->addWidget(symbol, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    feature->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    feature->addStretch();
+    m_strip->insertLayout(m_strip->count() - 1, feature);
+    m_features.append({feature, symbol, caption});
+}
+
+int FeatureStrip::sideBySideWidth() const
+{
+    int width = 0;
+    for (const Feature &f : m_features)
+        width += std::max(f.symbol->sizeHint().width(), f.caption->sizeHint().width());
+    return width + kFeatureGap * std::max<int>(0, int(m_features.size()) - 1);
+}
+
+QSize FeatureStrip::sizeHint() const
+{
+    return {sideBySideWidth(), heightForWidth(sideBySideWidth())};
+}
+
+int FeatureStrip::heightForWidth(int width) const
+{
+    const bool stacked = width < sideBySideWidth();
+    int height = 0;
+    for (const Feature &f : m_features) {
+        const int symbol = f.symbol->sizeHint().height();
+        const int caption = f.caption->sizeHint().height();
+        height = stacked ? height + std::max(symbol, caption) : std::max(height, symbol + kCaptionGap + caption);
+    }
+    if (stacked)
+        height += kStackedGap * std::max<int>(0, int(m_features.size()) - 1);
+    return height;
+}
+
+void FeatureStrip::setStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    m_strip->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_strip->setSpacing(stacked ? kStackedGap : kFeatureGap);
+    for (const Feature &f : m_features)
+        f.layout->setDirection(stacked ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void FeatureStrip::resizeEvent(QResizeEvent *event)
+{
+    setStacked(width() < sideBySideWidth());
+    m_body->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 CapsuleButton::CapsuleButton(const QString &symbol, const QString &text, QWidget *parent)

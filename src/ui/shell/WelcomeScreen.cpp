@@ -18,17 +18,6 @@
 
 namespace {
 
-QWidget *feature(const QString &symbol, const QString &caption)
-{
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
-    v->addWidget(GradientText::symbol(symbol, 24));
-    v->addWidget(new TextLabel(caption, Font::lato(14), Theme::muted));
-    return w;
-}
-
 // A symbol and a text side by side.
 QWidget *symbolLine(const QString &symbol, const ThemeColor &symbolColor, const QString &text, const ThemeColor &textColor,
                     int spacing, bool wrap)
@@ -87,11 +76,8 @@ QWidget *WelcomeScreen::buildLeftColumn()
 
     v->addWidget(new LogoView(30));
     v->addSpacing(40);
-    QFont big = Font::lato(64, QFont::Black);
-    big.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
-    auto *hello = new TextLabel(L::tr(QStringLiteral("Bonjour,"), QStringLiteral("Hey there,")), big, Theme::text);
-    v->addWidget(hello);
-    v->addWidget(new GradientText(L::tr(QStringLiteral("bon retour"), QStringLiteral("welcome back")), big));
+    v->addWidget(new WelcomeHeadline(L::tr(QStringLiteral("Bonjour,"), QStringLiteral("Hey there,")),
+                                     L::tr(QStringLiteral("bon retour"), QStringLiteral("welcome back"))));
     v->addSpacing(8);
 
     auto *intro = new TextLabel(
@@ -105,15 +91,15 @@ QWidget *WelcomeScreen::buildLeftColumn()
     intro->setMaximumWidth(600);
     v->addWidget(intro);
 
-    auto *features = new QHBoxLayout;
-    features->setContentsMargins(0, 36, 0, 0);
-    features->setSpacing(32);
-    features->addWidget(feature(QStringLiteral("airplane.departure"),
-                                L::tr(QStringLiteral("Prêt au décollage"), QStringLiteral("Ready for liftoff"))));
-    features->addWidget(feature(QStringLiteral("bolt.fill"), L::tr(QStringLiteral("On transcrit"), QStringLiteral("Let's transcribe"))));
-    features->addWidget(feature(QStringLiteral("movieclapper.fill"), L::tr(QStringLiteral("Action !"), QStringLiteral("Action!"))));
-    features->addStretch();
-    v->addLayout(features);
+    v->addSpacing(36);
+    auto *features = new FeatureStrip;
+    const auto feature = [features](const QString &symbol, const QString &caption) {
+        features->addFeature(GradientText::symbol(symbol, 24), new TextLabel(caption, Font::lato(14), Theme::muted));
+    };
+    feature(QStringLiteral("airplane.departure"), L::tr(QStringLiteral("Prêt au décollage"), QStringLiteral("Ready for liftoff")));
+    feature(QStringLiteral("bolt.fill"), L::tr(QStringLiteral("On transcrit"), QStringLiteral("Let's transcribe")));
+    feature(QStringLiteral("movieclapper.fill"), L::tr(QStringLiteral("Action !"), QStringLiteral("Action!")));
+    v->addWidget(features);
     return column;
 }
 

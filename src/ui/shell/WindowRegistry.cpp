@@ -20,12 +20,31 @@ QWidget *placeholder(const QString &id)
     return label;
 }
 
-void centreOnScreen(QWidget *w)
+// Room left around a window for the desktop's title bar and borders.
+constexpr int kFrameAllowance = 40;
+
+// Whether the window lies whole on the screen that holds the main window.
+bool liesOnScreen(QWidget *w, QWidget *main)
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
-    }
+    QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    return screen && screen->availableGeometry().contains(w->geometry());
+}
+
+// Centres a secondary window on the screen that holds the main window, made
+// small enough to lie on it whole.
+void placeOnScreen(QWidget *w, QWidget *main)
+{
+    QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize room(area.width() - kFrameAllowance / 2, area.height() - kFrameAllowance);
+    if (w->width() > room.width() || w->height() > room.height())
+        w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
+    QPoint topLeft = area.center() - QPoint(w->width() / 2, w->height() / 2);
+    topLeft.setX(std::max(topLeft.x(), area.left()));
+    topLeft.setY(std::max(topLeft.y(), area.top() + kFrameAllowance / 2));
+    w->move(topLeft);
 }
 
 } // namespace
@@ -93,6 +112,8 @@ QWidget *WindowRegistry::open(const QString &id)
     QWidget *w = window(id);
     if (!w)
         w = build(id);
+    else if (id != QLatin1String("main") && !w->isVisible() && !liesOnScreen(w, window(QStringLiteral("main"))))
+        placeOnScreen(w, window(QStringLiteral("main"))); // where the user left it, when it is still on screen
     w->show();
     w->raise();
     w->activateWindow();
@@ -119,13 +140,14 @@ QWidget *WindowRegistry::build(const QString &id)
     if (id == QLatin1String("main")) {
         w->setMinimumSize(1100, 680);
         w->resize(1440, 900);
-    } else if (id == QLatin1String("projects")) {
-        w->resize(900, 560);
-    } else if (id == QLatin1String("help")) {
-        w->resize(1100, 800);
     } else {
-        w->adjustSize(); // sized to its content, centred
-        centreOnScreen(w);
+        if (id == QLatin1String("projects"))
+            w->resize(900, 560);
+        else if (id == QLatin1String("help"))
+            w->resize(1100, 800);
+        else
+            w->adjustSize(); // sized to its content
+        placeOnScreen(w, window(QStringLiteral("main")));
     }
     return w;
 }

@@ -1,0 +1,227 @@
+#include "export/ClipExporter.h"
+
+#include "base/L.h"
+#include "export/TranscriptExport.h"
+#include "pipeline/MediaProbe.h"
+#include "pipeline/Proxy.h"
+#include "pipeline/ToolProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <filesystem>
+
+namespace ClipExporter {
+
+namespace {
+
+double fps(const FrameRate &rate)
+{
+    return rate.isValid() ? double(rate.num) / double(rate.den) : 25.0;
+}
+
+QString seconds(double value)
+{
+    return QString::asprintf("%.4f", value);
+}
+
+// Escapes `chars` and the backslash with a backslash.
+QString backslashed(const QString &text, const QString &chars)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || chars.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+// A drawtext option value as the filter graph must carry it: first the
+// option level (":" separates options, "'" quotes), then the graph level
+// ("," ";" "[" "]" separate filters and links, "'" quotes).
+QString filterValue(const QString &value)
+{
+    return backslashed(backslashed(value, QStringLiteral(":'")), QStringLiteral("'[],;"));
+}
+
+QString temporaryPath(const QString &out)
+{
+    const QFileInfo info(out);
+    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".part"));
+}
+
+void publish(const QString &partial, const QString &out)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(out).toStdString(), error);
+    if (error) {
+        QFile::remove(partial);
+        throw ToolError(L::tr(QStringLiteral("Impossible d'enregistrer le segment : "),
+                              QStringLiteral("Cannot save the segment: "))
+                        + QString::fromLocal8Bit(error.message().c_str()));
+    }
+}
+
+} // namespace
+
+Mode mode(const MediaItem &item, bool burnIn)
+{
+    if (!item.info.videoCodec)
+        return Mode::Audio;
+    return burnIn ? Mode::BurnIn : Mode::Copy;
+}
+
+QString extension(const MediaItem &item)
+{
+    return item.info.videoCodec ? QStringLiteral("mov") : QStringLiteral("m4a");
+}
+
+QString timecode(const MediaItem &item, double seconds)
+{
+    const qint64 startFrames = Timecode::frames(item.startTimecode, item.rate).value_or(0);
+    return Timecode::string(seconds, startFrames, item.rate);
+}
+
+QString proposedFileName(const MediaItem &item, double start)
+{
+    const qsizetype dot = item.name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? item.name.left(dot) : item.name;
+    QString tc = timecode(item, start);
+    tc.replace(QLatin1Char(':'), QLatin1Char('-'));
+    tc.replace(QLatin1Char(';'), QLatin1Char('-'));
+    return TranscriptExport::safeFileName(base + QLatin1Char('_') + tc + QLatin1Char('.') + extension(item));
+}
+
+QStringList keyframeArguments(double t, const QString &proxy)
+{
+    const QString interval = QString::asprintf("%.3f%%%.3f", std::max(t - 4.0, 0.0), t + 0.05);
+    return {QStringLiteral("-v"),           QStringLiteral("error"),    QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),          QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
+            QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"),      QStringLiteral("-read_intervals"), interval,
+            MediaProbe::pathArgument(proxy)};
+}
+
+double lastKeyframe(const QByteArray &output, double t)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\r\v\f\u0085\u2028\u2029]"));
+    double best = 0;
+    bool found = false;
+    const QStringList lines = QString::fromUtf8(output).split(breaks, Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        qsizetype from = 0;
+        qsizetype to = line.size();
+        auto strip = [](QChar c) { return c == QLatin1Char(',') || c == QLatin1Char(' '); };
+        while (from < to && strip(line[from]))
+            ++from;
+        while (to > from && strip(line[to - 1]))
+            --to;
+        const std::optional<double> value = MediaProbe::readDecimal(line.mid(from, to - from));
+        if (value && *value <= t + 0.001 && (!found || *value > best)) {
+            best = *value;
+            found = true;
+        }
+    }
+    return found ? best : 0;
+}
+
+QCoro::Task<double> keyframe(double t, QString proxy)
+{
+    const QString program = Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe"));
+    const QStringList args = keyframeArguments(t, proxy);
+    try {
+        ToolProcess process;
+        const ToolOutput output = co_await process.run(program, args);
+        co_return lastKeyframe(output.out, t);
+    } catch (...) {
+        co_return 0.0;
+    }
+}
+
+QString burnInFilter(const MediaItem &item, double frameStart, const QString &fontPath)
+{
+    QString tc = timecode(item, frameStart + 0.5 / fps(item.rate));
+    tc.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    tc.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    return QStringLiteral("drawtext=fontfile=") + filterValue(fontPath) + QStringLiteral(":timecode='") + tc
+           + QStringLiteral("':rate=%1/%2").arg(item.rate.num).arg(item.rate.den)
+           + QStringLiteral(":fontsize=h/16:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=10"
+                            ":x=(w-tw)/2:y=h-th-28");
+}
+
+Command command(const MediaItem &item, const QString &proxy, const QString &out, double start, double end,
+                bool burnIn, double keyframe, const QString &fontPath)
+{
+    const double rate = fps(item.rate);
+    const QString input = MediaProbe::pathArgument(proxy);
+    Command c;
+    QStringList &a = c.arguments;
+    a << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin") << QStringLiteral("-y");
+    switch (mode(item, burnIn)) {
+    case Mode::Audio:
+        c.duration = end - start + 0.25;
+        a << QStringLiteral("-ss") << seconds(start) << QStringLiteral("-i") << input << QStringLiteral("-t")
+          << seconds(c.duration) << QStringLiteral("-c") << QStringLiteral("copy");
+        // The container is named: a file saved without an extension is still an M4A.
+        a << QStringLiteral("-f") << QStringLiteral("ipod");
+        break;
+    case Mode::Copy:
+        c.duration = end - keyframe + 0.25;
+        a << QStringLiteral("-ss") << seconds(keyframe + 0.0005) << QStringLiteral("-i") << input
+          << QStringLiteral("-t") << seconds(c.duration) << QStringLiteral("-map") << QStringLiteral("0:v:0")
+          << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c") << QStringLiteral("copy")
+          << QStringLiteral("-timecode") << timecode(item, keyframe + 0.5 / rate) << QStringLiteral("-movflags")
+          << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mov");
+        break;
+    case Mode::BurnIn: {
+        const double s = std::floor(rate * start + 0.000001) / rate;
+        c.duration = end - s + 0.25;
+        const qint64 gop = std::max<qint64>(std::llround(rate), 1);
+        a << QStringLiteral("-ss") << seconds(s) << QStringLiteral("-i") << input << QStringLiteral("-t")
+          << seconds(c.duration) << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+          << QStringLiteral("0:a:0?") << QStringLiteral("-vf") << burnInFilter(item, s, fontPath)
+          << QStringLiteral("-r") << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den)
+          << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
+          << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("26") << QStringLiteral("-g")
+          << QString::number(gop) << QStringLiteral("-tag:v") << QStringLiteral("hvc1") << QStringLiteral("-c:a")
+          << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("160k")
+          << QStringLiteral("-timecode") << timecode(item, s + 0.5 / rate) << QStringLiteral("-movflags")
+          << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mov");
+        break;
+    }
+    }
+    a << MediaProbe::pathArgument(out) << QStringLiteral("-progress") << QStringLiteral("pipe:1")
+      << QStringLiteral("-nostats");
+    return c;
+}
+
+QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start, double end, bool burnIn,
+                          std::function<void(double)> progress, QString fontPath)
+{
+    const double k = mode(m, burnIn) == Mode::Copy ? co_await keyframe(start, proxy) : 0.0;
+    const QString partial = temporaryPath(out);
+    const Command c = command(m, proxy, partial, start, end, burnIn, k,
+                              fontPath.isEmpty() ? Tools::burnInFont() : fontPath);
+    const QString program = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
+    const double duration = c.duration;
+    const LineCallback onLine = [duration, progress](const QString &line) {
+        if (const auto value = Proxy::progressFromLine(line, duration); value && progress)
+            progress(*value);
+    };
+    QFile::remove(partial);
+    try {
+        ToolProcess process;
+        co_await process.run(program, c.arguments, onLine);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    publish(partial, out);
+}
+
+} // namespace ClipExporter

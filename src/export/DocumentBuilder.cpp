@@ -1,0 +1,177 @@
+#include "export/DocumentBuilder.h"
+
+#include "base/L.h"
+#include "model/Languages.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace DocumentBuilder {
+
+namespace {
+
+QString stamp(const QDateTime &now)
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime local = now.toLocalTime();
+    return QStringLiteral("Palomet · ") + locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
+           + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString sourceLine(const MediaItem &item, const Transcript &transcript, const ExportOptions &options)
+{
+    QString line = QStringLiteral("Source : ") + QFileInfo(item.sourcePath).fileName() + QStringLiteral(" · TC ")
+                   + item.startTimecode + QStringLiteral(" · ") + item.rate.label() + QStringLiteral(" · ")
+                   + languageName(transcript.language);
+    if (options.includeTranslation && transcript.hasTranslation() && transcript.translationLanguage)
+        line += QStringLiteral(" → ") + languageName(*transcript.translationLanguage);
+    return line;
+}
+
+QString translationPrefix()
+{
+    return L::tr(QStringLiteral("Traduction : "), QStringLiteral("Translation: "));
+}
+
+std::optional<qint64> speakerColor(const MediaItem &item, const QString &speakerId)
+{
+    for (const Speaker &speaker : item.speakers) {
+        if (textEqual(speaker.id, speakerId))
+            return speaker.colorIndex;
+    }
+    return std::nullopt;
+}
+
+void fullContent(QList<DocBlock> &out, const MediaItem &item, const Transcript &transcript,
+                 const ExportOptions &options, qint64 startFrames)
+{
+    for (const Paragraph &paragraph : transcript.paragraphs) {
+        if (paragraph.words.isEmpty())
+            continue;
+        QString label = QLatin1Char('[')
+                        + Timecode::string(paragraph.words.constFirst().start, startFrames, item.rate)
+                        + QLatin1Char(']');
+        if (options.includeSpeakers)
+            label += QStringLiteral("  ") + item.speakerName(paragraph.speakerID);
+        out.append(DocBlock::label(label, speakerColor(item, paragraph.speakerID)));
+        out.append(DocBlock::paragraph(runs(paragraph.words)));
+        if (options.includeTranslation && paragraph.translation && !paragraph.translation->isEmpty()) {
+            QStringList texts;
+            for (const TranslatedSentence &sentence : *paragraph.translation)
+                texts.append(sentence.text);
+            out.append(DocBlock::translation(translationPrefix() + texts.join(QLatin1Char(' '))));
+        }
+    }
+}
+
+void highlightsContent(QList<DocBlock> &out, const MediaItem &item, const Transcript &transcript,
+                       const ExportOptions &options, qint64 startFrames)
+{
+    const QList<HighlightRun> highlightRuns = transcript.highlightRuns();
+    if (highlightRuns.isEmpty()) {
+        out.append(DocBlock::meta(L::tr(QStringLiteral("(aucun highlight)"), QStringLiteral("(no highlights)"))));
+        return;
+    }
+    const bool translate = options.includeTranslation && transcript.hasTranslation();
+    for (const HighlightRun &run : highlightRuns) {
+        out.append(DocBlock::label(QLatin1Char('[') + Timecode::string(run.start, startFrames, item.rate)
+                                   + QStringLiteral(" – ") + Timecode::string(run.end, startFrames, item.rate)
+                                   + QLatin1Char(']')));
+        for (const HighlightPiece &piece : run.pieces) {
+            const QString text = options.includeSpeakers
+                                     ? item.speakerName(piece.speaker) + QStringLiteral(" : ") + piece.text
+                                     : piece.text;
+            out.append(DocBlock::paragraph({DocRun{text, false}}));
+        }
+        if (translate) {
+            // Each piece's own paragraph, so that a wordless paragraph inside
+            // the run cannot shift the lookup onto a neighbour.
+            const QString text = transcript.translatedText(paragraphsOfRun(transcript, run), run.start, run.end);
+            if (!text.isEmpty())
+                out.append(DocBlock::translation(translationPrefix() + text));
+        }
+    }
+}
+
+} // namespace
+
+QList<DocRun> runs(const QList<Word> &words)
+{
+    QList<DocRun> out;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const Word &word = words[i];
+        const QString separator = i == 0 ? QString() : QStringLiteral(" ");
+        if (out.isEmpty()) {
+            out.append({separator + word.text, word.highlighted});
+        } else if (word.highlighted == out.last().highlighted) {
+            out.last().text += separator + word.text;
+        } else if (word.highlighted) {
+            out.last().text += separator;
+            out.append({word.text, true});
+        } else {
+            out.append({separator + word.text, false});
+        }
+    }
+    return out;
+}
+
+QList<qsizetype> paragraphsOfRun(const Transcript &transcript, const HighlightRun &run)
+{
+    QList<qsizetype> positions;
+    qsizetype w = run.wordIndex;
+    for (qsizetype p = run.paragraphIndex; p < transcript.paragraphs.size(); ++p, w = 0) {
+        const QList<Word> &words = transcript.paragraphs[p].words;
+        bool any = false;
+        for (; w < words.size(); ++w) {
+            if (!words[w].highlighted)
+                break;
+            any = true;
+        }
+        if (any)
+            positions.append(p);
+        if (w < words.size())
+            break; // the run ended inside this paragraph
+    }
+    return positions;
+}
+
+QList<DocBlock> blocks(const Project &project, const QList<MediaItem> &media, const ExportOptions &options)
+{
+    return blocks(project, media, options, QDateTime::currentDateTime());
+}
+
+QList<DocBlock> blocks(const Project &project, const QList<MediaItem> &media, const ExportOptions &options,
+                       const QDateTime &now)
+{
+    const bool single = media.size() == 1;
+    const QString word = options.content == ExportContent::Highlights
+                             ? QStringLiteral("Highlights")
+                             : L::tr(QStringLiteral("Transcription"), QStringLiteral("Transcript"));
+    QList<DocBlock> out;
+    out.append(DocBlock::title(word + QStringLiteral(" — ") + (single ? media.constFirst().name : project.name)));
+    out.append(DocBlock::meta(stamp(now)));
+
+    for (const MediaItem &item : media) {
+        if (!item.transcript)
+            continue;
+        const Transcript &transcript = *item.transcript;
+        if (!single) {
+            out.append(DocBlock::spacer());
+            out.append(DocBlock::title(item.name));
+        }
+        out.append(DocBlock::meta(sourceLine(item, transcript, options)));
+        if (item.details && !item.details->trimmed().isEmpty())
+            out.append(DocBlock::meta(*item.details));
+        out.append(DocBlock::spacer());
+        const qint64 startFrames = Timecode::frames(item.startTimecode, item.rate).value_or(0);
+        if (options.content == ExportContent::Full)
+            fullContent(out, item, transcript, options, startFrames);
+        else
+            highlightsContent(out, item, transcript, options, startFrames);
+    }
+    return out;
+}
+
+} // namespace DocumentBuilder

@@ -1,0 +1,168 @@
+#include "export/DocumentBuilder.h"
+#include "export/SpeakerPalette.h"
+#include "export/ZipWriter.h"
+
+namespace DocumentBuilder {
+
+namespace {
+
+const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+const QString kRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+
+const QString kFonts = QStringLiteral("<w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>");
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    text.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    return text;
+}
+
+// XML 1.0 has no place for these, not even as references.
+bool forbidden(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+bool isBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\v' || c == u'\r' || c == 0x2028;
+}
+
+QString run(const QString &properties, const QString &text)
+{
+    return QStringLiteral("<w:r><w:rPr>") + properties + QStringLiteral("</w:rPr>") + docxRunContent(text)
+           + QStringLiteral("</w:r>");
+}
+
+QString paragraph(const QString &start, const QString &properties, const QString &text)
+{
+    return start + run(properties, text) + QStringLiteral("</w:p>");
+}
+
+QString labelColor(const std::optional<qint64> &index)
+{
+    return index ? SpeakerPalette::hex(*index) : QStringLiteral("4F46E5");
+}
+
+QString contentTypes()
+{
+    return kDeclaration
+           + QStringLiteral("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                            "<Default Extension=\"rels\" "
+                            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+}
+
+QString packageRelationships()
+{
+    return kDeclaration + QStringLiteral("<Relationships xmlns=\"") + kRelationshipsNs
+           + QStringLiteral("\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                            "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+}
+
+QString documentRelationships()
+{
+    return kDeclaration + QStringLiteral("<Relationships xmlns=\"") + kRelationshipsNs
+           + QStringLiteral("\"></Relationships>");
+}
+
+QString body(const QList<DocBlock> &blocks)
+{
+    const QString titleStart = QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>");
+    const QString titleProps = kFonts + QStringLiteral("<w:b/><w:sz w:val=\"36\"/>");
+    const QString metaStart = QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"60\"/></w:pPr>");
+    const QString metaProps = kFonts + QStringLiteral("<w:color w:val=\"64748B\"/><w:sz w:val=\"18\"/>");
+    const QString labelStart =
+        QStringLiteral("<w:p><w:pPr><w:keepNext/><w:spacing w:before=\"200\" w:after=\"40\"/></w:pPr>");
+    const QString paragraphStart =
+        QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>");
+    const QString bodyProps = kFonts + QStringLiteral("<w:sz w:val=\"22\"/>");
+    const QString highlightProps = bodyProps + QStringLiteral("<w:highlight w:val=\"yellow\"/>");
+    const QString translationStart = QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>");
+    const QString translationProps =
+        kFonts + QStringLiteral("<w:i/><w:color w:val=\"0E7490\"/><w:sz w:val=\"20\"/>");
+
+    QString out;
+    for (const DocBlock &block : blocks) {
+        switch (block.kind) {
+        case DocBlock::Kind::Title:
+            out += paragraph(titleStart, titleProps, block.text);
+            break;
+        case DocBlock::Kind::Meta:
+            out += paragraph(metaStart, metaProps, block.text);
+            break;
+        case DocBlock::Kind::Label:
+            out += paragraph(labelStart,
+                             kFonts + QStringLiteral("<w:b/><w:color w:val=\"") + labelColor(block.speakerColor)
+                                 + QStringLiteral("\"/><w:sz w:val=\"20\"/>"),
+                             block.text);
+            break;
+        case DocBlock::Kind::Paragraph:
+            out += paragraphStart;
+            for (const DocRun &r : block.runs)
+                out += run(r.highlighted ? highlightProps : bodyProps, r.text);
+            out += QStringLiteral("</w:p>");
+            break;
+        case DocBlock::Kind::Translation:
+            out += paragraph(translationStart, translationProps, block.text);
+            break;
+        case DocBlock::Kind::Spacer:
+            out += QStringLiteral("<w:p/>");
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString docxRunContent(const QString &text)
+{
+    const QString open = QStringLiteral("<w:t xml:space=\"preserve\">");
+    const QString close = QStringLiteral("</w:t>");
+    QString out = open;
+    QString pending;
+    auto flush = [&] {
+        out += escaped(pending);
+        pending.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            continue; // CR LF is one break
+        if (isBreak(c)) {
+            flush();
+            out += close + QStringLiteral("<w:br/>") + open;
+        } else if (c == u'\t') {
+            flush();
+            out += close + QStringLiteral("<w:tab/>") + open;
+        } else if (!forbidden(c)) {
+            pending += QChar(c);
+        }
+    }
+    flush();
+    return out + close;
+}
+
+QByteArray docx(const QList<DocBlock> &blocks)
+{
+    const QString document =
+        kDeclaration
+        + QStringLiteral("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>")
+        + body(blocks)
+        + QStringLiteral("<w:sectPr><w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\" "
+                         "w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>");
+    ZipWriter zip;
+    zip.add(QStringLiteral("[Content_Types].xml"), contentTypes().toUtf8());
+    zip.add(QStringLiteral("_rels/.rels"), packageRelationships().toUtf8());
+    zip.add(QStringLiteral("word/_rels/document.xml.rels"), documentRelationships().toUtf8());
+    zip.add(QStringLiteral("word/document.xml"), document.toUtf8());
+    return zip.finish();
+}
+
+} // namespace DocumentBuilder

@@ -1,0 +1,176 @@
+#include "export/DocumentBuilder.h"
+#include "export/SpeakerPalette.h"
+
+#include "base/L.h"
+#include "model/Errors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace DocumentBuilder {
+
+namespace {
+
+// Sizes are points: the document is laid out for the PDF writer's resolution.
+QFont pdfFont(qreal points, QFont::Weight weight, bool italic = false)
+{
+    QFont font;
+    if (QFontDatabase::families().contains(QStringLiteral("Lato")))
+        font.setFamily(QStringLiteral("Lato"));
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    font.setItalic(italic);
+    // Ligatures would make the PDF's text read "ac on" for "action".
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QTextCharFormat charFormat(qreal points, QFont::Weight weight, std::optional<QColor> color, bool italic = false)
+{
+    QTextCharFormat format;
+    format.setFont(pdfFont(points, weight, italic));
+    if (color)
+        format.setForeground(*color);
+    return format;
+}
+
+QTextBlockFormat blockFormat(qreal before, qreal after, qreal lineHeightPercent = 100)
+{
+    QTextBlockFormat format;
+    format.setTopMargin(before);
+    format.setBottomMargin(after);
+    if (lineHeightPercent != 100)
+        format.setLineHeight(lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    return format;
+}
+
+// Paper of the user's locale: Letter in the Americas that use it, else A4.
+QPageSize paperSize()
+{
+    switch (QLocale::system().territory()) {
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+    case QLocale::Mexico:
+    case QLocale::Philippines:
+    case QLocale::Chile:
+    case QLocale::Colombia:
+    case QLocale::Venezuela:
+    case QLocale::PuertoRico:
+        return QPageSize(QPageSize::Letter);
+    default:
+        return QPageSize(QPageSize::A4);
+    }
+}
+
+QString failure(const QString &reason)
+{
+    return L::tr(QStringLiteral("Impossible d'écrire le PDF : "), QStringLiteral("Cannot write the PDF: ")) + reason;
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    QTextCursor cursor(document.get());
+    const QColor black(Qt::black);
+    const QTextBlockFormat heading = blockFormat(10, 2);
+    const QTextBlockFormat body = blockFormat(0, 8, 130);
+    const QTextBlockFormat plain;
+    bool first = true;
+    auto startBlock = [&](const QTextBlockFormat &format) {
+        if (first)
+            cursor.setBlockFormat(format);
+        else
+            cursor.insertBlock(format);
+        first = false;
+    };
+    for (const DocBlock &block : blocks) {
+        switch (block.kind) {
+        case DocBlock::Kind::Title:
+            startBlock(heading);
+            cursor.insertText(block.text, charFormat(20, QFont::Bold, black));
+            break;
+        case DocBlock::Kind::Meta:
+            startBlock(plain);
+            cursor.insertText(block.text, charFormat(10, QFont::Normal, QColor(0x64748B)));
+            break;
+        case DocBlock::Kind::Label:
+            startBlock(heading);
+            cursor.insertText(block.text,
+                              charFormat(10.5, QFont::Bold,
+                                         block.speakerColor ? SpeakerPalette::color(*block.speakerColor)
+                                                            : QColor(0x4F46E5)));
+            break;
+        case DocBlock::Kind::Paragraph:
+            startBlock(body);
+            for (const DocRun &run : block.runs) {
+                QTextCharFormat format = charFormat(11.5, QFont::Normal, black);
+                if (run.highlighted)
+                    format.setBackground(QColor(0xFEF08A));
+                cursor.insertText(run.text, format);
+            }
+            break;
+        case DocBlock::Kind::Translation:
+            startBlock(blockFormat(0, 8, 120));
+            cursor.insertText(block.text, charFormat(10.5, QFont::Normal, QColor(0x0E7490), true));
+            break;
+        case DocBlock::Kind::Spacer:
+            startBlock(plain);
+            cursor.setBlockCharFormat(charFormat(6, QFont::Normal, std::nullopt));
+            cursor.setCharFormat(charFormat(6, QFont::Normal, std::nullopt));
+            break;
+        }
+    }
+    return document;
+}
+
+void writePDF(const QList<DocBlock> &blocks, const QString &path)
+{
+    // Written beside the target and renamed when complete: a failed write
+    // never leaves a truncated document under the chosen name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ToolError(failure(file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Palomet"));
+        writer.setResolution(300);
+        writer.setPageSize(paperSize());
+        writer.setPageMargins(QMarginsF(60, 54, 60, 54), QPageLayout::Point);
+
+        std::unique_ptr<QTextDocument> document = attributed(blocks);
+        document->documentLayout()->setPaintDevice(&writer);
+        // A page size on the document: it is laid out in pages, without the
+        // page numbers that print() would add.
+        const QSizeF page(writer.width(), writer.height());
+        document->setPageSize(page);
+
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ToolError(failure(L::tr(QStringLiteral("l'impression n'a pas pu commencer"),
+                                          QStringLiteral("printing could not start"))));
+        const int pages = std::max(1, document->pageCount());
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0 && !writer.newPage())
+                throw ToolError(failure(QStringLiteral("newPage")));
+            painter.save();
+            painter.translate(0, -page.height() * i);
+            document->drawContents(&painter, QRectF(QPointF(0, page.height() * i), page));
+            painter.restore();
+        }
+        if (!painter.end())
+            throw ToolError(failure(file.errorString()));
+    }
+    if (!file.commit())
+        throw ToolError(failure(file.errorString()));
+}
+
+} // namespace DocumentBuilder

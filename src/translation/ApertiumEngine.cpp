@@ -1,0 +1,221 @@
+#include "translation/ApertiumEngine.h"
+
+#include "base/L.h"
+#include "model/Errors.h"
+#include "pipeline/ToolProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+void writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        throw ToolError(L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
+                              QStringLiteral("Can't prepare the text to translate: %1"))
+                            .arg(file.errorString()));
+    }
+}
+
+ToolError unavailable(const TranslationAvailability &plan)
+{
+    if (plan.status == TranslationAvailability::Status::ToInstall)
+        return ToolError(L::tr(QStringLiteral("Cette paire de langues n'est pas installée : installez %1."),
+                               QStringLiteral("This language pair is not installed: install %1."))
+                             .arg(plan.packages.join(QStringLiteral(", "))));
+    return ToolError(L::tr(QStringLiteral("Cette paire de langues n'est pas prise en charge"),
+                           QStringLiteral("This language pair isn't supported")));
+}
+
+} // namespace
+
+ApertiumEngine::Options ApertiumEngine::Options::standard()
+{
+    return {Tools::find(QStringLiteral("apertium"), QStringLiteral("bin/apertium")),
+            QStringLiteral("/usr/share/apertium")};
+}
+
+ApertiumEngine &ApertiumEngine::shared()
+{
+    // Never destroyed: a run may still be under way when the process ends.
+    static auto *engine = new ApertiumEngine;
+    return *engine;
+}
+
+ApertiumEngine::ApertiumEngine(Options options) : m_options(std::move(options)) {}
+
+ApertiumEngine::~ApertiumEngine()
+{
+    cancel();
+}
+
+QString ApertiumEngine::lineFor(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == 0x0B || u == 0x0C
+            || u == 0)
+            c = u' ';
+    }
+    return line.trimmed();
+}
+
+QStringList ApertiumEngine::blocks(const QString &output)
+{
+    QStringList result;
+    QStringList current;
+    const QStringList lines = output.split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) {
+            if (!current.isEmpty())
+                result.append(current.join(u' '));
+            current.clear();
+        } else {
+            current.append(line);
+        }
+    }
+    if (!current.isEmpty())
+        result.append(current.join(u' '));
+    return result;
+}
+
+QSet<QString> ApertiumEngine::installedPackages() const
+{
+    QSet<QString> installed;
+    for (const ApertiumRoutes::Package &package : ApertiumRoutes::packages())
+        if (QFileInfo(QDir(m_options.dataDir).filePath(package.name)).isDir())
+            installed.insert(package.name);
+    return installed;
+}
+
+QCoro::Task<QStringList> ApertiumEngine::installedModes()
+{
+    const QFileInfo program(m_options.program);
+    if (!program.isAbsolute() || !program.isExecutable())
+        co_return QStringList{};
+    ToolProcess process;
+    const QStringList args{QStringLiteral("-l")};
+    try {
+        const ToolOutput output = co_await process.run(m_options.program, args);
+        co_return ApertiumRoutes::parseModeList(QString::fromUtf8(output.out));
+    } catch (const ToolError &) {
+        co_return QStringList{};
+    }
+}
+
+QCoro::Task<QStringList> ApertiumEngine::languages()
+{
+    const QStringList modes = co_await installedModes();
+    co_return ApertiumRoutes::targetLanguages(modes);
+}
+
+QCoro::Task<TranslationAvailability> ApertiumEngine::availability(QString source, QString target)
+{
+    const QStringList modes = co_await installedModes();
+    co_return ApertiumRoutes::plan(source, target, modes, installedPackages());
+}
+
+void ApertiumEngine::cancel()
+{
+    if (m_cancelled)
+        *m_cancelled = true;
+    if (m_process)
+        m_process->cancel();
+}
+
+QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QList<TranslationRequest> requests,
+                                            ResponseHandler onResponse)
+{
+    // Each run has its own flag: cancelling reaches this run only.
+    cancel();
+    auto cancelled = std::make_shared<bool>(false);
+    m_cancelled = cancelled;
+
+    const TranslationAvailability plan = co_await availability(source, target);
+    if (*cancelled)
+        throw CancelledError();
+    if (plan.status != TranslationAvailability::Status::Installed)
+        throw unavailable(plan);
+
+    // Blank sentences are not sent: they would read as separators.
+    QList<qsizetype> sent;
+    QStringList lines;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const QString line = lineFor(requests.at(i).text);
+        if (line.isEmpty()) {
+            onResponse({requests.at(i).id, QString()});
+            continue;
+        }
+        sent.append(i);
+        lines.append(line);
+    }
+    if (sent.isEmpty())
+        co_return;
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw ToolError(L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
+                              QStringLiteral("Can't prepare the text to translate: %1"))
+                            .arg(work.errorString()));
+    QString input = work.filePath(QStringLiteral("step0.txt"));
+    writeText(input, (lines.join(QStringLiteral("\n\n")) + u'\n').toUtf8());
+
+    // The last step's output is read as it comes, one block per sentence.
+    qsizetype delivered = 0;
+    QStringList current;
+    auto deliver = [&] {
+        if (current.isEmpty())
+            return;
+        if (delivered < sent.size())
+            onResponse({requests.at(sent.at(delivered)).id, current.join(u' ')});
+        ++delivered;
+        current.clear();
+    };
+    for (qsizetype step = 0; step < plan.modes.size(); ++step) {
+        const bool last = step == plan.modes.size() - 1;
+        auto process = std::make_unique<ToolProcess>();
+        m_process = process.get();
+        LineCallback onLine;
+        if (last) {
+            onLine = [&](const QString &raw) {
+                const QString line = raw.trimmed();
+                if (line.isEmpty())
+                    deliver();
+                else
+                    current.append(line);
+            };
+        }
+        const QStringList args{QStringLiteral("-u"), plan.modes.at(step), input};
+        const ToolOutput output = co_await process->run(m_options.program, args, onLine);
+        if (*cancelled)
+            throw CancelledError();
+        if (!last) {
+            input = work.filePath(QStringLiteral("step%1.txt").arg(step + 1));
+            writeText(input, output.out);
+            continue;
+        }
+        // The whole output decides (a last line without its line break
+        // never reached the callback); blocks already handed on stay.
+        const QStringList all = blocks(QString::fromUtf8(output.out));
+        current.clear();
+        for (qsizetype k = delivered; k < all.size(); ++k) {
+            current.append(all.at(k));
+            deliver();
+        }
+        delivered = all.size();
+    }
+    if (delivered != sent.size()) {
+        throw ToolError(L::tr(QStringLiteral("Apertium n'a pas rendu une traduction par phrase (%1 pour %2)."),
+                              QStringLiteral("Apertium did not return one translation per sentence (%1 for %2)."))
+                            .arg(delivered)
+                            .arg(sent.size()));
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "translation/TranslationEngine.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class ToolProcess;
+
+// Translation with Apertium: installed modes from `apertium -l`, one
+// `apertium -u <mode>` run per step of the route over the whole batch, one
+// sentence per paragraph of text (a blank line between sentences), so each
+// sentence translates as it would alone.
+class ApertiumEngine : public TranslationEngine
+{
+public:
+    struct Options {
+        QString program;  // absolute path of `apertium`
+        QString dataDir;  // where pair packages put their folders
+        static Options standard();
+    };
+
+    static ApertiumEngine &shared();
+    explicit ApertiumEngine(Options options = Options::standard());
+    ~ApertiumEngine() override;
+
+    QCoro::Task<QStringList> languages() override;
+    QCoro::Task<TranslationAvailability> availability(QString source, QString target) override;
+    QCoro::Task<void> translate(QString source, QString target, QList<TranslationRequest> requests,
+                                ResponseHandler onResponse) override;
+    void cancel() override;
+
+    // The installed modes; none when the program is missing or fails.
+    QCoro::Task<QStringList> installedModes();
+    // Pair packages whose data folder exists.
+    QSet<QString> installedPackages() const;
+
+    // The text sent for a sentence: on one line, never blank.
+    static QString lineFor(const QString &text);
+    // Output blocks, split at blank lines and trimmed.
+    static QStringList blocks(const QString &output);
+
+private:
+    Options m_options;
+    QPointer<ToolProcess> m_process;
+    std::shared_ptr<bool> m_cancelled; // the flag of the run under way
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "model/Records.h"
+#include "translation/TranslationEngine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class EditorController;
+class ProjectStore;
+class Settings;
+class ToastCenter;
+
+// Translates the transcript of one media item, sentence by sentence, and
+// stores the result once, at the end of the run: each paragraph gets its
+// translated sentences with the times of their source words, the transcript
+// the target's code. One run at a time: a new start stops the one under way.
+// Main thread only.
+class TranslationController : public QObject
+{
+    Q_OBJECT
+public:
+    struct Sentence {
+        double start = 0;
+        double end = 0;
+        QString text;
+        bool operator==(const Sentence &) const = default;
+    };
+
+    static TranslationController &shared();
+    TranslationController(ProjectStore &store, Settings &settings, ToastCenter &toasts, TranslationEngine &engine,
+                          QObject *parent = nullptr);
+    ~TranslationController() override;
+
+    // The editor to flush before reading and to reload after writing.
+    void setEditor(EditorController *editor) { m_editor = editor; }
+
+    bool isRunning() const { return m_running; }
+    double progress() const { return m_progress; }
+    std::optional<QString> error() const { return m_error; }
+    // Target codes on offer, sorted by their name in the interface language.
+    const QStringList &supported() const { return m_supported; }
+
+    // Starts translating the item's transcript into `target`; nothing for an
+    // item without a transcript.
+    void start(const QUuid &project, const QUuid &media, const QString &target);
+    // Loads the languages on offer once.
+    QCoro::Task<void> loadSupported();
+    // The route for a transcript language and a target.
+    QCoro::Task<TranslationAvailability> status(QString source, QString target);
+    // Removes the stored translation of the item.
+    void remove(const QUuid &project, const QUuid &media);
+
+    // A language's name in the interface language.
+    static QString name(const QString &code);
+    // The target a dialog proposes first for a transcript.
+    static QString defaultTarget(const std::optional<Transcript> &transcript, const QStringList &supported);
+    // Words cut into sentences of at least 3 words (the last one of a
+    // paragraph takes what remains).
+    static QList<Sentence> sentences(const Paragraph &paragraph);
+
+signals:
+    void runningChanged();
+    void progressChanged();
+    void errorChanged();
+    void supportedChanged();
+    // A run stored its translation.
+    void finished(const QUuid &project, const QUuid &media);
+
+private:
+    struct Job {
+        QUuid project;
+        QUuid media;
+        QString target;
+        quint64 serial = 0;
+    };
+    static QCoro::Task<void> run(QPointer<TranslationController> self, Job job);
+    void flushEditor();
+    void setRunning(bool running);
+    void setProgress(double progress);
+    void setError(const std::optional<QString> &error);
+    void writeBack(const Job &job, const Transcript &read, const QList<QList<QPair<int, TranslatedSentence>>> &results);
+
+    ProjectStore &m_store;
+    Settings &m_settings;
+    ToastCenter &m_toasts;
+    TranslationEngine &m_engine;
+    EditorController *m_editor = nullptr; // lives as long as the application
+    bool m_running = false;
+    double m_progress = 0;
+    std::optional<QString> m_error;
+    QStringList m_supported;
+    bool m_supportedLoaded = false;
+    quint64 m_serial = 0; // the run that may still change state
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "translation/ApertiumRoutes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+struct TranslationRequest {
+    QString id;   // "paragraph:sentence"
+    QString text;
+};
+
+struct TranslationResponse {
+    std::optional<QString> id;
+    QString text;
+};
+
+// What the translation controller needs of a translation engine. One run at
+// a time; responses may come in any order. Main thread only.
+class TranslationEngine
+{
+public:
+    using ResponseHandler = std::function<void(const TranslationResponse &)>;
+
+    virtual ~TranslationEngine() = default;
+    // The transcript codes of the languages on offer as targets.
+    virtual QCoro::Task<QStringList> languages() = 0;
+    virtual QCoro::Task<TranslationAvailability> availability(QString source, QString target) = 0;
+    // Hands every response to `onResponse`, then returns; throws ToolError on
+    // failure and CancelledError after cancel().
+    virtual QCoro::Task<void> translate(QString source, QString target, QList<TranslationRequest> requests,
+                                        ResponseHandler onResponse) = 0;
+    // Stops the run under way, if any.
+    virtual void cancel() = 0;
+};

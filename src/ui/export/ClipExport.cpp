@@ -1,0 +1,64 @@
+#include "ui/export/ClipExport.h"
+
+#include "base/L.h"
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
+#include "export/ClipExporter.h"
+#include "model/FileManager.h"
+#include "model/ProjectStore.h"
+#include "pipeline/Proxy.h"
+#include "ui/export/ClipSaveDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QApplication>
+#include <QPointer>
+
+namespace ClipExporter {
+
+Services realServices(QWidget *parent)
+{
+    QPointer<QWidget> owner(parent);
+    Services s;
+    s.store = &ProjectStore::shared();
+    s.settings = &Settings::shared();
+    s.toasts = &ToastCenter::shared();
+    s.state = &ClipExportState::shared();
+    s.choose = [owner](const MediaItem &media, const QString &proposed, bool burnIn) -> std::optional<ClipChoice> {
+        ClipSaveDialog dialog(owner, proposed, media.info.videoCodec.has_value(), burnIn);
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
+            return std::nullopt;
+        return ClipChoice{dialog.chosenPath(), dialog.burnIn()};
+    };
+    s.report.reveal = [](const QString &path) { FileManager::showItem(path); };
+    s.report.alert = [owner](const QString &message) { SaveDialog::alert(owner, message); };
+    return s;
+}
+
+void run(const QUuid &project, const MediaItem &media, double start, double end)
+{
+    run(project, media, start, end, realServices(QApplication::activeWindow()));
+}
+
+void run(const QUuid &project, const MediaItem &media, double start, double end, const Services &services)
+{
+    if (services.state->refuseWhileRunning(*services.toasts))
+        return;
+    const QString proxy = QDir(services.store->mediaDir(project, media.id)).filePath(media.proxyFileName);
+    if (!Proxy::isValidFileName(media.proxyFileName) || !QFileInfo(proxy).isFile()) {
+        services.toasts->show(L::tr(QStringLiteral("Le proxy de ce fichier est introuvable"),
+                                    QStringLiteral("This file's proxy is missing")));
+        return;
+    }
+    const bool hasVideo = media.info.videoCodec.has_value();
+    const std::optional<ClipChoice> choice =
+        services.choose(media, proposedFileName(media, start), services.settings->burnTC());
+    if (!choice || choice->path.isEmpty())
+        return;
+    const bool burnIn = hasVideo && choice->burnIn;
+    services.settings->setValue(QStringLiteral("burnTC"), burnIn);
+    services.state->start(ClipJob{media, proxy, choice->path, start, end, burnIn, services.fontPath}, *services.toasts,
+                          services.report);
+}
+
+} // namespace ClipExporter

@@ -1,0 +1,124 @@
+#include "ui/windows/AboutView.h"
+
+#include "base/L.h"
+#include "ui/kit/Badge.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/TextLabel.h"
+#include "ui/windows/AppIcon.h"
+#include "ui/windows/BuildInfo.h"
+#include "ui/windows/Credits.h"
+#include "ui/windows/Desktop.h"
+#include "ui/windows/ResourceFolders.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The icon, drawn at the screen's pixel ratio.
+class IconView : public QWidget
+{
+public:
+    explicit IconView(int size) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        AppIcon::paint(p, rect());
+    }
+};
+
+} // namespace
+
+QString AboutView::version()
+{
+    return BuildInfo::version(QStringLiteral("0.2"));
+}
+
+AboutView::AboutView(QWidget *parent) : Surface(Theme::surface, parent)
+{
+    setFixedWidth(520);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(28, 28, 28, 28);
+    v->setSpacing(14);
+    v->addWidget(new IconView(96), 0, Qt::AlignHCenter);
+    v->addWidget(new TextLabel(QStringLiteral("Palomet"), Font::lato(26, QFont::Black), Theme::text), 0, Qt::AlignHCenter);
+
+    auto *versionRow = new QHBoxLayout;
+    versionRow->setSpacing(8);
+    m_version = new TextLabel(QStringLiteral("Version ") + version(), Font::lato(14), Theme::text2);
+    versionRow->addWidget(m_version);
+    m_badge = new Badge(L::tr(QStringLiteral("BÊTA"), QStringLiteral("BETA")), Theme::orange);
+    versionRow->addWidget(m_badge);
+    v->addLayout(versionRow);
+    v->setAlignment(versionRow, Qt::AlignHCenter);
+
+    v->addWidget(new TextLabel(L::tr(QStringLiteral("Version bêta : merci de signaler tout problème."),
+                                     QStringLiteral("Beta version: please report any problem.")),
+                               Font::lato(12), Theme::muted),
+                 0, Qt::AlignHCenter);
+    v->addWidget(new TextLabel(BuildInfo::author(), Font::lato(14, QFont::Bold), Theme::text), 0, Qt::AlignHCenter);
+    if (const QString donation = BuildInfo::donationUrl(); !donation.isEmpty()) {
+        auto *give = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Soutenir Palomet"), QStringLiteral("Support Palomet")),
+                                   QString());
+        give->setGradient(true);
+        give->setObjectName(QStringLiteral("donate"));
+        connect(give, &KitButton::clicked, this, [donation] { Desktop::openUrl(donation); });
+        v->addWidget(give, 0, Qt::AlignHCenter);
+    }
+    v->addWidget(new Divider);
+    v->addWidget(new TextLabel(L::tr(QStringLiteral("Crédits et licences"), QStringLiteral("Credits and licences")),
+                               Font::lato(13, QFont::Bold), Theme::text2));
+
+    m_credits = new QScrollArea;
+    m_credits->setFrameShape(QFrame::NoFrame);
+    m_credits->setWidgetResizable(true);
+    m_credits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_credits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_credits->setFixedHeight(230);
+    m_credits->viewport()->setAutoFillBackground(false);
+    QWidget *list = creditsList();
+    m_credits->setWidget(list);
+    list->setAutoFillBackground(false);
+    v->addWidget(m_credits);
+
+    m_licences = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Afficher les textes des licences"),
+                                                         QStringLiteral("Show licence texts")));
+    m_licences->setObjectName(QStringLiteral("licences"));
+    connect(m_licences, &KitButton::clicked, this, [] { Desktop::openFolder(ResourceFolders::licensesDir()); });
+    v->addWidget(m_licences, 0, Qt::AlignHCenter);
+}
+
+QWidget *AboutView::creditsList()
+{
+    auto *list = new QWidget;
+    auto *v = new QVBoxLayout(list);
+    v->setContentsMargins(0, 0, 8, 0);
+    v->setSpacing(10);
+    for (const Credit &credit : Credits::list()) {
+        auto *entry = new QVBoxLayout;
+        entry->setSpacing(2);
+        auto *name = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                                    .arg(credit.url.toHtmlEscaped(), credit.name.toHtmlEscaped()));
+        name->setTextFormat(Qt::RichText);
+        name->setFont(Font::lato(13, QFont::Bold));
+        name->setObjectName(QStringLiteral("credit"));
+        connect(name, &QLabel::linkActivated, this, [](const QString &url) { Desktop::openUrl(url); });
+        entry->addWidget(name);
+        auto *use = new TextLabel(credit.use, Font::lato(12), Theme::text2);
+        use->setWordWrap(true);
+        entry->addWidget(use);
+        auto *license = new TextLabel(credit.license, Font::lato(11), Theme::muted);
+        license->setWordWrap(true);
+        entry->addWidget(license);
+        v->addLayout(entry);
+    }
+    auto *note = new TextLabel(Credits::note(), Font::lato(11), Theme::muted);
+    note->setWordWrap(true);
+    v->addWidget(note);
+    return list;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QPaintDevice;
+class QTextDocument;
+
+// The help pages: "fr.html", "en.html" and "bilingual.html" in the help
+// folder, with their pictures beside them ("img/...").
+namespace HelpPages {
+
+// The page of the interface language.
+QString pageFor(bool french);
+// Reads a page into a document whose relative links and pictures resolve in
+// the help folder. False (and an empty document) when the page cannot be read.
+bool load(QTextDocument &document, const QString &helpDir, const QString &page);
+
+// A page may take in another page of its folder: each "<!-- include
+// name.html -->" is replaced by the body of that page. This is how
+// "bilingual.html" holds the French and the English manuals.
+QString expandIncludes(const QString &html, const QString &helpDir);
+
+// Lays a page out for print on `device` (one unit per point), in the
+// manual's typeface without ligatures, so that the PDF's text reads back
+// letter for letter.
+void prepareForPrint(QTextDocument &document, QPaintDevice *device);
+
+// The text that marks where the English part of the bilingual page begins.
+inline QString englishMarker() { return QStringLiteral("PART 2 · ENGLISH"); }
+
+} // namespace HelpPages

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class HelpModel;
+class KitButton;
+class QLineEdit;
+class QTextBrowser;
+class ToastCenter;
+
+// The help window's content: the manual of the interface language, a
+// keyword search that marks every match, and its export as a PDF file.
+class HelpView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Asks where to save the PDF (the proposed file name given); none when
+    // the user cancels.
+    using SavePicker = std::function<std::optional<QString>(const QString &proposedName)>;
+
+    HelpView(HelpModel &model, ToastCenter &toasts, SavePicker pickSave = {}, QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_search; }
+    QTextBrowser *page() const { return m_page; }
+    KitButton *exportButton() const { return m_export; }
+    int matchCount() const { return m_matches; }
+
+    void load();
+    void exportPDF();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    HelpModel &m_model;
+    ToastCenter &m_toasts;
+    SavePicker m_pickSave;
+    QLineEdit *m_search = nullptr;
+    QTextBrowser *m_page = nullptr;
+    KitButton *m_export = nullptr;
+    int m_matches = 0;
+};

@@ -1,0 +1,51 @@
+#include "ui/windows/PreferencesView.h"
+
+#include "base/L.h"
+#include "base/Settings.h"
+#include "ui/windows/SegmentedPicker.h"
+
+#include <QVBoxLayout>
+
+PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFactory models, QWidget *parent)
+    : Surface(Theme::surface, parent), m_settings(settings), m_makeGeneral(std::move(general)),
+      m_makeModels(std::move(models))
+{
+    setFixedWidth(640);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 20, 0, 0);
+    m_layout->setSpacing(0);
+    m_tabs = new SegmentedPicker({{L::tr(QStringLiteral("Général"), QStringLiteral("General")), qint64(0)},
+                                  {L::tr(QStringLiteral("Modèles de transcription"), QStringLiteral("Transcription models")),
+                                   qint64(1)}});
+    m_tabs->setFixedWidth(420);
+    m_tabs->setAccessibleName(L::tr(QStringLiteral("Onglet"), QStringLiteral("Tab")));
+    m_layout->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    const qint64 tab = m_settings.prefsTab();
+    m_tabs->setValue(tab); // a value of neither tab selects no segment
+    connect(m_tabs, &SegmentedPicker::activated, this, [this](const QVariant &value) {
+        m_settings.setValue(QStringLiteral("prefsTab"), value.toLongLong());
+        showTab(value.toLongLong());
+    });
+    showTab(tab);
+}
+
+bool PreferencesView::showsModels() const
+{
+    return m_models && !m_models->isHidden();
+}
+
+void PreferencesView::showTab(qint64 tab)
+{
+    QWidget *&pane = tab == 0 ? m_general : m_models;
+    QWidget *other = tab == 0 ? m_models : m_general;
+    if (!pane) {
+        pane = tab == 0 ? m_makeGeneral() : m_makeModels();
+        m_layout->addWidget(pane);
+    }
+    if (other)
+        other->hide();
+    pane->show();
+    // The window is sized to its content, which changed.
+    if (QWidget *w = window(); w != this && w->isVisible())
+        w->adjustSize();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/windows/Surface.h"
+
+#include <functional>
+
+class SegmentedPicker;
+class Settings;
+class QVBoxLayout;
+
+// The preferences window's content: two tabs, the general pane and the
+// transcription models pane. The open tab is the setting "prefsTab": 0 the
+// general pane, any other value the models pane.
+class PreferencesView : public Surface
+{
+    Q_OBJECT
+public:
+    using PaneFactory = std::function<QWidget *()>;
+    PreferencesView(Settings &settings, PaneFactory general, PaneFactory models, QWidget *parent = nullptr);
+
+    SegmentedPicker *tabPicker() const { return m_tabs; }
+    bool showsModels() const;
+    QWidget *generalPane() const { return m_general; }
+    QWidget *modelsPane() const { return m_models; }
+
+private:
+    void showTab(qint64 tab);
+
+    Settings &m_settings;
+    PaneFactory m_makeGeneral;
+    PaneFactory m_makeModels;
+    SegmentedPicker *m_tabs = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_general = nullptr;
+    QWidget *m_models = nullptr;
+};

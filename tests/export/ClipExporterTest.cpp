@@ -1,0 +1,248 @@
+#include "export/ClipExporter.h"
+#include "model/Errors.h"
+#include "pipeline/MediaProbe.h"
+
+#include "Await.h"
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MediaItem clipItem(bool video, FrameRate rate = {25, 1, false}, const QString &tc = QStringLiteral("10:00:00:00"))
+{
+    MediaItem m;
+    m.name = video ? QStringLiteral("Interview 3.mxf") : QStringLiteral("Voix.wav");
+    if (video)
+        m.info.videoCodec = QStringLiteral("hevc");
+    m.rate = rate;
+    m.startTimecode = tc;
+    m.proxyFileName = video ? QStringLiteral("proxy.mov") : QStringLiteral("proxy.m4a");
+    return m;
+}
+
+QString ffprobe(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A 6 s H.265 proxy in one flat colour with a key frame every second and
+// AAC audio, as processing makes them; and its audio alone as an .m4a.
+struct Proxies {
+    QString mov;
+    QString m4a;
+};
+
+const Proxies &proxies()
+{
+    static const Proxies made = [] {
+        const QString dir = TestMedia::sharedDir();
+        Proxies p{QDir(dir).filePath(QStringLiteral("proxy.mov")), QDir(dir).filePath(QStringLiteral("proxy.m4a"))};
+        TestMedia::run(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=0x3050a0:s=320x180:r=25:d=6"), QStringLiteral("-f"),
+                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=440:d=6"),
+                        QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                        QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("25"),
+                        QStringLiteral("-x265-params"), QStringLiteral("log-level=error"), QStringLiteral("-tag:v"),
+                        QStringLiteral("hvc1"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-timecode"), QStringLiteral("10:00:00:00"), p.mov});
+        TestMedia::run(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y"), QStringLiteral("-i"), p.mov, QStringLiteral("-vn"), QStringLiteral("-c:a"),
+                        QStringLiteral("copy"), p.m4a});
+        return p;
+    }();
+    return made;
+}
+
+// The share of near-white pixels in the bottom third of the first frame.
+double brightShare(const QString &clip)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), clip, QStringLiteral("-frames:v"),
+             QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("crop=iw:ih/3:0:ih*2/3,format=gray"),
+             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QByteArray gray = p.readAllStandardOutput();
+    if (gray.isEmpty())
+        return -1;
+    qsizetype bright = 0;
+    for (char c : gray)
+        bright += quint8(c) > 200;
+    return double(bright) / double(gray.size());
+}
+
+} // namespace
+
+TEST(ClipExporter, ProposedNamesCarryTheStartTimecode)
+{
+    EXPECT_EQ(ClipExporter::proposedFileName(clipItem(true), 12.5), QStringLiteral("Interview 3_10-00-12-12.mov"));
+    EXPECT_EQ(ClipExporter::proposedFileName(clipItem(true, {30000, 1001, true}, QStringLiteral("01:00:00;00")), 0),
+              QStringLiteral("Interview 3_01-00-00-00.mov"));
+    EXPECT_EQ(ClipExporter::proposedFileName(clipItem(false, {25, 1, false}, QStringLiteral("nonsense")), 1),
+              QStringLiteral("Voix_00-00-01-00.m4a"));
+    MediaItem slashed = clipItem(true);
+    slashed.name = QStringLiteral("a/b.mov");
+    EXPECT_EQ(ClipExporter::proposedFileName(slashed, 0), QStringLiteral("a-b_10-00-00-00.mov"));
+}
+
+TEST(ClipExporter, KeyframeQueryAndParser)
+{
+    const QStringList args = ClipExporter::keyframeArguments(10, QStringLiteral("/p/proxy.mov"));
+    EXPECT_EQ(args, (QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                 QStringLiteral("v:0"), QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
+                                 QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"),
+                                 QStringLiteral("csv=p=0"), QStringLiteral("-read_intervals"),
+                                 QStringLiteral("6.000%10.050"), MediaProbe::pathArgument(QStringLiteral("/p/proxy.mov"))}));
+    EXPECT_EQ(ClipExporter::keyframeArguments(1.5, QStringLiteral("/p")).at(11), QStringLiteral("0.000%1.550"));
+
+    struct Case {
+        QByteArray output;
+        double t;
+        double expected;
+    };
+    const QList<Case> cases{{"0.000000\n2.002000,\n4.004000\n", 3, 2.002},
+                            {"0.000000\r\n2.002000,\r\n4.004000\r\n", 2.0015, 2.002},
+                            {"4.004000\n", 3, 0},
+                            {"", 3, 0},
+                            {"N/A\n, 1.5 ,\nnan\n1e0\n", 3, 1.5},
+                            {"2.5\n1.0\n", 3, 2.5}};
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(ClipExporter::lastKeyframe(c.output, c.t), c.expected) << c.output.constData();
+}
+
+TEST(ClipExporter, CommandsOfTheThreeModes)
+{
+    const QString font = QStringLiteral("/fonts/Mono.ttf");
+    const QString in = MediaProbe::pathArgument(QStringLiteral("/m/proxy.mov"));
+    const QString out = MediaProbe::pathArgument(QStringLiteral("/o/clip.mov"));
+    const QStringList head{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    const QStringList tail{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
+
+    // Burn-in at 25 fps from 12.53 s: the frame starting at 12.52 s.
+    ClipExporter::Command c = ClipExporter::command(clipItem(true), QStringLiteral("/m/proxy.mov"),
+                                                    QStringLiteral("/o/clip.mov"), 12.53, 20, true, 0, font);
+    EXPECT_DOUBLE_EQ(c.duration, 20 - 12.52 + 0.25);
+    const QString filter = QStringLiteral(
+        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:13':rate=25/1:fontsize=h/16:fontcolor=white"
+        ":box=1:boxcolor=black@0.6:boxborderw=10:x=(w-tw)/2:y=h-th-28");
+    EXPECT_EQ(c.arguments,
+              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.5200"), QStringLiteral("-i"), in,
+                                 QStringLiteral("-t"), QStringLiteral("7.7300"), QStringLiteral("-map"),
+                                 QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("0:a:0?"),
+                                 QStringLiteral("-vf"), filter, QStringLiteral("-r"), QStringLiteral("25/1"),
+                                 QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                                 QStringLiteral("fast"), QStringLiteral("-crf"), QStringLiteral("26"),
+                                 QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-tag:v"),
+                                 QStringLiteral("hvc1"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                 QStringLiteral("-b:a"), QStringLiteral("160k"), QStringLiteral("-timecode"),
+                                 QStringLiteral("10:00:12:13"), QStringLiteral("-movflags"),
+                                 QStringLiteral("+faststart"), QStringLiteral("-f"), QStringLiteral("mov"), out}
+                  + tail));
+
+    // Copy from the key frame before the selection, stamped with its timecode.
+    c = ClipExporter::command(clipItem(true), QStringLiteral("/m/proxy.mov"), QStringLiteral("/o/clip.mov"), 12.53, 20,
+                              false, 12, font);
+    EXPECT_EQ(c.arguments,
+              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.0005"), QStringLiteral("-i"), in,
+                                 QStringLiteral("-t"), QStringLiteral("8.2500"), QStringLiteral("-map"),
+                                 QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("0:a:0?"),
+                                 QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-timecode"),
+                                 QStringLiteral("10:00:12:00"), QStringLiteral("-movflags"),
+                                 QStringLiteral("+faststart"), QStringLiteral("-f"), QStringLiteral("mov"), out}
+                  + tail));
+
+    // Audio: a copy from the selection itself.
+    c = ClipExporter::command(clipItem(false), QStringLiteral("/m/proxy.mov"), QStringLiteral("/o/clip.mov"), 1.5, 3,
+                              true, 0, font);
+    EXPECT_EQ(c.arguments, (head + QStringList{QStringLiteral("-ss"), QStringLiteral("1.5000"), QStringLiteral("-i"), in,
+                                              QStringLiteral("-t"), QStringLiteral("1.7500"), QStringLiteral("-c"),
+                                              QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("ipod"), out}
+                               + tail));
+}
+
+TEST(ClipExporter, BurnInFilterEscapesDropFrameTimecodeAndFontPath)
+{
+    const MediaItem df = clipItem(true, {30000, 1001, true}, QStringLiteral("01:00:00;00"));
+    EXPECT_TRUE(ClipExporter::burnInFilter(df, 0, QStringLiteral("/f.ttf"))
+                    .startsWith(QStringLiteral("drawtext=fontfile=/f.ttf:timecode='01\\:00\\:00\\;00':rate=30000/1001:")));
+    // Option level first (":" and "'" and "\"), then the graph level.
+    EXPECT_TRUE(ClipExporter::burnInFilter(df, 0, QStringLiteral("/a:b'c,d[e]f;g\\h.ttf"))
+                    .startsWith(QStringLiteral("drawtext=fontfile=/a\\\\:b\\\\\\'c\\,d\\[e\\]f\\;g\\\\\\\\h.ttf:timecode=")));
+}
+
+TEST(ClipExporter, RealCopyStartsAtTheKeyframeWithItsTimecode)
+{
+    QTemporaryDir dir;
+    EXPECT_DOUBLE_EQ(valueOf(await(ClipExporter::keyframe(2.5, proxies().mov))), 2.0);
+    EXPECT_DOUBLE_EQ(valueOf(await(ClipExporter::keyframe(2.5, dir.filePath(QStringLiteral("none.mov"))))), 0.0);
+
+    // Saved without an extension: still a QuickTime file.
+    const QString out = dir.filePath(QStringLiteral("clip"));
+    QList<double> progress;
+    valueOf(await(ClipExporter::perform(clipItem(true), proxies().mov, out, 2.5, 4, false,
+                                        [&](double p) { progress.append(p); }),
+                  std::chrono::seconds(120)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clip")});
+    EXPECT_TRUE(ffprobe({QStringLiteral("-show_entries"), QStringLiteral("format=format_name"), QStringLiteral("-of"),
+                         QStringLiteral("csv=p=0"), out})
+                    .contains(QStringLiteral("mov")));
+    EXPECT_EQ(ffprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                       QStringLiteral("stream=codec_name:stream_tags=timecode"), QStringLiteral("-of"),
+                       QStringLiteral("csv=p=0"), out}),
+              QStringLiteral("hevc,10:00:02:00"));
+    const double duration = ffprobe({QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                                     QStringLiteral("-of"), QStringLiteral("csv=p=0"), out})
+                                .toDouble();
+    EXPECT_NEAR(duration, 2.25, 0.2);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_LE(progress.last(), 1.0);
+    EXPECT_DOUBLE_EQ(brightShare(out), 0.0);
+}
+
+// The font sits in a folder whose name needs both levels of escaping.
+TEST(ClipExporter, RealBurnInDrawsTheTimecodeWithAFontFromAnOddPath)
+{
+    QTemporaryDir dir;
+    const QString fonts = dir.filePath(QStringLiteral("f:o'n,t[s\\x"));
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    const QString font = QDir(fonts).filePath(QStringLiteral("mono.ttf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"), font));
+
+    const QString out = dir.filePath(QStringLiteral("burn.mov"));
+    valueOf(await(ClipExporter::perform(clipItem(true), proxies().mov, out, 2.53, 3.5, true, {}, font),
+                  std::chrono::seconds(180)));
+    EXPECT_EQ(ffprobe({QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                       QStringLiteral("stream=codec_name,codec_tag_string:stream_tags=timecode"), QStringLiteral("-of"),
+                       QStringLiteral("csv=p=0"), out}),
+              QStringLiteral("hevc,hvc1,10:00:02:13"));
+    // The box and the white digits fill part of the bottom of the picture.
+    EXPECT_GT(brightShare(out), 0.003);
+}
+
+TEST(ClipExporter, RealAudioClipAndAFailureThatLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("voice"));
+    valueOf(await(ClipExporter::perform(clipItem(false), proxies().m4a, out, 1, 2, true, {}), std::chrono::seconds(60)));
+    EXPECT_EQ(ffprobe({QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                       QStringLiteral("csv=p=0"), out}),
+              QStringLiteral("audio"));
+
+    const QString failed = dir.filePath(QStringLiteral("failed.mov"));
+    EXPECT_THROW(valueOf(await(ClipExporter::perform(clipItem(true), dir.filePath(QStringLiteral("missing.mov")), failed,
+                                                     1, 2, false, {}))),
+                 ToolError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("voice")});
+}

@@ -1,0 +1,158 @@
+#include "export/DocumentBuilder.h"
+
+#include "ExportFixtures.h"
+#include "LanguageGuard.h"
+
+#include <gtest/gtest.h>
+
+using namespace ExportFixtures;
+using Kind = DocBlock::Kind;
+
+namespace {
+
+QList<Kind> kinds(const QList<DocBlock> &blocks)
+{
+    QList<Kind> out;
+    for (const DocBlock &b : blocks)
+        out.append(b.kind);
+    return out;
+}
+
+ExportOptions options(ExportContent content = ExportContent::Full, bool speakers = true, bool translation = true)
+{
+    ExportOptions o;
+    o.content = content;
+    o.includeSpeakers = speakers;
+    o.includeTranslation = translation;
+    return o;
+}
+
+} // namespace
+
+TEST(DocumentBuilder, RunsKeepTheSeparatingSpacesOutOfHighlights)
+{
+    const QList<DocRun> runs =
+        DocumentBuilder::runs({word(QStringLiteral("a"), 0), word(QStringLiteral("b"), 1, true), word(QStringLiteral("c"), 2)});
+    EXPECT_EQ(runs, (QList<DocRun>{{QStringLiteral("a "), false}, {QStringLiteral("b"), true}, {QStringLiteral(" c"), false}}));
+    EXPECT_TRUE(DocumentBuilder::runs({}).isEmpty());
+    EXPECT_EQ(DocumentBuilder::runs({word(QStringLiteral("x"), 0, true), word(QStringLiteral("y"), 1, true)}),
+              (QList<DocRun>{{QStringLiteral("x y"), true}}));
+}
+
+TEST(DocumentBuilder, TitlesAndSectionsFollowTheNumberOfItems)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    const MediaItem one = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("Bonjour"), 1)})});
+    MediaItem bare = one;
+    bare.name = QStringLiteral("Sans texte.wav");
+    bare.transcript.reset();
+
+    // No items: the title names the project, then the date line.
+    QList<DocBlock> b = DocumentBuilder::blocks(project({}), {}, options(), fixedNow());
+    ASSERT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta}));
+    EXPECT_EQ(b[0].text, QStringLiteral("Transcription — Docs"));
+    EXPECT_TRUE(b[1].text.startsWith(QStringLiteral("Palomet · ")));
+
+    // One item without a transcript: its name, the date line, nothing else.
+    b = DocumentBuilder::blocks(project({bare}), {bare}, options(ExportContent::Highlights), fixedNow());
+    ASSERT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta}));
+    EXPECT_EQ(b[0].text, QStringLiteral("Highlights — Sans texte.wav"));
+
+    // One item: no spacer and title of its own.
+    b = DocumentBuilder::blocks(project({one}), {one}, options(), fixedNow());
+    EXPECT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta, Kind::Meta, Kind::Spacer, Kind::Label, Kind::Paragraph}));
+    EXPECT_EQ(b[2].text, QStringLiteral("Source : Interview 3.mov · TC 10:00:00:00 · 25 fps · Français"));
+    EXPECT_EQ(b[4].text, QStringLiteral("[10:00:01:00]  Ana"));
+    EXPECT_EQ(b[4].speakerColor, 10);
+
+    // Two items: each section opens with a spacer and the item's title.
+    MediaItem two = one;
+    two.name = QStringLiteral("B.mov");
+    b = DocumentBuilder::blocks(project({one, two}), {one, two}, options(), fixedNow());
+    EXPECT_EQ(b[0].text, QStringLiteral("Transcription — Docs"));
+    EXPECT_EQ(b[2].kind, Kind::Spacer);
+    EXPECT_EQ(b[3], DocBlock::title(QStringLiteral("Interview 3.mov")));
+    EXPECT_EQ(b[8].kind, Kind::Spacer);
+    EXPECT_EQ(b[9], DocBlock::title(QStringLiteral("B.mov")));
+}
+
+TEST(DocumentBuilder, FullContentLabelsSpeakersNotesAndTranslations)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    MediaItem m = item({paragraph(QStringLiteral("S9"), {word(QStringLiteral("Hi"), -3)}, {QStringLiteral("Salut")}),
+                        paragraph(QStringLiteral("S1"), {}),
+                        paragraph(QStringLiteral("S2"), {word(QStringLiteral("there"), 2.5)},
+                                  {QStringLiteral("là"), QStringLiteral("bas")})});
+    m.startTimecode = QStringLiteral("99:99"); // not a timecode: counts as 0
+    m.details = QStringLiteral("  note  ");
+    m.transcript->translationLanguage = QStringLiteral("es");
+
+    QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(), fixedNow());
+    ASSERT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta, Kind::Meta, Kind::Meta, Kind::Spacer, Kind::Label,
+                                     Kind::Paragraph, Kind::Translation, Kind::Label, Kind::Paragraph,
+                                     Kind::Translation}));
+    EXPECT_EQ(b[0].text, QStringLiteral("Transcript — Interview 3.mov"));
+    EXPECT_TRUE(b[2].text.endsWith(QStringLiteral(" · French → Spanish")));
+    EXPECT_EQ(b[3].text, QStringLiteral("  note  "));
+    // Unknown speaker: its raw id, no colour; a negative time counts as 0.
+    EXPECT_EQ(b[5], DocBlock::label(QStringLiteral("[00:00:00:00]  S9"), std::nullopt));
+    EXPECT_EQ(b[7].text, QStringLiteral("Translation: Salut"));
+    EXPECT_EQ(b[8], DocBlock::label(QStringLiteral("[00:00:02:12]  Bo"), 1));
+    EXPECT_EQ(b[10].text, QStringLiteral("Translation: là bas"));
+
+    // Without speakers or translation; blank notes give no line.
+    m.details = QStringLiteral(" \n\t ");
+    b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Full, false, false), fixedNow());
+    ASSERT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta, Kind::Meta, Kind::Spacer, Kind::Label, Kind::Paragraph,
+                                     Kind::Label, Kind::Paragraph}));
+    EXPECT_FALSE(b[2].text.contains(QStringLiteral("→")));
+    EXPECT_EQ(b[4].text, QStringLiteral("[00:00:00:00]"));
+    EXPECT_EQ(b[6].speakerColor, 1); // the colour stays without names
+}
+
+TEST(DocumentBuilder, TranslationSuffixNeedsOptionLanguageAndATranslatedParagraph)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    MediaItem m = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("a"), 0)})});
+    m.transcript->translationLanguage = QStringLiteral("es"); // but nothing translated
+    const QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(), fixedNow());
+    EXPECT_FALSE(b[2].text.contains(QStringLiteral("→")));
+}
+
+TEST(DocumentBuilder, HighlightsContent)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    MediaItem none = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("a"), 0)})});
+    QList<DocBlock> b = DocumentBuilder::blocks(project({none}), {none}, options(ExportContent::Highlights), fixedNow());
+    EXPECT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta, Kind::Meta, Kind::Spacer, Kind::Meta}));
+    EXPECT_EQ(b.last().text, QStringLiteral("(aucun highlight)"));
+
+    // A run across two speakers' paragraphs.
+    MediaItem m = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("non"), 0), word(QStringLiteral("oui"), 1, true)}),
+                        paragraph(QStringLiteral("S2"), {word(QStringLiteral("bien"), 2, true), word(QStringLiteral("sûr"), 3)})});
+    b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Highlights), fixedNow());
+    ASSERT_EQ(kinds(b).mid(4), (QList<Kind>{Kind::Label, Kind::Paragraph, Kind::Paragraph}));
+    EXPECT_EQ(b[4], DocBlock::label(QStringLiteral("[10:00:01:00 – 10:00:02:10]")));
+    EXPECT_EQ(b[5].runs, (QList<DocRun>{{QStringLiteral("Ana : oui"), false}}));
+    EXPECT_EQ(b[6].runs, (QList<DocRun>{{QStringLiteral("Bo : bien"), false}}));
+    b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Highlights, false), fixedNow());
+    EXPECT_EQ(b[5].runs.constFirst().text, QStringLiteral("oui"));
+}
+
+// A wordless paragraph inside a run must not shift the translation lookup:
+// the run's second piece is in paragraph 2, not 1.
+TEST(DocumentBuilder, HighlightTranslationComesFromEachPiecesOwnParagraph)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    MediaItem m = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("one"), 0, true)}, {QStringLiteral("uno")}),
+                        paragraph(QStringLiteral("S1"), {}),
+                        paragraph(QStringLiteral("S2"), {word(QStringLiteral("two"), 1, true)}, {QStringLiteral("dos")}),
+                        paragraph(QStringLiteral("S2"), {word(QStringLiteral("three"), 2)}, {QStringLiteral("tres")})});
+    m.transcript->translationLanguage = QStringLiteral("es");
+    const QList<HighlightRun> runs = m.transcript->highlightRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(DocumentBuilder::paragraphsOfRun(*m.transcript, runs[0]), (QList<qsizetype>{0, 2}));
+
+    const QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Highlights), fixedNow());
+    EXPECT_EQ(b.last(), DocBlock::translation(QStringLiteral("Translation: uno dos")));
+}

@@ -1,0 +1,284 @@
+#include "export/DocumentBuilder.h"
+#include "export/TranscriptExport.h"
+#include "model/Errors.h"
+
+#include "ExportFixtures.h"
+#include "LanguageGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace ExportFixtures;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out;
+};
+
+Result run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+QByteArray entry(const QString &zip, const QString &name)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, name});
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+
+void save(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A document with every kind of block, highlights and a translation.
+QList<DocBlock> sample()
+{
+    return {DocBlock::title(QStringLiteral("Transcription — Entretien")),
+            DocBlock::meta(QStringLiteral("Palomet · 14 mars 2026")),
+            DocBlock::spacer(),
+            DocBlock::label(QStringLiteral("[10:00:01:00]  Ana"), 9),
+            DocBlock::paragraph({{QStringLiteral("Nous avons "), false}, {QStringLiteral("tout"), true},
+                                 {QStringLiteral(" filmé en action."), false}}),
+            DocBlock::translation(QStringLiteral("Translation: We filmed everything.")),
+            DocBlock::label(QStringLiteral("[10:00:09:12]"))};
+}
+
+} // namespace
+
+TEST(TextWriter, RendersEveryBlockWithLfLines)
+{
+    EXPECT_EQ(DocumentBuilder::text({}), QString());
+    EXPECT_EQ(DocumentBuilder::text(sample()),
+              QStringLiteral("Transcription — Entretien\n=========================\nPalomet · 14 mars 2026\n\n"
+                             "\n[10:00:01:00]  Ana\nNous avons tout filmé en action.\n"
+                             "Translation: We filmed everything.\n\n[10:00:09:12]\n"));
+}
+
+TEST(TextWriter, TitleUnderlineCountsGraphemesUpToSeventy)
+{
+    struct Case {
+        QString title;
+        qsizetype underline;
+    };
+    const QList<Case> cases{{QString(80, QLatin1Char('x')), 70},
+                            {QStringLiteral("abc"), 3},
+                            {QString(), 0},
+                            {QStringLiteral("e\u0301te\u0301"), 3},       // combining accents
+                            {QStringLiteral("\U0001F44D\U0001F3FD ok"), 4}}; // emoji with skin tone
+    for (const Case &c : cases) {
+        const QString text = DocumentBuilder::text({DocBlock::title(c.title)});
+        EXPECT_EQ(text, c.title + QLatin1Char('\n') + QString(c.underline, QLatin1Char('=')) + QLatin1Char('\n'))
+            << c.title.toStdString();
+    }
+}
+
+TEST(DocxWriter, EscapesAndTurnsBreaksAndTabsIntoWordElements)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const QString o = QStringLiteral("<w:t xml:space=\"preserve\">");
+    const QString c = QStringLiteral("</w:t>");
+    const QList<Case> cases{
+        {QStringLiteral("a & b < c > d \"e\" l'f"), o + QStringLiteral("a &amp; b &lt; c &gt; d &quot;e&quot; l'f") + c},
+        {QStringLiteral("&amp;"), o + QStringLiteral("&amp;amp;") + c},
+        {QStringLiteral("x\ny\u000Bz\u2028w"),
+         o + QStringLiteral("x") + c + QStringLiteral("<w:br/>") + o + QStringLiteral("y") + c + QStringLiteral("<w:br/>") + o
+             + QStringLiteral("z") + c + QStringLiteral("<w:br/>") + o + QStringLiteral("w") + c},
+        {QStringLiteral("a\r\nb"), o + QStringLiteral("a") + c + QStringLiteral("<w:br/>") + o + QStringLiteral("b") + c},
+        {QStringLiteral("a\tb"), o + QStringLiteral("a") + c + QStringLiteral("<w:tab/>") + o + QStringLiteral("b") + c},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("\u0001\u0008\u000C\u000E\u001F\uFFFEb"), o + QStringLiteral("ab") + c},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(DocumentBuilder::docxRunContent(k.in), k.out) << k.in.toStdString();
+}
+
+TEST(DocxWriter, PackageHoldsFourPartsAndTheExactMarkup)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.docx"));
+    save(path, DocumentBuilder::docx({}));
+    const Result list = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
+    EXPECT_EQ(list.out, QStringLiteral("[Content_Types].xml\n_rels/.rels\nword/_rels/document.xml.rels\nword/document.xml\n"));
+    const QByteArray empty = entry(path, QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(empty.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "));
+    EXPECT_TRUE(empty.endsWith("<w:body><w:sectPr><w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" "
+                               "w:left=\"1134\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr></w:body>"
+                               "</w:document>"));
+
+    const QString full = dir.filePath(QStringLiteral("full.docx"));
+    save(full, DocumentBuilder::docx(sample()));
+    const QString doc = QString::fromUtf8(entry(full, QStringLiteral("word/document.xml")));
+    const QString rf = QStringLiteral("<w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>");
+    // Label colour of palette entry 9 & 7 = 1, and the default colour.
+    EXPECT_TRUE(doc.contains(rf + QStringLiteral("<w:b/><w:color w:val=\"F43F5E\"/><w:sz w:val=\"20\"/>")));
+    EXPECT_TRUE(doc.contains(rf + QStringLiteral("<w:b/><w:color w:val=\"4F46E5\"/><w:sz w:val=\"20\"/>")));
+    // Three runs, only the middle one highlighted.
+    EXPECT_EQ(doc.count(QStringLiteral("<w:highlight w:val=\"yellow\"/>")), 1);
+    EXPECT_TRUE(doc.contains(QStringLiteral("<w:sz w:val=\"22\"/><w:highlight w:val=\"yellow\"/></w:rPr><w:t xml:space=\"preserve\">tout</w:t>")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr>") + rf
+                             + QStringLiteral("<w:i/><w:color w:val=\"0E7490\"/><w:sz w:val=\"20\"/></w:rPr>")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("</w:p><w:p/><w:p><w:pPr><w:keepNext/>")));
+}
+
+// Characters XML forbids never reach the document: xmllint reads every part,
+// and python-docx opens the package and reads the text back.
+TEST(DocxWriter, ControlCharactersStillGiveAValidDocumentThatWordReadersOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("controls.docx"));
+    QString nasty = QStringLiteral("début");
+    for (char16_t c = 0; c < 0x20; ++c)
+        nasty += QChar(c);
+    nasty += QStringLiteral("fin & <tag> \u2028 \"q\"");
+    QList<DocBlock> blocks = sample();
+    blocks.append(DocBlock::paragraph({{nasty, false}, {nasty, true}}));
+    blocks.append(DocBlock::title(nasty));
+    save(path, DocumentBuilder::docx(blocks));
+
+    const QString parts = dir.filePath(QStringLiteral("parts"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), path, QStringLiteral("-d"), parts}).status, 0);
+    for (const QString &part : {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+                                QStringLiteral("word/_rels/document.xml.rels"), QStringLiteral("word/document.xml")}) {
+        const Result lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QDir(parts).filePath(part)});
+        EXPECT_EQ(lint.status, 0) << part.toStdString() << ": " << lint.out.toStdString();
+    }
+
+    const QString script = QStringLiteral(
+        "import sys, docx\n"
+        "d = docx.Document(sys.argv[1])\n"
+        "for p in d.paragraphs: print(p.text)\n");
+    const Result py = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    ASSERT_EQ(py.status, 0) << py.out.toStdString();
+    EXPECT_TRUE(py.out.contains(QStringLiteral("Nous avons tout filmé en action.")));
+    // Tab, then LF, VT and CR as three breaks; the rest of 0x00-0x1F is gone.
+    EXPECT_TRUE(py.out.contains(QStringLiteral("début\t\n\n\nfin & <tag> \n \"q\""))) << py.out.toStdString();
+}
+
+TEST(PdfWriter, ShowsTitleLabelsAndTranslationWithoutPageNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    QList<DocBlock> blocks = sample();
+    // Enough paragraphs for several pages.
+    for (int i = 0; i < 120; ++i) {
+        blocks.append(DocBlock::label(QStringLiteral("[10:01:%1:00]").arg(i % 60, 2, 10, QLatin1Char('0'))));
+        blocks.append(DocBlock::paragraph({{QStringLiteral("Paragraphe numéro %1 du document.").arg(i), false}}));
+    }
+    DocumentBuilder::writePDF(blocks, path);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
+
+    const Result info = run(QStringLiteral("pdfinfo"), {path});
+    ASSERT_EQ(info.status, 0) << info.out.toStdString();
+    EXPECT_FALSE(info.out.contains(QStringLiteral("Pages:           1\n")));
+    const Result text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Transcription — Entretien")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("[10:00:01:00] Ana")) || text.out.contains(QStringLiteral("[10:00:01:00]  Ana")))
+        << text.out.left(400).toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Translation: We filmed everything.")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("filmé en action"))); // no ligature damage
+    // No page numbers: no line holds a number alone.
+    for (const QString &line : text.out.split(QLatin1Char('\n'))) {
+        bool number = false;
+        line.trimmed().toInt(&number);
+        EXPECT_FALSE(number) << line.toStdString();
+    }
+}
+
+TEST(PdfWriter, UnwritablePathThrows)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(DocumentBuilder::writePDF(sample(), dir.filePath(QStringLiteral("missing/folder/out.pdf"))), ToolError);
+    // Below a regular file: no rights can make that a folder.
+    const QString file = dir.filePath(QStringLiteral("plain"));
+    save(file, "x");
+    EXPECT_THROW(DocumentBuilder::writePDF(sample(), file + QStringLiteral("/out.pdf")), ToolError);
+    // A folder in the way stays a folder.
+    const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
+    QDir().mkpath(folder);
+    EXPECT_THROW(DocumentBuilder::writePDF(sample(), folder), ToolError);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});
+}
+
+TEST(PdfWriter, StyledDocumentHighlightsOnlyTheHighlightedRun)
+{
+    const auto doc = DocumentBuilder::attributed(sample());
+    int highlighted = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().background().style() != Qt::NoBrush) {
+                ++highlighted;
+                EXPECT_EQ(f.text(), QStringLiteral("tout"));
+                EXPECT_EQ(f.charFormat().background().color(), QColor(0xFEF08A));
+            }
+        }
+    }
+    EXPECT_EQ(highlighted, 1);
+    EXPECT_TRUE(DocumentBuilder::attributed({})->isEmpty());
+
+    // Label colours: palette entry 9 & 7 = 1, and the default.
+    auto colourOf = [&](const QString &text) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (b.text() == text)
+                return b.begin().fragment().charFormat().foreground().color();
+        }
+        return QColor();
+    };
+    EXPECT_EQ(colourOf(QStringLiteral("[10:00:01:00]  Ana")), QColor(0xF43F5E));
+    EXPECT_EQ(colourOf(QStringLiteral("[10:00:09:12]")), QColor(0x4F46E5));
+}
+
+TEST(TranscriptExport, ProposedNamesAndWrittenFormats)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    const MediaItem one = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("Hello"), 1)})});
+    MediaItem slashed = one;
+    slashed.name = QStringLiteral("a/b") + QChar(0) + QStringLiteral("c.mov");
+    ExportOptions o;
+    o.format = ExportFormat::Txt;
+    EXPECT_EQ(TranscriptExport::proposedFileName(project({one}), {one}, o), QStringLiteral("Interview 3_transcription.txt"));
+    o.content = ExportContent::Highlights;
+    o.format = ExportFormat::Docx;
+    EXPECT_EQ(TranscriptExport::proposedFileName(project({one, one}, QStringLiteral("P/Q")), {one, one}, o),
+              QStringLiteral("P-Q_highlights.docx"));
+    EXPECT_EQ(TranscriptExport::proposedFileName(project({slashed}), {slashed}, o), QStringLiteral("a-b-c_highlights.docx"));
+
+    QTemporaryDir dir;
+    o.content = ExportContent::Full;
+    for (ExportFormat f : ExportFormats::all()) {
+        o.format = f;
+        const QString path = dir.filePath(QStringLiteral("doc.") + ExportFormats::rawValue(f));
+        save(path, "previous");
+        TranscriptExport::write(project({one}), {one}, o, path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(5);
+        EXPECT_EQ(head, f == ExportFormat::Docx ? QByteArray("PK\x03\x04\x14", 5)
+                        : f == ExportFormat::Pdf ? QByteArray("%PDF-")
+                                                 : QByteArray("Trans"));
+    }
+    o.format = ExportFormat::Txt;
+    EXPECT_THROW(TranscriptExport::write(project({one}), {one}, o, dir.filePath(QStringLiteral("no/such/dir/x.txt"))),
+                 ToolError);
+}

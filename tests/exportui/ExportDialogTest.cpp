@@ -1,0 +1,233 @@
+#include "ui/export/DocumentExport.h"
+#include "ui/export/ExportDialog.h"
+
+#include "ExportUiFixture.h"
+#include "LanguageGuard.h"
+
+#include "app/AppModel.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/DialogPresenter.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+struct Call {
+    Project project;
+    QList<MediaItem> media;
+    ExportOptions options;
+};
+
+QStringList names(const QList<MediaItem> &media)
+{
+    QStringList out;
+    for (const MediaItem &m : media)
+        out.append(m.name);
+    return out;
+}
+
+// Where a user clicks a checkbox: on its box.
+void clickBox(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+} // namespace
+
+class ExportDialogTest : public ExportUiFixture
+{
+protected:
+    std::optional<Call> call;
+    std::unique_ptr<ExportDialog> open(bool wholeProject)
+    {
+        auto dialog = std::make_unique<ExportDialog>(
+            wholeProject, *store, *editor,
+            [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) { call = Call{p, m, o}; });
+        dialog->show();
+        return dialog;
+    }
+};
+
+TEST_F(ExportDialogTest, ScopeFollowsWhereTheDialogWasOpenedFrom)
+{
+    store->setSelectedMediaID(interview.id);
+    // From the project screen: shown and on; everything with a transcript goes.
+    auto dialog = open(true);
+    EXPECT_TRUE(dialog->scopeBox()->isVisible());
+    EXPECT_TRUE(dialog->scopeBox()->isChecked());
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(call); // not before the delay
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(names(call->media), (QStringList{QStringLiteral("Interview 3.mov"), QStringLiteral("B.wav")}));
+    EXPECT_EQ(call->project.id, project);
+
+    // From the editor: shown and off; the selected file alone.
+    call.reset();
+    dialog = open(false);
+    EXPECT_TRUE(dialog->scopeBox()->isVisible());
+    EXPECT_FALSE(dialog->scopeBox()->isChecked());
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(names(call->media), QStringList{QStringLiteral("Interview 3.mov")});
+
+    // No file selected: no checkbox, the whole project.
+    call.reset();
+    store->setSelectedMediaID(std::nullopt);
+    dialog = open(false);
+    EXPECT_FALSE(dialog->scopeBox()->isVisible());
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(call->media.size(), 2);
+}
+
+TEST_F(ExportDialogTest, NothingToExportKeepsTheDialogOpen)
+{
+    store->setSelectedMediaID(queued.id);
+    auto dialog = open(false);
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::qWait(ExportDialog::exportDelayMs + 100);
+    EXPECT_FALSE(call);
+}
+
+TEST_F(ExportDialogTest, ChoicesReachTheExporterAndTheTranslationBoxFollowsTheContent)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    store->setSelectedMediaID(audio.id); // no translation of its own, but the project has one
+    auto dialog = open(false);
+    EXPECT_TRUE(dialog->translationBox()->isVisible());
+    EXPECT_EQ(dialog->translationBox()->text(), QStringLiteral("Add the translation under each paragraph"));
+    QTest::mouseClick(dialog->contentButton(ExportContent::Highlights), Qt::LeftButton);
+    EXPECT_EQ(dialog->translationBox()->text(), QStringLiteral("Add the translation of each highlight"));
+    QTest::mouseClick(dialog->formatButton(ExportFormat::Pdf), Qt::LeftButton);
+    clickBox(dialog->speakersBox());
+    clickBox(dialog->translationBox());
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(call->options.format, ExportFormat::Pdf);
+    EXPECT_EQ(call->options.content, ExportContent::Highlights);
+    EXPECT_FALSE(call->options.includeSpeakers);
+    EXPECT_FALSE(call->options.includeTranslation);
+    EXPECT_FALSE(call->options.wholeProject);
+}
+
+TEST_F(ExportDialogTest, TranslationBoxHiddenWithoutAnyTranslation)
+{
+    store->mutateMedia(project, interview.id, false, [](MediaItem &m) { m.transcript->translationLanguage.reset(); });
+    auto dialog = open(false);
+    EXPECT_FALSE(dialog->translationBox()->isVisible());
+}
+
+TEST_F(ExportDialogTest, ReturnExportsEscapeCloses)
+{
+    store->setSelectedMediaID(interview.id);
+    auto dialog = open(false);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    QTest::qWait(ExportDialog::exportDelayMs + 100);
+    EXPECT_FALSE(call);
+
+    dialog = open(false);
+    QTest::keyClick(dialog->formatButton(ExportFormat::Txt), Qt::Key_Return); // a focused segment too
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(call->options.format, ExportFormat::Docx);
+}
+
+TEST_F(ExportDialogTest, ExportStoresThePendingEditFirst)
+{
+    store->setSelectedMediaID(interview.id);
+    editor->open(project, interview.id);
+    editor->edit();
+    ASSERT_TRUE(editor->hasPendingRebuild());
+    auto dialog = open(false);
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->savedRebuilds, 1);
+    EXPECT_FALSE(editor->hasPendingRebuild());
+    EXPECT_TRUE(waitFor([&] { return call.has_value(); })); // not left for the next test
+}
+
+TEST_F(ExportDialogTest, LooksInBothLanguages)
+{
+    store->setSelectedMediaID(interview.id);
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+        LanguageGuard guard(language);
+        auto dialog = open(false);
+        grab(dialog.get(), QStringLiteral("export-dialog-") + language);
+        EXPECT_EQ(dialog->width(), 520);
+        // "&" is shown, not taken for a mnemonic.
+        if (language == QLatin1String("en"))
+            EXPECT_EQ(dialog->contentButton(ExportContent::Highlights)->text(),
+                      QStringLiteral("Highlights only, back to back (start && end TC)"));
+    }
+}
+
+// The exporter after the dialog: cancel, success, failure.
+TEST_F(ExportDialogTest, ExporterReportsWithAToastOrAnAlert)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    const Project p = *store->project(project);
+    ExportOptions options;
+    options.format = ExportFormat::Txt;
+    QStringList revealed, alerts;
+    QString proposed;
+    std::optional<QString> answer;
+    TranscriptExporter::Services services;
+    services.choosePath = [&](const QString &name, ExportFormat) {
+        proposed = name;
+        return answer;
+    };
+    services.reveal = [&](const QString &path) { revealed.append(path); };
+    services.alert = [&](const QString &message) { alerts.append(message); };
+    services.toasts = &toasts;
+
+    TranscriptExporter::exportTranscript(p, {interview}, options, services); // cancelled
+    EXPECT_EQ(proposed, QStringLiteral("Interview 3_transcription.txt"));
+    EXPECT_TRUE(revealed.isEmpty() && alerts.isEmpty() && !toasts.message());
+
+    answer = dir.filePath(QStringLiteral("out.txt"));
+    TranscriptExporter::exportTranscript(p, {interview}, options, services);
+    EXPECT_EQ(toasts.message(), QStringLiteral("Exported: out.txt"));
+    EXPECT_EQ(revealed, QStringList{*answer});
+    EXPECT_TRUE(QFile::exists(*answer));
+
+    toasts.setMessage(std::nullopt);
+    answer = dir.filePath(QStringLiteral("missing/out.txt"));
+    TranscriptExporter::exportTranscript(p, {interview}, options, services);
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_FALSE(toasts.message());
+    EXPECT_EQ(revealed.size(), 1);
+}
+
+// The main window presents the dialog for AppModel's request and clears the
+// request once Export has closed it.
+TEST_F(ExportDialogTest, PresentedForTheExportRequest)
+{
+    AppModel model(*store, toasts);
+    QWidget window;
+    window.show();
+    DialogPresenter::Factories factories;
+    factories.exportDialog = [&](bool wholeProject, QWidget *parent) -> QDialog * {
+        return new ExportDialog(wholeProject, *store, model.editor(),
+                                [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) {
+                                    call = Call{p, m, o};
+                                },
+                                parent);
+    };
+    new DialogPresenter(*store, model, &window, std::move(factories));
+    model.setShowExport(true, true);
+    ExportDialog *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<ExportDialog *>()) && dialog->isVisible(); }));
+    EXPECT_TRUE(dialog->scopeAll());
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    EXPECT_FALSE(model.showExport());
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(call->media.size(), 2);
+}

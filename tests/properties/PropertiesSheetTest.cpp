@@ -1,0 +1,146 @@
+#include "PropertiesFixture.h"
+#include "WidgetParts.h"
+#include "ui/importer/PropertiesSheet.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/Theme.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+struct PropertiesSheetTest : PropertiesFixture {
+    std::unique_ptr<PropertiesSheet> open()
+    {
+        auto sheet = std::make_unique<PropertiesSheet>(
+            project, media,
+            PropertiesModel::Services{*store, queue, *editor, toasts, settings, [this] { return installed; }});
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        return sheet;
+    }
+    template<typename T = QAbstractButton> T *part(const PropertiesSheet &sheet, const char *name)
+    {
+        return partNamed<T>(sheet, name);
+    }
+    void click(const PropertiesSheet &sheet, const char *name) { clickNamed(sheet, name); }
+};
+
+TEST_F(PropertiesSheetTest, LooksRightInBothLanguages)
+{
+    Theme::registerFonts();
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard guard(QString::fromLatin1(language));
+        auto sheet = open();
+        const QString path = QDir::temp().filePath(QStringLiteral("palomet-properties-%1.png").arg(language));
+        ASSERT_TRUE(sheet->grab().save(path));
+        // The project section lies below the fold.
+        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("sections"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        ASSERT_TRUE(sheet->grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-end.png"))));
+        EXPECT_EQ(sheet->width(), 600);
+        EXPECT_TRUE(part(*sheet, "dropFrame")->isVisible());
+        EXPECT_TRUE(part(*sheet, "sourceTc")->isVisible());
+    }
+}
+
+TEST_F(PropertiesSheetTest, DropFrameBoxRewritesTheField)
+{
+    auto sheet = open();
+    QCheckBox *box = part<QCheckBox>(*sheet, "dropFrame");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(part<QLineEdit>(*sheet, "tc")->text(), QStringLiteral("00:01:00;02"));
+    EXPECT_TRUE(part<QLabel>(*sheet, "rate")->text().endsWith(QStringLiteral(" DF")));
+}
+
+TEST_F(PropertiesSheetTest, AnInvalidTimecodeDisablesSaveAndTheActions)
+{
+    auto sheet = open();
+    QLineEdit *tc = part<QLineEdit>(*sheet, "tc");
+    tc->selectAll();
+    QTest::keyClicks(tc, QStringLiteral("99:00:00:00"));
+    for (const char *name : {"save", "retranscribe", "detectSpeakers", "move"})
+        EXPECT_FALSE(part(*sheet, name)->isEnabled()) << name;
+    EXPECT_FALSE(tc->property("valid").toBool());
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(stored().startTimecode, QStringLiteral("00:01:00:00"));
+
+    // The source's timecode fixes it and hides its button.
+    click(*sheet, "sourceTc");
+    EXPECT_EQ(tc->text(), QStringLiteral("10:00:00;00"));
+    EXPECT_FALSE(part(*sheet, "sourceTc")->isVisible());
+    EXPECT_TRUE(part(*sheet, "save")->isEnabled());
+}
+
+TEST_F(PropertiesSheetTest, SaveStoresTheTypedName)
+{
+    auto sheet = open();
+    QLineEdit *name = part<QLineEdit>(*sheet, "name");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Entretien Dupont"));
+    click(*sheet, "save");
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(stored().name, QStringLiteral("Entretien Dupont"));
+
+    // Return in a field saves too, once.
+    auto again = open();
+    QLineEdit *field = part<QLineEdit>(*again, "name");
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Dupont 2"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(stored().name, QStringLiteral("Dupont 2"));
+}
+
+TEST_F(PropertiesSheetTest, RetranscribeAsksFirst)
+{
+    auto sheet = open();
+    part<QComboBox>(*sheet, "languageMenu")->setCurrentIndex(2); // English
+    click(*sheet, "retranscribe");
+    ASSERT_TRUE(sheet->alert());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->alert()));
+    ASSERT_TRUE(sheet->alert()->grab().save(QDir::temp().filePath(QStringLiteral("palomet-properties-alert.png"))));
+    QPushButton *confirm = sheet->alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(queue.entries, (QList<PropertiesQueue::Entry>{{project, media, JobMode::Retranscribe}}));
+    EXPECT_EQ(stored().requestedLanguage, QStringLiteral("en"));
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+}
+
+TEST_F(PropertiesSheetTest, RemoveClosesTheEditorAndTheDialog)
+{
+    editor->open(project, media);
+    auto sheet = open();
+    click(*sheet, "remove");
+    ASSERT_TRUE(sheet->alert());
+    QTest::mouseClick(sheet->alert()->findChild<QPushButton *>(QStringLiteral("confirm")), Qt::LeftButton);
+    EXPECT_FALSE(editor->mediaID());
+    EXPECT_FALSE(store->media(project, media));
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+}
+
+TEST_F(PropertiesSheetTest, ARefusedMoveShowsTheStoresMessage)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    auto sheet = open();
+    ASSERT_EQ(sheet->moveMenu()->actions().size(), 1);
+    PropertiesQueue busy;
+    busy.busy.insert(media);
+    store->setJobQueue(&busy);
+    sheet->moveMenu()->actions().constFirst()->trigger();
+    ASSERT_TRUE(waitFor([&] { return part<QLabel>(*sheet, "error")->isVisible(); }));
+    EXPECT_EQ(part<QLabel>(*sheet, "error")->text(),
+              QStringLiteral("This file is being processed; try again when it's ready."));
+    EXPECT_TRUE(sheet->isVisible());
+    store->setJobQueue(&queue);
+}

@@ -1,0 +1,55 @@
+#include "Await.h"
+#include "RealEngines.h"
+#include "TestMedia.h"
+#include "pipeline/ToolProcess.h"
+#include "pipeline/Transcription.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real whisper-cli, as set-up builds it, through our own code: its
+// arguments are accepted, its detection line and JSON result are read.
+TEST(RealWhisper, DetectionAndTranscriptionThroughOurOwnCode)
+{
+    if (const QString why = RealEngines::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("piece00000.wav"));
+    TestMedia::run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                              QStringLiteral("error"), QStringLiteral("-i"),
+                                              TestMedia::voice(TestMedia::sharedDir()), QStringLiteral("-ar"),
+                                              QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1"), wav});
+    const QString program = RealEngines::program(QStringLiteral("whisper-cli"));
+    const QString model = RealEngines::testModel();
+    ASSERT_EQ(Engines::whisper(model).path, program); // the choice by the model file
+
+    ToolProcess detection;
+    const Transcription::LanguageGuess guess =
+        valueOf(await(Transcription::detectLanguage(detection, program, wav, model), std::chrono::minutes(3)));
+    EXPECT_FALSE(guess.code.isEmpty());
+    EXPECT_GT(guess.probability, 0.0); // "(p = 0.010000)" with this model
+    EXPECT_LE(guess.probability, 1.0);
+
+    // The test model transcribes nothing, and its progress runs past 100 %.
+    QList<double> progress;
+    ToolProcess run;
+    const QList<Transcription::Piece> pieces{{wav, QualityControl::SpeechMap({{0.0, 4.0}})}};
+    const Transcription::Result result = valueOf(
+        await(Transcription::transcribe(run, program, pieces, ActiveModel{model, QStringLiteral("tiny")},
+                                        QStringLiteral("auto"), [&](double p) { progress.append(p); }),
+              std::chrono::minutes(3)));
+    EXPECT_TRUE(result.words.isEmpty());
+    EXPECT_TRUE(result.segments.isEmpty());
+    EXPECT_FALSE(result.language.isEmpty());
+    EXPECT_NE(result.language, QStringLiteral("auto")); // read from the JSON result
+    ASSERT_FALSE(progress.isEmpty());
+    for (double p : progress) {
+        EXPECT_GE(p, 0.0);
+        EXPECT_LE(p, 1.0);
+    }
+}
+
+} // namespace

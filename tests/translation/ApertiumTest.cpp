@@ -1,0 +1,359 @@
+#include "Await.h"
+#include "LanguageGuard.h"
+#include "WaitFor.h"
+#include "WidgetParts.h"
+#include "base/ToastCenter.h"
+#include "editor/EditorController.h"
+#include "model/Errors.h"
+#include "model/ProjectStore.h"
+#include "translation/ApertiumEngine.h"
+#include "ui/editor/EditorScreen.h"
+#include "ui/translation/TranslateSheet.h"
+#include "translation/ApertiumRoutes.h"
+#include "translation/TranslationController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using Status = TranslationAvailability::Status;
+
+namespace {
+QStringList modes(std::initializer_list<const char *> names)
+{
+    QStringList list;
+    for (const char *name : names)
+        list << QString::fromUtf8(name);
+    return list;
+}
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TEST(ApertiumRoutes, ModeNames)
+{
+    EXPECT_EQ(ApertiumRoutes::parseMode(s("eng-spa")), (ApertiumRoutes::Mode{s("eng-spa"), s("en"), s("es"), {}}));
+    EXPECT_EQ(ApertiumRoutes::parseMode(s("fr-es")), (ApertiumRoutes::Mode{s("fr-es"), s("fr"), s("es"), {}}));
+    EXPECT_EQ(ApertiumRoutes::parseMode(s("eng-cat_valencia_uni")),
+              (ApertiumRoutes::Mode{s("eng-cat_valencia_uni"), s("en"), s("ca"), s("valencia_uni")}));
+    EXPECT_FALSE(ApertiumRoutes::parseMode(s("eco-fr-es")));
+    EXPECT_FALSE(ApertiumRoutes::parseMode(s("eng-xyz")));
+    EXPECT_EQ(ApertiumRoutes::parseModeList(s("  eng-spa\n  fr-es\n\n")), modes({"eng-spa", "fr-es"}));
+}
+
+TEST(ApertiumRoutes, Plans)
+{
+    const QStringList here = modes({"eng-spa", "spa-eng", "spa-eng_US", "fr-es", "es-fr", "eco-fr-es", "eng-cat",
+                                    "cat-eng", "fra-cat", "cat-fra", "eng-cat_valencia"});
+    struct Case {
+        const char *source;
+        const char *target;
+        QStringList installed;
+        TranslationAvailability expected;
+    };
+    const QList<Case> cases = {
+        {"en", "es", here, {Status::Installed, modes({"eng-spa"}), {}, {}}},
+        // No French-English pair: through Spanish, then Catalan.
+        {"fr", "en", here, {Status::Installed, modes({"fr-es", "spa-eng"}), s("es"), {}}},
+        {"fr", "en", modes({"fra-cat", "cat-eng"}), {Status::Installed, modes({"fra-cat", "cat-eng"}), s("ca"), {}}},
+        {"fr", "en", modes({"fr-es"}), {Status::ToInstall, {}, s("es"), modes({"apertium-eng-spa"})}},
+        {"fr", "en", {}, {Status::ToInstall, {}, s("es"), modes({"apertium-fr-es", "apertium-eng-spa"})}},
+        {"en", "gl", here, {Status::ToInstall, {}, {}, modes({"apertium-en-gl"})}},
+        {"en", "ca", modes({"eng-cat_valencia"}), {Status::Installed, modes({"eng-cat_valencia"}), {}, {}}},
+        {"?", "en", here, {}},
+        {"en", "en", here, {}},
+        {"ja", "en", here, {}},
+        {"eo", "en", here, {}}, // Esperanto pairs only go into Esperanto
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ApertiumRoutes::plan(s(c.source), s(c.target), c.installed, {}), c.expected)
+            << c.source << " -> " << c.target;
+
+    // A package already installed that lacks the direction is not proposed
+    // again: another route is.
+    EXPECT_EQ(ApertiumRoutes::plan(s("en"), s("gl"), {}, {s("apertium-en-gl")}),
+              (TranslationAvailability{Status::ToInstall, {}, s("es"), modes({"apertium-eng-spa", "apertium-es-gl"})}));
+    EXPECT_EQ(ApertiumRoutes::plan(s("eu"), s("en"), {}, {s("apertium-eu-en"), s("apertium-eu-es")}).status,
+              Status::Unsupported);
+}
+
+TEST(ApertiumRoutes, TargetsCoverInstalledAndInstallablePairs)
+{
+    const QStringList targets = ApertiumRoutes::targetLanguages({});
+    for (const char *code : {"en", "es", "fr", "ca", "gl", "pt", "eo", "frp"})
+        EXPECT_TRUE(targets.contains(s(code))) << code;
+    EXPECT_FALSE(targets.contains(s("ja")));
+}
+
+TEST(ApertiumEngine, LinesAndBlocks)
+{
+    EXPECT_EQ(ApertiumEngine::lineFor(s(" one\ntwo\u2028three ")), s("one two three"));
+    EXPECT_EQ(ApertiumEngine::lineFor(s(" \n ")), QString());
+    EXPECT_EQ(ApertiumEngine::blocks(s("Hola.\n\n Dijo: \"sí\". \n\n\nVale\n")),
+              modes({"Hola.", "Dijo: \"sí\".", "Vale"}));
+}
+
+// --- Real Apertium runs ----------------------------------------------------------
+
+namespace {
+
+struct Collected {
+    QList<TranslationResponse> responses;
+};
+
+std::shared_ptr<Outcome<bool>> run(ApertiumEngine &engine, const char *source, const char *target,
+                                   const QList<TranslationRequest> &requests, Collected &out)
+{
+    return await(engine.translate(s(source), s(target), requests,
+                                  [&out](const TranslationResponse &r) { out.responses.append(r); }),
+                 std::chrono::seconds(120));
+}
+
+bool installed(ApertiumEngine &engine, std::initializer_list<const char *> wanted)
+{
+    const QStringList present = valueOf(await(engine.installedModes()));
+    for (const char *mode : wanted)
+        if (!present.contains(s(mode)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(ApertiumRun, EnglishToSpanish)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"eng-spa"}))
+        GTEST_SKIP() << "apertium-eng-spa is not installed";
+    Collected out;
+    const QList<TranslationRequest> requests = {{s("0:0"), s("The house is red.")},
+                                                {s("0:1"), s("   ")},
+                                                {s("1:0"), s("I have\ntwo dogs.")}};
+    valueOf(run(engine, "en", "es", requests, out));
+    ASSERT_EQ(out.responses.size(), 3);
+    QHash<QString, QString> byId;
+    for (const TranslationResponse &r : out.responses)
+        byId.insert(*r.id, r.text);
+    EXPECT_EQ(byId.value(s("0:0")), s("La casa es roja."));
+    EXPECT_EQ(byId.value(s("0:1")), QString());
+    EXPECT_EQ(byId.value(s("1:0")), s("Tengo dos perros."));
+}
+
+TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"fr-es", "spa-eng"}))
+        GTEST_SKIP() << "apertium-fr-es and apertium-eng-spa are not installed";
+    const TranslationAvailability plan = valueOf(await(engine.availability(s("fr"), s("en"))));
+    EXPECT_EQ(plan.modes, modes({"fr-es", "spa-eng"}));
+
+    // Through the controller, as the dialog starts it.
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(s("settings.ini")));
+    ProjectStore store(dir.filePath(s("root")), settings);
+    ToastCenter toasts;
+    TranslationController controller(store, settings, toasts, engine);
+    const QUuid project = store.createProject(s("P")).id;
+    MediaItem item;
+    item.name = s("entretien.wav");
+    Transcript t;
+    t.language = s("fr");
+    Paragraph p;
+    p.words = {Word{s("La"), 0, 1}, Word{s("maison"), 1, 2}, Word{s("est"), 2, 3}, Word{s("rouge."), 3, 4},
+               Word{s("Je"), 4, 5}, Word{s("pense"), 5, 6}, Word{s("que"), 6, 7}, Word{s("oui."), 7, 8}};
+    t.paragraphs = {p};
+    item.transcript = t;
+    store.addMedia(item, project);
+    controller.start(project, item.id, s("en"));
+    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
+    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
+    const Transcript stored = *store.media(project, item.id)->transcript;
+    ASSERT_TRUE(stored.paragraphs.at(0).translation);
+    const QList<TranslatedSentence> sentences = *stored.paragraphs.at(0).translation;
+    ASSERT_EQ(sentences.size(), 2);
+    EXPECT_EQ(sentences.at(0).start, 0);
+    EXPECT_EQ(sentences.at(0).end, 4);
+    EXPECT_TRUE(sentences.at(0).text.contains(s("house"), Qt::CaseInsensitive)) << sentences.at(0).text.toStdString();
+    EXPECT_TRUE(sentences.at(0).text.contains(s("red"), Qt::CaseInsensitive)) << sentences.at(0).text.toStdString();
+    EXPECT_EQ(stored.translationLanguage, s("en"));
+}
+
+TEST(ApertiumRun, MissingProgramAndMissingPair)
+{
+    ApertiumEngine missing({s("/nonexistent/apertium"), s("/nonexistent")});
+    EXPECT_TRUE(valueOf(await(missing.installedModes())).isEmpty());
+    const TranslationAvailability plan = valueOf(await(missing.availability(s("en"), s("es"))));
+    EXPECT_EQ(plan.status, Status::ToInstall);
+    EXPECT_EQ(plan.packages, modes({"apertium-eng-spa"}));
+
+    LanguageGuard english(s("en"));
+    Collected out;
+    const QList<TranslationRequest> requests = {{s("0:0"), s("Hello there friend.")}};
+    try {
+        valueOf(run(missing, "en", "es", requests, out));
+        ADD_FAILURE() << "no error";
+    } catch (const ToolError &error) {
+        EXPECT_EQ(error.message(), s("This language pair is not installed: install apertium-eng-spa."));
+    }
+    EXPECT_TRUE(out.responses.isEmpty());
+}
+
+TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"eng-spa"}))
+        GTEST_SKIP() << "apertium-eng-spa is not installed";
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(s("settings.ini")));
+    ProjectStore store(dir.filePath(s("root")), settings);
+    ToastCenter toasts;
+    EditorController editor(store, settings);
+    TranslationController controller(store, settings, toasts, engine);
+    controller.setEditor(&editor);
+    const QUuid project = store.createProject(s("P")).id;
+    MediaItem item;
+    item.name = s("interview.wav");
+    item.status = MediaStatus::Ready;
+    item.speakers = {Speaker{s("S1"), s("Ana"), 0}};
+    Transcript t;
+    t.language = s("en");
+    Paragraph p;
+    p.speakerID = s("S1");
+    p.words = {Word{s("The"), 0, 0.4}, Word{s("house"), 0.4, 0.9}, Word{s("is"), 0.9, 1.1}, Word{s("red."), 1.1, 1.6},
+               Word{s("I"), 2, 2.2}, Word{s("have"), 2.2, 2.5}, Word{s("two"), 2.5, 2.8}, Word{s("dogs."), 2.8, 3.3}};
+    t.paragraphs = {p};
+    item.transcript = t;
+    store.addMedia(item, project);
+    settings.setValue(s("showTranslation"), false);
+    editor.open(project, item.id);
+
+    // As a user does: the dialog, a target, its status, the button.
+    TranslateSheet sheet(project, item.id, controller, store, editor, settings);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
+    EXPECT_EQ(sheet.target(), s("fr")); // English goes to French first
+    EXPECT_EQ(sheet.availability()->status, Status::Installed); // through Catalan or Spanish
+    sheet.setTarget(s("es"));
+    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
+    EXPECT_EQ(sheet.availability()->modes, modes({"eng-spa"}));
+    clickNamed(sheet, "translate");
+    ASSERT_TRUE(controller.isRunning());
+    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
+    ASSERT_FALSE(controller.error());
+    // Shown without asking: the setting is on again and the text reloaded.
+    EXPECT_TRUE(settings.showTranslation());
+    const QString text = editor.document()->toRawText();
+    EXPECT_TRUE(text.contains(s("La casa es roja."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(s("Tengo dos perros."))) << text.toStdString();
+
+    {
+        EditorScreen screen(store, editor, project, item.id);
+        screen.resize(900, 400);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        EXPECT_TRUE(screen.grab().save(QDir::temp().filePath(s("palomet-editor-translated.png"))));
+    }
+
+    // An edit typed afterwards keeps the translation (the text was reloaded).
+    editor.rebuild(true);
+    EXPECT_TRUE(store.media(project, item.id)->transcript->hasTranslation());
+}
+
+// --- A scripted stand-in for the program ----------------------------------------
+
+namespace {
+
+// A shell script that lists `eng-spa` and answers each run as `behaviour`
+// says: "echo" copies its input upper-cased, "short" drops the last
+// sentence, "nonewline" omits the final line break, "fail" exits 2.
+QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
+{
+    const QString path = dir.filePath(s("apertium"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArrayLiteral("#!/bin/sh\n"
+                                 "if [ \"$1\" = -l ]; then echo '  eng-spa'; exit 0; fi\n"
+                                 "case \"") + behaviour + QByteArrayLiteral("\" in\n"
+                                 "  echo) tr a-z A-Z < \"$3\" ;;\n"
+                                 "  short) head -n 1 \"$3\" ;;\n"
+                                 "  nonewline) printf 'UNO\\n\\nDOS' ;;\n"
+                                 "  fail) echo 'broken pair' >&2; exit 2 ;;\n"
+                                 "  slow) if [ ! -e \"$0.seen\" ]; then touch \"$0.seen\"; sleep 20; fi;"
+                                 " tr a-z A-Z < \"$3\" ;;\n"
+                                 "esac\n"));
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+TEST(ApertiumEngine, ChecksWhatTheProgramReturns)
+{
+    LanguageGuard english(s("en"));
+    const QList<TranslationRequest> requests = {{s("0:0"), s("one")}, {s("0:1"), s("two")}};
+    struct Case {
+        const char *behaviour;
+        QStringList texts;   // the responses, when it succeeds
+        const char *error;   // the start of the error, else nullptr
+    };
+    const QList<Case> cases = {
+        {"echo", modes({"ONE", "TWO"}), nullptr},
+        {"nonewline", modes({"UNO", "DOS"}), nullptr},
+        {"short", {}, "Apertium did not return one translation per sentence (1 for 2)."},
+        {"fail", {}, "apertium (2): broken pair"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QTemporaryDir dir;
+        ApertiumEngine engine({fakeApertium(dir, c.behaviour), dir.path()});
+        Collected out;
+        const auto outcome = run(engine, "en", "es", requests, out);
+        if (c.error) {
+            try {
+                valueOf(outcome);
+                ADD_FAILURE() << "no error";
+            } catch (const ToolError &error) {
+                EXPECT_EQ(error.message(), s(c.error));
+            }
+            continue;
+        }
+        valueOf(outcome);
+        QStringList texts;
+        for (const TranslationResponse &r : out.responses)
+            texts << r.text;
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
+{
+    QTemporaryDir dir;
+    ApertiumEngine engine({fakeApertium(dir, "slow"), dir.path()});
+    const QList<TranslationRequest> requests = {{s("0:0"), s("one")}};
+    Collected first;
+    bool firstCancelled = false;
+    auto runFirst = [&]() -> QCoro::Task<void> {
+        try {
+            co_await engine.translate(s("en"), s("es"), requests,
+                                      [&](const TranslationResponse &r) { first.responses.append(r); });
+        } catch (const CancelledError &) {
+            firstCancelled = true;
+        }
+    };
+    auto pending = runFirst();
+    QTest::qWait(300); // the first run's program hangs
+    Collected second;
+    valueOf(run(engine, "en", "es", requests, second));
+    ASSERT_TRUE(waitFor([&] { return firstCancelled; }));
+    EXPECT_TRUE(first.responses.isEmpty());
+    ASSERT_EQ(second.responses.size(), 1);
+    EXPECT_EQ(second.responses.constFirst().text, s("ONE"));
+}

@@ -1,0 +1,150 @@
+#include "TranslationFixture.h"
+#include "WidgetParts.h"
+#include "editor/EditorController.h"
+#include "ui/kit/KitButton.h"
+#include "ui/kit/Theme.h"
+#include "ui/translation/TranslateSheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+using Status = TranslationAvailability::Status;
+
+struct TranslateSheetTest : TranslationFixture {
+    std::unique_ptr<EditorController> editor;
+
+    void SetUp() override
+    {
+        TranslationFixture::SetUp();
+        editor = std::make_unique<EditorController>(*store, settings);
+    }
+    std::unique_ptr<TranslateSheet> open()
+    {
+        auto sheet = std::make_unique<TranslateSheet>(project, media, *controller, *store, *editor, settings);
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        return sheet;
+    }
+    template<typename T = QWidget> T *part(const TranslateSheet &sheet, const char *name)
+    {
+        return partNamed<T>(sheet, name);
+    }
+    void click(const TranslateSheet &sheet, const char *name) { clickNamed(sheet, name); }
+    void englishInterview()
+    {
+        addItem(transcript({para({tw("The", 0, 1), tw("house", 1, 2), tw("is", 2, 3), tw("red.", 3, 4)})},
+                           QStringLiteral("en")));
+    }
+};
+
+TEST_F(TranslateSheetTest, LooksRightInBothLanguages)
+{
+    Theme::registerFonts();
+    englishInterview();
+    engine.answer = {Status::Installed, {QStringLiteral("eng-cat"), QStringLiteral("cat-fra")}, QStringLiteral("ca"), {}};
+    translate(QStringLiteral("fr"));
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard guard(QString::fromLatin1(language));
+        auto sheet = open();
+        ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+        const QString path = QDir::temp().filePath(QStringLiteral("palomet-translate-%1.png").arg(language));
+        ASSERT_TRUE(sheet->grab().save(path));
+        const bool french = QString::fromLatin1(language) == QLatin1String("fr");
+        // The route through Catalan is named.
+        EXPECT_TRUE(part<QLabel>(*sheet, "availabilityText")
+                        ->text()
+                        .endsWith(french ? QStringLiteral("langue relais : catalan") : QStringLiteral("via Catalan")));
+        EXPECT_TRUE(part(*sheet, "show")->isVisible());
+        EXPECT_EQ(part<KitButton>(*sheet, "translate")->displayText(),
+                  french ? QStringLiteral("Retraduire") : QStringLiteral("Translate again"));
+    }
+}
+
+TEST_F(TranslateSheetTest, OpensOnTheDefaultTargetAndTranslatesOnClick)
+{
+    englishInterview();
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+    EXPECT_EQ(sheet->target(), QStringLiteral("fr")); // English goes to French
+    EXPECT_EQ(part<QComboBox>(*sheet, "targets")->currentData().toString(), QStringLiteral("fr"));
+    click(*sheet, "translate");
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+    EXPECT_EQ(stored().translationLanguage, QStringLiteral("fr"));
+    EXPECT_TRUE(part(*sheet, "remove")->isVisible());
+    EXPECT_FALSE(part(*sheet, "progressRow")->isVisible());
+}
+
+TEST_F(TranslateSheetTest, TranslateOnlyForAnInstalledPair)
+{
+    englishInterview();
+    engine.answer = {};
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+    auto *button = part<QAbstractButton>(*sheet, "translate");
+    EXPECT_FALSE(button->isEnabled());
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_TRUE(engine.batches.isEmpty());
+
+    LanguageGuard english(QStringLiteral("en"));
+    engine.answer = {Status::ToInstall, {}, {}, {QStringLiteral("apertium-eng-spa")}};
+    sheet->setTarget(QStringLiteral("es"));
+    ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(part<QLabel>(*sheet, "availabilityText")->text(),
+              QStringLiteral("Language pair to install: package apertium-eng-spa"));
+
+    // A new target clears the shown status until its own is known.
+    engine.answer = {Status::Installed, {QStringLiteral("eng-spa")}, {}, {}};
+    engine.holdAvailability = true;
+    sheet->setTarget(QStringLiteral("en"));
+    EXPECT_FALSE(sheet->availability());
+    EXPECT_FALSE(part(*sheet, "availability")->isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    engine.release();
+    ASSERT_TRUE(waitFor([&] { return button->isEnabled(); }));
+}
+
+TEST_F(TranslateSheetTest, RemoveAndShowFollowTheStoredTranslation)
+{
+    englishInterview();
+    translate(QStringLiteral("es"));
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+    EXPECT_EQ(sheet->target(), QStringLiteral("es")); // the existing translation's language
+
+    auto *show = part<QCheckBox>(*sheet, "show");
+    ASSERT_TRUE(show->isChecked());
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+    EXPECT_FALSE(settings.showTranslation());
+
+    click(*sheet, "remove");
+    EXPECT_FALSE(stored().hasTranslation());
+    EXPECT_FALSE(part(*sheet, "remove")->isVisible());
+    EXPECT_FALSE(part(*sheet, "show")->isVisible());
+    EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(TranslateSheetTest, ProgressIsCutNotRounded)
+{
+    QList<Paragraph> paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs.append(para({tw("Yes", i, i + 0.5)}));
+    addItem(transcript(paragraphs));
+    engine.holdAfter = 17; // 17 of 40: 0.425
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return part(*sheet, "translate")->isEnabled(); }));
+    click(*sheet, "translate");
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+    EXPECT_TRUE(part(*sheet, "progressRow")->isVisible());
+    EXPECT_FALSE(part(*sheet, "translate")->isEnabled());
+    EXPECT_EQ(part<QLabel>(*sheet, "percent")->text(), QStringLiteral("42 %"));
+    // Escape closes the dialog; the run goes on and ends.
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    engine.release();
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+    EXPECT_TRUE(stored().hasTranslation());
+}

@@ -1,0 +1,187 @@
+#include "TranslationFixture.h"
+
+#include <QSignalSpy>
+
+using Sentence = TranslationController::Sentence;
+
+// --- Sentence cut --------------------------------------------------------------
+
+TEST(SentenceCut, CutsAfterThreeWordsAtAClosingMark)
+{
+    struct Case {
+        const char *name;
+        QList<Word> words;
+        QList<Sentence> expected;
+    };
+    const QList<Case> cases = {
+        {"guillemet after the full stop",
+         {tw("Il", 0, 1), tw("a", 1, 2), tw("dit", 2, 3), tw("«Oui.»", 3, 4), tw("Puis", 4, 5)},
+         {{0, 4, QStringLiteral("Il a dit «Oui.»")}, {4, 5, QStringLiteral("Puis")}}},
+        {"two short sentences stay one", {tw("Oui.", 0, 1), tw("Non.", 1, 2)}, {{0, 2, QStringLiteral("Oui. Non.")}}},
+        {"a lone quote never ends", {tw("a", 0, 1), tw("b", 1, 2), tw("\"", 2, 3), tw("c", 3, 4)},
+         {{0, 4, QStringLiteral("a b \" c")}}},
+        {"an ellipsis ends", {tw("Je", 0, 1), tw("ne", 1, 2), tw("sais…", 2, 3), tw("Bon", 3, 4)},
+         {{0, 3, QStringLiteral("Je ne sais…")}, {3, 4, QStringLiteral("Bon")}}},
+        {"question and exclamation", {tw("Is", 0, 1), tw("it", 1, 2), tw("true?", 2, 3), tw("Yes", 3, 4),
+                                      tw("it", 4, 5), tw("is!", 5, 6)},
+         {{0, 3, QStringLiteral("Is it true?")}, {3, 6, QStringLiteral("Yes it is!")}}},
+        {"no words", {}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TranslationController::sentences(para(c.words)), c.expected) << c.name;
+}
+
+// --- Runs --------------------------------------------------------------------
+
+TEST_F(TranslationFixture, StoresSentencesInOrderUnderTheirParagraphs)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    addItem(transcript({para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3), tw("Four", 3, 4)}),
+                        para({}),
+                        para({tw("Five", 5, 6), tw("six", 6, 7), tw("seven.", 7, 8)})}));
+    QSignalSpy finished(controller.get(), &TranslationController::finished);
+    translate(QStringLiteral("es"));
+
+    ASSERT_EQ(engine.batches.size(), 1);
+    QStringList ids;
+    for (const TranslationRequest &r : engine.batches.constFirst())
+        ids << r.id;
+    // The empty paragraph keeps its number: the next one is 2.
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("0:0"), QStringLiteral("0:1"), QStringLiteral("2:0")}));
+
+    // Responses came back last first; they are stored in sentence order.
+    const Transcript t = stored();
+    EXPECT_EQ(t.translationLanguage, QStringLiteral("es"));
+    EXPECT_EQ(t.paragraphs.at(0).translation,
+              (QList<TranslatedSentence>{{0, 3, QStringLiteral("One two three. [es]")}, {3, 4, QStringLiteral("Four [es]")}}));
+    EXPECT_EQ(t.paragraphs.at(1).translation, QList<TranslatedSentence>{}); // translated, no sentence
+    EXPECT_EQ(t.paragraphs.at(2).translation,
+              (QList<TranslatedSentence>{{5, 8, QStringLiteral("Five six seven. [es]")}}));
+    EXPECT_DOUBLE_EQ(controller->progress(), 1.0);
+    EXPECT_FALSE(controller->error());
+    EXPECT_TRUE(settings.showTranslation());
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(toasts.message(), QStringLiteral("Traduction terminée"));
+}
+
+TEST_F(TranslationFixture, AFailureMidwayStoresNothing)
+{
+    Paragraph p = para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3), tw("Four", 3, 4)});
+    p.translation = QList<TranslatedSentence>{{0, 4, QStringLiteral("Uno dos tres cuatro")}};
+    Transcript before = transcript({p});
+    before.translationLanguage = QStringLiteral("es");
+    addItem(before);
+    engine.failAfter = 1;
+    translate(QStringLiteral("fr"));
+
+    EXPECT_EQ(controller->error(), QStringLiteral("engine broke"));
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(TranslationFixture, AnEmptyTranscriptGetsItsLanguageAndNoTranslation)
+{
+    addItem(transcript({para({}), para({})}));
+    translate(QStringLiteral("fr"));
+    const Transcript t = stored();
+    EXPECT_EQ(t.translationLanguage, QStringLiteral("fr"));
+    for (const Paragraph &p : t.paragraphs)
+        EXPECT_EQ(p.translation, QList<TranslatedSentence>{});
+    EXPECT_FALSE(t.hasTranslation());
+    EXPECT_DOUBLE_EQ(controller->progress(), 0.0); // no response, no division by zero
+}
+
+TEST_F(TranslationFixture, EditsDuringTheRunAreKept)
+{
+    Paragraph kept = para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3)});
+    Paragraph edited = para({tw("Four", 3, 4), tw("five", 4, 5), tw("six.", 5, 6)});
+    addItem(transcript({kept, edited}));
+    engine.hold = true;
+    controller->start(project, media, QStringLiteral("es"));
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+
+    // Meanwhile a paragraph is inserted first and the second one is corrected.
+    store->mutateMedia(project, media, false, [](MediaItem &item) {
+        item.transcript->paragraphs[1].words[0].text = QStringLiteral("Fore");
+        item.transcript->paragraphs.prepend(para({tw("New", 10, 11)}));
+    });
+    engine.release();
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+
+    const Transcript t = stored();
+    ASSERT_EQ(t.paragraphs.size(), 3);
+    EXPECT_FALSE(t.paragraphs.at(0).translation); // not sent
+    EXPECT_EQ(t.paragraphs.at(1).id, kept.id);
+    EXPECT_EQ(t.paragraphs.at(1).translation,
+              (QList<TranslatedSentence>{{0, 3, QStringLiteral("One two three. [es]")}}));
+    EXPECT_EQ(t.paragraphs.at(2).words.at(0).text, QStringLiteral("Fore")); // the edit stays
+    EXPECT_FALSE(t.paragraphs.at(2).translation);
+}
+
+TEST_F(TranslationFixture, ASecondStartStopsTheFirst)
+{
+    addItem(transcript({para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3)})}));
+    engine.hold = true;
+    controller->start(project, media, QStringLiteral("fr"));
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+    engine.hold = false;
+    controller->start(project, media, QStringLiteral("es"));
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+    QCoreApplication::processEvents(); // let the stopped run unwind
+
+    EXPECT_EQ(engine.cancels, 1);
+    EXPECT_EQ(engine.batches.size(), 2);
+    EXPECT_FALSE(controller->error());
+    EXPECT_EQ(stored().translationLanguage, QStringLiteral("es"));
+    EXPECT_EQ(stored().paragraphs.at(0).translation->constFirst().text, QStringLiteral("One two three. [es]"));
+}
+
+TEST_F(TranslationFixture, StartWithoutTranscriptDoesNothingAndRemoveClears)
+{
+    addItem(std::nullopt);
+    controller->start(project, media, QStringLiteral("fr"));
+    EXPECT_FALSE(controller->isRunning());
+    EXPECT_TRUE(engine.batches.isEmpty());
+
+    addItem(transcript({para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3)})}));
+    translate(QStringLiteral("fr"));
+    ASSERT_TRUE(stored().hasTranslation());
+    settings.setValue(QStringLiteral("showTranslation"), false);
+    controller->remove(project, media);
+    EXPECT_FALSE(stored().translationLanguage);
+    EXPECT_FALSE(stored().paragraphs.at(0).translation);
+    EXPECT_FALSE(settings.showTranslation()); // left as it was
+}
+
+// --- Languages -----------------------------------------------------------------
+
+TEST(TranslationTargets, DefaultTarget)
+{
+    const QStringList offered{QStringLiteral("ca"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr")};
+    Transcript english;
+    english.language = QStringLiteral("en");
+    Transcript spanish;
+    spanish.language = QStringLiteral("es");
+    Transcript translated = spanish;
+    translated.translationLanguage = QStringLiteral("ca");
+    EXPECT_EQ(TranslationController::defaultTarget(english, offered), QStringLiteral("fr"));
+    EXPECT_EQ(TranslationController::defaultTarget(spanish, offered), QStringLiteral("en"));
+    EXPECT_EQ(TranslationController::defaultTarget(std::nullopt, offered), QStringLiteral("en"));
+    EXPECT_EQ(TranslationController::defaultTarget(translated, offered), QStringLiteral("ca"));
+    EXPECT_EQ(TranslationController::defaultTarget(english, {QStringLiteral("es")}), QStringLiteral("es"));
+    EXPECT_EQ(TranslationController::defaultTarget(english, {}), QString());
+}
+
+TEST_F(TranslationFixture, LanguagesAreSortedByTheirShownName)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    engine.offered = {QStringLiteral("en"), QStringLiteral("nb"), QStringLiteral("eo"), QStringLiteral("de"),
+                      QStringLiteral("xx")};
+    valueOf(await(controller->loadSupported()));
+    // Allemand, Anglais, Espéranto, Norvégien Bokmål, then "xx": code-point order.
+    EXPECT_EQ(controller->supported(), (QStringList{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("eo"),
+                                                    QStringLiteral("nb"), QStringLiteral("xx")}));
+    EXPECT_EQ(TranslationController::name(QStringLiteral("nb")), QStringLiteral("Norvégien Bokmål"));
+    LanguageGuard english(QStringLiteral("en"));
+    EXPECT_EQ(TranslationController::name(QStringLiteral("es")), QStringLiteral("Spanish"));
+    EXPECT_EQ(TranslationController::name(QStringLiteral("ast")), QStringLiteral("Asturian"));
+}

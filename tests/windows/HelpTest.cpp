@@ -1,0 +1,175 @@
+#include "WindowsFixture.h"
+
+#include "ui/kit/KitButton.h"
+#include "ui/windows/HelpModel.h"
+#include "ui/windows/HelpPages.h"
+#include "ui/windows/HelpSearch.h"
+#include "ui/windows/HelpView.h"
+#include "ui/windows/ResourceFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace {
+
+void write(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+struct HelpTest : WindowsFixture {
+    QString help() const { return dir.filePath(QStringLiteral("Help")); }
+    std::optional<QString> savePath;
+    int asked = 0;
+
+    void SetUp() override
+    {
+        WindowsFixture::SetUp();
+        QByteArray filler;
+        for (int i = 0; i < 80; ++i)
+            filler += "<p>Filler paragraph to make the page long.</p>";
+        write(QDir(help()).filePath(QStringLiteral("en.html")),
+              "<h1>Manual</h1><p>The editor's search.</p>" + filler
+                  + "<p>Écran and ecran; a back\\slash.</p><p>ÉCRAN again.</p>");
+        write(QDir(help()).filePath(QStringLiteral("fr.html")), "<h1>Manuel</h1><p>Page française.</p>");
+    }
+
+    std::unique_ptr<HelpView> window(HelpModel &model)
+    {
+        auto view = std::make_unique<HelpView>(model, *toasts, [this](const QString &name) {
+            ++asked;
+            EXPECT_EQ(name, HelpModel::suggestedFileName());
+            return savePath;
+        });
+        view->resize(1000, 700);
+        view->show();
+        return view;
+    }
+};
+
+} // namespace
+
+TEST(HelpFolder, InstalledFolderFirstElseTheSourceTree)
+{
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("prefix/bin"));
+    const QString source = root.filePath(QStringLiteral("src/resources"));
+    QDir().mkpath(bin);
+    QDir().mkpath(source + QStringLiteral("/Help"));
+    EXPECT_EQ(ResourceFolders::find(QStringLiteral("Help"), bin, source), source + QStringLiteral("/Help"));
+    const QString installed = root.filePath(QStringLiteral("prefix/share/palomet/Help"));
+    QDir().mkpath(installed);
+    // Installed wins even where the development folder exists.
+    EXPECT_EQ(ResourceFolders::find(QStringLiteral("Help"), bin, source), installed);
+    EXPECT_EQ(ResourceFolders::find(QStringLiteral("Licenses"), bin, source), source + QStringLiteral("/Licenses"));
+}
+
+TEST(HelpFolder, ShipsTheThreePagesThePictureAndTheLicences)
+{
+    const QString help = HelpModel::defaultHelpDir();
+    for (const char *file : {"fr.html", "en.html", "bilingual.html", "help.css", "img/editor.jpg"})
+        EXPECT_TRUE(QFile::exists(QDir(help).filePath(QLatin1String(file)))) << file;
+    EXPECT_FALSE(QDir(ResourceFolders::licensesDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(HelpSearchText, IgnoresCaseAndAccentsAndTakesEveryCharacterLiterally)
+{
+    struct Case {
+        const char *text;
+        const char *keyword;
+        QList<int> expected;
+    };
+    const QList<Case> cases{
+        {"Écran, ecran, ÉCRAN", "ecran", {0, 7, 14}},
+        {"Écran", "ÉCRAN", {0}},
+        {"l'éditeur et l'editeur", "l'édit", {0, 13}},
+        {"a back\\slash", "\\", {6}},
+        {"say \"hi\" <b>", "\"hi\" <b", {4}},
+        {"nothing here", "", {}},
+        {"aaaa", "aa", {0, 2}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HelpSearch::matches(QString::fromUtf8(c.text), QString::fromUtf8(c.keyword)), c.expected)
+            << c.text << " / " << c.keyword;
+}
+
+TEST_F(HelpTest, TypingAKeywordMarksEveryMatchAndScrollsToTheFirst)
+{
+    HelpModel model(help());
+    auto view = window(model);
+    EXPECT_TRUE(view->page()->toPlainText().startsWith(QStringLiteral("Manual"))); // English interface
+    QTest::keyClicks(view->searchField(), QStringLiteral("ecran"));
+    EXPECT_EQ(view->matchCount(), 3);
+    EXPECT_EQ(view->page()->extraSelections().size(), 3);
+    EXPECT_GT(view->page()->verticalScrollBar()->value(), 0); // the matches lie far down
+    EXPECT_EQ(view->page()->extraSelections().first().cursor.selectedText(), QStringLiteral("Écran"));
+    EXPECT_EQ(model.query(), QStringLiteral("ecran"));
+
+    // Clearing the field clears the marks.
+    view->searchField()->selectAll();
+    QTest::keyClick(view->searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(view->page()->extraSelections().size(), 0);
+
+    // The keyword survives the window; the page loads in the interface language.
+    QTest::keyClicks(view->searchField(), QStringLiteral("back\\"));
+    EXPECT_EQ(view->matchCount(), 1);
+    view.reset();
+    LanguageGuard french(QStringLiteral("fr"));
+    auto again = window(model);
+    EXPECT_EQ(again->searchField()->text(), QStringLiteral("back\\"));
+    EXPECT_TRUE(again->page()->toPlainText().startsWith(QStringLiteral("Manuel")));
+    EXPECT_EQ(again->page()->extraSelections().size(), 0); // searched again only when it changes
+}
+
+TEST_F(HelpTest, ExportWritesThePdfBeforeSayingSo)
+{
+    HelpModel model(help());
+    auto view = window(model);
+    savePath.reset();
+    click(view->exportButton()); // cancelled: nothing
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(toasts->message());
+
+    savePath = dir.filePath(QStringLiteral("out/manual.pdf"));
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    click(view->exportButton());
+    EXPECT_TRUE(QFile::exists(*savePath));
+    EXPECT_EQ(toasts->message(), QStringLiteral("Manual exported as PDF"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("manual.pdf")}); // no temporary file left
+
+    toasts->setMessage(std::nullopt);
+    savePath = dir.filePath(QStringLiteral("missing/folder/manual.pdf"));
+    click(view->exportButton());
+    QMessageBox *box = dialog(*view, QStringLiteral("exportFailed"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->informativeText().isEmpty());
+    EXPECT_FALSE(toasts->message());
+    box->close();
+}
+
+TEST(HelpPagesInclude, ABilingualPageTakesInTheBodiesOfPagesBesideIt)
+{
+    QTemporaryDir help;
+    write(help.filePath(QStringLiteral("fr.html")), "<html><head><title>x</title></head><body><p>Bonjour</p></body></html>");
+    const QString html = QStringLiteral("<p>A</p><!-- include fr.html --><p>B</p><!-- include ../fr.html -->"
+                                        "<!-- include missing.html -->");
+    EXPECT_EQ(HelpPages::expandIncludes(html, help.path()),
+              QStringLiteral("<p>A</p><p>Bonjour</p><p>B</p><!-- include ../fr.html -->"));
+
+    // The shipped manual: both languages, the English part after its marker.
+    QTextDocument document;
+    ASSERT_TRUE(HelpPages::load(document, HelpModel::defaultHelpDir(), QStringLiteral("bilingual.html")));
+    const QString text = document.toPlainText();
+    const qsizetype marker = text.indexOf(HelpPages::englishMarker());
+    EXPECT_GT(text.indexOf(QStringLiteral("Premiers pas")), 0);
+    EXPECT_GT(marker, text.indexOf(QStringLiteral("Premiers pas")));
+    EXPECT_GT(text.indexOf(QStringLiteral("Getting started")), marker);
+}

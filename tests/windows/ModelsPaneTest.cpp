@@ -1,0 +1,187 @@
+#include "WindowsFixture.h"
+
+#include "pipeline/ModelManager.h"
+#include "pipeline/Pipeline.h"
+#include "ui/windows/ByteText.h"
+#include "ui/windows/ModelsPane.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kTiny = QStringLiteral("ggml-tiny.bin");
+const QString kBase = QStringLiteral("ggml-base.bin");
+const QString kTurboQ5 = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
+
+struct ModelsPaneTest : WindowsFixture {
+    std::unique_ptr<ModelManager> manager;
+    std::unique_ptr<ModelsPane> pane;
+    int waiting = 0;
+
+    QString models() const { return dir.filePath(QStringLiteral("Models")); }
+
+    void install(const QString &id)
+    {
+        QDir().mkpath(models());
+        QFile file(QDir(models()).filePath(id));
+        file.open(QIODevice::WriteOnly);
+        file.write("model");
+    }
+
+    void open()
+    {
+        ModelManager::Options options;
+        options.folder = models();
+        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/")); // nothing answers there
+        options.copyFolders = {dir.filePath(QStringLiteral("app"))};
+        options.catalog = ModelManager::catalog();
+        options.settings = settings.get();
+        manager = std::make_unique<ModelManager>(options);
+        pane = std::make_unique<ModelsPane>(*manager, [this](const QString &) { return waiting; });
+        pane->show();
+    }
+
+    ModelRow *row(const QString &id) { return pane->row(id); }
+};
+
+} // namespace
+
+TEST_F(ModelsPaneTest, NothingInstalled)
+{
+    open();
+    for (const WhisperModelInfo &m : ModelManager::catalog()) {
+        EXPECT_EQ(row(m.id)->state(), ModelRow::State::Absent);
+        EXPECT_EQ(row(m.id)->radioSymbol(), QStringLiteral("circle"));
+        EXPECT_FALSE(row(m.id)->hasInUseBadge());
+        EXPECT_EQ(row(m.id)->hasRecommendedBadge(), m.id == kTurboQ5);
+        EXPECT_EQ(row(m.id)->button(QStringLiteral("install"))->text(), QStringLiteral("Download"));
+    }
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(0));
+    // A click on a row whose model is absent chooses nothing.
+    QTest::mouseClick(row(kTiny), Qt::LeftButton);
+    EXPECT_EQ(manager->selectedID(), kTurboQ5);
+}
+
+TEST_F(ModelsPaneTest, InstalledRowsChooseAndShowTheModelInUse)
+{
+    install(kTiny);
+    install(kBase);
+    open(); // the default model is absent: the first installed one is chosen
+    EXPECT_EQ(manager->selectedID(), kTiny);
+    EXPECT_TRUE(row(kTiny)->inUse());
+    EXPECT_TRUE(row(kTiny)->hasInUseBadge());
+    EXPECT_EQ(row(kTiny)->radioSymbol(), QStringLiteral("largecircle.fill.circle"));
+    EXPECT_EQ(row(kTiny)->button(QStringLiteral("use")), nullptr);
+    EXPECT_NE(row(kTiny)->button(QStringLiteral("uninstall")), nullptr);
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(77691713 + 147951465));
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: 226 MB"));
+
+    click(row(kBase)->button(QStringLiteral("use")));
+    EXPECT_EQ(settings->whisperModel(), kBase);
+    EXPECT_TRUE(row(kBase)->inUse());
+    EXPECT_FALSE(row(kTiny)->inUse());
+    QTest::mouseClick(row(kTiny), Qt::LeftButton, {}, QPoint(4, 4)); // the row's own margin
+    EXPECT_EQ(settings->whisperModel(), kTiny);
+}
+
+TEST_F(ModelsPaneTest, UninstallingTheModelInUseMovesTheMark)
+{
+    install(kTiny);
+    install(kBase);
+    settings->setValue(QStringLiteral("whisperModel"), kBase);
+    open();
+    click(row(kBase)->button(QStringLiteral("uninstall")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(QDir(models()).filePath(kBase)));
+    EXPECT_TRUE(row(kTiny)->inUse());
+    click(row(kTiny)->button(QStringLiteral("uninstall")));
+    QCoreApplication::processEvents();
+    for (const WhisperModelInfo &m : ModelManager::catalog())
+        EXPECT_FALSE(row(m.id)->inUse()) << m.id.toStdString();
+}
+
+TEST_F(ModelsPaneTest, UninstallingAModelThatWaitingFilesUseSaysWhatHappens)
+{
+    install(kTiny);
+    install(kBase);
+    open();
+    waiting = 2;
+    click(row(kTiny)->button(QStringLiteral("uninstall")));
+    QMessageBox *box = dialog(*pane, QStringLiteral("confirmUninstall"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().isEmpty());
+    EXPECT_TRUE(box->text().contains(QStringLiteral("2 waiting file(s)")));
+    EXPECT_TRUE(QFile::exists(QDir(models()).filePath(kTiny))); // nothing yet
+    click(box->findChild<QAbstractButton *>(QStringLiteral("uninstall")));
+    EXPECT_FALSE(QFile::exists(QDir(models()).filePath(kTiny)));
+    EXPECT_TRUE(row(kBase)->inUse());
+}
+
+TEST_F(ModelsPaneTest, DownloadShowsProgressAndCancelReturnsTheRow)
+{
+    open();
+    click(row(kTiny)->button(QStringLiteral("install")));
+    EXPECT_EQ(row(kTiny)->state(), ModelRow::State::Downloading);
+    EXPECT_EQ(row(kTiny)->percent(), QStringLiteral("0 %"));
+    click(row(kTiny)->button(QStringLiteral("cancel")));
+    EXPECT_EQ(row(kTiny)->state(), ModelRow::State::Absent);
+    EXPECT_FALSE(manager->isDownloading(kTiny));
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(pane->errorText().isEmpty()); // a cancelled download reports nothing
+
+    click(row(kBase)->button(QStringLiteral("install"))); // nothing listens: it fails
+    ASSERT_TRUE(waitFor([&] { return !manager->isDownloading(kBase); }));
+    EXPECT_TRUE(pane->errorText().startsWith(QStringLiteral("Download failed: ")));
+    EXPECT_EQ(row(kBase)->state(), ModelRow::State::Absent);
+}
+
+TEST_F(ModelsPaneTest, PercentIsCutToAWholeNumber)
+{
+    const QList<std::pair<double, const char *>> cases{{0, "0 %"}, {0.5, "50 %"}, {0.999, "99 %"}, {1.0, "100 %"},
+                                                       {1.7, "100 %"}};
+    for (const auto &[progress, text] : cases)
+        EXPECT_EQ(ModelsPane::percentText(progress), QString::fromUtf8(text)) << progress;
+}
+
+TEST_F(ModelsPaneTest, ApplicationCopyInstallsAndAFileFromDiskNeedsACatalogueName)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("app")));
+    QFile copy(dir.filePath(QStringLiteral("app/") + kTiny));
+    copy.open(QIODevice::WriteOnly);
+    copy.write("shipped");
+    copy.close();
+    open();
+    EXPECT_EQ(row(kTiny)->button(QStringLiteral("install"))->text(), QStringLiteral("Install"));
+    click(row(kTiny)->button(QStringLiteral("install")));
+    EXPECT_EQ(row(kTiny)->state(), ModelRow::State::Installed);
+
+    const QString picked = dir.filePath(QStringLiteral("my-model.bin"));
+    QFile(picked).open(QIODevice::WriteOnly);
+    manager->setFilePicker([picked](const QString &) { return std::optional<QString>(picked); });
+    click(pane->findChild<QAbstractButton *>(QStringLiteral("installFromFile")));
+    EXPECT_EQ(pane->errorText(), QStringLiteral("Unrecognised model name: my-model.bin"));
+
+    click(pane->findChild<QAbstractButton *>(QStringLiteral("showModelsFolder")));
+    EXPECT_EQ(opened, QStringList{models()});
+}
+
+TEST_F(ModelsPaneTest, WaitingFilesCountForTheirRequestedModelElseTheSelectedOne)
+{
+    const Project p = store->createProject(QStringLiteral("P"));
+    MediaItem plain = readyItem(QStringLiteral("a.wav"));
+    MediaItem requested = readyItem(QStringLiteral("b.wav"));
+    requested.requestedModel = kBase;
+    MediaItem speakers = readyItem(QStringLiteral("c.wav"));
+    for (const MediaItem &m : {plain, requested, speakers})
+        store->addMedia(m, p.id);
+    Pipeline pipeline; // no body: the jobs only wait while the loop does not run
+    pipeline.enqueue(p.id, plain.id, JobMode::Full);
+    pipeline.enqueue(p.id, requested.id, JobMode::Retranscribe);
+    pipeline.enqueue(p.id, speakers.id, JobMode::Speakers);
+    EXPECT_EQ(ModelsPane::waitingUses(pipeline, *store, kTiny, kTiny), 1);
+    EXPECT_EQ(ModelsPane::waitingUses(pipeline, *store, kTiny, kBase), 1);
+    EXPECT_EQ(ModelsPane::waitingUses(pipeline, *store, kBase, kBase), 2);
+    EXPECT_EQ(ModelsPane::waitingUses(pipeline, *store, kTiny, kTurboQ5), 0);
+    pipeline.cancelAll(p.id);
+}

@@ -1,0 +1,231 @@
+#include "WindowsFixture.h"
+
+#include "ui/windows/ByteText.h"
+#include "ui/windows/ProjectManagerView.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPromise>
+
+namespace {
+
+// Folder sizes that the test hands out when it pleases.
+struct Sizes {
+    QHash<QString, std::shared_ptr<QPromise<qint64>>> pending;
+
+    QFuture<qint64> start(const QString &folder)
+    {
+        auto promise = std::make_shared<QPromise<qint64>>();
+        promise->start();
+        pending.insert(folder, promise);
+        return promise->future();
+    }
+    void give(const QString &folder, qint64 bytes)
+    {
+        auto promise = pending.take(folder);
+        ASSERT_TRUE(promise) << folder.toStdString();
+        promise->addResult(bytes);
+        promise->finish();
+    }
+};
+
+struct ProjectManagerTest : WindowsFixture {
+    Sizes sizes;
+    std::optional<QString> destination;
+    std::unique_ptr<ProjectManagerView> view;
+
+    ProjectManagerView::Services services()
+    {
+        ProjectManagerView::Services s;
+        s.pickFolder = [this] { return destination; };
+        s.folderSize = [this](const QString &folder) { return sizes.start(folder); };
+        s.freeSpace = [] { return std::optional<qint64>(5'000'000'000); };
+        return s;
+    }
+
+    ProjectManagerView &open()
+    {
+        view = std::make_unique<ProjectManagerView>(*store, *model, services());
+        view->resize(900, 560);
+        view->show();
+        return *view;
+    }
+
+    // Opens the selected project's item in the editor.
+    QUuid openInEditor(const Project &p)
+    {
+        const MediaItem item = readyItem(QStringLiteral("a.wav"));
+        store->addMedia(item, p.id);
+        store->setSelectedProjectID(p.id);
+        model->editor().open(p.id, item.id);
+        return item.id;
+    }
+
+    void confirmDelete(const QUuid &project)
+    {
+        view->action(project, QStringLiteral("delete"))->trigger();
+        QMessageBox *box = dialog(*view, QStringLiteral("confirmDelete"));
+        ASSERT_NE(box, nullptr);
+        click(box->findChild<QAbstractButton *>(QStringLiteral("delete")));
+    }
+
+    void rename(const QUuid &project, const QString &text)
+    {
+        view->action(project, QStringLiteral("rename"))->trigger();
+        auto *input = dialog<QInputDialog>(*view, QStringLiteral("renameProject"));
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(text);
+        input->accept();
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectManagerTest, RowsShowFilesAndTheFolderByTheStoresRule)
+{
+    const Project a = store->createProject(QStringLiteral("Alpha"));
+    store->addMedia(readyItem(QStringLiteral("x.wav")), a.id);
+    const Project b = store->createProject(QStringLiteral("Beta"));
+    open();
+    const QString folderA = QDir(store->root()).filePath(a.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(view->detailText(a.id), QStringLiteral("1 file(s) · ") + QDir::toNativeSeparators(folderA));
+    EXPECT_TRUE(view->detailText(b.id).startsWith(QStringLiteral("0 file(s) · ")));
+    EXPECT_EQ(view->sizeText(a.id), QStringLiteral("…"));
+    EXPECT_EQ(view->freeText(), QStringLiteral("Free disk space: 5 GB"));
+    EXPECT_TRUE(sizes.pending.contains(folderA)); // sizes are asked for the same folders
+}
+
+TEST_F(ProjectManagerTest, TotalCountsOnlyTheSizesKnown)
+{
+    const Project a = store->createProject(QStringLiteral("Alpha"));
+    const Project b = store->createProject(QStringLiteral("Beta"));
+    open();
+    EXPECT_EQ(view->totalText(), QStringLiteral("All projects: ") + ByteText::format(0));
+    sizes.give(store->projectFolder(a.id), 1'500'000);
+    ASSERT_TRUE(waitFor([&] { return view->sizes().contains(a.id); }));
+    EXPECT_EQ(view->sizeText(a.id), QStringLiteral("1.5 MB"));
+    EXPECT_EQ(view->sizeText(b.id), QStringLiteral("…"));
+    EXPECT_EQ(view->totalText(), QStringLiteral("All projects: 1.5 MB"));
+    EXPECT_EQ(ProjectManagerView::total({{a.id, 3}, {b.id, 4}}), 7);
+}
+
+TEST_F(ProjectManagerTest, ASizeArrivingAfterTheWindowClosedIsDropped)
+{
+    const Project a = store->createProject(QStringLiteral("Alpha"));
+    open();
+    view.reset();
+    sizes.give(store->projectFolder(a.id), 42);
+    QCoreApplication::processEvents(); // nothing is left to receive it
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(ProjectManagerTest, DeletingTheSelectedProjectClosesTheEditorFirst)
+{
+    const Project other = store->createProject(QStringLiteral("Other"));
+    const Project p = store->createProject(QStringLiteral("Open one"));
+    openInEditor(p);
+    open();
+    sizes.give(store->projectFolder(p.id), 10);
+    sizes.give(store->projectFolder(other.id), 20);
+    ASSERT_TRUE(waitFor([&] { return view->sizes().size() == 2; }));
+
+    confirmDelete(other.id); // not the open one: the editor stays
+    EXPECT_TRUE(model->editor().mediaID().has_value());
+    EXPECT_FALSE(store->project(other.id));
+    EXPECT_EQ(view->totalText(), QStringLiteral("All projects: 10 bytes"));
+
+    confirmDelete(p.id);
+    EXPECT_FALSE(model->editor().mediaID().has_value());
+    EXPECT_FALSE(store->project(p.id));
+    EXPECT_EQ(view->projectRow(p.id), nullptr);
+    EXPECT_EQ(view->totalText(), QStringLiteral("All projects: ") + ByteText::format(0));
+}
+
+TEST_F(ProjectManagerTest, RenameTakesTheNameAsTypedButNotAnEmptyOne)
+{
+    const Project p = store->createProject(QStringLiteral("Alpha"));
+    open();
+    rename(p.id, QStringLiteral("   "));
+    EXPECT_EQ(store->project(p.id)->name, QStringLiteral("   "));
+    rename(p.id, QString());
+    EXPECT_EQ(store->project(p.id)->name, QStringLiteral("   "));
+}
+
+TEST_F(ProjectManagerTest, OpenSelectsWithoutClosingTheEditor)
+{
+    const Project a = store->createProject(QStringLiteral("Alpha"));
+    const Project b = store->createProject(QStringLiteral("Beta"));
+    const QUuid item = openInEditor(b);
+    store->setSelectedMediaID(item);
+    open();
+    view->action(a.id, QStringLiteral("open"))->trigger();
+    EXPECT_EQ(store->selectedProjectID(), a.id);
+    EXPECT_FALSE(store->selectedMediaID());
+    EXPECT_EQ(model->editor().mediaID(), item);
+}
+
+TEST_F(ProjectManagerTest, MoveIntoItsOwnFolderIsRefusedAndTheErrorStays)
+{
+    const Project p = store->createProject(QStringLiteral("Alpha"));
+    openInEditor(p);
+    open();
+    destination.reset();
+    view->action(p.id, QStringLiteral("move"))->trigger(); // cancelled: nothing changes
+    EXPECT_TRUE(model->editor().mediaID().has_value());
+
+    destination = QDir(store->projectFolder(p.id)).filePath(QStringLiteral("media"));
+    view->action(p.id, QStringLiteral("move"))->trigger();
+    EXPECT_FALSE(model->editor().mediaID().has_value()); // closed before the move starts
+    EXPECT_EQ(store->selectedProjectID(), p.id);
+    ASSERT_TRUE(waitFor([&] { return !view->errorText().isEmpty(); }));
+    EXPECT_EQ(view->errorText(), QStringLiteral("A project cannot be moved into its own folder."));
+    ProjectStore::waitForSaves(); // documents are written on the save thread
+    EXPECT_TRUE(QFile::exists(QDir(store->projectFolder(p.id)).filePath(QStringLiteral("project.json"))));
+}
+
+TEST_F(ProjectManagerTest, MoveToAnotherDiskCopiesChecksAndDeletes)
+{
+    const Project p = store->createProject(QStringLiteral("Alpha"));
+    const QString before = store->projectFolder(p.id);
+    store->setCopyMoves(true); // the path taken between two file systems
+    open();
+    destination = QDir(store->projectFolder(p.id)).filePath(QStringLiteral("media"));
+    view->action(p.id, QStringLiteral("move"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return !view->errorText().isEmpty(); }));
+
+    const QString elsewhere = dir.filePath(QStringLiteral("other-disk"));
+    QDir().mkpath(elsewhere);
+    destination = elsewhere;
+    view->action(p.id, QStringLiteral("move"))->trigger();
+    EXPECT_EQ(view->busyText(), QStringLiteral("Moving project “Alpha”…")); // while the folder travels
+    ASSERT_TRUE(waitFor([&] { return view->errorText().isEmpty() && !store->busyMessage(); }));
+    const QString after = store->projectFolder(p.id);
+    EXPECT_EQ(after, QDir(elsewhere).filePath(QStringLiteral("Alpha.plproject")));
+    EXPECT_TRUE(QFile::exists(QDir(after).filePath(QStringLiteral("project.json"))));
+    EXPECT_FALSE(QFile::exists(before));
+    EXPECT_TRUE(sizes.pending.contains(after)); // sizes computed again after the move
+    EXPECT_TRUE(view->detailText(p.id).endsWith(QDir::toNativeSeparators(after)));
+    EXPECT_TRUE(view->busyText().isEmpty());
+}
+
+TEST_F(ProjectManagerTest, OfflineProjectsComeLastAndForgetRemovesThem)
+{
+    const QUuid gone = QUuid::createUuid();
+    const QString path = dir.filePath(QStringLiteral("unplugged/Old.plproject"));
+    settings->setProjectLocations(dir.filePath(QStringLiteral("root/Projects")),
+                                  {{gone.toString(QUuid::WithoutBraces), path}});
+    store = std::make_unique<ProjectStore>(dir.filePath(QStringLiteral("root")), *settings);
+    model = std::make_unique<AppModel>(*store, *toasts);
+    const Project p = store->createProject(QStringLiteral("Alpha"));
+    open();
+    ASSERT_NE(view->offlineRow(gone), nullptr);
+    EXPECT_NE(view->projectRow(p.id), nullptr);
+    EXPECT_GT(view->offlineRow(gone)->y(), view->projectRow(p.id)->y());
+    click(view->offlineRow(gone)->findChild<QAbstractButton *>(QStringLiteral("forget")));
+    EXPECT_EQ(view->offlineRow(gone), nullptr);
+    EXPECT_TRUE(store->offline().isEmpty());
+}
