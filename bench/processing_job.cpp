@@ -5,8 +5,15 @@
 // paragraphs) is the wall time that no program covers. Goal: at most 5 % on
 // top of the programs. The wrappers' own start-up (a shell and two `date`
 // runs per program) falls outside the logged spans, so it counts against the
-// job: the figure is an upper bound.
+// job: the figure is an upper bound. Run with 0 and with 10 items already
+// transcribed in the project (three hours of words each, translated), whose
+// document every save of the job rewrites; "main_stall_s" adds up the times
+// the main thread was held for more than 20 ms.
+#include "BenchProjects.h"
+
 #include "base/Settings.h"
+#include "model/Json.h"
+#include "model/ProjectFolders.h"
 #include "base/ToastCenter.h"
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
@@ -103,6 +110,11 @@ QString log()
 // Wrappers, first on PATH, that log each run's start and end (nanoseconds).
 void installWrappers()
 {
+    // Once: a second time, "ffmpeg" on PATH would be the wrapper itself.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     const QDir bin(QDir(work().path()).filePath("bin"));
     QDir().mkpath(bin.path());
     const QString dev = QStringLiteral(PALOMET_DEV_TOOLS_DIR);
@@ -176,6 +188,15 @@ void BM_FullJobTenMinutes(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir root;
         Settings settings(root.filePath("settings.ini"));
+        // The project with its transcribed items, as a previous run left it.
+        const Project existing = BenchProjects::project("Bench", int(state.range(0)));
+        {
+            const QString folder = QDir(root.path()).filePath("Projects/" + ProjectFolders::idText(existing.id));
+            QDir().mkpath(folder);
+            QFile file(QDir(folder).filePath("project.json"));
+            file.open(QIODevice::WriteOnly);
+            file.write(Json::writeProject(existing));
+        }
         ProjectStore store(root.path(), settings);
         ToastCenter toasts;
         Pipeline pipeline;
@@ -188,7 +209,7 @@ void BM_FullJobTenMinutes(benchmark::State &state)
         };
         ProcessingJob job(pipeline, store, toasts, options);
         pipeline.setJobBody([&job](Pipeline::Job j) { return job.process(j); });
-        const QUuid project = store.createProject("Bench").id;
+        const QUuid project = existing.id;
         MediaItem item;
         item.name = "interview";
         item.sourcePath = source;
@@ -199,6 +220,20 @@ void BM_FullJobTenMinutes(benchmark::State &state)
 
         int saves = 0;
         QObject::connect(&store, &ProjectStore::saved, &store, [&saves] { ++saves; });
+        // A 10 ms heartbeat: any lateness beyond 20 ms is time the main
+        // thread (the interface) was held.
+        double stalled = 0;
+        QElapsedTimer beat;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heart, &QTimer::timeout, &heart, [&] {
+            const double late = double(beat.nsecsElapsed()) / 1e9 - 0.010;
+            if (late > 0.020)
+                stalled += late;
+            beat.restart();
+        });
+        beat.start();
+        heart.start(10);
         const qint64 from = nowNs();
         QElapsedTimer timer;
         timer.start();
@@ -227,12 +262,14 @@ void BM_FullJobTenMinutes(benchmark::State &state)
         state.counters["own_s"] = total - covered;
         state.counters["own_pct"] = 100.0 * (total - covered) / std::max(covered, 1e-9);
         state.counters["saves"] = saves;
+        state.counters["main_stall_s"] = stalled;
+        state.counters["peak_MB"] = BenchProjects::peakMB();
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_FullJobTenMinutes)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FullJobTenMinutes)->Arg(0)->Arg(10)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,7 @@
 // Reading and writing a large project document (20 media items of 10,000
 // words), against a bare QJsonDocument parse or print of the same bytes.
+#include "BenchProjects.h"
+
 #include "model/Json.h"
 
 #include <QJsonDocument>
@@ -12,44 +14,10 @@ namespace {
 
 constexpr int mediaCount = 20;
 constexpr int wordsPerMedia = 10000;
-constexpr int wordsPerParagraph = 60;
 
 MediaItem generatedMedia(int index)
 {
-    static const QStringList vocabulary = {
-        QStringLiteral("alors"), QStringLiteral("c’était"), QStringLiteral("très"), QStringLiteral("important,"),
-        QStringLiteral("pour"), QStringLiteral("nous"), QStringLiteral("à"), QStringLiteral("l’époque."),
-        QStringLiteral("Euh"), QStringLiteral("enfin"), QStringLiteral("voilà"), QStringLiteral("réfléchir"),
-    };
-    MediaItem m;
-    m.name = QStringLiteral("Entretien %1.mov").arg(index);
-    m.sourcePath = QStringLiteral("/media/archive/Entretien %1.mov").arg(index);
-    m.info = SourceInfo{QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2"), QStringLiteral("hevc"), QStringLiteral("Main"),
-                        1920, 1080, false, {AudioStreamInfo{0, QStringLiteral("aac"), 2, 48000, std::nullopt}},
-                        3600.5, FrameRate{25, 1, false}, QStringLiteral("10:00:00:00"), 24000000};
-    m.audio = AudioChoice{0, std::nullopt, 2, QStringLiteral("AAC"), QStringLiteral("Piste 1")};
-    m.startTimecode = QStringLiteral("10:00:00:00");
-    m.status = MediaStatus::Ready;
-    m.progress = 1;
-    m.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Locuteur 1"), 0},
-                  Speaker{QStringLiteral("S2"), QStringLiteral("Locuteur 2"), 1}};
-    Transcript t;
-    t.language = QStringLiteral("fr");
-    double time = 0;
-    for (int w = 0; w < wordsPerMedia; ++w) {
-        if (w % wordsPerParagraph == 0) {
-            Paragraph p;
-            p.speakerID = (w / wordsPerParagraph) % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
-            t.paragraphs.append(p);
-        }
-        const double start = time + 0.013 * (w % 7);
-        time += 0.31 + 0.001 * (w % 13);
-        Word word{vocabulary[(w * 7 + index) % vocabulary.size()], start, time, w % 50 == 0, std::nullopt};
-        if (w % 23 == 0)
-            word.uncertain = true;
-        t.paragraphs.last().words.append(word);
-    }
-    m.transcript = t;
+    MediaItem m = BenchProjects::transcribedItem(index, wordsPerMedia, false);
     m.qc = QCReport{true, 3600.5, 3100.25, 120, std::nullopt, std::nullopt, {}, 435};
     return m;
 }

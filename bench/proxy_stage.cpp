@@ -1,9 +1,9 @@
 // The proxy stage on a 60 s 1080p25 source against the same ffmpeg command
-// run by hand. The stage should add nothing measurable: its wall time over
-// the bare run's should stay at or under 1.05. Also reports the stage's speed
-// as a multiple of real time.
+// run by hand, in alternating pairs. The stage should add nothing measurable:
+// the median of its wall time over the bare run's should stay at or under
+// 1.05. Also reports the stage's speed as a multiple of real time and the
+// memory peak.
 
-#include "RatioReporter.h"
 #include "StageRun.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/ToolProcess.h"
@@ -18,8 +18,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,35 +74,66 @@ void runStage(const MediaItem &m, const QString &dir)
     runToEnd([&] { return Proxy::makeProxy(m, dir, QDir(dir).filePath(QStringLiteral("audio16k.wav")), callbacks); });
 }
 
-void BM_ProxyStage(benchmark::State &state)
+void byHand(const MediaItem &m, const QString &dir)
 {
-    const MediaItem m = item();
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        runStage(m, dir.path());
-    }
-    state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_SameCommandByHand(benchmark::State &state)
-{
-    const MediaItem m = item();
     const QString ffmpeg = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        const QStringList args = Proxy::arguments(m, dir.filePath(QStringLiteral("partial-proxy.mov")),
-                                                  dir.filePath(QStringLiteral("audio16k.wav")));
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(ffmpeg, args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            state.SkipWithError("ffmpeg failed");
-    }
-    state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    const QStringList args = Proxy::arguments(m, QDir(dir).filePath(QStringLiteral("partial-proxy.mov")),
+                                              QDir(dir).filePath(QStringLiteral("audio16k.wav")));
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(ffmpeg, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        throw std::runtime_error("ffmpeg failed");
 }
 
-BENCHMARK(BM_ProxyStage)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_SameCommandByHand)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Pairs of runs, the stage and the same command by hand, in alternating
+// order so that neither always meets the machine in the same state; the
+// figure is the median of the pairs' ratios.
+void BM_StageAgainstByHand(benchmark::State &state)
+{
+    const MediaItem m = item();
+    std::vector<double> ratios, stages, hands;
+    for (auto _ : state) {
+        QTemporaryDir a, b;
+        double stage = 0, hand = 0;
+        if (ratios.size() % 2 == 0) {
+            stage = secondsOf([&] { runStage(m, a.path()); });
+            hand = secondsOf([&] { byHand(m, b.path()); });
+        } else {
+            hand = secondsOf([&] { byHand(m, b.path()); });
+            stage = secondsOf([&] { runStage(m, a.path()); });
+        }
+        state.SetIterationTime(stage);
+        stages.push_back(stage);
+        hands.push_back(hand);
+        ratios.push_back(stage / hand);
+    }
+    state.counters["stage_s"] = median(stages);
+    state.counters["by_hand_s"] = median(hands);
+    state.counters["ratio"] = median(ratios);
+    state.counters["x_realtime"] = kSeconds / median(stages);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    std::printf("ratio %.3f (goal <= 1.05), median of %zu alternating pairs\n", median(ratios), ratios.size());
+}
+
+BENCHMARK(BM_StageAgainstByHand)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(6);
 
 } // namespace
 
@@ -104,11 +142,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     sourcePath();
-    RatioReporter reporter("BM_ProxyStage", "BM_SameCommandByHand", [](double stage, double hand) {
-        std::printf("stage %.2f s, by hand %.2f s, ratio %.3f (goal <= 1.05), stage speed %.2fx real time\n", stage,
-                    hand, stage / hand, kSeconds / stage);
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,12 @@
-// Start-up load of a projects folder (50 projects x 10 media items x 9,000
-// words) against bare QJsonDocument parsing of the same files, and one
-// project's save against its bare serialisation.
-// Goals: load / parse <= 1.5, save / serialise <= 2.
+// Start-up load of a projects folder of 50, 200 and 500 projects (each three
+// items of 9,000 words with a translation, about 5.5 MB of JSON) against a
+// bare parallel QJsonDocument parse of the same files on all cores. Each side
+// runs in a fresh process, alternately, so that neither inherits the other's
+// memory; the peak resident memory of each is reported. Then one project's
+// save: what the main thread pays, and the whole write on the save thread.
+// Goals: load / bare parallel parse <= 1.5 at 200 projects, and linear.
+#include "BenchProjects.h"
+
 #include "base/Settings.h"
 #include "model/Json.h"
 #include "model/ProjectFolders.h"
@@ -9,125 +14,156 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
-constexpr int kProjects = 50;
-constexpr int kMedia = 10;
-constexpr int kWords = 9000;
-constexpr int kWordsPerParagraph = 60;
+constexpr int kItems = 3;
 
-MediaItem makeMedia(int seed)
-{
-    MediaItem m;
-    m.name = QStringLiteral("Entretien %1.mov").arg(seed);
-    m.sourcePath = QStringLiteral("/media/disk/Entretien %1.mov").arg(seed);
-    m.info.container = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
-    m.info.videoCodec = QStringLiteral("h264");
-    m.info.duration = kWords * 0.4;
-    m.info.audioStreams = {AudioStreamInfo{0, QStringLiteral("aac"), 2, 48000, QStringLiteral("fra")}};
-    m.audio = AudioChoice{0, std::nullopt, 2, QStringLiteral("AAC"), QStringLiteral("Piste 1")};
-    m.rate = FrameRate{25, 1, false};
-    m.startTimecode = QStringLiteral("10:00:00:00");
-    m.status = MediaStatus::Ready;
-    m.progress = 1;
-    m.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Locuteur 1"), 0},
-                  Speaker{QStringLiteral("S2"), QStringLiteral("Locuteur 2"), 1}};
-    Transcript t;
-    t.language = QStringLiteral("fr");
-    static const QStringList vocabulary = {
-        QStringLiteral("alors"), QStringLiteral("on"), QStringLiteral("était"), QStringLiteral("à"),
-        QStringLiteral("Lyon,"), QStringLiteral("avec"), QStringLiteral("ma"), QStringLiteral("grand-mère"),
-        QStringLiteral("qui"), QStringLiteral("racontait"), QStringLiteral("l'été"), QStringLiteral("1962."),
-    };
-    double time = 0;
-    for (int w = 0; w < kWords; ++w) {
-        if (w % kWordsPerParagraph == 0) {
-            Paragraph p;
-            p.speakerID = (w / kWordsPerParagraph) % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
-            t.paragraphs << p;
-        }
-        Word word{vocabulary[(w + seed) % vocabulary.size()], time, time + 0.31, w % 97 == 0, std::nullopt};
-        if (w % 41 == 0)
-            word.uncertain = true;
-        t.paragraphs.last().words << word;
-        time += 0.4;
-    }
-    m.transcript = t;
-    return m;
-}
-
-// The data root, made once for the whole run.
+// A data root of `count` projects, made once per count for the whole run.
 struct Corpus {
     QTemporaryDir dir;
-    QStringList documents;
     qint64 bytes = 0;
 
-    Corpus()
+    explicit Corpus(int count)
     {
         const QDir projects(QDir(dir.path()).filePath(QStringLiteral("Projects")));
         QDir().mkpath(projects.path());
-        for (int i = 0; i < kProjects; ++i) {
-            Project p;
-            p.name = QStringLiteral("Projet %1").arg(i);
-            for (int m = 0; m < kMedia; ++m)
-                p.media << makeMedia(i * kMedia + m);
-            const QString folder = projects.filePath(ProjectFolders::idText(p.id));
+        const Project base = BenchProjects::project(QStringLiteral("Projet"), kItems);
+        const QByteArray baseBytes = Json::writeProject(base);
+        const QByteArray baseId = ProjectFolders::idText(base.id).toLatin1();
+        for (int i = 0; i < count; ++i) {
+            const QUuid id = QUuid::createUuid();
+            QByteArray bytes = baseBytes;
+            bytes.replace(baseId, ProjectFolders::idText(id).toLatin1());
+            const QString folder = projects.filePath(ProjectFolders::idText(id));
             QDir().mkpath(folder);
-            const QString path = QDir(folder).filePath(QStringLiteral("project.json"));
-            QFile file(path);
-            const QByteArray bytes = Json::writeProject(p);
+            QFile file(QDir(folder).filePath(QStringLiteral("project.json")));
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
                 std::abort();
-            documents << path;
             this->bytes += bytes.size();
         }
     }
-    static Corpus &shared()
+    static Corpus &of(int count)
     {
-        static Corpus corpus;
-        return corpus;
+        static std::map<int, std::unique_ptr<Corpus>> corpora;
+        auto &corpus = corpora[count];
+        if (!corpus)
+            corpus = std::make_unique<Corpus>(count);
+        return *corpus;
     }
 };
 
-void StoreLoad(benchmark::State &state)
+// --- The child side: one measured load, printed as "seconds peakMB count" ---
+
+QStringList documents(const QString &root)
 {
-    Corpus &corpus = Corpus::shared();
-    Settings settings(QDir(corpus.dir.path()).filePath(QStringLiteral("settings.conf")));
-    for (auto _ : state) {
-        auto store = std::make_unique<ProjectStore>(corpus.dir.path(), settings);
-        state.PauseTiming(); // the store's destruction is not start-up
-        if (store->projects().size() != kProjects)
-            state.SkipWithError("projects missing");
-        store.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * corpus.bytes);
+    QStringList paths;
+    const QDir projects(QDir(root).filePath(QStringLiteral("Projects")));
+    for (const QString &entry : projects.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        paths << QDir(projects.filePath(entry)).filePath(QStringLiteral("project.json"));
+    return paths;
 }
 
-void BareParse(benchmark::State &state)
+// `work` on every document, spread over every core.
+template <class F>
+int onAllCores(const QStringList &paths, F work)
 {
-    Corpus &corpus = Corpus::shared();
-    for (auto _ : state) {
-        for (const QString &path : std::as_const(corpus.documents)) {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-            benchmark::DoNotOptimize(doc.isObject());
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * corpus.bytes);
+    std::atomic<int> next{0}, done{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        threads.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++) {
+                QFile file(paths[i]);
+                if (file.open(QIODevice::ReadOnly) && work(file.readAll()))
+                    ++done;
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    return done;
 }
+
+int child(const QString &mode, const QString &root)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
+    if (mode == QLatin1String("store")) {
+        QTemporaryDir settingsDir;
+        Settings settings(settingsDir.filePath(QStringLiteral("settings.conf")));
+        auto *store = new ProjectStore(root, settings); // left alive: its end is not the load
+        count = int(store->projects().size());
+    } else if (mode == QLatin1String("parse")) {
+        count = onAllCores(documents(root), [](const QByteArray &bytes) {
+            return QJsonDocument::fromJson(bytes).isObject();
+        });
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("%.6f %.1f %d\n", seconds, BenchProjects::peakMB(), count);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMB = 0;
+    int count = 0;
+};
+
+ChildRun runChild(const char *mode, const QString &root)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::fromLatin1(mode), root});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return {};
+    const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3)
+        return {};
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toInt()};
+}
+
+void LoadVsParallelParse(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Corpus &corpus = Corpus::of(count);
+    double store = 0, parse = 0, storePeak = 0, parsePeak = 0;
+    for (auto _ : state) {
+        const ChildRun bare = runChild("parse", corpus.dir.path());
+        const ChildRun loaded = runChild("store", corpus.dir.path());
+        if (loaded.count != count || bare.count != count) {
+            state.SkipWithError("projects missing");
+            return;
+        }
+        state.SetIterationTime(loaded.seconds);
+        store += loaded.seconds;
+        parse += bare.seconds;
+        storePeak = std::max(storePeak, loaded.peakMB);
+        parsePeak = std::max(parsePeak, bare.peakMB);
+    }
+    const double n = double(state.iterations());
+    state.counters["parse_s"] = parse / n;
+    state.counters["ratio"] = store / parse;
+    state.counters["store_peak_MB"] = storePeak;
+    state.counters["parse_peak_MB"] = parsePeak;
+    state.counters["MB_per_s"] = double(corpus.bytes) / 1e6 / (store / n);
+    state.SetBytesProcessed(int64_t(state.iterations()) * corpus.bytes);
+}
+
+// --- Saves ------------------------------------------------------------------
 
 struct OneProject {
     QTemporaryDir dir;
@@ -137,87 +173,64 @@ struct OneProject {
     OneProject()
     {
         id = store.createProject(QStringLiteral("Un projet")).id;
-        for (int m = 0; m < kMedia; ++m)
-            store.addMedia(makeMedia(m), id);
+        for (int m = 0; m < kItems; ++m)
+            store.addMedia(BenchProjects::transcribedItem(m), id);
+        ProjectStore::waitForSaves();
+    }
+    void change(int round)
+    {
+        store.mutateMedia(id, store.project(id)->media.first().id, false,
+                          [round](MediaItem &m) { m.details = QString::number(round); });
     }
 };
 
-void ProjectSave(benchmark::State &state)
+// What an edit's save holds the interface for: the snapshot and the hand-over.
+void SaveOnTheMainThread(benchmark::State &state)
 {
     static OneProject one;
     int round = 0;
-    for (auto _ : state)
-        one.store.mutateMedia(one.id, one.store.project(one.id)->media.first().id, false,
-                              [&round](MediaItem &m) { m.details = QString::number(++round); });
+    for (auto _ : state) {
+        one.change(++round);
+        state.PauseTiming();
+        ProjectStore::waitForSaves();
+        state.ResumeTiming();
+    }
+}
+
+// The whole save: encoding and the atomic write on the save thread.
+void SaveWritten(benchmark::State &state)
+{
+    static OneProject one;
+    int round = 0;
+    for (auto _ : state) {
+        one.change(++round);
+        ProjectStore::waitForSaves();
+    }
 }
 
 void BareSerialise(benchmark::State &state)
 {
-    Project p;
-    for (int m = 0; m < kMedia; ++m)
-        p.media << makeMedia(m);
+    const Project p = BenchProjects::project(QStringLiteral("Un projet"), kItems);
     for (auto _ : state)
         benchmark::DoNotOptimize(Json::writeProject(p));
 }
 
-// What the disk alone costs: the same document written atomically (QSaveFile
-// forces it to disk before renaming), without the store around it.
-void BareWrite(benchmark::State &state)
-{
-    Project p;
-    for (int m = 0; m < kMedia; ++m)
-        p.media << makeMedia(m);
-    const QByteArray bytes = Json::writeProject(p);
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        QSaveFile file(dir.filePath(QStringLiteral("project.json")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            state.SkipWithError("write failed");
-    }
-}
-
-// Keeps the mean wall time of each benchmark to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void printRatio(const char *label, const std::string &a, const std::string &b, double goal) const
-    {
-        const auto x = times.find(a), y = times.find(b);
-        if (x == times.end() || y == times.end() || y->second <= 0)
-            return;
-        const double ratio = x->second / y->second;
-        std::printf("%-28s %.2f (goal <= %.1f) %s\n", label, ratio, goal, ratio <= goal ? "ok" : "OVER");
-    }
-};
-
 } // namespace
 
-BENCHMARK(StoreLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BareParse)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(ProjectSave)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(LoadVsParallelParse)->Arg(50)->Arg(200)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveOnTheMainThread)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(SaveWritten)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BareSerialise)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BareWrite)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return child(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("load / bare parse:", "StoreLoad", "BareParse", 1.5);
-    reporter.printRatio("save / bare serialisation:", "ProjectSave", "BareSerialise", 2.0);
-    const auto &t = reporter.times;
-    if (t.count("ProjectSave") && t.count("BareSerialise") && t.count("BareWrite"))
-        std::printf("save / (serialise + atomic write): %.2f\n",
-                    t.at("ProjectSave") / (t.at("BareSerialise") + t.at("BareWrite")));
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -175,7 +175,8 @@ QCoro::Task<void> ImportModel::start()
 void ImportModel::applyDefaults(const MediaProbe::Result &probed)
 {
     const SourceInfo &info = probed.info;
-    if (info.rate)
+    // A rate that is no rate (0 fps) keeps the default one.
+    if (info.rate && info.rate->isValid())
         m_rate = *info.rate;
     m_bwfSeconds = probed.bwfSeconds;
     if (info.sourceTimecode && Timecode::frames(*info.sourceTimecode, m_rate)) {

@@ -159,6 +159,8 @@ std::optional<FrameRate> FrameRate::parse(const std::optional<QString> &text)
             return FrameRate{known, 1001, false};
     }
     const double r = std::round(q);
+    if (r == 0 && std::fabs(q) < 0.005)
+        return std::nullopt; // a rate that rounds to nothing is no rate
     if (std::fabs(q - r) < 0.005)
         return FrameRate{qint64(r), 1, false};
     return FrameRate{*first, *second, false};

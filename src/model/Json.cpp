@@ -1,6 +1,7 @@
 #include "model/Json.h"
 
 #include "model/JsonSupport.h"
+#include "model/JsonTree.h"
 #include "base/L.h"
 
 #include <QJsonArray>
@@ -23,10 +24,15 @@ using Key = QLatin1StringView;
 
 // One JSON object read as a record. Every accessor checks presence and type;
 // a missing or null member is absent for optionals and an error otherwise.
+// O is QJsonObject or JsonTree::Object: both read the same way.
+template <class O>
 class Members
 {
 public:
-    explicit Members(const QJsonObject &object) : m_object(object) {}
+    using Value = decltype(std::declval<const O &>().value(Key()));
+    using Array = decltype(std::declval<const Value &>().toArray());
+
+    explicit Members(const O &object) : m_object(object) {}
 
     QString text(Key key) const { return asText(key, required(key)); }
     std::optional<QString> optText(Key key) const { return optional(key, asText); }
@@ -36,10 +42,10 @@ public:
     std::optional<double> optReal(Key key) const { return optional(key, asReal); }
     bool boolean(Key key) const { return asBool(key, required(key)); }
     std::optional<bool> optBoolean(Key key) const { return optional(key, asBool); }
-    QJsonObject object(Key key) const { return asObject(key, required(key)); }
-    std::optional<QJsonObject> optObject(Key key) const { return optional(key, asObject); }
-    QJsonArray array(Key key) const { return asArray(key, required(key)); }
-    std::optional<QJsonArray> optArray(Key key) const { return optional(key, asArray); }
+    O object(Key key) const { return asObject(key, required(key)); }
+    std::optional<O> optObject(Key key) const { return optional(key, asObject); }
+    Array array(Key key) const { return asArray(key, required(key)); }
+    std::optional<Array> optArray(Key key) const { return optional(key, asArray); }
 
     QUuid uuid(Key key) const
     {
@@ -70,31 +76,31 @@ public:
     }
 
 private:
-    QJsonValue required(Key key) const
+    Value required(Key key) const
     {
-        QJsonValue value = m_object.value(key);
+        Value value = m_object.value(key);
         if (value.isUndefined() || value.isNull())
             refuse(key, missingDetail());
         return value;
     }
 
     template <class Convert>
-    auto optional(Key key, Convert convert) const -> std::optional<decltype(convert(key, QJsonValue()))>
+    auto optional(Key key, Convert convert) const -> std::optional<decltype(convert(key, Value()))>
     {
-        const QJsonValue value = m_object.value(key);
+        const Value value = m_object.value(key);
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
         return convert(key, value);
     }
 
-    static QString asText(Key key, const QJsonValue &v)
+    static QString asText(Key key, const Value &v)
     {
         if (!v.isString())
             refuse(key, typeDetail("un texte", "a text"));
         return v.toString();
     }
 
-    static qint64 asInteger(Key key, const QJsonValue &v)
+    static qint64 asInteger(Key key, const Value &v)
     {
         if (!v.isDouble())
             refuse(key, typeDetail("un nombre entier", "an integer"));
@@ -106,7 +112,7 @@ private:
         return value;
     }
 
-    static double asReal(Key key, const QJsonValue &v)
+    static double asReal(Key key, const Value &v)
     {
         if (!v.isDouble())
             refuse(key, typeDetail("un nombre", "a number"));
@@ -116,38 +122,42 @@ private:
         return value;
     }
 
-    static bool asBool(Key key, const QJsonValue &v)
+    static bool asBool(Key key, const Value &v)
     {
         if (!v.isBool())
             refuse(key, typeDetail("un booléen", "a Boolean"));
         return v.toBool();
     }
 
-    static QJsonObject asObject(Key key, const QJsonValue &v)
+    static O asObject(Key key, const Value &v)
     {
         if (!v.isObject())
             refuse(key, typeDetail("un objet", "an object"));
         return v.toObject();
     }
 
-    static QJsonArray asArray(Key key, const QJsonValue &v)
+    static Array asArray(Key key, const Value &v)
     {
         if (!v.isArray())
             refuse(key, typeDetail("une liste", "a list"));
         return v.toArray();
     }
 
-    const QJsonObject &m_object;
+    const O &m_object;
 };
 
+template <class O>
+Members(const O &) -> Members<O>;
+
 // The records of a list member; an error names the element ("words[3].start").
-template <class Read>
-auto listOf(Key key, const QJsonArray &array, Read read) -> QList<decltype(read(QJsonObject()))>
+template <class A, class Read>
+auto listOf(Key key, const A &array, Read read)
 {
-    QList<decltype(read(QJsonObject()))> records;
+    using O = decltype(array.at(0).toObject());
+    QList<decltype(read(O()))> records;
     records.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        const QJsonValue element = array.at(i);
+        const auto element = array.at(i);
         if (!element.isObject())
             throw JsonError(indexPath(key, i), typeDetail("un objet", "an object"));
         try {
@@ -159,21 +169,21 @@ auto listOf(Key key, const QJsonArray &array, Read read) -> QList<decltype(read(
     return records;
 }
 
-template <class Read>
-auto list(const Members &m, Key key, Read read)
+template <class O, class Read>
+auto list(const Members<O> &m, Key key, Read read)
 {
     return listOf(key, m.array(key), read);
 }
 
-template <class Read>
-auto record(const Members &m, Key key, Read read)
+template <class O, class Read>
+auto record(const Members<O> &m, Key key, Read read)
 {
-    const QJsonObject object = m.object(key);
+    const O object = m.object(key);
     return within(QString(key), [&] { return read(object); });
 }
 
-template <class Read>
-auto optRecord(const Members &m, Key key, Read read) -> std::optional<decltype(read(QJsonObject()))>
+template <class O, class Read>
+auto optRecord(const Members<O> &m, Key key, Read read) -> std::optional<decltype(read(O()))>
 {
     const auto object = m.optObject(key);
     if (!object)
@@ -181,21 +191,24 @@ auto optRecord(const Members &m, Key key, Read read) -> std::optional<decltype(r
     return within(QString(key), [&] { return read(*object); });
 }
 
-FrameRate readRate(const QJsonObject &o)
+template <class O>
+FrameRate readRate(const O &o)
 {
     // Kept as stored: the timecode code answers "no value" for an invalid rate.
     const Members m(o);
     return FrameRate{m.integer("num"_L1), m.integer("den"_L1), m.boolean("dropFrame"_L1)};
 }
 
-AudioStreamInfo readStream(const QJsonObject &o)
+template <class O>
+AudioStreamInfo readStream(const O &o)
 {
     const Members m(o);
     return AudioStreamInfo{m.integer("ordinal"_L1), m.text("codec"_L1), m.integer("channels"_L1),
                            m.integer("sampleRate"_L1), m.optText("language"_L1)};
 }
 
-SourceInfo readSourceInfo(const QJsonObject &o)
+template <class O>
+SourceInfo readSourceInfo(const O &o)
 {
     const Members m(o);
     SourceInfo info;
@@ -205,63 +218,71 @@ SourceInfo readSourceInfo(const QJsonObject &o)
     info.width = m.optInteger("width"_L1);
     info.height = m.optInteger("height"_L1);
     info.interlaced = m.boolean("interlaced"_L1);
-    info.audioStreams = list(m, "audioStreams"_L1, readStream);
+    info.audioStreams = list(m, "audioStreams"_L1, readStream<O>);
     info.duration = m.real("duration"_L1);
-    info.rate = optRecord(m, "rate"_L1, readRate);
+    info.rate = optRecord(m, "rate"_L1, readRate<O>);
     info.sourceTimecode = m.optText("sourceTimecode"_L1);
     info.bitRate = m.optInteger("bitRate"_L1);
     return info;
 }
 
-AudioChoice readAudioChoice(const QJsonObject &o)
+template <class O>
+AudioChoice readAudioChoice(const O &o)
 {
     const Members m(o);
     return AudioChoice{m.integer("streamOrdinal"_L1), m.optInteger("channel"_L1), m.integer("channelsInStream"_L1),
                        m.text("codec"_L1), m.text("label"_L1)};
 }
 
-Word readWord(const QJsonObject &o)
+template <class O>
+Word readWord(const O &o)
 {
     const Members m(o);
     return Word{m.text("text"_L1), m.real("start"_L1), m.real("end"_L1), m.boolean("highlighted"_L1),
                 m.optBoolean("uncertain"_L1)};
 }
 
-TranslatedSentence readSentence(const QJsonObject &o)
+template <class O>
+TranslatedSentence readSentence(const O &o)
 {
     const Members m(o);
     return TranslatedSentence{m.real("start"_L1), m.real("end"_L1), m.text("text"_L1)};
 }
 
-Paragraph readParagraph(const QJsonObject &o)
+template <class O>
+Paragraph readParagraph(const O &o)
 {
     const Members m(o);
-    Paragraph p{m.uuid("id"_L1), m.text("speakerID"_L1), list(m, "words"_L1, readWord), std::nullopt};
+    Paragraph p{m.uuid("id"_L1), m.text("speakerID"_L1), list(m, "words"_L1, readWord<O>), std::nullopt};
     if (const auto sentences = m.optArray("translation"_L1))
-        p.translation = listOf("translation"_L1, *sentences, readSentence);
+        p.translation = listOf("translation"_L1, *sentences, readSentence<O>);
     return p;
 }
 
-Transcript readTranscriptObject(const QJsonObject &o)
+template <class O>
+Transcript readTranscriptObject(const O &o)
 {
     const Members m(o);
-    return Transcript{m.text("language"_L1), list(m, "paragraphs"_L1, readParagraph),
+    return Transcript{m.text("language"_L1), list(m, "paragraphs"_L1, readParagraph<O>),
                       m.optText("translationLanguage"_L1)};
 }
 
-Speaker readSpeaker(const QJsonObject &o)
+template <class O>
+Speaker readSpeaker(const O &o)
 {
     const Members m(o);
     return Speaker{m.text("id"_L1), m.text("name"_L1), m.integer("colorIndex"_L1)};
 }
 
-QCItem readQCItem(const QJsonObject &o)
+template <class O>
+QCItem readQCItem(const O &o)
 {
     const Members m(o);
     return QCItem{m.uuid("id"_L1), m.real("start"_L1), m.real("end"_L1), m.text("text"_L1), m.text("reason"_L1)};
 }
 
-QCReport readQCReport(const QJsonObject &o)
+template <class O>
+QCReport readQCReport(const O &o)
 {
     const Members m(o);
     QCReport qc;
@@ -271,14 +292,15 @@ QCReport readQCReport(const QJsonObject &o)
     qc.speechRegions = m.integer("speechRegions"_L1);
     qc.languageDetected = m.optText("languageDetected"_L1);
     qc.languageProbability = m.optReal("languageProbability"_L1);
-    qc.removed = list(m, "removed"_L1, readQCItem);
+    qc.removed = list(m, "removed"_L1, readQCItem<O>);
     qc.uncertainWords = m.integer("uncertainWords"_L1);
     qc.speechEngine = m.optText("speechEngine"_L1);
     qc.transcriptionEngine = m.optText("transcriptionEngine"_L1);
     return qc;
 }
 
-MediaStatus readStatus(const Members &m)
+template <class O>
+MediaStatus readStatus(const Members<O> &m)
 {
     const QString text = m.text("status"_L1);
     const auto status = statusFromText(text);
@@ -287,7 +309,8 @@ MediaStatus readStatus(const Members &m)
     return *status;
 }
 
-QString readProxyFileName(const Members &m)
+template <class O>
+QString readProxyFileName(const Members<O> &m)
 {
     // The name is joined to a folder path later: only the two known names pass.
     const QString name = m.text("proxyFileName"_L1);
@@ -297,7 +320,8 @@ QString readProxyFileName(const Members &m)
     return name;
 }
 
-MediaItem readMedia(const QJsonObject &o)
+template <class O>
+MediaItem readMedia(const O &o)
 {
     const Members m(o);
     MediaItem item;
@@ -305,9 +329,9 @@ MediaItem readMedia(const QJsonObject &o)
     item.name = m.text("name"_L1);
     item.sourcePath = m.text("sourcePath"_L1);
     item.sourceBookmark = m.optBytes("sourceBookmark"_L1);
-    item.info = record(m, "info"_L1, readSourceInfo);
-    item.audio = record(m, "audio"_L1, readAudioChoice);
-    item.rate = record(m, "rate"_L1, readRate);
+    item.info = record(m, "info"_L1, readSourceInfo<O>);
+    item.audio = record(m, "audio"_L1, readAudioChoice<O>);
+    item.rate = record(m, "rate"_L1, readRate<O>);
     item.startTimecode = m.text("startTimecode"_L1);
     item.timecodeFromSource = m.boolean("timecodeFromSource"_L1);
     item.requestedLanguage = m.text("requestedLanguage"_L1);
@@ -315,18 +339,19 @@ MediaItem readMedia(const QJsonObject &o)
     item.status = readStatus(m);
     item.progress = m.real("progress"_L1);
     item.errorMessage = m.optText("errorMessage"_L1);
-    item.transcript = optRecord(m, "transcript"_L1, readTranscriptObject);
-    item.speakers = list(m, "speakers"_L1, readSpeaker);
+    item.transcript = optRecord(m, "transcript"_L1, readTranscriptObject<O>);
+    item.speakers = list(m, "speakers"_L1, readSpeaker<O>);
     item.added = m.date("added"_L1);
     item.proxyFileName = readProxyFileName(m);
     item.details = m.optText("details"_L1);
     item.whisperModel = m.optText("whisperModel"_L1);
     item.requestedModel = m.optText("requestedModel"_L1);
-    item.qc = optRecord(m, "qc"_L1, readQCReport);
+    item.qc = optRecord(m, "qc"_L1, readQCReport<O>);
     return item;
 }
 
-Project readProjectObject(const QJsonObject &o)
+template <class O>
+Project readProjectObject(const O &o)
 {
     const Members m(o);
     Project project;
@@ -334,21 +359,18 @@ Project readProjectObject(const QJsonObject &o)
     project.name = m.text("name"_L1);
     project.created = m.date("created"_L1);
     project.modified = m.date("modified"_L1);
-    project.media = list(m, "media"_L1, readMedia);
+    project.media = list(m, "media"_L1, readMedia<O>);
     return project;
 }
 
-QJsonObject parseObject(const QByteArray &bytes)
+// Read straight from the bytes (JsonTree): far fewer allocations than a
+// QJsonDocument, which counts when many large documents load at once.
+JsonTree::Object rootObject(const JsonTree::Document &document)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw JsonError(QString(), L::tr(u"JSON illisible : %1 (octet %2)"_s, u"unreadable JSON: %1 (byte %2)"_s)
-                                       .arg(error.errorString())
-                                       .arg(error.offset));
-    if (!document.isObject())
+    const JsonTree::Value root = document.root();
+    if (!root.isObject())
         throw JsonError(QString(), L::tr(u"le document n’est pas un objet JSON"_s, u"the document is not a JSON object"_s));
-    return document.object();
+    return root.toObject();
 }
 
 } // namespace
@@ -372,12 +394,14 @@ Transcript transcriptFromJson(const QJsonObject &object, const QString &path)
 
 Project readProject(const QByteArray &bytes)
 {
-    return readProjectObject(parseObject(bytes));
+    const JsonTree::Document document(bytes);
+    return readProjectObject(rootObject(document));
 }
 
 Transcript readTranscript(const QByteArray &bytes)
 {
-    return readTranscriptObject(parseObject(bytes));
+    const JsonTree::Document document(bytes);
+    return readTranscriptObject(rootObject(document));
 }
 
 } // namespace Json

@@ -101,7 +101,12 @@ std::optional<QDateTime> parseDate(const QString &text)
             return std::nullopt;
         offset = (oh * 3600 + om * 60) * (sign == QLatin1Char('-') ? -1 : 1);
     }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    // Normalised to UTC before the range is checked: the writer keeps UTC and
+    // refuses years outside 1..9999, so such a date would load and never save.
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 std::optional<QString> dateText(const QDateTime &date)

@@ -2,10 +2,15 @@
 
 #include "model/Json.h"
 
+#include "base/L.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,20 +20,45 @@ namespace {
 
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return readDocument(path).value_or(QByteArray());
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes)
+// The user-facing reason of a failed write.
+QString writeFailure(const QSaveFile &file, int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return L::tr(QStringLiteral("disque plein"), QStringLiteral("disk full"));
+    case EACCES:
+    case EPERM:
+        return L::tr(QStringLiteral("permission refusée"), QStringLiteral("permission denied"));
+    case EROFS:
+        return L::tr(QStringLiteral("disque en lecture seule"), QStringLiteral("read-only disk"));
+    default:
+        break;
+    }
+    if (file.error() == QFileDevice::ResourceError)
+        return L::tr(QStringLiteral("disque plein"), QStringLiteral("disk full"));
+    return file.errorString();
+}
+
+// Empty on success, else the reason.
+QString writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false; // the unfinished file is discarded
-    return file.commit();
+        return writeFailure(file, errno);
+    if (file.write(bytes) != bytes.size()) {
+        const int error = errno;
+        file.cancelWriting(); // the unfinished file is discarded
+        return writeFailure(file, error);
+    }
+    errno = 0;
+    if (!file.commit())
+        return writeFailure(file, errno);
+    return {};
 }
 
 // The current document becomes the backup. A hard link costs nothing and
@@ -43,10 +73,41 @@ void rotate(const QString &current, const QString &backup)
         return;
     const QByteArray bytes = readAll(current);
     if (!bytes.isEmpty())
-        writeAtomically(backup, bytes);
+        (void)writeAtomically(backup, bytes);
 }
 
 } // namespace
+
+std::optional<QByteArray> readDocument(const QString &path)
+{
+    // Non-blocking, so that opening a named pipe does not wait for a writer;
+    // only a regular file of a sane size is read (never a device or a pipe).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxDocumentBytes) {
+        try {
+            QByteArray buffer(qsizetype(st.st_size), Qt::Uninitialized);
+            qsizetype done = 0;
+            while (done < buffer.size()) {
+                const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            buffer.truncate(done); // a file that shrank meanwhile reads as what was there
+            bytes = std::move(buffer);
+        } catch (const std::bad_alloc &) {
+            bytes.reset();
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
 
 QString idText(const QUuid &id)
 {
@@ -85,18 +146,33 @@ std::optional<Project> decode(const QByteArray &bytes)
     }
 }
 
+namespace {
+
+bool entryExists(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
 ReadResult read(const QString &folder)
 {
     const QDir dir(folder);
     const QString current = dir.filePath(kDocument);
-    // Stamped before reading: if the file changes in between, the stamp no
-    // longer matches at the next write, which then checks the file again.
-    const FileStamp before = stamp(current);
-    if (auto project = decode(readAll(current)))
-        return {std::move(project), false, before};
-    if (auto project = decode(readAll(dir.filePath(kBackup))))
-        return {std::move(project), true, {}};
-    return {};
+    const QString backup = dir.filePath(kBackup);
+    try {
+        // Stamped before reading: if the file changes in between, the stamp no
+        // longer matches at the next write, which then checks the file again.
+        const FileStamp before = stamp(current);
+        if (auto project = decode(readAll(current)))
+            return {std::move(project), false, before, false};
+        if (auto project = decode(readAll(backup)))
+            return {std::move(project), true, {}, false};
+    } catch (const std::exception &) {
+        // Out of memory on one document: that folder is skipped, not the launch.
+    }
+    return {std::nullopt, false, {}, entryExists(current) || entryExists(backup)};
 }
 
 WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood)
@@ -110,9 +186,10 @@ WriteResult write(const QString &folder, const QByteArray &bytes, const FileStam
         if (good)
             rotate(current, dir.filePath(kBackup));
     }
-    if (!writeAtomically(current, bytes))
-        return {};
-    return {true, stamp(current)};
+    const QString failure = writeAtomically(current, bytes);
+    if (!failure.isEmpty())
+        return {false, {}, failure};
+    return {true, stamp(current), {}};
 }
 
 QString movedFolderName(const QString &projectName, int n)

@@ -18,6 +18,14 @@ inline const QString kDocument = QStringLiteral("project.json");
 inline const QString kBackup = QStringLiteral("project.backup.json");
 inline const QString kMedia = QStringLiteral("media");
 
+// The largest document read: twice that of a 300-hour project (~500 MB).
+inline constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
+
+// The bytes of a regular file of at most kMaxDocumentBytes; nothing for a
+// missing or unreadable file, a device, a pipe, a folder or a larger file.
+// Never blocks on a pipe and never throws.
+std::optional<QByteArray> readDocument(const QString &path);
+
 // Upper-case hexadecimal with hyphens, no braces: the form of folder names.
 QString idText(const QUuid &id);
 
@@ -41,6 +49,9 @@ struct ReadResult {
     std::optional<Project> project;
     bool fromBackup = false;
     FileStamp current; // of "project.json" when the project came from it
+    // Nothing read although a document or a backup is there: a damaged
+    // project, not a stray folder.
+    bool unreadable = false;
 };
 // "project.json", else "project.backup.json"; nothing when neither decodes.
 ReadResult read(const QString &folder);
@@ -48,6 +59,7 @@ ReadResult read(const QString &folder);
 struct WriteResult {
     bool ok = false;
     FileStamp current; // of the new "project.json"
+    QString error;     // the reason, in the interface language, when !ok
 };
 // Writes `bytes` as "project.json" atomically. The current document becomes
 // the backup first, but only when it decodes (a `knownGood` stamp that still

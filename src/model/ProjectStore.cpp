@@ -1,15 +1,22 @@
 #include "model/ProjectStore.h"
 
+#include "base/L.h"
 #include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "model/Background.h"
 #include "model/Json.h"
+#include "model/SaveQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <algorithm>
+#include <QCoro/QCoroFuture>
+
+#include <cstdio>
 
 namespace {
 
@@ -21,7 +28,11 @@ const QString kLastProject = QStringLiteral("lastProject");
 
 ProjectStore &ProjectStore::shared()
 {
-    static ProjectStore *instance = new ProjectStore(defaultDataRoot(), Settings::shared());
+    static ProjectStore *instance = [] {
+        auto *store = new ProjectStore(defaultDataRoot(), Settings::shared(), Loading::InBackground);
+        store->setToastCenter(&ToastCenter::shared());
+        return store;
+    }();
     return *instance;
 }
 
@@ -33,21 +44,99 @@ QString ProjectStore::defaultDataRoot()
            + QStringLiteral("/Palomet");
 }
 
+// What the start-up scan keeps until every read has been listed.
+struct ProjectStore::LoadState {
+    QStringList entries; // names in the projects folder, listing order
+    QList<QPair<QUuid, QString>> remembered;
+    QList<QFuture<ProjectFolders::ReadResult>> reads; // entries, then remembered
+    qsizetype next = 0;                               // the first read not yet listed
+    QHash<QUuid, bool> namedById;                     // of projects listed from the folder
+    QUuid last;                                       // "lastProject" at start
+    QTimer *poll = nullptr;
+};
+
+// The known-good stamps of "project.json" files, read and updated by the
+// writes on the save thread: rotation into the backup needs no second read
+// when the file is still the one we wrote.
+struct ProjectStore::WriteState {
+    QMutex mutex;
+    QHash<QUuid, ProjectFolders::FileStamp> knownGood;
+
+    // The write of a project submitted but not started yet.
+    struct Waiting {
+        Project snapshot;
+        QString folder;
+        bool quitting = false;
+    };
+    QHash<QUuid, std::shared_ptr<Waiting>> waiting;
+
+    bool replaceWaiting(const Project &snapshot, const QString &folder, bool quitting)
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = waiting.find(snapshot.id);
+        if (it == waiting.end())
+            return false;
+        **it = Waiting{snapshot, folder, quitting};
+        return true;
+    }
+    Waiting take(const QUuid &id)
+    {
+        QMutexLocker lock(&mutex);
+        return *waiting.take(id);
+    }
+
+    ProjectFolders::FileStamp get(const QUuid &id)
+    {
+        QMutexLocker lock(&mutex);
+        return knownGood.value(id);
+    }
+    void set(const QUuid &id, const ProjectFolders::FileStamp &stamp)
+    {
+        QMutexLocker lock(&mutex);
+        if (stamp.isValid())
+            knownGood.insert(id, stamp);
+        else
+            knownGood.remove(id);
+    }
+};
+
 ProjectStore::ProjectStore(const QString &dataRoot, Settings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings)
+    : ProjectStore(dataRoot, settings, Loading::BeforeReturning, parent)
+{
+}
+
+ProjectStore::ProjectStore(const QString &dataRoot, Settings &settings, Loading loading, QObject *parent)
+    : QObject(parent), m_settings(settings), m_writes(std::make_shared<WriteState>())
 {
     m_dataRoot = QDir::cleanPath(QDir(dataRoot).absolutePath());
     m_root = QDir(m_dataRoot).filePath(QStringLiteral("Projects"));
     QDir().mkpath(m_root);
-    load();
     // A logout (SIGTERM through QuitSignals) and a normal quit both pass here.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &ProjectStore::flushAll);
+        connect(app, &QCoreApplication::aboutToQuit, this, &ProjectStore::onQuit);
+    startLoading(loading);
 }
 
 ProjectStore::~ProjectStore()
 {
+    if (m_loading) {
+        for (auto &read : m_loading->reads)
+            read.waitForFinished(); // they hold nothing of ours, but finish before we go
+    }
     flushAll();
+    SaveQueue::shared().waitIdle();
+}
+
+void ProjectStore::setToastCenter(ToastCenter *toasts)
+{
+    m_toasts = toasts;
+    if (isLoaded())
+        tellUnreadable();
+}
+
+void ProjectStore::waitForSaves()
+{
+    SaveQueue::shared().waitIdle();
 }
 
 // --- Start-up scan -------------------------------------------------------
@@ -67,94 +156,208 @@ QVariantMap storedLocations(const Settings &settings, const QString &root)
     return table;
 }
 
-struct Found {
-    ProjectFolders::ReadResult read;
-    bool namedById = false;
-};
-
-int indexIn(const QList<Found> &working, const QUuid &id)
-{
-    for (int i = 0; i < working.size(); ++i)
-        if (working[i].read.project->id == id)
-            return i;
-    return -1;
-}
-
-// A copied project folder carries the same id: one project per id is kept,
-// the folder named by its id, else the newest; the other is ignored so that
-// it can never overwrite the first.
-void keepOnePerId(QList<Found> &working, Found found)
-{
-    const int existing = indexIn(working, found.read.project->id);
-    if (existing < 0) {
-        working << std::move(found);
-        return;
-    }
-    const Found &kept = working[existing];
-    const bool replace = kept.namedById != found.namedById
-                             ? found.namedById
-                             : found.read.project->modified > kept.read.project->modified;
-    if (replace)
-        working[existing] = std::move(found);
-}
+// Projects come into the list in batches: often enough to be seen coming,
+// seldom enough that the list is not rebuilt for each one.
+constexpr int kLoadPollMs = 100;
 
 } // namespace
 
-void ProjectStore::load()
+void ProjectStore::startLoading(Loading loading)
 {
-    const QStringList entries = QDir(m_root).entryList(
+    m_loading = std::make_unique<LoadState>();
+    LoadState &state = *m_loading;
+    state.last = QUuid::fromString(m_settings.string(kLastProject));
+    state.entries = QDir(m_root).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     const QVariantMap table = storedLocations(m_settings, m_root);
 
-    // Every folder is read in parallel; the results are taken in listing
+    // Every folder is read in parallel; the results are listed in scan
     // order, so the outcome is that of a sequential scan.
-    QList<QFuture<ProjectFolders::ReadResult>> reads;
-    for (const QString &entry : entries) {
+    for (const QString &entry : std::as_const(state.entries)) {
         const QString folder = QDir(m_root).filePath(entry);
-        reads << inBackground([folder] { return ProjectFolders::read(folder); });
+        state.reads << inBackground([folder] { return ProjectFolders::read(folder); });
     }
-    QList<QPair<QUuid, QString>> remembered;
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         const QUuid id = QUuid::fromString(it.key());
         if (id.isNull())
             continue;
         const QString path = it.value().toString();
-        remembered << qMakePair(id, path);
-        reads << inBackground([path] { return ProjectFolders::read(path); });
-    }
-
-    QList<Found> working;
-    for (int i = 0; i < entries.size(); ++i) {
-        ProjectFolders::ReadResult read = reads[i].result();
-        if (read.project) {
-            const bool namedById = entries[i] == ProjectFolders::idText(read.project->id);
-            keepOnePerId(working, Found{std::move(read), namedById});
-        }
-    }
-    for (int i = 0; i < remembered.size(); ++i) {
-        const auto &[id, path] = remembered[i];
+        // Known at once: writes made while the scan runs go to the right place.
         m_locations.insert(id, path);
-        ProjectFolders::ReadResult read = reads[entries.size() + i].result();
-        if (!read.project) {
-            m_offline << OfflineProject{id, path};
-            continue;
-        }
-        working.removeIf([&id](const Found &f) { return f.read.project->id == id; });
-        working << Found{std::move(read), true};
+        state.remembered << qMakePair(id, path);
+        state.reads << inBackground([path] { return ProjectFolders::read(path); });
     }
 
-    std::stable_sort(working.begin(), working.end(), [](const Found &a, const Found &b) {
-        return a.read.project->modified > b.read.project->modified;
+    if (loading == Loading::BeforeReturning) {
+        waitUntilLoaded();
+        return;
+    }
+    state.poll = new QTimer(this);
+    state.poll->setInterval(kLoadPollMs);
+    connect(state.poll, &QTimer::timeout, this, [this] {
+        if (integrateReady(false))
+            finishLoading();
     });
-    for (Found &found : working) {
-        if (!found.read.fromBackup)
-            m_knownGood.insert(found.read.project->id, found.read.current);
-        m_projects << std::move(*found.read.project);
+    state.poll->start();
+}
+
+void ProjectStore::waitUntilLoaded()
+{
+    if (!m_loading)
+        return;
+    integrateReady(true);
+    finishLoading();
+}
+
+void ProjectStore::whenLoaded(std::function<void()> action)
+{
+    if (isLoaded())
+        action();
+    else
+        m_whenLoaded << std::move(action);
+}
+
+bool ProjectStore::integrateReady(bool wait)
+{
+    LoadState &state = *m_loading;
+    bool listed = false;
+    while (state.next < state.reads.size()) {
+        QFuture<ProjectFolders::ReadResult> &read = state.reads[state.next];
+        if (!read.isFinished()) {
+            if (!wait)
+                break;
+            read.waitForFinished();
+        }
+        integrate(state.next++);
+        listed = true;
+    }
+    if (listed)
+        emit projectsChanged();
+    return state.next == state.reads.size();
+}
+
+void ProjectStore::integrate(qsizetype index)
+{
+    LoadState &state = *m_loading;
+    ProjectFolders::ReadResult read = state.reads[index].result();
+    state.reads[index] = {}; // the project is ours now: no second copy kept
+    const qsizetype folders = state.entries.size();
+    if (index < folders) {
+        const QString &entry = state.entries[index];
+        if (!read.project) {
+            if (read.unreadable)
+                m_unreadable << QDir(m_root).filePath(entry);
+            return;
+        }
+        const QUuid id = read.project->id;
+        const bool namedById = entry == ProjectFolders::idText(id);
+        if (indexOf(id) >= 0) {
+            // A copied folder carries the same id: one project per id is
+            // kept, the folder named by its id, else the newest, so that the
+            // other can never overwrite the first. A project the user opened
+            // or created meanwhile stays as it is.
+            const auto kept = state.namedById.constFind(id);
+            if (kept == state.namedById.cend() || !m_loadSlot.contains(id))
+                return;
+            const Project &current = m_projects[indexOf(id)];
+            const bool replace = *kept != namedById ? namedById : read.project->modified > current.modified;
+            if (!replace)
+                return;
+            const qint64 slot = m_loadSlot.value(id);
+            m_projects.removeAt(indexOf(id));
+            state.namedById.insert(id, namedById);
+            insertLoaded(std::move(*read.project), slot, read.fromBackup, read.current);
+            return;
+        }
+        state.namedById.insert(id, namedById);
+        insertLoaded(std::move(*read.project), index, read.fromBackup, read.current);
+        return;
     }
 
-    const QUuid last = QUuid::fromString(m_settings.string(kLastProject));
-    setSelectedProjectID(!last.isNull() && indexOf(last) >= 0 ? std::optional<QUuid>(last)
-                                                              : std::nullopt);
+    const auto &[id, path] = state.remembered[index - folders];
+    if (!read.project) {
+        m_offline << OfflineProject{id, path};
+        return;
+    }
+    // A remembered location wins over a copy in the projects folder.
+    if (const int i = indexOf(id); i >= 0) {
+        if (!m_loadSlot.contains(id))
+            return; // opened or created by the user meanwhile
+        m_projects.removeAt(i);
+    }
+    state.namedById.remove(id);
+    insertLoaded(std::move(*read.project), index, read.fromBackup, read.current);
+}
+
+void ProjectStore::insertLoaded(Project project, qint64 slot, bool fromBackup,
+                                const ProjectFolders::FileStamp &stamp)
+{
+    // Newest first; equal dates keep the scan order. Projects the user made
+    // meanwhile count as scanned first.
+    qsizetype at = 0;
+    while (at < m_projects.size()) {
+        const Project &other = m_projects[at];
+        const qint64 otherSlot = m_loadSlot.value(other.id, -1);
+        if (other.modified < project.modified || (other.modified == project.modified && otherSlot > slot))
+            break;
+        ++at;
+    }
+    const QUuid id = project.id;
+    m_loadSlot.insert(id, slot);
+    m_writes->set(id, fromBackup ? ProjectFolders::FileStamp{} : stamp);
+    m_projects.insert(at, std::move(project));
+    // The remembered project is selected as soon as it is there, unless the
+    // user chose another meanwhile.
+    if (!m_selectionTouched && id == m_loading->last && m_selectedProject != id) {
+        setSelectedProjectID(id);
+        m_selectionTouched = false;
+    }
+}
+
+void ProjectStore::finishLoading()
+{
+    std::unique_ptr<LoadState> state = std::move(m_loading);
+    if (state->poll)
+        state->poll->deleteLater();
+    if (!m_selectionTouched) {
+        const bool found = !state->last.isNull() && indexOf(state->last) >= 0;
+        // Stored like every assignment: a stale "lastProject" goes.
+        setSelectedProjectID(found ? std::optional<QUuid>(state->last) : std::nullopt);
+    }
+    tellUnreadable();
+    const QList<std::function<void()>> actions = std::exchange(m_whenLoaded, {});
+    emit loaded();
+    for (const auto &action : actions)
+        action();
+}
+
+void ProjectStore::tellUnreadable()
+{
+    if (m_unreadable.isEmpty() || m_unreadableTold || !m_toasts)
+        return;
+    m_unreadableTold = true;
+    const qsizetype n = m_unreadable.size();
+    for (const QString &folder : std::as_const(m_unreadable))
+        qWarning("Palomet: could not read the project in %s; it is left untouched", qPrintable(folder));
+    m_toasts->show(n == 1 ? L::tr(QStringLiteral("Un dossier de projet n’a pas pu être lu et reste intact : %1")
+                                      .arg(QDir::toNativeSeparators(m_unreadable.first())),
+                                  QStringLiteral("One project folder could not be read and is left untouched: %1")
+                                      .arg(QDir::toNativeSeparators(m_unreadable.first())))
+                          : L::tr(QStringLiteral("%1 dossiers de projet n’ont pas pu être lus et restent intacts, dans %2")
+                                      .arg(n)
+                                      .arg(QDir::toNativeSeparators(m_root)),
+                                  QStringLiteral("%1 project folders could not be read and are left untouched, in %2")
+                                      .arg(n)
+                                      .arg(QDir::toNativeSeparators(m_root))));
+}
+
+bool ProjectStore::isUntouchable(const QString &folder) const
+{
+    const QString clean = QDir::cleanPath(folder);
+    for (const QString &unreadable : m_unreadable)
+        if (QDir::cleanPath(unreadable) == clean)
+            return true;
+    return false;
 }
 
 // --- Reads -----------------------------------------------------------------
@@ -214,6 +417,7 @@ QString ProjectStore::mediaDir(const QUuid &project, const QUuid &media) const
 
 std::optional<Project> ProjectStore::readProject(const QString &folder)
 {
+    SaveQueue::shared().waitIdle(); // the folder as our own writes leave it
     return ProjectFolders::read(folder).project;
 }
 
@@ -231,6 +435,7 @@ QFuture<qint64> ProjectStore::folderSizeInBackground(const QString &folder)
 
 void ProjectStore::setSelectedProjectID(const std::optional<QUuid> &id)
 {
+    m_selectionTouched = true;
     if (id)
         m_settings.setValue(kLastProject, ProjectFolders::idText(*id));
     else
@@ -276,15 +481,25 @@ void ProjectStore::flushAll()
 {
     // A write that already ran or was overtaken by an immediate save is not
     // repeated: a second identical write would also push the previous
-    // document out of the backup.
+    // document out of the backup. A write that failed is tried again.
     QList<QUuid> due;
     for (auto it = m_pendingSave.cbegin(); it != m_pendingSave.cend(); ++it)
         if (it.value()->isActive()) {
             it.value()->stop();
             due << it.key();
         }
+    for (const QUuid &id : std::as_const(m_unsaved))
+        if (!due.contains(id))
+            due << id;
     for (const QUuid &id : std::as_const(due))
         writeNow(id);
+}
+
+void ProjectStore::onQuit()
+{
+    m_quitting = true;
+    flushAll();
+    SaveQueue::shared().waitIdle();
 }
 
 void ProjectStore::dropPendingSave(const QUuid &project)
@@ -293,7 +508,21 @@ void ProjectStore::dropPendingSave(const QUuid &project)
         timer->stop();
         timer->deleteLater();
     }
+    m_unsaved.remove(project);
 }
+
+namespace {
+
+QString encodingFailure(const std::exception &e)
+{
+    const auto *json = dynamic_cast<const JsonError *>(&e);
+    const QString detail = json ? json->member() + L::tr(QStringLiteral(" : "), QStringLiteral(": ")) + json->detail()
+                                : QString::fromUtf8(e.what());
+    return L::tr(QStringLiteral("le document ne peut pas être écrit (%1)").arg(detail),
+                 QStringLiteral("the document cannot be written (%1)").arg(detail));
+}
+
+} // namespace
 
 void ProjectStore::writeNow(const QUuid &project)
 {
@@ -304,21 +533,86 @@ void ProjectStore::writeNow(const QUuid &project)
         move->writeWaiting = true; // written into the folder where the move ends
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = Json::writeProject(m_projects[i]);
-    } catch (const std::exception &) {
-        return; // both documents stay as they were
-    }
-    const ProjectFolders::WriteResult result =
-        ProjectFolders::write(projectFolder(project), bytes, m_knownGood.value(project));
-    if (!result.ok) {
-        qWarning("Palomet: could not write the project %s", qPrintable(projectFolder(project)));
+    const QString folder = projectFolder(project);
+    if (isUntouchable(folder)) {
+        reportFailure(project, m_projects[i].name,
+                      L::tr(QStringLiteral("son dossier n’a pas pu être lu au démarrage et reste intact"),
+                            QStringLiteral("its folder could not be read at start-up and is left untouched")));
         return;
     }
-    m_knownGood.insert(project, result.current);
+    // A snapshot (shared until the next change): encoding and writing run on
+    // the save thread, in submission order. A write of the project that has
+    // not started yet just takes the newer snapshot, so that a burst of
+    // saves never queues up copies.
+    if (m_writes->replaceWaiting(m_projects[i], folder, m_quitting))
+        return;
+    auto waiting = std::make_shared<WriteState::Waiting>(WriteState::Waiting{m_projects[i], folder, m_quitting});
+    {
+        QMutexLocker lock(&m_writes->mutex);
+        m_writes->waiting.insert(project, waiting);
+    }
+    QPointer<ProjectStore> self(this);
+    std::shared_ptr<WriteState> writes = m_writes;
+    SaveQueue::shared().submit(project, [self, writes, project] {
+        const auto [snapshot, folder, quitting] = writes->take(project);
+        QString error;
+        try {
+            const QByteArray bytes = Json::writeProject(snapshot);
+            const ProjectFolders::WriteResult result = ProjectFolders::write(folder, bytes, writes->get(snapshot.id));
+            if (result.ok)
+                writes->set(snapshot.id, result.current);
+            else
+                error = result.error;
+        } catch (const std::exception &e) {
+            error = encodingFailure(e); // both documents stay as they were
+        }
+        if (quitting && !error.isEmpty())
+            std::fprintf(stderr, "Palomet: could not save the project \"%s\" in %s: %s\n",
+                         qPrintable(snapshot.name), qPrintable(folder), qPrintable(error));
+        // The store waits for its writes before it goes, so it is still here.
+        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error] {
+            if (self)
+                self->written(id, name, error);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ProjectStore::setKnownGood(const QUuid &project, const ProjectFolders::FileStamp &stamp)
+{
+    m_writes->set(project, stamp);
+}
+
+void ProjectStore::written(const QUuid &project, const QString &name, const QString &error)
+{
+    if (!error.isEmpty()) {
+        reportFailure(project, name, error);
+        return;
+    }
+    m_unsaved.remove(project);
     m_lastSaved = QDateTime::currentDateTimeUtc();
     emit saved(project);
+}
+
+void ProjectStore::reportFailure(const QUuid &project, const QString &name, const QString &reason)
+{
+    // Kept in memory and written again at the next change and at quit.
+    if (indexOf(project) >= 0)
+        m_unsaved.insert(project);
+    qWarning("Palomet: could not save the project \"%s\": %s", qPrintable(name), qPrintable(reason));
+    if (m_toasts)
+        m_toasts->show(L::tr(QStringLiteral("Impossible d’enregistrer le projet « %1 » : %2. "
+                                            "Les modifications sont gardées et seront enregistrées à nouveau.")
+                                 .arg(name, reason),
+                             QStringLiteral("Could not save the project “%1”: %2. "
+                                            "Your changes are kept and will be saved again.")
+                                 .arg(name, reason)));
+    emit saveFailed(project, reason);
+}
+
+QCoro::Task<void> ProjectStore::writesSettled(QUuid project)
+{
+    QFuture<void> settled = inBackground([project] { SaveQueue::shared().waitIdle(project); });
+    co_await settled;
 }
 
 void ProjectStore::saveLocations()

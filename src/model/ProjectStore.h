@@ -16,10 +16,12 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
 class Settings;
+class ToastCenter;
 
 // A remembered project folder that could not be read at start.
 struct OfflineProject {
@@ -30,18 +32,23 @@ struct OfflineProject {
 
 // The one store of all projects: each project is a folder holding
 // "project.json" (and its backup "project.backup.json") plus "media/<id>/"
-// working folders. Everything runs on the main thread; only folder moves and
-// folder sizes run in the background.
+// working folders. The state lives on the main thread. Documents are read in
+// parallel at start; each write encodes and writes a snapshot of the project
+// on the save thread (SaveQueue), in order; folder moves and folder sizes run
+// in the background.
 //
 // Signals: projectsChanged() for the list, a project's name or place, the
 // offline list; mediaChanged(project, media) for one media item (changed,
 // added or removed); selectionChanged(); busyMessageChanged(); saved(project)
-// after each successful write; moveEnded(project) when a folder move ended,
-// either way.
+// after each successful write; saveFailed(project, reason) after a failed one
+// (the data stays in memory and is written again at the next change and at
+// quit); moveEnded(project) when a folder move ended, either way; loaded()
+// once the start-up scan has ended.
 //
-// Quit safety: the store flushes its coalesced writes on aboutToQuit (which
-// SIGTERM and SIGINT reach through QuitSignals). The composition root gives
-// the shared store its queue with setJobQueue().
+// Quit safety: the store flushes its coalesced and failed writes on
+// aboutToQuit (which SIGTERM and SIGINT reach through QuitSignals) and waits
+// for them; a write that fails then is reported on standard error. The
+// composition root gives the shared store its queue with setJobQueue().
 class ProjectStore : public QObject
 {
     Q_OBJECT
@@ -51,12 +58,31 @@ public:
     // folder + "/Palomet". "Projects", "Models" and "Cache" lie below it.
     static QString defaultDataRoot();
 
+    enum class Loading {
+        BeforeReturning, // the constructor returns with every project read
+        InBackground,    // projects appear as they are read (the application)
+    };
     // Loads every project before returning.
     ProjectStore(const QString &dataRoot, Settings &settings, QObject *parent = nullptr);
+    ProjectStore(const QString &dataRoot, Settings &settings, Loading loading, QObject *parent = nullptr);
     ~ProjectStore() override;
 
     // May be null (tests): then nothing is queued or cancelled.
     void setJobQueue(JobQueue *queue) { m_jobs = queue; }
+    // Where failed saves and unreadable folders are told; may be null.
+    void setToastCenter(ToastCenter *toasts);
+
+    // --- Start-up scan -----------------------------------------------------
+    bool isLoaded() const { return m_loading == nullptr; }
+    // Blocks until every project is read and listed (headless modes, tests).
+    void waitUntilLoaded();
+    // Runs `action` once the scan has ended (at once when it has).
+    void whenLoaded(std::function<void()> action);
+    // Folders of the projects folder holding a document that could not be
+    // read (nor its backup). They are never written to or deleted.
+    QStringList unreadableFolders() const { return m_unreadable; }
+    // Blocks until every document write of every store has ended (tests).
+    static void waitForSaves();
     // True while the project's folder is being moved (until moveEnded).
     bool isMoving(const QUuid &project) const { return m_moves.contains(project); }
 
@@ -132,17 +158,34 @@ signals:
     void selectionChanged();
     void busyMessageChanged();
     void saved(const QUuid &project);
+    void saveFailed(const QUuid &project, const QString &reason);
     void moveEnded(const QUuid &project);
+    void loaded();
 
 private:
+    struct LoadState;
+    struct WriteState;
     // What waits for a project's folder move to end.
     struct MoveState {
         bool writeWaiting = false;
         QList<std::function<void()>> afterMove;
     };
 
-    void load();
+    void startLoading(Loading loading);
+    // Lists the reads that have ended, in scan order; true once all have.
+    bool integrateReady(bool wait);
+    void integrate(qsizetype index);
+    void insertLoaded(Project project, qint64 slot, bool fromBackup, const ProjectFolders::FileStamp &stamp);
+    void finishLoading();
+    void tellUnreadable();
     void writeNow(const QUuid &project);
+    void setKnownGood(const QUuid &project, const ProjectFolders::FileStamp &stamp);
+    void written(const QUuid &project, const QString &name, const QString &error);
+    void reportFailure(const QUuid &project, const QString &name, const QString &reason);
+    void onQuit();
+    bool isUntouchable(const QString &folder) const;
+    // Completes once no write of the project is queued or running.
+    QCoro::Task<void> writesSettled(QUuid project);
     void saveLocations();
     int indexOf(const QUuid &project) const;
     void touch(const QUuid &project); // sets `modified` and writes at once
@@ -165,9 +208,17 @@ private:
     QHash<QUuid, QString> m_locations;
     QList<OfflineProject> m_offline;
     std::optional<QString> m_busyMessage;
-    // "project.json" stamps known to decode: rotation into the backup
-    // needs no second read when the file is still the one we wrote.
-    QHash<QUuid, ProjectFolders::FileStamp> m_knownGood;
+    // Shared with the writes under way on the save thread.
+    std::shared_ptr<WriteState> m_writes;
+    QSet<QUuid> m_unsaved; // last write failed: written again at quit
+    bool m_quitting = false;
+    ToastCenter *m_toasts = nullptr;
+    std::unique_ptr<LoadState> m_loading; // null once the scan has ended
+    QHash<QUuid, qint64> m_loadSlot;      // scan order of listed projects
+    QStringList m_unreadable;
+    bool m_unreadableTold = false;
+    bool m_selectionTouched = false;
+    QList<std::function<void()>> m_whenLoaded;
     QHash<QUuid, MoveState> m_moves;
     QSet<QUuid> m_movingMedia;
     bool m_copyMoves = false;

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "model/FileManager.h"
 #include "base/L.h"
+#include "model/SaveQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
         saveLocations();
     m_projects.removeIf([&project](const Project &p) { return p.id == project; });
     dropPendingSave(project);
-    m_knownGood.remove(project);
+    setKnownGood(project, {});
     emit projectsChanged();
     if (m_selectedProject == project) {
         setSelectedProjectID(m_projects.isEmpty() ? std::nullopt
@@ -103,6 +104,10 @@ QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
     // the project owns is deleted, and the folder only when that empties it.
     if (m_jobs)
         co_await m_jobs->waitUntilIdle(project);
+    QPointer<ProjectStore> alive(this);
+    co_await writesSettled(project); // no write may recreate what goes now
+    if (!alive || isUntouchable(folder))
+        co_return;
     ProjectFolders::deleteOwned(folder, owned);
 }
 
@@ -111,6 +116,7 @@ bool ProjectStore::openProjectFolder(const QString &folder)
     // Changes still waiting for their coalesced write are written first, so
     // that the copy read below includes them when it is the same folder.
     flushAll();
+    SaveQueue::shared().waitIdle();
     ProjectFolders::ReadResult read = ProjectFolders::read(folder);
     if (!read.project)
         return false;
@@ -128,10 +134,7 @@ bool ProjectStore::openProjectFolder(const QString &folder)
     m_offline.removeIf([&id](const OfflineProject &o) { return o.id == id; });
     m_projects.removeIf([&id](const Project &p) { return p.id == id; });
     dropPendingSave(id);
-    if (read.fromBackup)
-        m_knownGood.remove(id);
-    else
-        m_knownGood.insert(id, read.current);
+    setKnownGood(id, read.fromBackup ? ProjectFolders::FileStamp{} : read.current);
     m_projects.prepend(std::move(*read.project));
     emit projectsChanged();
     setSelectedProjectID(id);

@@ -72,6 +72,9 @@ QCoro::Task<void> ProjectStore::moveProject(QUuid project, QString parent)
         co_await m_jobs->waitUntilIdle(project);
     if (!self)
         co_return;
+    co_await writesSettled(project); // the folder moves once its last write is in
+    if (!self)
+        co_return;
 
     // Built outside the co_await expression: g++ 12 mishandles temporaries there.
     QFuture<ProjectFolders::MoveResult> moving = startProjectMove(source, parent, before.name, m_copyMoves);

@@ -79,10 +79,10 @@ bool ProcessingJob::qcEnabled() const
     return (m_options.settings ? *m_options.settings : Settings::shared()).qcEnabled();
 }
 
-void ProcessingJob::write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change)
+void ProcessingJob::write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change, bool coalesced)
 {
     if (m_store.media(job.project, job.media))
-        m_store.mutateMedia(job.project, job.media, false, change);
+        m_store.mutateMedia(job.project, job.media, coalesced, change);
 }
 
 void ProcessingJob::setStage(const Pipeline::Job &job, MediaStatus status, bool clearError)
@@ -103,7 +103,10 @@ std::function<void(double)> ProcessingJob::progressWriter(const Pipeline::Job &j
         if (!self || self->m_pipeline.isCancelled(job))
             return;
         const double clamped = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
-        self->write(job, [clamped](MediaItem &m) { m.progress = clamped; });
+        // Shown from memory at once; saved coalesced, since a large
+        // project's document costs far more to write than a tick is worth.
+        // The next change of status is saved at once and carries it.
+        self->write(job, [clamped](MediaItem &m) { m.progress = clamped; }, true);
     };
 }
 

@@ -79,7 +79,7 @@ private:
 
     bool qcEnabled() const;
     // Changes the item when it still exists, saved at once.
-    void write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change);
+    void write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change, bool coalesced = false);
     void setStage(const Pipeline::Job &job, MediaStatus status, bool clearError);
     std::function<void(double)> progressWriter(const Pipeline::Job &job);
 

@@ -104,9 +104,15 @@ QList<Region> parseVAD(const QString &text, double duration, double pad, double 
         const double e = numbers.last() / 100;
         if (!(s < e))
             continue;
-        const double start = std::max(s - pad, 0.0);
-        const double end = duration > 0 ? std::min(e + pad, duration) : e + pad;
-        found.append({start, end});
+        double start = std::max(s - pad, 0.0);
+        double end = e + pad;
+        if (duration > 0) {
+            // Both ends: a line beyond the end must not give end < start.
+            start = std::min(start, duration);
+            end = std::min(end, duration);
+        }
+        if (start < end)
+            found.append({start, end});
     }
     if (sawSegmentLine)
         *sawSegmentLine = sawLine;
@@ -217,14 +223,13 @@ bool hasCountLine(const QString &text)
     return count.match(text).hasMatch();
 }
 
-} // namespace
-
-double wavLevelDB(const QString &path)
+// The same chunk walk as the WAV reader, without holding the samples: leaves
+// the file at the start of the "data" chunk and answers the bytes it holds
+// within the file, or -1 without one.
+qint64 seekData(QFile &file)
 {
-    // The same chunk walk as the WAV reader, without holding the samples.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 45)
-        return -120;
+    if (file.size() < 45)
+        return -1;
     const qint64 size = file.size();
     qint64 offset = 12;
     while (size - offset >= 8 && file.seek(offset)) {
@@ -232,16 +237,36 @@ double wavLevelDB(const QString &path)
         if (header.size() != 8)
             break;
         const qint64 chunkSize = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("data")) {
-            double sumSquares = 0;
-            qint64 count = 0;
-            accumulate(file, std::min(chunkSize, size - offset - 8), sumSquares, count);
-            const double rms = count > 0 ? std::sqrt(sumSquares / double(count)) : 0;
-            return rms > 0 ? 20 * std::log10(rms / 32768) : -120;
-        }
+        if (header.startsWith("data"))
+            return std::min(chunkSize, size - offset - 8);
         offset += 8 + chunkSize + (chunkSize & 1);
     }
-    return -120;
+    return -1;
+}
+
+} // namespace
+
+double wavLevelDB(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -120;
+    const qint64 bytes = seekData(file);
+    if (bytes < 0)
+        return -120;
+    double sumSquares = 0;
+    qint64 count = 0;
+    accumulate(file, bytes, sumSquares, count);
+    const double rms = count > 0 ? std::sqrt(sumSquares / double(count)) : 0;
+    return rms > 0 ? 20 * std::log10(rms / 32768) : -120;
+}
+
+double wavSeconds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return double(std::max<qint64>(seekData(file), 0) / 2) / QualityControl::kSampleRate;
 }
 
 QStringList detectorArguments(const QString &wavPath, const QString &modelPath)
@@ -258,7 +283,11 @@ QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double
 {
     const QString text = QString::fromUtf8(output.out) + u'\n' + output.err;
     bool sawSegmentLine = false;
-    QList<QualityControl::Region> regions = QualityControl::parseVAD(text, duration, 0, 0.8, &sawSegmentLine);
+    // The working WAV's own length bounds the regions: a probe that
+    // under-reports the duration must not cut speech off.
+    const double length = wavSeconds(wavPath);
+    QList<QualityControl::Region> regions =
+        QualityControl::parseVAD(text, length > 0 ? length : duration, 0, 0.8, &sawSegmentLine);
     // "Detected 0 speech segments" is an answer: no speech.
     if (sawSegmentLine || hasCountLine(text))
         return regions;

@@ -43,8 +43,11 @@ inline constexpr double kSilenceDB = -55.0;
 // The RMS level of a 16-bit WAV's "data" chunk in dBFS, read in blocks;
 // -120 for a file without samples or unreadable.
 double wavLevelDB(const QString &path);
+// The length of a 16 kHz mono 16-bit WAV's samples in seconds; 0 without any.
+double wavSeconds(const QString &path);
 
-// The speech regions from the detector's output for the WAV at `wavPath`.
+// The speech regions from the detector's output for the WAV at `wavPath`,
+// within the WAV's own length (`duration` only when the WAV has none).
 // An output with neither a count line ("Detected N speech segments") nor a
 // segment line is "no speech" only when the WAV is
 // silent; otherwise the detector's output was not understood, and this throws

@@ -34,6 +34,9 @@ QString fixed(const char *format, double value)
 // which can crash after offscreen printing.
 [[noreturn]] void finish(const QString &line, int status)
 {
+    // What the run changed is on disk before the process ends.
+    ProjectStore::shared().flushAll();
+    ProjectStore::waitForSaves();
     print(line);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -63,6 +63,7 @@ void navigate(const QString &screen)
     if (editor.hasPendingRebuild())
         editor.flushPendingRebuild();
     ProjectStore::shared().flushAll();
+    ProjectStore::waitForSaves();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(0);

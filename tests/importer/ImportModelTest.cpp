@@ -36,6 +36,8 @@ TEST_F(ImportModelTest, DefaultRateAndStartTimecodeByKindOfFile)
          QStringLiteral("00:00:00:00"), false},
         {"broadcast wave of one hour", probeResult(bwf, 3600.0), ntscDF, QStringLiteral("01:00:00;00"), true},
         {"mp3", probeResult(audioInfo()), ntscDF, QStringLiteral("00:00:00;00"), false},
+        {"a rate of 0 fps keeps the default", probeResult(videoInfo({0, 1, false})), ntscDF,
+         QStringLiteral("00:00:00;00"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

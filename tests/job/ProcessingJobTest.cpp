@@ -306,3 +306,28 @@ TEST_F(ProcessingJobTest, InstalledJobUsesTheDevelopmentModelWhenNoneIsInstalled
     const QUuid id = processed(1);
     EXPECT_EQ(item(id).whisperModel, std::optional<QString>("ggml-tiny.bin"));
 }
+
+// Progress is shown from memory at every tick but written coalesced: in a
+// large project each write costs far more than a tick is worth. A change of
+// status is written at once.
+TEST_F(ProcessingJobTest, ProgressTicksAreShownAtOnceAndWrittenCoalesced)
+{
+    int ticks = 0, statusChanges = 0, writes = 0;
+    std::optional<MediaStatus> last;
+    QObject::connect(store.get(), &ProjectStore::mediaChanged, store.get(), [&](const QUuid &p, const QUuid &m) {
+        const auto item = store->media(p, m);
+        if (!item)
+            return;
+        if (last == item->status)
+            ++ticks;
+        else
+            ++statusChanges;
+        last = item->status;
+    });
+    QObject::connect(store.get(), &ProjectStore::saved, store.get(), [&] { ++writes; });
+    processed();
+    ProjectStore::waitForSaves();
+    QTest::qWait(600); // a coalesced write still due comes now
+    EXPECT_GT(ticks, 2);
+    EXPECT_LE(writes, statusChanges + 2) << ticks << " ticks, " << statusChanges << " status changes";
+}

@@ -343,7 +343,9 @@ TEST(JsonTextForms, Dates)
     for (const char *bad : {"2025-03-14T09:26:53", "2025-03-14T09:26:53z", "2025-03-14t09:26:53Z",
                             "2025-02-30T00:00:00Z", "2025-03-14T24:00:00Z", "2025-03-14T09:60:00Z",
                             "2025-03-14T09:26:53.000Z", "+025-03-14T09:26:53Z", "2025-03-14T09:26:53+24:00",
-                            "0000-01-01T00:00:00Z", ""})
+                            "0000-01-01T00:00:00Z", "",
+                            // In range as written, outside it once taken to UTC.
+                            "0001-01-01T00:00:00+00:01", "9999-12-31T23:59:59-00:01"})
         EXPECT_FALSE(parseDate(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(JsonSupport::dateText(QDateTime(QDate(2025, 3, 14), QTime(10, 26, 53, 999), QTimeZone(3600))),
               QStringLiteral("2025-03-14T09:26:53Z"));

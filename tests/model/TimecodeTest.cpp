@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"12345/1000", FrameRate{12345, 1000, false}},
                       ParseCase{"30000/1001/2", std::nullopt},
                       ParseCase{"0/0", std::nullopt},
+                      // Below 0.005 fps the rate rounds to nothing: no rate at all.
+                      ParseCase{"1/231", std::nullopt},
+                      ParseCase{"1/199", FrameRate{1, 199, false}},
                       ParseCase{"-25/1", std::nullopt},
                       ParseCase{"25/ 1", std::nullopt},
                       ParseCase{"25", std::nullopt},

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         VADCase{"SortedAndOverlapsMerged", "start = 500, end = 600\nstart = 100, end = 550\n", 60, 0,
                 {{1.0, 6.0}}},
         VADCase{"ClampedToTheDuration", "start = 900, end = 1050\n", 10, 0, {{9.0, 10.0}}},
+        VADCase{"BeyondTheDurationIsDropped", "start = 7000, end = 8000\nstart = 100, end = 200\n", 60, 0,
+                {{1.0, 2.0}}},
         VADCase{"NoDurationNoClamp", "start = 900, end = 1050\n", 0, 0, {{9.0, 10.5}}},
         VADCase{"PaddedStartNeverBelowZero", "start = 10, end = 200\n", 10, 0.25, {{0.0, 2.25}}},
         VADCase{"CarriageReturnsAndBlankLines", "\r\n\nstart = 100, end = 200\r\n\n", 60, 0, {{1.0, 2.0}}},
@@ -229,6 +231,15 @@ TEST_F(DetectorOutput, SegmentsOnStandardErrorAreRead)
     const QString loud = wavOfLevel("loud.wav", 3000);
     const ToolOutput output{"\xff\xfe garbage\n", QStringLiteral("Speech segment 0: start = 10, end = 90\n")};
     EXPECT_EQ(SpeechDetection::regionsFromOutput(output, 1, loud), (QList<Region>{{0.1, 0.9}}));
+}
+
+TEST_F(DetectorOutput, SpeechPastAnUnderReportedDurationIsKept)
+{
+    // The probe said 0.5 s; the working WAV holds 1 s of samples.
+    const QString loud = wavOfLevel("loud.wav", 3000);
+    EXPECT_DOUBLE_EQ(SpeechDetection::wavSeconds(loud), 1.0);
+    const ToolOutput output{"start = 60, end = 90\nstart = 95, end = 400\n", {}};
+    EXPECT_EQ(SpeechDetection::regionsFromOutput(output, 0.5, loud), (QList<Region>{{0.6, 1.0}}));
 }
 
 } // namespace

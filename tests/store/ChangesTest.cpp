@@ -26,15 +26,18 @@ TEST_F(ChangesTest, MutateMediaChangesTheItemTouchesTheProjectAndSaves)
     // An unknown item: nothing changes but the project is touched and saved.
     const QDateTime old = nowSeconds().addSecs(-3600);
     store->mutateMedia(p.id, item.id, false, [&old](MediaItem &m) { m.added = old; });
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     bool ran = false;
     store->mutateMedia(p.id, QUuid::createUuid(), false, [&ran](MediaItem &) { ran = true; });
     EXPECT_FALSE(ran);
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
 
     // An unknown project: nothing at all.
     store->mutateMedia(QUuid::createUuid(), item.id, false, [&ran](MediaItem &) { ran = true; });
     EXPECT_FALSE(ran);
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
 }
 
@@ -68,8 +71,10 @@ TEST_F(ChangesTest, CloseWritesPendingSavesAndClearsTheSelection)
     store->setSelectedMediaID(QUuid::createUuid());
     store->renameProject(p.id, QStringLiteral("avant"));
     store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {});
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     store->closeProject();
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
     EXPECT_FALSE(store->selectedProjectID());
     EXPECT_FALSE(store->selectedMediaID());
@@ -117,6 +122,7 @@ TEST_F(DeleteTest, FilesStayUntilTheCancelledJobHasStopped)
     jobs.holdIdle = true;
     auto task = store->deleteProject(p.id);
     EXPECT_FALSE(store->project(p.id));
+    settleSaves();
     EXPECT_TRUE(QFileInfo::exists(standardFolder(p.id)));
     jobs.release();
     finish(std::move(task));
@@ -270,8 +276,10 @@ TEST_F(MediaTest, MoveCarriesTheRecordAndItsFolder)
     EXPECT_TRUE(store->project(from.id)->media.isEmpty());
 
     // Into the project it is in: nothing.
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     finish(store->moveMedia(bare.id, to.id, to.id));
+    settleSaves();
     EXPECT_EQ(saved.count(), 0);
 }
 

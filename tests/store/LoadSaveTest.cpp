@@ -147,13 +147,17 @@ TEST_F(SaveTest, CoalescedThenImmediateSaveWritesOnce)
 {
     auto store = makeStore();
     const Project p = store->createProject(QStringLiteral("P"));
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     store->mutateMedia(p.id, QUuid::createUuid(), true, [](MediaItem &) {});
     store->mutateMedia(p.id, QUuid::createUuid(), true, [](MediaItem &) {});
+    settleSaves();
     EXPECT_EQ(saved.count(), 0);
     store->renameProject(p.id, QStringLiteral("Q"));
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
     QTest::qWait(600);
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
 }
 
@@ -162,14 +166,17 @@ TEST_F(SaveTest, CoalescedWritesComeOnceAfterTheQuietTime)
     auto store = makeStore();
     const Project p = store->createProject(QStringLiteral("P"));
     const Project other = store->createProject(QStringLiteral("O"));
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     for (int i = 0; i < 3; ++i)
         store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {});
     store->renameProject(other.id, QStringLiteral("O2")); // another project is not delayed
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
     ASSERT_TRUE(waitFor([&] { return saved.count() == 2; }));
     EXPECT_EQ(saved.at(1).at(0).value<QUuid>(), p.id);
     QTest::qWait(500);
+    settleSaves();
     EXPECT_EQ(saved.count(), 2);
 }
 
@@ -177,14 +184,18 @@ TEST_F(SaveTest, FlushAllWritesPendingSavesOnce)
 {
     auto store = makeStore();
     const Project p = store->createProject(QStringLiteral("P"));
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     store->flushAll();
+    settleSaves();
     EXPECT_EQ(saved.count(), 0);
     store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {});
     store->flushAll();
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
     QTest::qWait(500);
     store->flushAll();
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
 }
 
@@ -195,9 +206,11 @@ TEST_F(SaveTest, CoalescedWriteAfterRemovalWritesNothing)
     store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {});
     finish(store->deleteProject(p.id));
     ASSERT_FALSE(QFileInfo::exists(standardFolder(p.id)));
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     QTest::qWait(600);
     store->flushAll();
+    settleSaves();
     EXPECT_EQ(saved.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(standardFolder(p.id)));
 }
@@ -207,9 +220,11 @@ TEST_F(SaveTest, PendingSavesAreWrittenWhenTheApplicationQuits)
     auto store = makeStore();
     const Project p = store->createProject(QStringLiteral("P"));
     store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {});
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     // As QuitSignals and a normal quit both end in aboutToQuit.
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    settleSaves();
     EXPECT_EQ(saved.count(), 1);
 }
 
@@ -217,6 +232,7 @@ TEST_F(SaveTest, LastSavedChangesOnlyWhenTheWriteSucceeded)
 {
     auto store = makeStore();
     const Project p = store->createProject(QStringLiteral("P"));
+    settleSaves();
     ASSERT_TRUE(store->lastSaved());
     const QDateTime before = *store->lastSaved();
     QTest::qWait(20);
@@ -224,9 +240,12 @@ TEST_F(SaveTest, LastSavedChangesOnlyWhenTheWriteSucceeded)
     const QString folder = standardFolder(p.id);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_TRUE(writeFile(folder, "in the way"));
+    settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
     store->renameProject(p.id, QStringLiteral("Q"));
+    settleSaves();
     EXPECT_EQ(saved.count(), 0);
+    settleSaves();
     EXPECT_EQ(store->lastSaved(), before);
 }
 

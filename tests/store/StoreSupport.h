@@ -62,14 +62,25 @@ signals:
     void idle();
 };
 
+// Lets the store's writes end and their outcome (saved, saveFailed,
+// lastSaved) reach the store.
+inline void settleSaves()
+{
+    ProjectStore::waitForSaves();
+    QCoreApplication::processEvents();
+}
+
+// Both see the files as the store's writes under way leave them.
 inline QByteArray readFile(const QString &path)
 {
+    ProjectStore::waitForSaves();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
+    ProjectStore::waitForSaves();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();

@@ -183,6 +183,7 @@ TEST_F(ProjectManagerTest, MoveIntoItsOwnFolderIsRefusedAndTheErrorStays)
     EXPECT_EQ(store->selectedProjectID(), p.id);
     ASSERT_TRUE(waitFor([&] { return !view->errorText().isEmpty(); }));
     EXPECT_EQ(view->errorText(), QStringLiteral("A project cannot be moved into its own folder."));
+    ProjectStore::waitForSaves(); // documents are written on the save thread
     EXPECT_TRUE(QFile::exists(QDir(store->projectFolder(p.id)).filePath(QStringLiteral("project.json"))));
 }
 

@@ -36,6 +36,7 @@
 #include "ui/windows/SecondaryWindows.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -118,13 +119,17 @@ void Application::prepareEnvironment(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+Q_LOGGING_CATEGORY(lcLaunch, "palomet.launch", QtWarningMsg)
+
 void Application::startUp()
 {
+    // First of all, so that a stop asked for during the launch is a clean quit.
+    QuitSignals::install();
+    qCInfo(lcLaunch, "stop handling installed");
     Theme::registerFonts();
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
     new QtTranslations(Settings::shared(), qApp); // Qt's own dialogs in the interface language
-    QuitSignals::install();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
@@ -155,11 +160,23 @@ void Application::startUp()
 
 bool Application::finishLaunching()
 {
-    if (SelfTest::runIfRequested() || ManualExport::runIfRequested())
-        return false;
+    if (isHeadless(QCoreApplication::arguments())) {
+        // The headless modes work on every project.
+        ProjectStore::shared().waitUntilLoaded();
+        if (SelfTest::runIfRequested() || ManualExport::runIfRequested())
+            return false;
+    }
+    // The window comes first; projects appear in it as they are read.
     WindowRegistry::shared().open(QStringLiteral("main"));
-    // The launch task: unfinished items are queued again, then automation.
-    QTimer::singleShot(0, qApp, [] { SnapshotAutomation::start(); });
+    QTimer::singleShot(0, qApp, [] { qCInfo(lcLaunch, "window shown"); });
+    // The launch task, once every project is known: unfinished items are
+    // queued again, then the automation follows its variables.
+    ProjectStore::shared().whenLoaded([] {
+        QTimer::singleShot(0, qApp, [] {
+            qCInfo(lcLaunch, "projects loaded");
+            SnapshotAutomation::start();
+        });
+    });
     return true;
 }
 
@@ -167,6 +184,7 @@ void Application::stop()
 {
     AppModel::shared().editor().flushPendingRebuild();
     ProjectStore::shared().flushAll();
+    ProjectStore::waitForSaves(); // the process ends only once they are written
 }
 
 int Application::run(int argc, char **argv)
