@@ -5,6 +5,8 @@
 
 #include "model/Records.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -99,6 +101,17 @@ inline int runBenchmarks(int &argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Text layout without a display, with the fonts already known, as in the
+// application long before a transcript is opened or exported.
+inline int runWithFonts(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QFontDatabase::families();
+    return runBenchmarks(argc, argv);
 }
 
 } // namespace BenchData

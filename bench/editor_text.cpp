@@ -102,10 +102,5 @@ BENCHMARK(BM_ReadBackAfterOneWordEdit)->Apply(BenchData::wordCounts)->UseManualT
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // The application has its fonts ready long before a transcript opens.
-    QFontDatabase::families();
-    return BenchData::runBenchmarks(argc, argv);
+    return BenchData::runWithFonts(argc, argv);
 }

@@ -91,9 +91,5 @@ BENCHMARK(BM_PdfHighlights)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QFontDatabase::families();
-    return BenchData::runBenchmarks(argc, argv);
+    return BenchData::runWithFonts(argc, argv);
 }
