@@ -133,6 +133,7 @@ TEST_F(EditorScreenTest, TopBarShowsTheFileAndLeadsToItsDialogs)
 TEST_F(EditorScreenTest, OfflineBadgeAndLastSaveFollowTheirState)
 {
     LanguageGuard english(QStringLiteral("en"));
+    ProjectStore::waitForSaves(); // the fixture's documents are on disk
     ProjectStore fresh(store->dataRoot(), *settings); // nothing written since it started
     EditorContext freshContext{fresh, *model, *editor, *sources, *settings, project, first};
     EditorScreen screen(0, freshContext);
