@@ -147,7 +147,8 @@ TEST_F(EditorScreenTest, OfflineBadgeAndLastSaveFollowTheirState)
     fresh.mutateMedia(project, first, false, [](MediaItem &m) { m.details = QStringLiteral("x"); });
     EXPECT_TRUE(waitFor([&] { return screen.offlineBadge()->isVisible(); }));
     EXPECT_EQ(screen.offlineBadge()->text(), QStringLiteral("Source offline — local proxy"));
-    EXPECT_TRUE(screen.savedLabel()->isVisible());
+    // Written on the save thread: the label follows once it is on disk.
+    EXPECT_TRUE(waitFor([&] { return screen.savedLabel()->isVisible(); }));
     EXPECT_TRUE(screen.savedText()->text().startsWith(QStringLiteral("Saved ")));
 }
 

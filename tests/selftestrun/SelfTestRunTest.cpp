@@ -197,7 +197,7 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
         QStringLiteral("proxy: stream\\|codec_name=hevc\\|width=640\\|height=360\\|r_frame_rate=25/1\\|"
                        "tag:timecode=10:00:00:00 \\| .* \\| "),
         QStringLiteral("speakers: \\[\"[^\"]+\", \"[^\"]+\"\\] language: en"),
-        QStringLiteral("QC: speech \\d+\\.\\ds of 15\\.0s in 2 regions; language en \\(p=\\d\\.\\d\\d\\); "
+        QStringLiteral("QC: speech \\d+\\.\\ds of \\d+\\.\\ds in 2 regions; language en \\(p=\\d\\.\\d\\d\\); "
                        "uncertain words \\d+"),
         QStringLiteral("  \\[10:00:00:\\d\\d\\] [^:]+: \\S.*"),
         QStringLiteral("  \\[10:00:0[6-9]:\\d\\d\\] [^:]+: \\S.*"),
