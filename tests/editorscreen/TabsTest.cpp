@@ -191,6 +191,9 @@ TEST_F(TabsTest, QualityNamesTheEngines)
     editor->open(project, first);
     QualityPanel panel(context());
     EXPECT_TRUE(texts(&panel).contains(*QualityPanel::enginesText(qc)));
+    panel.resize(380, 420);
+    panel.show();
+    EXPECT_TRUE(panel.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/quality-engines-en.png")));
 }
 
 // The panel's two forms: the report when applied, else the notice; the Next
