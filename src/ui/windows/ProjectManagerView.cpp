@@ -6,6 +6,7 @@
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/shell/TextLabel.h"
@@ -404,10 +405,9 @@ void ProjectManagerView::askDelete(const QUuid &project)
                              "définitivement. Les fichiers sources d'origine ne sont jamais touchés."),
               QStringLiteral("Transcripts, highlights, translations and proxies of this project will be permanently "
                              "removed. Original source files are never touched.")));
-    QPushButton *erase = box->addButton(L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")),
-                                        QMessageBox::DestructiveRole);
+    QPushButton *erase = Kit::addConfirmButtons(
+        box, L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")), QMessageBox::DestructiveRole);
     erase->setObjectName(QStringLiteral("delete"));
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     connect(erase, &QPushButton::clicked, this, [this, project] {
         if (m_store.selectedProjectID() == project)
             m_model.editor().close();
