@@ -9,6 +9,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
+#include "ui/shell/RenamePrompt.h"
 #include "ui/shell/TextLabel.h"
 #include "ui/windows/ByteText.h"
 
@@ -20,7 +21,6 @@
 #include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -373,16 +373,12 @@ void ProjectManagerView::askRename(const QUuid &project)
     const std::optional<Project> p = m_store.project(project);
     if (!p)
         return;
-    auto *input = new QInputDialog(this);
+    auto *input = new RenamePrompt(p->name, this);
     input->setObjectName(QStringLiteral("renameProject"));
     input->setAttribute(Qt::WA_DeleteOnClose);
-    input->setWindowTitle(L::tr(QStringLiteral("Renommer le projet"), QStringLiteral("Rename project")));
-    input->setLabelText(L::tr(QStringLiteral("Renommer le projet"), QStringLiteral("Rename project")));
-    input->setTextValue(p->name);
-    input->setOkButtonText(L::tr(QStringLiteral("Renommer"), QStringLiteral("Rename")));
-    input->setCancelButtonText(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
-    connect(input, &QInputDialog::textValueSelected, this, [this, project](const QString &name) {
+    connect(input, &QDialog::accepted, this, [this, project, input] {
         // Exactly as typed (a name of spaces too); an empty field renames nothing.
+        const QString name = input->text();
         if (!name.isEmpty())
             m_store.renameProject(project, name);
     });
