@@ -1,12 +1,12 @@
 #include "WindowsFixture.h"
 
+#include "ui/shell/RenamePrompt.h"
 #include "ui/windows/ByteText.h"
 #include "ui/windows/ProjectManagerView.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPromise>
 
@@ -75,9 +75,9 @@ struct ProjectManagerTest : WindowsFixture {
     void rename(const QUuid &project, const QString &text)
     {
         view->action(project, QStringLiteral("rename"))->trigger();
-        auto *input = dialog<QInputDialog>(*view, QStringLiteral("renameProject"));
+        auto *input = dialog<RenamePrompt>(*view, QStringLiteral("renameProject"));
         ASSERT_NE(input, nullptr);
-        input->setTextValue(text);
+        input->field()->setText(text);
         input->accept();
     }
 };

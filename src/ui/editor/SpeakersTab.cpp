@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
+#include "ui/kit/Kit.h"
 #include "ui/shell/TextLabel.h"
 
 #include <QCheckBox>
@@ -107,9 +108,7 @@ SpeakersTab::SpeakersTab(const EditorContext &context, QWidget *parent) : QWidge
     const auto checkbox = [this, settings, column](const QString &text, const QString &key, bool fallback) {
         auto *box = new QCheckBox(text, this);
         box->setFont(Font::lato(12));
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::WindowText, Theme::text2());
-        box->setPalette(palette);
+        Kit::setTextColor(box, Theme::text2());
         box->setChecked(settings->boolean(key, fallback));
         // Written at each click; read again at each refresh (the settings window sets them too).
         connect(box, &QCheckBox::clicked, this, [settings, key](bool on) { settings->setValue(key, on); });

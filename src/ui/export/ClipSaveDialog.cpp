@@ -42,9 +42,7 @@ ClipSaveDialog::ClipSaveDialog(QWidget *parent, const QString &proposedName, boo
     QFont small = m_note->font();
     small.setPixelSize(11);
     m_note->setFont(small);
-    QPalette palette = m_note->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    m_note->setPalette(palette);
+    Kit::setTextColor(m_note, m_note->palette().color(QPalette::PlaceholderText));
     column->addWidget(m_note);
     // A wrapped label gets no height of its own in the dialog's grid.
     stack->setMinimumHeight(stack->sizeHint().height());

@@ -82,9 +82,7 @@ ExportDialog::ExportDialog(bool wholeProject, ProjectStore &store, EditorControl
 
     QLabel *title = Kit::plainLabel(windowTitle(), this);
     title->setFont(Font::lato(22, QFont::Bold));
-    QPalette tp = title->palette();
-    tp.setColor(QPalette::WindowText, Theme::text());
-    title->setPalette(tp);
+    Kit::setTextColor(title, Theme::text());
     column->addWidget(title);
 
     QVBoxLayout *contentColumn = fieldColumn(column);

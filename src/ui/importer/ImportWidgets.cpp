@@ -21,9 +21,7 @@
 
 void setLabelColor(QLabel *label, const ThemeColor &color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color());
-    label->setPalette(p);
+    Kit::setTextColor(label, color());
 }
 
 QLabel *themedLabel(const QString &text, qreal size, const ThemeColor &color, QWidget *parent, QFont::Weight weight)

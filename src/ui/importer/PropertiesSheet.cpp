@@ -185,9 +185,8 @@ void PropertiesSheet::ask(const QString &title, const QString &text, const QStri
     QMessageBox *box = Kit::questionBox(this, title, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    QPushButton *go = box->addButton(confirm, role);
+    QPushButton *go = Kit::addConfirmButtons(box, confirm, role);
     go->setObjectName(QStringLiteral("confirm"));
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     box->setDefaultButton(go);
     connect(go, &QPushButton::clicked, this, action);
     m_alert = box;

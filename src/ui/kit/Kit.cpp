@@ -1,10 +1,13 @@
 #include "ui/kit/Kit.h"
 
+#include "base/L.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cmath>
@@ -71,6 +74,13 @@ void Kit::fillBackground(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+void Kit::setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
 QMessageBox *Kit::questionBox(QWidget *parent, const QString &question, const QString &message)
 {
     auto *box = new QMessageBox(parent);
@@ -85,4 +95,11 @@ QMessageBox *Kit::questionBox(QWidget *parent, const QString &question, const QS
         label->setFont(bold);
     }
     return box;
+}
+
+QPushButton *Kit::addConfirmButtons(QMessageBox *box, const QString &confirm, QMessageBox::ButtonRole role)
+{
+    QPushButton *button = box->addButton(confirm, role);
+    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    return button;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QMessageBox>
 #include <QPointF>
 #include <QString>
 
 class QFont;
 class QLabel;
-class QMessageBox;
+class QPushButton;
 class QWidget;
 
 // Small helpers shared by the kit and the screens.
@@ -26,11 +27,13 @@ int textWidth(const QFont &font, const QString &text);
 // The text, shortened with an ellipsis only when it does not fit in width.
 QString elide(const QFont &font, const QString &text, int width);
 
-// A soft shadow under the widget, drawn outside its rectangle. radius is the
-// design's shadow radius; Qt's blur radius is about twice that.
 // Paints the widget's whole background in one colour.
 void fillBackground(QWidget *widget, const QColor &color);
+// Colours the widget's text (its WindowText role).
+void setTextColor(QWidget *widget, const QColor &color);
 
+// A soft shadow under the widget, drawn outside its rectangle. radius is the
+// design's shadow radius; Qt's blur radius is about twice that.
 void setShadow(QWidget *widget, const QColor &color, qreal radius, QPointF offset);
 void clearShadow(QWidget *widget);
 
@@ -38,5 +41,7 @@ void clearShadow(QWidget *widget);
 // managers cut or hide titles) and the message below; buttons are added by
 // the caller.
 QMessageBox *questionBox(QWidget *parent, const QString &question, const QString &message);
+// Adds the confirming button, in that role, then Cancel; returns the first.
+QPushButton *addConfirmButtons(QMessageBox *box, const QString &confirm, QMessageBox::ButtonRole role);
 
 } // namespace Kit

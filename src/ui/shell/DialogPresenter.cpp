@@ -154,8 +154,7 @@ void DialogPresenter::presentAlert(QPointer<QDialog> &slot, const QString &quest
                                    std::function<void()> dismiss)
 {
     QMessageBox *box = Kit::questionBox(m_window, question, message);
-    QPushButton *confirmButton = box->addButton(confirmText, QMessageBox::DestructiveRole);
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton *confirmButton = Kit::addConfirmButtons(box, confirmText, QMessageBox::DestructiveRole);
     box->setDefaultButton(confirmButton);
     // Decided at the alert's end, not on the button's click: by then the
     // closing has run, and the request must still be there to act on.

@@ -5,6 +5,7 @@
 #include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
 #include "ui/kit/Badge.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
@@ -143,9 +144,7 @@ QWidget *ModelRow::controls(State state, bool inUse, bool shippedCopy)
         m_percent = new QLabel;
         m_percent->setTextFormat(Qt::PlainText);
         m_percent->setFont(Font::mono(11, QFont::Medium));
-        QPalette pal = m_percent->palette();
-        pal.setColor(QPalette::WindowText, Theme::text2());
-        m_percent->setPalette(pal);
+        Kit::setTextColor(m_percent, Theme::text2());
         m_percent->setFixedWidth(40);
         h->addWidget(m_percent);
         add(named(new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel"))),
@@ -342,10 +341,9 @@ void ModelsPane::uninstall(const WhisperModelInfo &model)
     box->setObjectName(QStringLiteral("confirmUninstall"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *remove = box->addButton(L::tr(QStringLiteral("Désinstaller"), QStringLiteral("Uninstall")),
-                                         QMessageBox::DestructiveRole);
+    QPushButton *remove = Kit::addConfirmButtons(
+        box, L::tr(QStringLiteral("Désinstaller"), QStringLiteral("Uninstall")), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("uninstall"));
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPointer<ModelsPane> self(this);
     connect(remove, &QPushButton::clicked, this, [self, model] {
         if (self)

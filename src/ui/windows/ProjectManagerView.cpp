@@ -6,8 +6,10 @@
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
+#include "ui/shell/RenamePrompt.h"
 #include "ui/shell/TextLabel.h"
 #include "ui/windows/ByteText.h"
 
@@ -19,7 +21,6 @@
 #include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -372,16 +373,12 @@ void ProjectManagerView::askRename(const QUuid &project)
     const std::optional<Project> p = m_store.project(project);
     if (!p)
         return;
-    auto *input = new QInputDialog(this);
+    auto *input = new RenamePrompt(p->name, this);
     input->setObjectName(QStringLiteral("renameProject"));
     input->setAttribute(Qt::WA_DeleteOnClose);
-    input->setWindowTitle(L::tr(QStringLiteral("Renommer le projet"), QStringLiteral("Rename project")));
-    input->setLabelText(L::tr(QStringLiteral("Renommer le projet"), QStringLiteral("Rename project")));
-    input->setTextValue(p->name);
-    input->setOkButtonText(L::tr(QStringLiteral("Renommer"), QStringLiteral("Rename")));
-    input->setCancelButtonText(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
-    connect(input, &QInputDialog::textValueSelected, this, [this, project](const QString &name) {
+    connect(input, &QDialog::accepted, this, [this, project, input] {
         // Exactly as typed (a name of spaces too); an empty field renames nothing.
+        const QString name = input->text();
         if (!name.isEmpty())
             m_store.renameProject(project, name);
     });
@@ -404,10 +401,9 @@ void ProjectManagerView::askDelete(const QUuid &project)
                              "définitivement. Les fichiers sources d'origine ne sont jamais touchés."),
               QStringLiteral("Transcripts, highlights, translations and proxies of this project will be permanently "
                              "removed. Original source files are never touched.")));
-    QPushButton *erase = box->addButton(L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")),
-                                        QMessageBox::DestructiveRole);
+    QPushButton *erase = Kit::addConfirmButtons(
+        box, L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")), QMessageBox::DestructiveRole);
     erase->setObjectName(QStringLiteral("delete"));
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     connect(erase, &QPushButton::clicked, this, [this, project] {
         if (m_store.selectedProjectID() == project)
             m_model.editor().close();
