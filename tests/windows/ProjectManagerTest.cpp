@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPromise>
 
 namespace {
@@ -77,8 +78,14 @@ struct ProjectManagerTest : WindowsFixture {
         view->action(project, QStringLiteral("rename"))->trigger();
         auto *input = dialog<RenamePrompt>(*view, QStringLiteral("renameProject"));
         ASSERT_NE(input, nullptr);
-        input->field()->setText(text);
-        input->accept();
+        input->field()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(input->field(), Qt::Key_Delete);
+        else
+            QTest::keyClicks(input->field(), text);
+        if (!QFile::exists(QStringLiteral(PALOMET_BINARY_DIR "/windows/projects-rename.png")))
+            input->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/windows/projects-rename.png"));
+        click(input->renameButton());
     }
 };
 
