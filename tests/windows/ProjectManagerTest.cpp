@@ -77,8 +77,14 @@ struct ProjectManagerTest : WindowsFixture {
         view->action(project, QStringLiteral("rename"))->trigger();
         auto *input = dialog<QInputDialog>(*view, QStringLiteral("renameProject"));
         ASSERT_NE(input, nullptr);
-        input->setTextValue(text);
-        input->accept();
+        // Typed over the current name and confirmed with Return, as a user does.
+        auto *field = input->findChild<QLineEdit *>();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
     }
 };
 
