@@ -45,7 +45,7 @@ TEST(EditorRoundTrip, ACorrectionTypedInEditModeSurvivesARestart)
         ASSERT_TRUE(screen);
         EXPECT_EQ(model.editor().mediaID(), media);
 
-        screen->editButton()->click();
+        QTest::mouseClick(screen->editButton(), Qt::LeftButton);
         TranscriptTextView *text = screen->textView();
         QTextCursor cursor = text->textCursor();
         cursor.setPosition(7); // after "Bonjour"

@@ -5,6 +5,7 @@
 #include "ScreensFixture.h"
 
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -89,7 +90,8 @@ TEST_F(ProcessingScreenTest, FailureShowsTheErrorAndTryAgainQueuesAFullJob)
     for (QLabel *label : s->findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 
-    s->retryButton()->click();
+    s->show();
+    QTest::mouseClick(s->retryButton(), Qt::LeftButton);
     const MediaItem m = *store->media(p.id, item);
     EXPECT_EQ(m.status, MediaStatus::Queued);
     EXPECT_FALSE(m.errorMessage);
@@ -104,7 +106,8 @@ TEST_F(ProcessingScreenTest, FailureShowsTheErrorAndTryAgainQueuesAFullJob)
 TEST_F(ProcessingScreenTest, BackReturnsToTheProject)
 {
     const auto s = screen();
-    s->backButton()->click();
+    s->show();
+    QTest::mouseClick(s->backButton(), Qt::LeftButton);
     EXPECT_EQ(store->selectedProjectID(), p.id);
     EXPECT_FALSE(store->selectedMediaID());
 }

@@ -48,7 +48,8 @@ TEST_F(ProjectScreenTest, ExportWaitsForATranscript)
         m.transcript = transcript();
     });
     EXPECT_TRUE(s->exportButton()->isEnabled());
-    s->exportButton()->click();
+    s->show();
+    QTest::mouseClick(s->exportButton(), Qt::LeftButton);
     EXPECT_TRUE(model->showExport());
     EXPECT_TRUE(model->exportWholeProject());
 }
@@ -231,7 +232,7 @@ TEST_F(ProjectScreenTest, RowClickOpensAndPropertiesButtonAsks)
     s->show();
     QApplication::processEvents();
     ProjectMediaRow *row = s->rows()[0];
-    row->propertiesButton()->click();
+    QTest::mouseClick(row->propertiesButton(), Qt::LeftButton);
     EXPECT_EQ(model->editMedia(), (MediaRef{p.id, p.media[0].id}));
     EXPECT_FALSE(store->selectedMediaID());
     QTest::mouseClick(row->rowButton(), Qt::LeftButton, {}, QPoint(40, row->height() / 2));

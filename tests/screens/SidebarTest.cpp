@@ -260,18 +260,20 @@ TEST_F(SidebarTest, NoJobLineWhenItsItemIsGone)
 TEST_F(SidebarTest, SettingsButtonOpensPreferences)
 {
     Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
+    sidebar.show();
     EXPECT_EQ(windows->window(QStringLiteral("prefs")), nullptr);
-    sidebar.settingsButton()->click();
+    QTest::mouseClick(sidebar.settingsButton(), Qt::LeftButton);
     EXPECT_NE(windows->window(QStringLiteral("prefs")), nullptr);
 }
 
 TEST_F(SidebarTest, ActionButtonsRaiseTheirRequests)
 {
     Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
-    sidebar.newProjectButton()->click();
+    sidebar.show();
+    QTest::mouseClick(sidebar.newProjectButton(), Qt::LeftButton);
     EXPECT_TRUE(model->showNewProject());
     model->setShowNewProject(false);
-    sidebar.importButton()->click(); // no project selected: a project first
+    QTest::mouseClick(sidebar.importButton(), Qt::LeftButton); // no project selected: a project first
     EXPECT_TRUE(model->showNewProject());
     EXPECT_TRUE(model->pendingImportPanel());
 }

@@ -19,7 +19,8 @@ TEST_F(ScreensFixture, WelcomeWithoutProjects)
     WelcomeScreen screen(*store, *model);
     EXPECT_TRUE(screen.isNoRecentLineShown());
     EXPECT_TRUE(screen.recentRows().isEmpty());
-    screen.importButton()->click(); // a project is asked for first
+    screen.show();
+    QTest::mouseClick(screen.importButton(), Qt::LeftButton); // a project is asked for first
     EXPECT_TRUE(model->showNewProject());
     EXPECT_TRUE(model->pendingImportPanel());
 }
@@ -51,7 +52,8 @@ TEST_F(ScreensFixture, WelcomeListsTheFiveMostRecent)
 TEST_F(ScreensFixture, WelcomeNewProjectButtonAsksForTheDialog)
 {
     WelcomeScreen screen(*store, *model);
-    screen.newProjectButton()->click();
+    screen.show();
+    QTest::mouseClick(screen.newProjectButton(), Qt::LeftButton);
     EXPECT_TRUE(model->showNewProject());
     EXPECT_FALSE(model->pendingImportPanel());
 }

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -160,11 +161,13 @@ TEST_F(ShellUiTest, ImportQueuePresentsOneDialogAtATime)
     ASSERT_TRUE(waitFor([&] { return presenter.importDialog() != nullptr; }));
     EXPECT_EQ(presenter.importFile(), file(QStringLiteral("1.mov")));
     QPointer<QDialog> first = presenter.importDialog();
-    model->popImport(); // the dialog's own Skip
+    auto *skip = first->findChild<QPushButton *>(QStringLiteral("skipImport"));
+    ASSERT_NE(skip, nullptr);
+    QTest::mouseClick(skip, Qt::LeftButton); // the dialog's own Skip
     ASSERT_TRUE(waitFor([&] { return presenter.importFile() == file(QStringLiteral("2.mov")); }));
     EXPECT_TRUE(waitFor([&] { return first.isNull(); }));
     EXPECT_EQ(model->importQueue().size(), 2);
-    presenter.importDialog()->reject(); // dismissed otherwise: the rest is dropped
+    QTest::keyClick(presenter.importDialog(), Qt::Key_Escape); // dismissed otherwise: the rest is dropped
     EXPECT_TRUE(waitFor([&] { return model->importQueue().isEmpty(); }));
 }
 

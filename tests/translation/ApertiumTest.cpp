@@ -14,6 +14,7 @@
 #include "translation/ApertiumRoutes.h"
 #include "translation/TranslationController.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -242,7 +243,10 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
     EXPECT_EQ(sheet.target(), s("fr")); // English goes to French first
     EXPECT_EQ(sheet.availability()->status, Status::Installed); // through Catalan or Spanish
-    sheet.setTarget(s("es"));
+    auto *targets = partNamed<QComboBox>(sheet, "targets");
+    ASSERT_NE(targets, nullptr);
+    ASSERT_GE(targets->findData(s("es")), 0);
+    targets->setCurrentIndex(targets->findData(s("es")));
     ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
     EXPECT_EQ(sheet.availability()->modes, modes({"eng-spa"}));
     clickNamed(sheet, "translate");

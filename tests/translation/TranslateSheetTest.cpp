@@ -33,6 +33,15 @@ struct TranslateSheetTest : TranslationFixture {
         return partNamed<T>(sheet, name);
     }
     void click(const TranslateSheet &sheet, const char *name) { clickNamed(sheet, name); }
+    // The target picked in the sheet's list, which sets it as a user's choice does.
+    void chooseTarget(const TranslateSheet &sheet, const QString &code)
+    {
+        auto *targets = part<QComboBox>(sheet, "targets");
+        ASSERT_NE(targets, nullptr);
+        const int index = targets->findData(code);
+        ASSERT_GE(index, 0) << code.toStdString();
+        targets->setCurrentIndex(index);
+    }
     void englishInterview()
     {
         addItem(transcript({para({tw("The", 0, 1), tw("house", 1, 2), tw("is", 2, 3), tw("red.", 3, 4)})},
@@ -90,7 +99,7 @@ TEST_F(TranslateSheetTest, TranslateOnlyForAnInstalledPair)
 
     LanguageGuard english(QStringLiteral("en"));
     engine.answer = {Status::ToInstall, {}, {}, {QStringLiteral("apertium-eng-spa")}};
-    sheet->setTarget(QStringLiteral("es"));
+    chooseTarget(*sheet, QStringLiteral("es"));
     ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(part<QLabel>(*sheet, "availabilityText")->text(),
@@ -99,7 +108,7 @@ TEST_F(TranslateSheetTest, TranslateOnlyForAnInstalledPair)
     // A new target clears the shown status until its own is known.
     engine.answer = {Status::Installed, {QStringLiteral("eng-spa")}, {}, {}};
     engine.holdAvailability = true;
-    sheet->setTarget(QStringLiteral("en"));
+    chooseTarget(*sheet, QStringLiteral("en"));
     EXPECT_FALSE(sheet->availability());
     EXPECT_FALSE(part(*sheet, "availability")->isVisible());
     EXPECT_FALSE(button->isEnabled());

@@ -197,6 +197,7 @@ void DialogPresenter::presentImport()
         dialog = placeholder(L::tr(QStringLiteral("Importer"), QStringLiteral("Import")),
                              QFileInfo(m_importFile.toLocalFile()).fileName());
         auto *skip = new QPushButton(L::tr(QStringLiteral("Ignorer ce fichier"), QStringLiteral("Skip this file")), dialog);
+        skip->setObjectName(QStringLiteral("skipImport"));
         dialog->layout()->addWidget(skip);
         connect(skip, &QPushButton::clicked, this, [this] { m_model.popImport(); });
     }
