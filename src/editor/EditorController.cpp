@@ -432,7 +432,7 @@ bool EditorController::handleTransportKey(const QKeyEvent &event)
     }
     if (mods & Qt::ShiftModifier)
         return false;
-    const double fps = m_rate.isValid() ? double(m_rate.num) / double(m_rate.den) : 25.0;
+    const double fps = m_rate.perSecond();
     switch (event.key()) {
     case Qt::Key_Left:
         m_player->step(-1, fps);

@@ -18,11 +18,6 @@ namespace ClipExporter {
 
 namespace {
 
-double fps(const FrameRate &rate)
-{
-    return rate.isValid() ? double(rate.num) / double(rate.den) : 25.0;
-}
-
 QString seconds(double value)
 {
     return QString::asprintf("%.4f", value);
@@ -89,8 +84,7 @@ QString timecode(const MediaItem &item, double seconds)
 
 QString proposedFileName(const MediaItem &item, double start)
 {
-    const qsizetype dot = item.name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? item.name.left(dot) : item.name;
+    const QString base = TranscriptExport::baseName(item.name);
     QString tc = timecode(item, start);
     tc.replace(QLatin1Char(':'), QLatin1Char('-'));
     tc.replace(QLatin1Char(';'), QLatin1Char('-'));
@@ -145,7 +139,7 @@ QCoro::Task<double> keyframe(double t, QString proxy)
 
 QString burnInFilter(const MediaItem &item, double frameStart, const QString &fontPath)
 {
-    QString tc = timecode(item, frameStart + 0.5 / fps(item.rate));
+    QString tc = timecode(item, frameStart + 0.5 / item.rate.perSecond());
     tc.replace(QLatin1Char(':'), QStringLiteral("\\:"));
     tc.replace(QLatin1Char(';'), QStringLiteral("\\;"));
     return QStringLiteral("drawtext=fontfile=") + filterValue(fontPath) + QStringLiteral(":timecode='") + tc
@@ -157,7 +151,7 @@ QString burnInFilter(const MediaItem &item, double frameStart, const QString &fo
 Command command(const MediaItem &item, const QString &proxy, const QString &out, double start, double end,
                 bool burnIn, double keyframe, const QString &fontPath)
 {
-    const double rate = fps(item.rate);
+    const double rate = item.rate.perSecond();
     const QString input = MediaProbe::pathArgument(proxy);
     Command c;
     QStringList &a = c.arguments;

@@ -20,14 +20,13 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
                         + file.errorString());
 }
 
-// The name without its extension ("Interview 3.mov" -> "Interview 3").
+} // namespace
+
 QString baseName(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
 }
-
-} // namespace
 
 QString safeFileName(const QString &name)
 {

@@ -9,6 +9,8 @@
 // What a document export writes where, apart from asking the user.
 namespace TranscriptExport {
 
+// The name without its extension ("Interview 3.mov" -> "Interview 3").
+QString baseName(const QString &name);
 // A proposed file name: "/" and NUL, which no file name may hold, become "-".
 QString safeFileName(const QString &name);
 // "Interview 3_transcription.txt": the only item's name without its

@@ -110,6 +110,11 @@ qint64 FrameRate::nominal() const
     return qint64(r);
 }
 
+double FrameRate::perSecond() const
+{
+    return isValid() ? double(num) / double(den) : 25.0;
+}
+
 QString FrameRate::label() const
 {
     // Pure double arithmetic: an invalid rate shows as "inf fps" or "nan fps"
@@ -120,7 +125,7 @@ QString FrameRate::label() const
     if (text.endsWith(u'0') && text.contains(u'.'))
         text.chop(1);
     text += QStringLiteral(" fps");
-    if (den == 1001 && (r == 30 || r == 60))
+    if (offersDropFrame())
         text += dropFrame ? QStringLiteral(" DF") : QStringLiteral(" NDF");
     return text;
 }

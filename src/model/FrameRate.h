@@ -19,6 +19,8 @@ struct FrameRate {
     bool isValid() const;
     // The whole-number rate used for counting, at least 1.
     qint64 nominal() const;
+    // Frames per second as a real number; 25 for an invalid rate.
+    double perSecond() const;
     // "29.97 fps DF", "25 fps", ...
     QString label() const;
     // True when drop-frame counting applies (dropFrame at nominal 30 or 60).
