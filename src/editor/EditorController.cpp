@@ -313,7 +313,11 @@ void EditorController::onContentsChange(int position, int removed, int added)
 void EditorController::beginUserInput(bool asOneStep)
 {
     if (m_userInput++ == 0 && asOneStep) {
+        // Opened at the caret: undoing the step puts the caret back there,
+        // not at the top of the text.
         m_inputStep = QTextCursor(m_document);
+        const int last = m_document->characterCount() - 1;
+        m_inputStep.setPosition(int(std::clamp<qsizetype>(m_textSelection.location, 0, last)));
         m_inputStep.beginEditBlock();
     }
 }
@@ -443,6 +447,34 @@ bool EditorController::handleTransportKey(const QKeyEvent &event)
     default:
         return false;
     }
+}
+
+bool EditorController::undoRedo(bool redo, const std::function<void()> &step)
+{
+    if (!(redo ? m_document->isRedoAvailable() : m_document->isUndoAvailable()))
+        return false;
+    if (m_editMode) {
+        step();
+        return true;
+    }
+    // Qt does not say what a step holds: it is tried, and taken back when
+    // it changed characters.
+    const QString before = m_document->toRawText();
+    const TextRange selection = m_textSelection;
+    beginInternalChange();
+    step();
+    const bool wordsChanged = m_document->toRawText() != before;
+    if (wordsChanged)
+        redo ? m_document->undo() : m_document->redo();
+    endInternalChange();
+    if (wordsChanged) {
+        selectText(selection);
+        return false;
+    }
+    m_rebuildTimer.stop();
+    m_rebuildPending = false;
+    rebuild(true);
+    return true;
 }
 
 void EditorController::setEditMode(bool on)

@@ -123,6 +123,13 @@ public:
     bool editMode() const { return m_editMode; }
     void setEditMode(bool on);
 
+    // Undo and redo of the text, run by `step` (the view's own, which keeps
+    // its caret at the change). In edit mode every step; outside it only a
+    // step that leaves the characters as they are (a highlight, a speaker),
+    // stored at once: a step that would change words waits for edit mode.
+    // True when the text changed.
+    bool undoRedo(bool redo, const std::function<void()> &step);
+
     // --- Selection, highlights and search ---
     // The words a character range touches; a caret touches the word it sits
     // in or before, not the one it follows.
@@ -177,6 +184,10 @@ public:
     std::optional<QString> timecodeCopyText();
     // The transcript characters of a range, without its translation lines.
     QString originalText(TextRange range) const;
+    // A range as plain text for the standard copy: its transcript words
+    // (or the translation line, when only that is selected), one line per
+    // paragraph.
+    QString plainText(TextRange range) const;
     // Hands the selection's time span to the clip exporter.
     void exportClip();
     using ClipExporter = std::function<void(const QUuid &project, const MediaItem &media, double start, double end)>;
@@ -189,6 +200,9 @@ public:
     // Creates the next speaker ("S" + n) and gives it the paragraph; its id.
     std::optional<QString> assignNewSpeaker(qsizetype paragraph);
     void renameSpeaker(const QString &speakerId, const QString &name);
+    // The same for a speaker of any item (a name typed for the item shown
+    // before a switch); the open item's labels follow when it is that one.
+    void renameSpeaker(const QUuid &project, const QUuid &media, const QString &speakerId, const QString &name);
     // Seeks to the paragraph's start, then plays or pauses.
     void playFromParagraph(qsizetype paragraph);
     // The speaker a new one gets after these.
@@ -240,8 +254,9 @@ private:
     void updateTranslatedWord(double t);
     void refreshOpenItem();
     void setIds(const std::optional<QUuid> &project, const std::optional<QUuid> &media);
-    // Runs an attribute change of the editor's own as one undo step and stores it at once.
-    void changeAttributes(const std::function<void()> &change);
+    // Runs an attribute change of the editor's own over range as one undo
+    // step and stores it at once.
+    void changeAttributes(TextRange range, const std::function<void()> &change);
 
     ProjectStore &m_store;
     Settings *m_settings;

@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
 #include "editor/TimecodeCopy.h"
+#include "editor/TranslationTiming.h"
 #include "model/FrameRate.h"
 
 #include <QClipboard>
@@ -41,6 +42,46 @@ struct CopyPiece {
     qsizetype paragraph = 0;
 };
 
+// The translation that a span covers in one paragraph: each translated
+// sentence it covers whole, and of a sentence it covers in part only the
+// translated words whose estimated times meet it (a paragraph without
+// sentence marks is one sentence, which a short selection covers little of).
+QString coveredTranslation(const Paragraph &paragraph, double from, double to)
+{
+    if (!paragraph.translation)
+        return {};
+    // The margin leaves out what only touches the span.
+    constexpr double margin = 0.01;
+    const auto meets = [&](double start, double end) { return end > from + margin && start < to - margin; };
+    QList<TranslatedSentence> sentences = *paragraph.translation;
+    std::stable_sort(sentences.begin(), sentences.end(),
+                     [](const TranslatedSentence &a, const TranslatedSentence &b) { return a.start < b.start; });
+    QStringList texts;
+    for (qsizetype k = 0; k < sentences.size(); ++k) {
+        const TranslatedSentence &sentence = sentences[k];
+        if (!meets(sentence.start, sentence.end))
+            continue;
+        if (from <= sentence.start + margin && to >= sentence.end - margin) {
+            texts.append(sentence.text);
+            continue;
+        }
+        // The source words of the sentence, as the editor lays them under it.
+        QList<Word> source;
+        for (const Word &word : paragraph.words)
+            if (TranslationAlign::sentenceOf(word, sentences) == k)
+                source.append(word);
+        const QStringList translated = sentence.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QList<std::pair<double, double>> times = TranslationAlign::times(source, translated, sentence);
+        QStringList covered;
+        for (qsizetype j = 0; j < translated.size() && j < times.size(); ++j)
+            if (meets(times[j].first, times[j].second))
+                covered.append(translated[j]);
+        if (!covered.isEmpty())
+            texts.append(covered.join(QLatin1Char(' ')));
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
 // Runs of spaces and line breaks become one space; none at either end.
 QString collapsed(QString text)
 {
@@ -72,6 +113,25 @@ QString EditorController::originalText(TextRange range) const
     return out;
 }
 
+QString EditorController::plainText(TextRange range) const
+{
+    QString text = originalText(range);
+    if (text.trimmed().isEmpty()) {
+        // Only a translation line is selected: that is what is wanted.
+        QTextCursor cursor(m_document);
+        cursor.setPosition(int(range.location));
+        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        text = cursor.selectedText();
+    }
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        line.replace(QChar::LineSeparator, QLatin1Char(' '));
+        line = line.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 std::optional<QString> EditorController::timecodeCopyText()
 {
     flushPendingRebuild();
@@ -79,10 +139,23 @@ std::optional<QString> EditorController::timecodeCopyText()
     if (!item || !item->transcript || m_textSelection.length < 1)
         return std::nullopt;
     refreshMaps();
-    const TextRange selected = m_textSelection;
-    const std::optional<TimeSpan> span = timeRange(selected);
+    const std::optional<TimeSpan> span = timeRange(m_textSelection);
     if (!span)
         return std::nullopt;
+    // The text holds the whole words the timecodes frame: those the
+    // selection cuts, and those of a translated sentence it takes in.
+    TextRange selected = m_textSelection;
+    if (std::optional<WordSpan> words = wordSpan(selected)) {
+        const QList<WordRef> &all = m_maps.words;
+        constexpr double slack = 0.001;
+        while (words->first > 0 && all[words->first - 1].start >= span->start - slack)
+            --words->first;
+        while (words->last + 1 < all.size() && all[words->last + 1].end <= span->end + slack)
+            ++words->last;
+        const qsizetype from = std::min(selected.location, all[words->first].range.location);
+        const qsizetype to = std::max(selected.end(), all[words->last].range.end());
+        selected = {from, to - from};
+    }
     const Transcript &transcript = *item->transcript;
     const Settings &settings = m_settings ? *m_settings : Settings::shared();
     const bool withSpeaker = settings.copySpeaker();
@@ -136,7 +209,9 @@ std::optional<QString> EditorController::timecodeCopyText()
     if (transcript.hasTranslation()) {
         QList<TimecodeCopy::Piece> translated;
         for (qsizetype i : std::as_const(paragraphs)) {
-            const QString sentences = transcript.translatedText({i}, span->start, span->end);
+            const QString sentences = i < transcript.paragraphs.size()
+                                          ? coveredTranslation(transcript.paragraphs[i], span->start, span->end)
+                                          : QString();
             if (!sentences.isEmpty() && i < transcript.paragraphs.size())
                 translated.append({item->speakerName(transcript.paragraphs[i].speakerID), sentences});
         }

@@ -162,7 +162,7 @@ void EditorController::setSpeaker(qsizetype paragraph, const QString &speakerId)
         return;
     // The whole paragraph with its break, translation lines included.
     const TextRange range{block.position(), block.length() - (block.next().isValid() ? 0 : 1)};
-    changeAttributes([&] {
+    changeAttributes(range, [&] {
         QTextCharFormat format;
         format.setProperty(plSpeaker, speakerId);
         EditorText::mergeAttributes(*m_document, range, format);
@@ -190,12 +190,20 @@ void EditorController::renameSpeaker(const QString &speakerId, const QString &na
 {
     if (!m_projectID || !m_mediaID)
         return;
-    m_store.mutateMedia(*m_projectID, *m_mediaID, false, [&](MediaItem &media) {
-        auto it = std::find_if(media.speakers.begin(), media.speakers.end(),
+    renameSpeaker(*m_projectID, *m_mediaID, speakerId, name);
+}
+
+void EditorController::renameSpeaker(const QUuid &project, const QUuid &media, const QString &speakerId,
+                                     const QString &name)
+{
+    m_store.mutateMedia(project, media, false, [&](MediaItem &item) {
+        auto it = std::find_if(item.speakers.begin(), item.speakers.end(),
                                [&](const Speaker &s) { return s.id == speakerId; });
-        if (it != media.speakers.end())
+        if (it != item.speakers.end())
             it->name = name;
     });
+    if (m_projectID != project || m_mediaID != media)
+        return;
     refreshOpenItem();
     ++m_revision;
     emit revisionChanged(m_revision);

@@ -95,10 +95,12 @@ void EditorController::selectionChanged()
     emit selectionUpdated();
 }
 
-void EditorController::changeAttributes(const std::function<void()> &change)
+void EditorController::changeAttributes(TextRange range, const std::function<void()> &change)
 {
     beginInternalChange();
+    // The step begins where the change is: undoing it puts the caret there.
     QTextCursor step(m_document);
+    step.setPosition(int(range.location));
     step.beginEditBlock();
     change();
     step.endEditBlock();
@@ -121,7 +123,7 @@ void EditorController::toggleHighlight()
     const TextRange range{from, words[span->last].range.end() - from};
     const bool allHighlighted = std::all_of(words.cbegin() + span->first, words.cbegin() + span->last + 1,
                                             [](const WordRef &w) { return w.highlighted; });
-    changeAttributes([&] {
+    changeAttributes(range, [&] {
         if (allHighlighted) {
             EditorText::removeAttributes(*m_document, range, {plHL, QTextFormat::BackgroundBrush});
         } else {

@@ -167,4 +167,13 @@ QList<std::pair<double, double>> times(const QList<Word> &original, const QStrin
     return spans;
 }
 
+qsizetype sentenceOf(const Word &word, const QList<TranslatedSentence> &sentences)
+{
+    const double mid = (word.start + word.end) / 2;
+    for (qsizetype s = 0; s < sentences.size(); ++s)
+        if (mid <= sentences[s].end + 0.05)
+            return s;
+    return sentences.size() - 1;
+}
+
 } // namespace TranslationAlign

@@ -24,4 +24,9 @@ QList<qsizetype> map(const QStringList &original, const QStringList &translated)
 QList<std::pair<double, double>> times(const QList<Word> &original, const QStringList &translated,
                                        const TranslatedSentence &sentence);
 
+// The translated sentence (index into `sentences`, sorted by start) a
+// source word goes with: the first that ends, with 0.05 s of slack, after
+// the word's midpoint, else the last one; -1 when there is none.
+qsizetype sentenceOf(const Word &word, const QList<TranslatedSentence> &sentences);
+
 } // namespace TranslationAlign

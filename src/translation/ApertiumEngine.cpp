@@ -57,14 +57,60 @@ ApertiumEngine::~ApertiumEngine()
 
 QString ApertiumEngine::lineFor(const QString &text)
 {
-    QString line = text;
-    for (QChar &c : line) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == 0x0B || u == 0x0C
-            || u == 0)
-            c = u' ';
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t u = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            if (!QChar::isNonCharacter(code))
+                line += text.mid(i, 2);
+            ++i;
+            continue;
+        }
+        // A non-character (U+FFFF…) stops Apertium's reader, and with it
+        // every sentence after it: it goes, the sentence stays.
+        if (QChar::isNonCharacter(u))
+            continue;
+        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == 0x0B || u == 0x0C || u == 0)
+            line += u' ';
+        else
+            line += text.at(i);
     }
-    return line.trimmed();
+    line = line.trimmed();
+    // Apertium's analysers read a word and the full stop after it as an
+    // abbreviation where they know one ("No." as "number": "Núm."). The
+    // sentence's last full stop ends the sentence: it goes apart, and
+    // comes back in joined(). An ellipsis written "..." is left alone.
+    const qsizetype stop = finalStop(line);
+    if (stop > 0 && line.at(stop - 1).isLetter())
+        line.insert(stop, u' ');
+    return line;
+}
+
+qsizetype ApertiumEngine::finalStop(const QString &line)
+{
+    static const QString closers = QStringLiteral("\u00BB\"')\u201D\u2019");
+    qsizetype at = line.size() - 1;
+    while (at >= 0 && (closers.contains(line.at(at)) || line.at(at) == u' '))
+        --at;
+    if (at < 0 || line.at(at) != u'.' || (at > 0 && line.at(at - 1) == u'.'))
+        return -1;
+    return at;
+}
+
+QString ApertiumEngine::joined(const QString &sent, const QString &translated)
+{
+    const qsizetype sentStop = finalStop(sent);
+    if (sentStop < 1 || sent.at(sentStop - 1) != u' ')
+        return translated;
+    qsizetype stop = finalStop(translated);
+    if (stop < 1)
+        return translated;
+    qsizetype from = stop;
+    while (from > 0 && translated.at(from - 1).isSpace())
+        --from;
+    return translated.left(from) + translated.mid(stop);
 }
 
 QStringList ApertiumEngine::blocks(const QString &output)
@@ -175,7 +221,7 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
         if (current.isEmpty())
             return;
         if (delivered < sent.size())
-            onResponse({requests.at(sent.at(delivered)).id, current.join(u' ')});
+            onResponse({requests.at(sent.at(delivered)).id, joined(lines.at(delivered), current.join(u' '))});
         ++delivered;
         current.clear();
     };

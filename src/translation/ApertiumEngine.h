@@ -38,12 +38,20 @@ public:
     // Pair packages whose data folder exists.
     QSet<QString> installedPackages() const;
 
-    // The text sent for a sentence: on one line, never blank.
+    // The text sent for a sentence: on one line, never blank, without
+    // non-characters, its last full stop set apart from its last word.
     static QString lineFor(const QString &text);
+    // The translation of a line made by lineFor(), its last full stop
+    // joined back to the word before it.
+    static QString joined(const QString &sent, const QString &translated);
     // Output blocks, split at blank lines and trimmed.
     static QStringList blocks(const QString &output);
 
 private:
+    // Index of the full stop that ends a line (before any closing marks),
+    // or -1.
+    static qsizetype finalStop(const QString &line);
+
     Options m_options;
     QPointer<ToolProcess> m_process;
     std::shared_ptr<bool> m_cancelled; // the flag of the run under way

@@ -37,7 +37,59 @@ std::optional<std::pair<int, int>> parseId(const QString &id)
     return std::pair{numbers.at(0), numbers.at(1)};
 }
 
+// Closing marks that can only close: a sentence that begins with them
+// carries the end of the one before it.
+bool isCloser(QChar c)
+{
+    return c == u'\u00BB' || c == u'\u201D' || c == u')';
+}
+
 } // namespace
+
+QString TranslationController::cleaned(const QString &text)
+{
+    // No-break spaces stay: they are part of French punctuation.
+    static const QString blanks = QStringLiteral(" \t\n\r\v\f\u2028\u2029");
+    QString out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (QChar c : text) {
+        if (blanks.contains(c)) {
+            pendingSpace = !out.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            out += u' ';
+        pendingSpace = false;
+        out += c;
+    }
+    return out;
+}
+
+void TranslationController::moveStrayClosers(QList<TranslatedSentence> &sentences)
+{
+    for (qsizetype k = 1; k < sentences.size(); ++k) {
+        QString &text = sentences[k].text;
+        qsizetype cut = 0;
+        while (cut < text.size() && (isCloser(text.at(cut)) || (cut > 0 && text.at(cut) == u' ')))
+            ++cut;
+        // Stops at the first character that is neither (the sentence's own start).
+        while (cut > 0 && text.at(cut - 1) == u' ')
+            --cut;
+        if (cut == 0)
+            continue;
+        QString &previous = sentences[k - 1].text;
+        for (QChar c : text.left(cut)) {
+            if (c == u' ')
+                continue;
+            // French spacing before a closing guillemet; none before the others.
+            if (c == u'\u00BB' && !previous.isEmpty())
+                previous += u' ';
+            previous += c;
+        }
+        text = text.mid(cut).trimmed();
+    }
+}
 
 TranslationController &TranslationController::shared()
 {
@@ -142,7 +194,7 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
         if (!ij || ij->first < 0 || ij->first >= results.size())
             return;
         const auto [start, end] = times.value(*response.id);
-        results[ij->first].append({ij->second, TranslatedSentence{start, end, response.text}});
+        results[ij->first].append({ij->second, TranslatedSentence{start, end, cleaned(response.text)}});
     };
 
     std::optional<QString> failure;
@@ -191,6 +243,7 @@ void TranslationController::writeBack(const Job &job, const Transcript &read,
         QList<TranslatedSentence> sentences;
         for (const auto &entry : ordered)
             sentences.append(entry.second);
+        moveStrayClosers(sentences);
         translations.append(sentences);
     }
 
@@ -295,7 +348,18 @@ QList<TranslationController::Sentence> TranslationController::sentences(const Pa
         result.append({buffer.constFirst()->start, buffer.constLast()->end, texts.join(u' ')});
         buffer.clear();
     };
+    const auto onlyClosers = [](const QString &text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), isCloser);
+    };
     for (const Word &word : paragraph.words) {
+        // A closing quote written apart ("oui. »") ends the sentence before
+        // it; starting the next one with it would leave the translation of
+        // that one beginning with a stray "»".
+        if (buffer.isEmpty() && !result.isEmpty() && onlyClosers(word.text)) {
+            result.last().end = word.end;
+            result.last().text += u' ' + word.text;
+            continue;
+        }
         buffer.append(&word);
         QString test = word.text;
         qsizetype from = 0;

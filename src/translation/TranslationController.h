@@ -65,6 +65,12 @@ public:
     // Words cut into sentences of at least 3 words (the last one of a
     // paragraph takes what remains).
     static QList<Sentence> sentences(const Paragraph &paragraph);
+    // An engine's sentence as it is stored: runs of white space made one
+    // space, none at either end.
+    static QString cleaned(const QString &text);
+    // Closing guillemets, quotes and brackets that begin a translated
+    // sentence go back to the end of the one before.
+    static void moveStrayClosers(QList<TranslatedSentence> &sentences);
 
 signals:
     void runningChanged();

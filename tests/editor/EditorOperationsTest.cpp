@@ -328,10 +328,16 @@ TEST_F(OperationsFixture, CopyWithTimecodeFromTheSelection)
         {{0, 9}, true, false,
          QStringLiteral("[01:00:01:00] Anne Martin : Bonjour à [01:00:02:00]\n\n"
                         "Translation: [01:00:01:00] Anne Martin : Hello everyone. [01:00:02:00]")},
-        // Across both paragraphs (a word cut as selected), without the translation line.
+        // Across both paragraphs, without the translation line; the words
+        // copied are those the timecodes frame: all the translated
+        // sentence the selection takes in, and the word it cuts, whole.
         {{10, 30}, false, true,
-         QStringLiteral("File: entretien-1.mov\n[01:00:01:00]\ntous.\nMerci be\n[01:00:06:00]\n\n"
+         QStringLiteral("File: entretien-1.mov\n[01:00:01:00]\nBonjour à tous.\nMerci beaucoup.\n[01:00:06:00]\n\n"
                         "Translation: [01:00:01:00] Hello everyone. [01:00:06:00]")},
+        // Cut at both ends.
+        {{2, 10}, true, false,
+         QStringLiteral("[01:00:01:00] Anne Martin : Bonjour à tous. [01:00:03:10]\n\n"
+                        "Translation: [01:00:01:00] Anne Martin : Hello everyone. [01:00:03:10]")},
         // Only the translation line: the words under its sentence.
         {{17, 5}, true, false,
          QStringLiteral("[01:00:01:00] Anne Martin : Bonjour à tous. [01:00:03:10]\n\n"
@@ -356,6 +362,50 @@ TEST_F(OperationsFixture, CopyWithTimecodeFromTheSelection)
     editor->copyWithTimecode();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     EXPECT_TRUE(toast().isEmpty());
+}
+
+// Under a selection's timecodes goes only the translation it covers: the
+// sentences it covers whole, and of a sentence covered in part (a paragraph
+// without sentence marks is one sentence) only its words in the span.
+TEST_F(OperationsFixture, CopyWithTimecodeAttachesOnlyTheTranslationItCovers)
+{
+    LanguageGuard english(QStringLiteral("en"));
+    settings->setValue(QStringLiteral("copySpeaker"), false);
+    settings->setValue(QStringLiteral("copyFileName"), false);
+    using editorfixture::word;
+    Transcript t = editorfixture::interview();
+    // Two sentences, then one long unpunctuated one.
+    t.paragraphs[0].words = {word("Il", 1.0, 1.2),     word("a", 1.2, 1.4),   word("dit", 1.4, 1.6),
+                             word("oui.", 1.6, 2.0),   word("Puis", 2.0, 2.4), word("il", 2.4, 2.6),
+                             word("est", 2.6, 2.8),    word("parti.", 2.8, 3.2)};
+    t.paragraphs[0].translation = QList<TranslatedSentence>{{1.0, 2.0, QStringLiteral("He said yes.")},
+                                                            {2.0, 3.2, QStringLiteral("Then he left.")}};
+    t.paragraphs[1].words = {word("Paris", 5.0, 5.5),  word("est", 5.5, 6.0),   word("une", 6.0, 6.5),
+                             word("ville", 6.5, 7.0),  word("que", 7.0, 7.5),   word("Marie", 7.5, 8.0),
+                             word("aime", 8.0, 8.5),   word("beaucoup", 8.5, 9.0)};
+    t.paragraphs[1].translation =
+        QList<TranslatedSentence>{{5.0, 9.0, QStringLiteral("Paris is a city that Marie loves very much")}};
+    openWith(t);
+    const QString shown = text();
+    const auto selectWords = [&](const QString &from, const QString &to) {
+        const qsizetype a = shown.indexOf(from);
+        const qsizetype b = shown.indexOf(to, a) + to.size();
+        editor->setTextSelection({a, b - a});
+        editor->copyWithTimecode();
+        const QString copied = QGuiApplication::clipboard()->text();
+        return copied.mid(copied.indexOf(QStringLiteral("Translation: ")));
+    };
+    EXPECT_EQ(selectWords(QStringLiteral("Puis"), QStringLiteral("parti.")),
+              QStringLiteral("Translation: [01:00:02:00] Then he left. [01:00:03:05]"));
+    // Across the first translation line: all its sentence, and of the
+    // second only the words in the span.
+    EXPECT_EQ(selectWords(QStringLiteral("dit"), QStringLiteral("Puis")),
+              QStringLiteral("Translation: [01:00:01:00] He said yes. Then [01:00:02:10]"));
+    // "Marie" anchors the estimate: the selection around it gets its part.
+    EXPECT_EQ(selectWords(QStringLiteral("Marie"), QStringLiteral("Marie")),
+              QStringLiteral("Translation: [01:00:07:12] Marie [01:00:08:00]"));
+    EXPECT_EQ(selectWords(QStringLiteral("Paris"), QStringLiteral("beaucoup")),
+              QStringLiteral("Translation: [01:00:05:00] Paris is a city that Marie loves very much [01:00:09:00]"));
 }
 
 TEST_F(OperationsFixture, ClipExportGetsTheSelectionsSpan)

@@ -509,6 +509,93 @@ TEST_F(WindowFixture, OutsideEditModeNothingChangesTheText)
     EXPECT_NE(shownText(), typed);
 }
 
+// Highlights and speakers are changed outside edit mode, so they are
+// undone there too; a step that would change words waits for edit mode.
+TEST_F(WindowFixture, OutsideEditModeUndoTakesBackHighlightsAndSpeakersOnly)
+{
+    QAction *undo = action(QStringLiteral("Annuler"), QStringLiteral("Undo"));
+    QAction *redo = action(QStringLiteral("Rétablir"), QStringLiteral("Redo"));
+    ASSERT_TRUE(undo && redo);
+    const auto highlighted = [&] { return store->media(project, first)->transcript->paragraphs[0].words[0].highlighted; };
+    const auto speaker = [&] { return store->media(project, first)->transcript->paragraphs[1].speakerID; };
+
+    ed->setEditMode(true);
+    select(3, 3);
+    QTest::keyClicks(shown, QStringLiteral("xy"));
+    QTest::keyClick(shown, Qt::Key_Escape);
+    const QString typed = shownText();
+
+    select(0, 7);
+    QTest::keyClick(shown, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(highlighted());
+    std::unique_ptr<QMenu> menu(shown->createSpeakerMenu(1));
+    menu->actions()[1]->trigger(); // Anne Martin
+    ASSERT_EQ(speaker(), QStringLiteral("S1"));
+
+    // Each undo takes back one change, stored at once.
+    undo->trigger();
+    EXPECT_EQ(speaker(), QStringLiteral("S2"));
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(highlighted());
+    EXPECT_FALSE(ed->hasPendingRebuild());
+    EXPECT_EQ(shownText(), typed);
+    // Next comes the typing: it waits.
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    undo->trigger();
+    EXPECT_EQ(shownText(), typed);
+    EXPECT_FALSE(highlighted());
+
+    // Redo, by the menu and by both keys.
+    redo->trigger();
+    EXPECT_TRUE(highlighted());
+    QTest::keyClick(shown, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(speaker(), QStringLiteral("S1"));
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(speaker(), QStringLiteral("S1"));
+    EXPECT_EQ(shownText(), typed);
+
+    // In edit mode the typing is undone too.
+    ed->setEditMode(true);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(shown, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shownText(), original);
+}
+
+// While correcting, Ctrl+C and Ctrl+X copy the words as plain text (they
+// are pasted back into the transcript); copy with timecode has its own keys.
+TEST_F(WindowFixture, InEditModeCopyIsPlainAndCopyWithTimecodeKeepsItsCommand)
+{
+    QAction *copy = action(QStringLiteral("Copier"), QStringLiteral("Copy")); // the menu is in French
+    ASSERT_TRUE(copy);
+    LanguageGuard english(QStringLiteral("en"));
+    Settings::shared().setValue(QStringLiteral("copySpeaker"), true);
+    ed->setEditMode(true);
+    select(0, 20); // "Bonjour à tous." and part of the translation line
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour à tous."));
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour à tous."));
+
+    select(0, 7);
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("[01:00:01:00] Anne Martin : Bonjour [")));
+    QApplication::clipboard()->clear();
+    std::unique_ptr<QMenu> menu(shown->createContextMenu(QPoint(300, 40)));
+    menu->actions()[1]->trigger(); // "Copy with timecode"
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("[01:00:01:00]")));
+
+    select(0, 8);
+    QTest::keyClick(shown, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour"));
+    EXPECT_TRUE(shownText().startsWith(QStringLiteral("à tous.")));
+    // Pasting it back gives the words, nothing else.
+    select(0, 0);
+    QTest::keyClick(shown, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(shownText().startsWith(QStringLiteral("Bonjourà tous.")));
+}
+
 TEST_F(WindowFixture, CopyKeysAndMenusCopyWithTimecode)
 {
     QAction *copy = action(QStringLiteral("Copier"), QStringLiteral("Copy"));
@@ -518,7 +605,7 @@ TEST_F(WindowFixture, CopyKeysAndMenusCopyWithTimecode)
     Settings::shared().setValue(QStringLiteral("copyFileName"), false);
     select(0, 7);
     const QString expected = QStringLiteral("[01:00:01:00] Anne Martin : Bonjour [01:00:01:12]\n\n"
-                                            "Translation: [01:00:01:00] Anne Martin : Hello everyone. [01:00:01:12]");
+                                            "Translation: [01:00:01:00] Anne Martin : Hello [01:00:01:12]");
     QApplication::clipboard()->clear();
     QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected.toStdString());
@@ -639,6 +726,68 @@ TEST_F(TextViewFixture, TheKeyMonitorTakesTransportKeysOnlyWhereNothingElseWants
     button->setFocus();
     EXPECT_FALSE(space(button));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+namespace {
+
+// Many paragraphs of numbered words: "w0 w1 w2 …", 0.4 s apart.
+Transcript longTranscript(int paragraphs, int words)
+{
+    Transcript t;
+    t.language = QStringLiteral("fr");
+    for (int p = 0; p < paragraphs; ++p) {
+        Paragraph paragraph;
+        paragraph.speakerID = QStringLiteral("S1");
+        for (int w = 0; w < words; ++w) {
+            const int n = p * words + w;
+            paragraph.words.append(Word{QStringLiteral("w%1").arg(n), n * 0.4, n * 0.4 + 0.3, false, std::nullopt});
+        }
+        t.paragraphs.append(paragraph);
+    }
+    return t;
+}
+
+} // namespace
+
+// A word replaced by typing comes back with one undo, and the undo leaves
+// the caret and the view at the word, far down a long text.
+TEST_F(TextViewFixture, ReplacingAWordIsOneUndoStepThatStaysAtTheChange)
+{
+    store->mutateMedia(project, second, false, [&](MediaItem &m) { m.transcript = longTranscript(60, 30); });
+    editor->open(project, second);
+    editor->setEditMode(true);
+    const QString before = text();
+    const int at = int(before.indexOf(QStringLiteral(" w1505 "))) + 1;
+    caretAt(at + 5, at); // "w1505" selected
+    view->ensureCursorVisible();
+    const int scroll = view->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 1000);
+
+    QTest::keyClicks(view.get(), QStringLiteral("maison"));
+    ASSERT_EQ(text().mid(at, 7), QStringLiteral("maison "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(view->textCursor().position(), at + 5);
+    EXPECT_GT(view->verticalScrollBar()->value(), scroll - 200);
+    EXPECT_FALSE(view->rangeRects({at, 5}).isEmpty());
+
+    // Redo answers both keys.
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text().mid(at, 7), QStringLiteral("maison "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(text().mid(at, 7), QStringLiteral("maison "));
+
+    // Each word typed is a step of its own.
+    caretAt(at + 7);
+    QTest::keyClicks(view.get(), QStringLiteral("bleue et "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text().mid(at, 19), QStringLiteral("maison bleue w1506 "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text().mid(at, 13), QStringLiteral("maison w1506 "));
+    EXPECT_EQ(view->textCursor().position(), at + 7);
+    editor->flushPendingRebuild();
+    EXPECT_TRUE(storedWords(second).contains(QStringLiteral("maison")));
 }
 
 // A long transcript opens with its caret at the top and only the lines on

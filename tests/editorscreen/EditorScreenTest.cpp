@@ -242,8 +242,8 @@ TEST(EditorTexts, SpeedAndFileMenuTexts)
     EXPECT_TRUE(EditorTexts::fileMenuEntry(item).startsWith(QStringLiteral("a.mov  — ")));
 }
 
-// Typing a speaker's name stores it at each keystroke; the row, its text and
-// the focus stay, whatever the stores and the editor then refresh.
+// Typing a speaker's name stores it once typing pauses; the row, its text
+// and the focus stay, whatever the stores and the editor then refresh.
 TEST_F(EditorScreenTest, NamingASpeakerKeepsTheFieldAndItsFocus)
 {
     const auto screen = make(first, 0);
@@ -256,8 +256,10 @@ TEST_F(EditorScreenTest, NamingASpeakerKeepsTheFieldAndItsFocus)
     QTest::mouseClick(name, Qt::LeftButton);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Anne M."));
+    EXPECT_TRUE(waitFor([&] {
+        return store->media(project, first)->speakerName(QStringLiteral("S1")) == QLatin1String("Anne M.");
+    }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S1")), QStringLiteral("Anne M."));
     ASSERT_EQ(tab->rows().at(0), row);
     EXPECT_TRUE(name->hasFocus());
     EXPECT_EQ(name->text(), QStringLiteral("Anne M."));

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -37,7 +38,7 @@ QCReport report(bool enabled)
 
 // --- Speakers ---------------------------------------------------------------
 
-TEST_F(TabsTest, SpeakerRowsCountParagraphsAndStoreNamesAsTyped)
+TEST_F(TabsTest, SpeakerRowsCountParagraphsAndStoreNamesWhenTypingPauses)
 {
     store->mutateMedia(project, first, false, [](MediaItem &m) {
         Paragraph p = m.transcript->paragraphs.first();
@@ -45,31 +46,49 @@ TEST_F(TabsTest, SpeakerRowsCountParagraphsAndStoreNamesAsTyped)
         m.speakers.append({QStringLiteral("S3"), QStringLiteral("Claire"), 10});
     });
     editor->open(project, first);
-    SpeakersTab tab(context());
-    tab.show();
-    const QList<SpeakerRow *> rows = tab.rows();
+    auto tab = std::make_unique<SpeakersTab>(context());
+    tab->show();
+    const QList<SpeakerRow *> rows = tab->rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0]->countLabel()->text(), QStringLiteral("3 ¶"));
     EXPECT_EQ(rows[1]->countLabel()->text(), QStringLiteral("2 ¶"));
     EXPECT_EQ(rows[2]->countLabel()->text(), QStringLiteral("0 ¶"));
 
-    // Each accepted keystroke stores the name; an empty field stores nothing.
+    // A name is stored once typing pauses (each store writes the project),
+    // never empty.
+    const auto stored = [&](const QUuid &media) { return store->media(project, media)->speakerName(QStringLiteral("S2")); };
+    QSignalSpy writes(store.get(), &ProjectStore::mediaChanged);
     QLineEdit *name = rows[1]->nameField();
     name->setFocus();
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Backspace);
-    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S2")), QStringLiteral("Bruno"));
     QTest::keyClicks(name, QStringLiteral("Jo"));
-    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S2")), QStringLiteral("Jo"));
+    EXPECT_EQ(stored(first), QStringLiteral("Bruno"));
+    EXPECT_TRUE(waitFor([&] { return stored(first) == QLatin1String("Jo"); }, SpeakerRow::saveDelayMs * 10));
+    EXPECT_EQ(writes.count(), 1);
 
     // The store's change refreshes the tab: same rows, same text.
-    EXPECT_EQ(tab.rows(), rows);
+    EXPECT_EQ(tab->rows(), rows);
     EXPECT_EQ(name->text(), QStringLiteral("Jo"));
 
-    // Return stores whatever the field holds, even empty.
-    name->clear();
+    // Return on an emptied field keeps the name, and shows it again.
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(store->media(project, first)->speakers.at(1).name, QString());
+    QTest::qWait(SpeakerRow::saveDelayMs * 2);
+    EXPECT_EQ(stored(first), QStringLiteral("Jo"));
+    EXPECT_EQ(name->text(), QStringLiteral("Jo"));
+    // Return stores at once.
+    QTest::keyClicks(name, QStringLiteral("se"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(stored(first), QStringLiteral("Jose"));
+
+    // A name typed just before the editor shows another item goes to its own.
+    QTest::keyClicks(name, QStringLiteral("phine"));
+    editor->open(project, second);
+    tab.reset();
+    EXPECT_EQ(stored(first), QStringLiteral("Josephine"));
+    EXPECT_EQ(stored(second), QStringLiteral("Bruno"));
 }
 
 TEST_F(TabsTest, CopyOptionsReadAndWriteTheirSettings)

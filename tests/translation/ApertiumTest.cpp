@@ -98,6 +98,18 @@ TEST(ApertiumEngine, LinesAndBlocks)
 {
     EXPECT_EQ(ApertiumEngine::lineFor(s(" one\ntwo\u2028three ")), s("one two three"));
     EXPECT_EQ(ApertiumEngine::lineFor(s(" \n ")), QString());
+    // Non-characters go; the sentence stays.
+    EXPECT_EQ(ApertiumEngine::lineFor(s("a\uFFFFb \uFDD0c")), s("ab c"));
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"x\U0010FFFFy\U0001F600")), QString::fromUcs4(U"xy\U0001F600"));
+    EXPECT_EQ(ApertiumEngine::lineFor(s("\uFFFF")), QString());
+    // The last full stop is set apart from its word, and joined back after.
+    EXPECT_EQ(ApertiumEngine::lineFor(s("No.")), s("No ."));
+    EXPECT_EQ(ApertiumEngine::lineFor(s("Il a dit « non. »")), s("Il a dit « non . »"));
+    EXPECT_EQ(ApertiumEngine::lineFor(s("Wait...")), s("Wait..."));
+    EXPECT_EQ(ApertiumEngine::lineFor(s("In 2024.")), s("In 2024."));
+    EXPECT_EQ(ApertiumEngine::joined(s("No ."), s("No .")), s("No."));
+    EXPECT_EQ(ApertiumEngine::joined(s("Il a dit « non . »"), s("Ha dicho « no . »")), s("Ha dicho « no. »"));
+    EXPECT_EQ(ApertiumEngine::joined(s("In 2024."), s("En 2024 .")), s("En 2024 ."));
     EXPECT_EQ(ApertiumEngine::blocks(s("Hola.\n\n Dijo: \"sí\". \n\n\nVale\n")),
               modes({"Hola.", "Dijo: \"sí\".", "Vale"}));
 }
@@ -146,6 +158,65 @@ TEST(ApertiumRun, EnglishToSpanish)
     EXPECT_EQ(byId.value(s("0:0")), s("La casa es roja."));
     EXPECT_EQ(byId.value(s("0:1")), QString());
     EXPECT_EQ(byId.value(s("1:0")), s("Tengo dos perros."));
+}
+
+// "No." is read by the analyser as an abbreviation ("Núm.") when its full
+// stop is attached; one non-character used to stop every sentence after it.
+TEST(ApertiumRun, SentenceEndsAndStrayCharacters)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"eng-spa"}))
+        GTEST_SKIP() << "apertium-eng-spa is not installed";
+    QList<TranslationRequest> requests = {{s("0:0"), s("No.")}, {s("0:1"), s("Is it true? No.")},
+                                          {s("0:2"), s("I said no.")}};
+    for (int i = 0; i < 12; ++i)
+        requests.append({QStringLiteral("1:%1").arg(i), i == 3 ? s("The dog\uFFFF is red.") : s("The house is red.")});
+    Collected out;
+    valueOf(run(engine, "en", "es", requests, out));
+    ASSERT_EQ(out.responses.size(), requests.size());
+    QHash<QString, QString> byId;
+    for (const TranslationResponse &r : out.responses)
+        byId.insert(*r.id, r.text);
+    EXPECT_EQ(byId.value(s("0:0")), s("No."));
+    EXPECT_EQ(byId.value(s("0:1")), s("Es cierto? No."));
+    EXPECT_FALSE(byId.value(s("0:2")).contains(s("úm"), Qt::CaseInsensitive)) << byId.value(s("0:2")).toStdString();
+    EXPECT_EQ(byId.value(s("1:3")), s("El perro es rojo."));
+    for (int i = 0; i < 12; ++i)
+        if (i != 3)
+            EXPECT_EQ(byId.value(QStringLiteral("1:%1").arg(i)), s("La casa es roja.")) << i;
+}
+
+// French spaced guillemets through the controller: the closing one stays
+// with its sentence, and what is stored has single spaces.
+TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"fr-es"}))
+        GTEST_SKIP() << "apertium-fr-es is not installed";
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(s("settings.ini")));
+    ProjectStore store(dir.filePath(s("root")), settings);
+    ToastCenter toasts;
+    TranslationController controller(store, settings, toasts, engine);
+    const QUuid project = store.createProject(s("P")).id;
+    MediaItem item;
+    Transcript t;
+    t.language = s("fr");
+    Paragraph p;
+    p.words = {Word{s("Il"), 0, 1},  Word{s("a"), 1, 2},   Word{s("dit"), 2, 3},  Word{s("«"), 3, 3},
+               Word{s("non."), 3, 4}, Word{s("»"), 4, 4},  Word{s("Puis"), 5, 6}, Word{s("il"), 6, 7},
+               Word{s("est"), 7, 8},  Word{s("parti."), 8, 9}};
+    t.paragraphs = {p};
+    item.transcript = t;
+    store.addMedia(item, project);
+    controller.start(project, item.id, s("es"));
+    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
+    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
+    const QList<TranslatedSentence> sentences = *store.media(project, item.id)->transcript->paragraphs.at(0).translation;
+    ASSERT_EQ(sentences.size(), 2);
+    EXPECT_EQ(sentences.at(0).text, s("Ha dicho « no. »"));
+    EXPECT_EQ(sentences.at(0).end, 4);
+    EXPECT_EQ(sentences.at(1).text, s("Después está marchado."));
 }
 
 TEST(ApertiumRun, FrenchToEnglishThroughSpanish)

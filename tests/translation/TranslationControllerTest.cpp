@@ -26,9 +26,44 @@ TEST(SentenceCut, CutsAfterThreeWordsAtAClosingMark)
                                       tw("it", 4, 5), tw("is!", 5, 6)},
          {{0, 3, QStringLiteral("Is it true?")}, {3, 6, QStringLiteral("Yes it is!")}}},
         {"no words", {}, {}},
+        // A closing guillemet written apart belongs to the sentence it closes.
+        {"spaced guillemets",
+         {tw("Il", 0, 1), tw("a", 1, 2), tw("dit", 2, 3), tw("«", 3, 3), tw("oui.", 3, 4), tw("»", 4, 4.1),
+          tw("Puis", 5, 6), tw("rien", 6, 7)},
+         {{0, 4.1, QStringLiteral("Il a dit « oui. »")}, {5, 7, QStringLiteral("Puis rien")}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TranslationController::sentences(para(c.words)), c.expected) << c.name;
+}
+
+// What the engine wrote is stored with its spaces collapsed, and closing
+// marks that begin a sentence go back to the one they close.
+TEST(TranslatedText, IsCleanedBeforeItIsStored)
+{
+    EXPECT_EQ(TranslationController::cleaned(QStringLiteral("  Entonces  dejó.\n ")), QStringLiteral("Entonces dejó."));
+    EXPECT_EQ(TranslationController::cleaned(QStringLiteral("Qué\t?  No !")), QStringLiteral("Qué ? No !"));
+    EXPECT_EQ(TranslationController::cleaned(QStringLiteral("Vraiment\u00A0?")), QStringLiteral("Vraiment\u00A0?"));
+
+    const struct {
+        QStringList in;
+        QStringList out;
+    } cases[] = {
+        {{QStringLiteral("Dijo « sí."), QStringLiteral("» Después se fue.")},
+         {QStringLiteral("Dijo « sí. »"), QStringLiteral("Después se fue.")}},
+        {{QStringLiteral("(Se rió."), QStringLiteral(") Bien.")}, {QStringLiteral("(Se rió.)"), QStringLiteral("Bien.")}},
+        {{QStringLiteral("“Ok.”"), QStringLiteral("Bien.")}, {QStringLiteral("“Ok.”"), QStringLiteral("Bien.")}},
+        {{QStringLiteral("» Solo.")}, {QStringLiteral("» Solo.")}}, // nothing before it
+    };
+    for (const auto &c : cases) {
+        QList<TranslatedSentence> sentences;
+        for (const QString &text : c.in)
+            sentences.append({0, 1, text});
+        TranslationController::moveStrayClosers(sentences);
+        QStringList texts;
+        for (const TranslatedSentence &sentence : sentences)
+            texts.append(sentence.text);
+        EXPECT_EQ(texts, c.out) << c.in.join(u'|').toStdString();
+    }
 }
 
 // --- Runs --------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,11 +66,45 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
     m_count = new TextLabel(countText(count), Font::lato(11), Theme::muted, this);
     row->addWidget(m_count);
 
+    // Each store of a name writes the project: once typing pauses, not at
+    // every key.
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(saveDelayMs);
+    connect(m_pause, &QTimer::timeout, this, &SpeakerRow::commitPending);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!text.isEmpty() && text != m_speaker.name)
-            emit renamed(m_speaker.id, text);
+            m_pause->start();
+        else
+            m_pause->stop();
     });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { emit renamed(m_speaker.id, m_name->text()); });
+    connect(m_name, &QLineEdit::returnPressed, this, [this] {
+        m_pause->stop();
+        // A speaker keeps a name: an emptied field gives back the stored one.
+        if (m_name->text().isEmpty())
+            keepStoredNameIfEmpty();
+        else
+            emit renamed(m_speaker.id, m_name->text());
+    });
+    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        if (m_pause->isActive())
+            commitPending();
+        keepStoredNameIfEmpty();
+    });
+}
+
+void SpeakerRow::commitPending()
+{
+    m_pause->stop();
+    const QString text = m_name->text();
+    if (!text.isEmpty() && text != m_speaker.name)
+        emit renamed(m_speaker.id, text);
+}
+
+void SpeakerRow::keepStoredNameIfEmpty()
+{
+    if (m_name->text().isEmpty())
+        m_name->setText(m_speaker.name);
 }
 
 void SpeakerRow::update(const Speaker &speaker, qsizetype count)
@@ -134,6 +169,12 @@ SpeakersTab::SpeakersTab(const EditorContext &context, QWidget *parent) : QWidge
     refresh();
 }
 
+SpeakersTab::~SpeakersTab()
+{
+    for (SpeakerRow *row : std::as_const(m_byId))
+        row->commitPending();
+}
+
 QHash<QString, qsizetype> SpeakersTab::paragraphCounts(const MediaItem &item)
 {
     QHash<QString, qsizetype> counts;
@@ -167,7 +208,10 @@ void SpeakersTab::refresh()
         SpeakerRow *row = m_byId.value(s.id);
         if (!row) {
             row = new SpeakerRow(s, counts.value(s.id), this);
-            connect(row, &SpeakerRow::renamed, &m_context.editor, &EditorController::renameSpeaker);
+            // Into this tab's item, even once the editor shows another one.
+            connect(row, &SpeakerRow::renamed, this, [this](const QString &id, const QString &name) {
+                m_context.editor.renameSpeaker(m_context.project, m_context.media, id, name);
+            });
             m_byId.insert(s.id, row);
         } else {
             row->update(s, counts.value(s.id));

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 class TextLabel;
 
@@ -19,6 +20,11 @@ class SpeakerRow : public QWidget
 public:
     SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent = nullptr);
 
+    // How long typing must pause before the name is stored.
+    static constexpr int saveDelayMs = 600;
+    // Stores a name still waiting for its pause.
+    void commitPending();
+
     QString speakerId() const { return m_speaker.id; }
     QLineEdit *nameField() const { return m_name; }
     TextLabel *countLabel() const { return m_count; }
@@ -26,16 +32,20 @@ public:
     void update(const Speaker &speaker, qsizetype count);
 
 signals:
-    // A name to store: each accepted change, and Return whatever the text.
+    // A name to store: when typing pauses, on Return and when the field
+    // loses the focus; never an empty one.
     void renamed(const QString &speakerId, const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void keepStoredNameIfEmpty();
+
     Speaker m_speaker;
     QLineEdit *m_name;
     TextLabel *m_count;
+    QTimer *m_pause;
 };
 
 // The speakers of the open media item and the two options of copy with timecode.
@@ -44,6 +54,8 @@ class SpeakersTab : public QWidget
     Q_OBJECT
 public:
     explicit SpeakersTab(const EditorContext &context, QWidget *parent = nullptr);
+    // A name typed just before the tab goes is stored, in its own item.
+    ~SpeakersTab() override;
 
     // Rows are kept by speaker id: only new speakers get new rows.
     void refresh();

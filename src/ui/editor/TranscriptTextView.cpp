@@ -8,7 +8,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -52,6 +54,15 @@ bool isTyping(const QKeyEvent &event)
     return !text.isEmpty() && (text.front().isPrint() || text.front() == QLatin1Char('\t'))
            && !(event.modifiers() & Qt::ControlModifier);
 }
+
+// Begins an undo step that Qt cannot merge into the one before; undoing
+// or redoing it does nothing of its own.
+class StepBoundary : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
 
 TextRange selectionOf(const QTextCursor &cursor)
 {
@@ -253,6 +264,17 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // In every mode through this view's own, which decide what may be undone.
+    if (isRedoKey(*event)) {
+        redo();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        event->accept();
+        return;
+    }
     if (!m_editMode) {
         if (m_controller->handleTransportKey(*event))
             event->accept();
@@ -271,10 +293,8 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Undo and redo give back states the gate let through; paste is gated
-    // where it inserts.
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
-        || event->matches(QKeySequence::Paste)) {
+    // Paste is gated where it inserts.
+    if (event->matches(QKeySequence::Paste)) {
         QTextEdit::keyPressEvent(event);
         return;
     }
@@ -283,8 +303,25 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (isTyping(*event) && !textCursor().hasSelection()) {
-            // Qt merges keystrokes into one undo step only outside edit blocks.
+        if (isTyping(*event)) {
+            // A word typed is one undo step: its first key opens the step
+            // (and takes the replaced text into it), the keys after it are
+            // plain insertions, which Qt merges into the step before when
+            // nothing else (such as a change of format) came between.
+            QTextCursor cursor = textCursor();
+            if (cursor.hasSelection() || startsWord(cursor)) {
+                UserInputScope scope(m_controller);
+                if (cursor.hasSelection()) {
+                    cursor.removeSelectedText();
+                    setTextCursor(cursor);
+                } else {
+                    // Qt would merge the word into the typing before it.
+                    document()->appendUndoItem(new StepBoundary);
+                }
+                presetTypingFormat();
+                QTextEdit::keyPressEvent(event);
+                return;
+            }
             presetTypingFormat();
             UserInputScope scope(m_controller, false);
             QTextEdit::keyPressEvent(event);
@@ -295,6 +332,15 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+// A caret at the start of a paragraph, or after a space or line break.
+bool TranscriptTextView::startsWord(const QTextCursor &cursor) const
+{
+    if (cursor.atBlockStart())
+        return true;
+    const QChar before = document()->characterAt(cursor.position() - 1);
+    return before.isSpace() || before == QChar::LineSeparator || before == QChar::Nbsp;
 }
 
 // What is typed at the caret takes the typing format from the start.
@@ -363,10 +409,17 @@ void TranscriptTextView::dropEvent(QDropEvent *event)
 
 void TranscriptTextView::copy()
 {
-    if (m_controller && textCursor().hasSelection())
-        m_controller->copyWithTimecode();
-    else
+    if (!m_controller || !textCursor().hasSelection())
         QTextEdit::copy();
+    else if (m_editMode)
+        copyPlainText(); // what is pasted back while correcting
+    else
+        m_controller->copyWithTimecode();
+}
+
+void TranscriptTextView::copyPlainText()
+{
+    QGuiApplication::clipboard()->setText(m_controller->plainText(selectionOf(textCursor())));
 }
 
 void TranscriptTextView::cut()
@@ -378,20 +431,43 @@ void TranscriptTextView::cut()
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection() || !shouldChangeText(selectionOf(cursor)))
         return;
+    if (!m_controller) {
+        QTextEdit::cut();
+        return;
+    }
+    copyPlainText();
     UserInputScope scope(m_controller);
-    QTextEdit::cut();
+    textCursor().removeSelectedText();
 }
 
 void TranscriptTextView::undo()
 {
-    if (m_editMode)
-        QTextEdit::undo();
+    undoRedo(false);
 }
 
 void TranscriptTextView::redo()
 {
-    if (m_editMode)
-        QTextEdit::redo();
+    undoRedo(true);
+}
+
+void TranscriptTextView::undoRedo(bool redo)
+{
+    if (!m_controller) {
+        redo ? QTextEdit::redo() : QTextEdit::undo();
+        return;
+    }
+    // A step that was tried and taken back leaves the view where it was.
+    const int scroll = verticalScrollBar()->value();
+    const bool changed = m_controller->undoRedo(redo, [this, redo] { redo ? QTextEdit::redo() : QTextEdit::undo(); });
+    if (!changed)
+        verticalScrollBar()->setValue(scroll);
+}
+
+bool TranscriptTextView::isRedoKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    return event.matches(QKeySequence::Redo) || (event.key() == Qt::Key_Y && mods == Qt::ControlModifier)
+           || (event.key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier));
 }
 
 QString TranscriptTextView::editModeHint()

@@ -54,16 +54,21 @@ public:
 public slots:
     // These hide QTextEdit's own (which are not virtual): callers that hold
     // the view as itself, such as the Edit menu, reach these.
-    // Copy with timecode when something is selected, else the standard copy.
+    // Outside edit mode copy with timecode when something is selected; in
+    // edit mode plain text (copy with timecode keeps its own command).
     void copy();
-    // Outside edit mode the same as copy(); in edit mode a gated cut.
+    // Outside edit mode the same as copy(); in edit mode a gated cut of
+    // plain text.
     void cut();
-    // Outside edit mode the text does not change, whatever asks (the Edit
-    // menu's application shortcuts reach these, not the key handler).
+    // Outside edit mode only a step that keeps the words (a highlight, a
+    // speaker) is undone or redone, whatever asks (the Edit menu's
+    // application shortcuts reach these, not the key handler).
     void undo();
     void redo();
 
 public:
+    // Ctrl+Shift+Z and Ctrl+Y, besides the platform's own redo key.
+    static bool isRedoKey(const QKeyEvent &event);
     // Besides Ctrl+Space (often the input-method switch on Linux), this key
     // plays and pauses in edit mode.
     static constexpr Qt::Key secondPlayKey = Qt::Key_F5;
@@ -94,6 +99,9 @@ protected:
 
 private:
     void applyEditMode(bool on);
+    void copyPlainText();
+    void undoRedo(bool redo);
+    bool startsWord(const QTextCursor &cursor) const;
     void applyTheme();
     void onScrollRequested(TextRange word);
     bool scrollIntoView(TextRange range, qreal bottomBand);
