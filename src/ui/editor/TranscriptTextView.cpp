@@ -254,24 +254,19 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-        event->accept();
-        return;
-    }
-    if (event->matches(QKeySequence::Cut)) {
-        cut();
-        event->accept();
-        return;
-    }
-    // In every mode through this view's own, which decide what may be undone.
-    if (isRedoKey(*event)) {
-        redo();
-        event->accept();
-        return;
-    }
-    if (event->matches(QKeySequence::Undo)) {
-        undo();
+    // In every mode through this view's own, which decide what is copied
+    // and what may be undone.
+    void (TranscriptTextView::*command)() = nullptr;
+    if (event->matches(QKeySequence::Copy))
+        command = &TranscriptTextView::copy;
+    else if (event->matches(QKeySequence::Cut))
+        command = &TranscriptTextView::cut;
+    else if (isRedoKey(*event))
+        command = &TranscriptTextView::redo;
+    else if (event->matches(QKeySequence::Undo))
+        command = &TranscriptTextView::undo;
+    if (command) {
+        (this->*command)();
         event->accept();
         return;
     }
