@@ -186,6 +186,46 @@ TEST(ApertiumRun, SentenceEndsAndStrayCharacters)
             EXPECT_EQ(byId.value(QStringLiteral("1:%1").arg(i)), s("La casa es roja.")) << i;
 }
 
+namespace {
+
+// A store with one French item of one paragraph, translated through the
+// controller as the dialog starts it.
+struct ControllerRun {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(s("settings.ini"))};
+    ProjectStore store{dir.filePath(s("root")), settings};
+    ToastCenter toasts;
+    TranslationController controller;
+    QUuid project;
+    QUuid media;
+
+    explicit ControllerRun(ApertiumEngine &engine) : controller(store, settings, toasts, engine) {}
+
+    ::testing::AssertionResult translate(const QList<Word> &words, const char *target)
+    {
+        project = store.createProject(s("P")).id;
+        MediaItem item;
+        item.name = s("entretien.wav");
+        Transcript t;
+        t.language = s("fr");
+        Paragraph p;
+        p.words = words;
+        t.paragraphs = {p};
+        item.transcript = t;
+        media = item.id;
+        store.addMedia(item, project);
+        controller.start(project, media, s(target));
+        if (!waitFor([&] { return !controller.isRunning(); }, 120000))
+            return ::testing::AssertionFailure() << "still running";
+        if (controller.error())
+            return ::testing::AssertionFailure() << controller.error()->toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    Transcript stored() const { return *store.media(project, media)->transcript; }
+};
+
+} // namespace
+
 // French spaced guillemets through the controller: the closing one stays
 // with its sentence, and what is stored has single spaces.
 TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
@@ -193,26 +233,12 @@ TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
     ApertiumEngine engine;
     if (!installed(engine, {"fr-es"}))
         GTEST_SKIP() << "apertium-fr-es is not installed";
-    QTemporaryDir dir;
-    Settings settings(dir.filePath(s("settings.ini")));
-    ProjectStore store(dir.filePath(s("root")), settings);
-    ToastCenter toasts;
-    TranslationController controller(store, settings, toasts, engine);
-    const QUuid project = store.createProject(s("P")).id;
-    MediaItem item;
-    Transcript t;
-    t.language = s("fr");
-    Paragraph p;
-    p.words = {Word{s("Il"), 0, 1},  Word{s("a"), 1, 2},   Word{s("dit"), 2, 3},  Word{s("«"), 3, 3},
-               Word{s("non."), 3, 4}, Word{s("»"), 4, 4},  Word{s("Puis"), 5, 6}, Word{s("il"), 6, 7},
-               Word{s("est"), 7, 8},  Word{s("parti."), 8, 9}};
-    t.paragraphs = {p};
-    item.transcript = t;
-    store.addMedia(item, project);
-    controller.start(project, item.id, s("es"));
-    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
-    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
-    const QList<TranslatedSentence> sentences = *store.media(project, item.id)->transcript->paragraphs.at(0).translation;
+    ControllerRun run(engine);
+    ASSERT_TRUE(run.translate({Word{s("Il"), 0, 1}, Word{s("a"), 1, 2}, Word{s("dit"), 2, 3}, Word{s("«"), 3, 3},
+                               Word{s("non."), 3, 4}, Word{s("»"), 4, 4}, Word{s("Puis"), 5, 6},
+                               Word{s("il"), 6, 7}, Word{s("est"), 7, 8}, Word{s("parti."), 8, 9}},
+                              "es"));
+    const QList<TranslatedSentence> sentences = *run.stored().paragraphs.at(0).translation;
     ASSERT_EQ(sentences.size(), 2);
     EXPECT_EQ(sentences.at(0).text, s("Ha dicho « no. »"));
     EXPECT_EQ(sentences.at(0).end, 4);
@@ -227,27 +253,12 @@ TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
     const TranslationAvailability plan = valueOf(await(engine.availability(s("fr"), s("en"))));
     EXPECT_EQ(plan.modes, modes({"fr-es", "spa-eng"}));
 
-    // Through the controller, as the dialog starts it.
-    QTemporaryDir dir;
-    Settings settings(dir.filePath(s("settings.ini")));
-    ProjectStore store(dir.filePath(s("root")), settings);
-    ToastCenter toasts;
-    TranslationController controller(store, settings, toasts, engine);
-    const QUuid project = store.createProject(s("P")).id;
-    MediaItem item;
-    item.name = s("entretien.wav");
-    Transcript t;
-    t.language = s("fr");
-    Paragraph p;
-    p.words = {Word{s("La"), 0, 1}, Word{s("maison"), 1, 2}, Word{s("est"), 2, 3}, Word{s("rouge."), 3, 4},
-               Word{s("Je"), 4, 5}, Word{s("pense"), 5, 6}, Word{s("que"), 6, 7}, Word{s("oui."), 7, 8}};
-    t.paragraphs = {p};
-    item.transcript = t;
-    store.addMedia(item, project);
-    controller.start(project, item.id, s("en"));
-    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
-    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
-    const Transcript stored = *store.media(project, item.id)->transcript;
+    ControllerRun run(engine);
+    ASSERT_TRUE(run.translate({Word{s("La"), 0, 1}, Word{s("maison"), 1, 2}, Word{s("est"), 2, 3},
+                               Word{s("rouge."), 3, 4}, Word{s("Je"), 4, 5}, Word{s("pense"), 5, 6},
+                               Word{s("que"), 6, 7}, Word{s("oui."), 7, 8}},
+                              "en"));
+    const Transcript stored = run.stored();
     ASSERT_TRUE(stored.paragraphs.at(0).translation);
     const QList<TranslatedSentence> sentences = *stored.paragraphs.at(0).translation;
     ASSERT_EQ(sentences.size(), 2);
