@@ -107,7 +107,6 @@ EditorScreen::EditorScreen(qint64 initialTab, const EditorContext &context, QWid
                                Font::lato(15, QFont::Bold), Theme::text2, this);
     m_noSpeech->setObjectName(QStringLiteral("noSpeech"));
     m_noSpeech->setAlignment(Qt::AlignCenter);
-    m_noSpeech->setWordWrap(true);
     m_noSpeech->setAttribute(Qt::WA_TransparentForMouseEvents);
     textCell->addWidget(m_noSpeech, 0, 0, Qt::AlignCenter);
     left->addLayout(textCell, 1);
