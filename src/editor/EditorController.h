@@ -160,8 +160,12 @@ public:
     void applySearch(bool scroll);
     // +1 next, -1 previous, wrapping at both ends.
     void searchNext(int step);
-    // Brings a range into view and seeks to the first word ending after its start.
+    // Brings a range into view and seeks to the first word ending after its
+    // start, or to the start of the translated sentence its start lies in.
     void reveal(TextRange range);
+    // The start of the translated sentence whose line holds a text position
+    // (either edge included); nothing outside translation lines.
+    std::optional<double> translationStartAt(qsizetype position) const;
     // Selects a highlighted passage of the highlights list and seeks to it.
     void select(const HighlightRun &run);
     // The search field takes the focus when this is set; it sets it back.
@@ -203,7 +207,7 @@ public:
     // The same for a speaker of any item (a name typed for the item shown
     // before a switch); the open item's labels follow when it is that one.
     void renameSpeaker(const QUuid &project, const QUuid &media, const QString &speakerId, const QString &name);
-    // Seeks to the paragraph's start, then plays or pauses.
+    // Seeks to the paragraph's start and plays, whether or not it was playing.
     void playFromParagraph(qsizetype paragraph);
     // The speaker a new one gets after these.
     static Speaker newSpeaker(const QList<Speaker> &speakers);

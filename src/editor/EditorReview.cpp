@@ -214,5 +214,5 @@ void EditorController::playFromParagraph(qsizetype paragraph)
     if (paragraph < 0 || paragraph >= m_maps.paragraphs.size())
         return;
     m_player->seek(m_maps.paragraphs[paragraph].start, true);
-    m_player->togglePlay();
+    m_player->play();
 }

@@ -197,11 +197,24 @@ void EditorController::reveal(TextRange range)
 {
     emit revealRequested(range);
     refreshMaps();
+    // A match on a translation line plays its sentence, not the words after it.
+    if (const std::optional<double> start = translationStartAt(range.location)) {
+        m_player->seek(*start, true);
+        return;
+    }
     const QList<WordRef> &words = m_maps.words;
     auto it = std::upper_bound(words.cbegin(), words.cend(), range.location,
                                [](qsizetype at, const WordRef &w) { return at < w.range.end(); });
     if (it != words.cend())
         m_player->seek(it->start, true);
+}
+
+std::optional<double> EditorController::translationStartAt(qsizetype position) const
+{
+    for (const WordRef &sentence : m_maps.transRefs)
+        if (position >= sentence.range.location && position <= sentence.range.end())
+            return sentence.start;
+    return std::nullopt;
 }
 
 void EditorController::select(const HighlightRun &run)

@@ -35,10 +35,17 @@ public:
     // Where video frames go (a QVideoWidget or a QVideoSink); ignored without video.
     virtual void setVideoOutput(QObject *output) { Q_UNUSED(output); }
 
+    // Loudness of the sound, 0 (silent) to 1 (full).
+    virtual float volume() const { return m_volume; }
+    virtual void setVolume(float volume) { m_volume = volume; }
+
 signals:
     void playingChanged(bool playing);
     void playbackRateChanged(float rate);
     void positionChanged(double seconds);
     void durationChanged(double seconds);
     void errorOccurred(const QString &message);
+
+private:
+    float m_volume = 1;
 };

@@ -157,6 +157,13 @@ void PlayerController::togglePlay()
     setRate(1);
 }
 
+void PlayerController::play()
+{
+    if (rate() > 0)
+        return;
+    setRate(1);
+}
+
 void PlayerController::pressJ()
 {
     const float r = rate();
@@ -198,6 +205,22 @@ void PlayerController::step(int frames, double fps)
         return;
     m_backend->seek(frameStepTarget(m_backend->position(), frames, fps, m_duration), true);
     QTimer::singleShot(kStepSettleMs, this, &PlayerController::reportPosition);
+}
+
+float PlayerController::volume() const
+{
+    return m_backend ? m_backend->volume() : 1.0f;
+}
+
+void PlayerController::setVolume(float volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    if (volume == this->volume())
+        return;
+    backend()->setVolume(volume);
+    emit volumeChanged(volume);
 }
 
 void PlayerController::report(double seconds)

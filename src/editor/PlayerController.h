@@ -39,6 +39,8 @@ public:
     void seek(double seconds, bool exact = true);
     // Pauses when playing; otherwise plays at rate 1, from 0 when at the end.
     void togglePlay();
+    // Plays from where it is: at rate 1 unless already playing forwards.
+    void play();
     // Reverse shuttle (-1, -2, -4, -8); without reverse playback, 5 s back.
     void pressJ();
     // Forward (L): normal speed from a pause, backwards or NaN; else double, up to 8.
@@ -51,6 +53,10 @@ public:
     // Pauses and moves by whole frames (negative: back); reports 0.05 s later.
     void step(int frames, double fps);
 
+    // Loudness, 0 (silent) to 1 (full); kept from one file to the next.
+    float volume() const;
+    void setVolume(float volume);
+
     // The engine (made on first use) and, for the video widget, its QMediaPlayer
     // (none when the engine is not the Qt one).
     MediaBackend *backend();
@@ -61,6 +67,7 @@ signals:
     void timeChanged(double seconds);
     void rateChanged(float rate);
     void durationChanged(double seconds);
+    void volumeChanged(float volume);
     // A clear message in the interface language when the media cannot be played.
     void errorOccurred(const QString &message);
 

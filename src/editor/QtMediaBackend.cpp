@@ -139,3 +139,13 @@ void QtMediaBackend::onMediaStatus()
     if (atEnd)
         emit positionChanged(position());
 }
+
+float QtMediaBackend::volume() const
+{
+    return m_audio->volume();
+}
+
+void QtMediaBackend::setVolume(float volume)
+{
+    m_audio->setVolume(volume);
+}

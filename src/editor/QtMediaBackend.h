@@ -29,6 +29,8 @@ public:
     void setPlaybackRate(float rate) override;
     void seek(double seconds, bool exact) override;
     void setVideoOutput(QObject *output) override;
+    float volume() const override;
+    void setVolume(float volume) override;
 
 private:
     void onMediaStatus();

@@ -472,7 +472,7 @@ TEST_F(OperationsFixture, SpeakersOfParagraphs)
     EXPECT_EQ(editor->speaker(QStringLiteral("S1"))->name, QStringLiteral("Anne"));
     EXPECT_EQ(stored().paragraphs[0].speakerID, QStringLiteral("S1"));
 
-    // Play from a paragraph: from a pause it plays there; playing, it stops there.
+    // Play from a paragraph: it plays from there, whether or not it was playing.
     makeProxy(first);
     editor->close();
     editor->open(project, first);
@@ -481,7 +481,7 @@ TEST_F(OperationsFixture, SpeakersOfParagraphs)
     EXPECT_NE(editor->player()->rate(), 0);
     editor->playFromParagraph(0);
     EXPECT_DOUBLE_EQ(editor->player()->time(), 1.0);
-    EXPECT_EQ(editor->player()->rate(), 0);
+    EXPECT_NE(editor->player()->rate(), 0);
 }
 
 TEST_F(OperationsFixture, SelectingAHighlightRunAppliesPendingEditsFirst)

@@ -7,6 +7,7 @@
 #include "ui/editor/SearchField.h"
 #include "ui/editor/SidePanel.h"
 #include "ui/editor/SpeakersTab.h"
+#include "ui/editor/ToolBarLayout.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/KitButton.h"
@@ -183,21 +184,27 @@ TEST_F(EditorScreenTest, SelectionEnablesTheToolsAndShowsItsTimecodes)
     EXPECT_EQ(screen->translateButton()->displayText(), QStringLiteral("Translation"));
 }
 
-// The key hint keeps its start and is cut at its end, only when too narrow.
-TEST_F(EditorScreenTest, KeyHintIsCutAtItsEndOnlyWhenSpaceRunsOut)
+// The key hint reads whole where it has room, and is left out, never cut, where it has none.
+TEST_F(EditorScreenTest, KeyHintIsWholeOrLeftOut)
 {
     LanguageGuard french(QStringLiteral("fr"));
     const auto screen = make(first);
     QCoreApplication::processEvents();
     const QString full = screen->hintLabel()->text();
+    EXPECT_TRUE(screen->toolBarLayout()->isHintShown());
     EXPECT_EQ(screen->hintLabel()->shownText(), full);
+    EXPECT_GE(screen->hintLabel()->width(), screen->hintLabel()->sizeHint().width());
 
-    screen->resize(1000, 800);
+    // At the window's minimum (less the sidebar) it still has a line of its own.
+    screen->resize(1100 - 261, 800);
     QCoreApplication::processEvents();
-    const QString cut = screen->hintLabel()->shownText();
-    EXPECT_NE(cut, full);
-    EXPECT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
-    EXPECT_TRUE(full.startsWith(cut.chopped(1))) << cut.toStdString();
+    EXPECT_TRUE(screen->toolBarLayout()->isHintShown());
+    EXPECT_EQ(screen->hintLabel()->shownText(), full);
+    // Narrower than any window makes it: no room for it whole.
+    screen->resize(700, 800);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->toolBarLayout()->isHintShown());
+    EXPECT_EQ(screen->hintLabel()->width(), 0);
     // The buttons keep their full labels.
     EXPECT_GE(screen->clipButton()->width(), screen->clipButton()->sizeHint().width());
 }

@@ -294,3 +294,39 @@ TEST(PlayerErrors, AFailureStopsAndIsReportedInTheInterfaceLanguage)
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.first().at(0).toString().contains(QStringLiteral("not a media file")));
 }
+
+TEST(PlayerPlay, PlaysFromWhereItIsAndKeepsAForwardSpeed)
+{
+    Player p;
+    p.controller.seek(9.99);
+    p.controller.play(); // at the end too: play() never rewinds
+    EXPECT_EQ(p.controller.rate(), 1);
+    EXPECT_DOUBLE_EQ(p.controller.time(), 9.99);
+    p.controller.pressL();
+    p.controller.play(); // already playing forwards at 2×: left as it is
+    EXPECT_EQ(p.controller.rate(), 2);
+    p.controller.pause();
+    p.controller.play();
+    EXPECT_EQ(p.controller.rate(), 1);
+
+    PlayerController empty(std::unique_ptr<MediaBackend>(new FakeMediaBackend));
+    empty.play(); // nothing loaded: nothing plays
+    EXPECT_EQ(empty.rate(), 0);
+}
+
+TEST(PlayerVolume, ClampedKeptAcrossFilesAndAnnounced)
+{
+    Player p;
+    QSignalSpy spy(&p.controller, &PlayerController::volumeChanged);
+    EXPECT_EQ(p.controller.volume(), 1);
+    struct Case { float asked, expected; };
+    for (const Case c : {Case{0.5f, 0.5f}, Case{-1, 0}, Case{3, 1}, Case{std::nanf(""), 1}}) {
+        p.controller.setVolume(c.asked);
+        EXPECT_EQ(p.controller.volume(), c.expected) << c.asked;
+        EXPECT_EQ(p.engine->volume(), c.expected) << c.asked;
+    }
+    EXPECT_EQ(spy.count(), 3); // the NaN changed nothing
+    p.controller.setVolume(0.25f);
+    p.controller.load(kClipB);
+    EXPECT_EQ(p.controller.volume(), 0.25f);
+}

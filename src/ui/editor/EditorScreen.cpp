@@ -12,6 +12,7 @@
 #include "ui/editor/EditorWidgets.h"
 #include "ui/editor/SearchField.h"
 #include "ui/editor/SidePanel.h"
+#include "ui/editor/ToolBarLayout.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Icons.h"
@@ -21,9 +22,12 @@
 #include "ui/shell/TextLabel.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,9 +35,10 @@ constexpr int sourceCheckMs = 5000; // how often an unplugged source is noticed
 
 QWidget *surfaceBar(QWidget *parent)
 {
-    auto *bar = new QWidget(parent);
-    Kit::fillBackground(bar, Theme::surface());
-    return bar;
+    // Painted in the surface colour of the appearance in force at each paint.
+    FillBox::Look look;
+    look.fill = Theme::surface;
+    return new FillBox(look, parent);
 }
 
 QWidget *verticalDivider(int height, QWidget *parent)
@@ -52,6 +57,17 @@ KitButton *ghost(const QString &text, const QString &symbol, const QString &tool
     // Clicking a button leaves the keys with the text.
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+bool hasLanguage(const Transcript &transcript)
+{
+    return !transcript.language.isEmpty() && transcript.language != QLatin1String("?");
+}
+
+bool hasWords(const Transcript &transcript)
+{
+    return std::any_of(transcript.paragraphs.cbegin(), transcript.paragraphs.cend(),
+                       [](const Paragraph &p) { return !p.words.isEmpty(); });
 }
 
 } // namespace
@@ -82,7 +98,18 @@ EditorScreen::EditorScreen(qint64 initialTab, const EditorContext &context, QWid
     left->setSpacing(0);
     left->addWidget(buildToolBar());
     left->addWidget(new Divider(Qt::Horizontal, this));
-    left->addWidget(m_text, 1);
+    // The text, and over it the word that the file holds no speech.
+    auto *textCell = new QGridLayout;
+    textCell->setContentsMargins(0, 0, 0, 0);
+    textCell->addWidget(m_text, 0, 0);
+    m_noSpeech = new TextLabel(L::tr(QStringLiteral("Aucune parole n'a été trouvée dans ce fichier."),
+                                     QStringLiteral("No speech was found in this file.")),
+                               Font::lato(15, QFont::Bold), Theme::text2, this);
+    m_noSpeech->setObjectName(QStringLiteral("noSpeech"));
+    m_noSpeech->setAlignment(Qt::AlignCenter);
+    m_noSpeech->setAttribute(Qt::WA_TransparentForMouseEvents);
+    textCell->addWidget(m_noSpeech, 0, 0, Qt::AlignCenter);
+    left->addLayout(textCell, 1);
     row->addLayout(left, 1);
     row->addWidget(new Divider(Qt::Vertical, this));
     m_panel = new SidePanel(m_context, initialTab, this);
@@ -163,7 +190,9 @@ QWidget *EditorScreen::buildTopBar()
 QWidget *EditorScreen::buildToolBar()
 {
     QWidget *bar = surfaceBar(this);
-    auto *row = new QHBoxLayout(bar);
+    m_toolBar = bar;
+    auto *row = new ToolBarLayout(bar);
+    m_toolRow = row;
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(6);
 
@@ -183,10 +212,10 @@ QWidget *EditorScreen::buildToolBar()
     m_clip = ghost(L::tr(QStringLiteral("Exporter le clip"), QStringLiteral("Export clip")), QStringLiteral("scissors"),
                    QStringLiteral("Ctrl+Alt+E"), bar);
     row->addWidget(m_clip);
-    row->addStretch(1);
 
     // The status text: the selection's timecodes on a capsule, or the key hint.
-    // Both give up their width before any button does.
+    // The timecodes read whole, on a line of their own when there is no room
+    // beside the buttons; a hint without room is left out.
     FillBox::Look capsule;
     capsule.fill = Theme::primary;
     capsule.fillOpacity = 0.08;
@@ -194,15 +223,11 @@ QWidget *EditorScreen::buildToolBar()
     m_selectionBox = new FillBox(capsule, bar);
     auto *inside = new QHBoxLayout(m_selectionBox);
     inside->setContentsMargins(8, 4, 8, 4);
+    // Never cut: the tool bar makes a line for it rather.
     m_selectionText = new TextLabel(QString(), EditorWidgets::mono(12, QFont::Medium), Theme::primary, m_selectionBox);
-    m_selectionText->setElide(Qt::ElideMiddle);
     inside->addWidget(m_selectionText);
-    m_selectionBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(m_selectionBox, 0, Qt::AlignVCenter);
     m_hint = new TextLabel(QString(), Font::lato(12), Theme::muted, bar);
-    m_hint->setElide(Qt::ElideRight);
-    m_hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    row->addWidget(m_hint);
+    row->setStatus(m_selectionBox, m_hint);
     return bar;
 }
 
@@ -211,18 +236,19 @@ void EditorScreen::wire()
     EditorController *editor = &m_context.editor;
     AppModel *model = &m_context.model;
     ProjectStore *store = &m_context.store;
-    const MediaRef ref{m_context.project, m_context.media};
+    // Read at the click: the screen may show another item by then.
+    const auto ref = [this] { return MediaRef{m_context.project, m_context.media}; };
 
     connect(m_back, &QAbstractButton::clicked, this, [editor, store] {
         editor->close(); // stores a pending edit before the screen goes
         store->setSelectedMediaID(std::nullopt);
     });
-    connect(m_tcBadge, &QAbstractButton::clicked, this, [model, ref] { model->setEditMedia(ref); });
+    connect(m_tcBadge, &QAbstractButton::clicked, this, [model, ref] { model->setEditMedia(ref()); });
     connect(m_export, &QAbstractButton::clicked, this, [model] { model->setShowExport(true, false); });
     connect(m_edit, &QAbstractButton::clicked, this, [editor] { editor->setEditMode(!editor->editMode()); });
     connect(m_highlight, &QAbstractButton::clicked, editor, &EditorController::toggleHighlight);
     connect(m_copy, &QAbstractButton::clicked, editor, &EditorController::copyWithTimecode);
-    connect(m_translate, &QAbstractButton::clicked, this, [model, ref] { model->setTranslateMedia(ref); });
+    connect(m_translate, &QAbstractButton::clicked, this, [model, ref] { model->setTranslateMedia(ref()); });
     connect(m_clip, &QAbstractButton::clicked, editor, &EditorController::exportClip);
 
     connect(m_search, &SearchField::queryChanged, this, [editor](const QString &query) {
@@ -277,7 +303,8 @@ void EditorScreen::refreshTopBar()
     m_fileButton->setVisible(shown);
     m_tcBadge->setVisible(shown);
     m_rateBadge->setVisible(shown);
-    m_languageBadge->setVisible(shown && item->transcript);
+    // A language never resolved ("?", as for a file without speech) is not shown.
+    m_languageBadge->setVisible(shown && item->transcript && hasLanguage(*item->transcript));
     m_offlineBadge->setVisible(shown && m_context.sources.isMissing(item->sourcePath));
     if (!item)
         return;
@@ -300,6 +327,18 @@ void EditorScreen::refreshSaved()
     format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     m_savedText->setText(L::tr(QStringLiteral("Enregistré "), QStringLiteral("Saved "))
                          + locale.toString(saved->toLocalTime().time(), format));
+}
+
+void EditorScreen::showMedia(const QUuid &media)
+{
+    if (media == m_context.media)
+        return;
+    m_context.media = media;
+    m_context.editor.open(m_context.project, media);
+    m_panel->showMedia(media);
+    refreshTopBar();
+    refreshToolBar();
+    checkSource();
 }
 
 void EditorScreen::refreshToolBar()
@@ -326,9 +365,16 @@ void EditorScreen::refreshToolBar()
     const bool showSpan = selection && item;
     if (showSpan)
         m_selectionText->setText(EditorTexts::span(*item, selection->start, selection->end));
+    // The room of a selection is kept while none shows: selecting never moves the text.
+    const QString sample = item ? EditorTexts::span(*item, 0, 0) : QStringLiteral("00:00:00:00 → 00:00:00:00");
+    const QMargins padding = m_selectionBox->layout()->contentsMargins();
+    m_toolRow->setStatusWidth(Kit::textWidth(m_selectionText->font(), sample) + padding.left() + padding.right());
     m_selectionBox->setVisible(showSpan);
     m_hint->setText(EditorTexts::keyHint(editing));
     m_hint->setVisible(!showSpan);
+
+    const bool noSpeech = item && item->transcript && !hasWords(*item->transcript);
+    m_noSpeech->setVisible(noSpeech);
 }
 
 void EditorScreen::refreshSearch()

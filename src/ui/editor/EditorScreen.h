@@ -16,6 +16,7 @@ class SearchField;
 class SidePanel;
 class SymbolView;
 class TextLabel;
+class ToolBarLayout;
 class TranscriptTextView;
 
 // The screen of a ready media item: a top bar (back to the project, the
@@ -30,6 +31,10 @@ public:
     // The side panel starts on the tab PL_TAB names (0 when unset or unreadable).
     explicit EditorScreen(const EditorContext &context, QWidget *parent = nullptr);
     EditorScreen(qint64 initialTab, const EditorContext &context, QWidget *parent = nullptr);
+
+    // Shows another media item of the project in place: the side panel keeps its tab.
+    void showMedia(const QUuid &media);
+    QUuid media() const { return m_context.media; }
 
     TranscriptTextView *textView() const { return m_text; }
     SidePanel *sidePanel() const { return m_panel; }
@@ -51,6 +56,10 @@ public:
     KitButton *clipButton() const { return m_clip; }
     TextLabel *hintLabel() const { return m_hint; }
     TextLabel *selectionLabel() const { return m_selectionText; }
+    QWidget *toolBar() const { return m_toolBar; }
+    ToolBarLayout *toolBarLayout() const { return m_toolRow; }
+    // "No speech was found in this file", over the text of a file without words.
+    TextLabel *noSpeechLabel() const { return m_noSpeech; }
 
 private:
     QWidget *buildTopBar();
@@ -85,5 +94,8 @@ private:
     FillBox *m_selectionBox = nullptr;
     TextLabel *m_selectionText = nullptr;
     TextLabel *m_hint = nullptr;
+    QWidget *m_toolBar = nullptr;
+    ToolBarLayout *m_toolRow = nullptr;
+    TextLabel *m_noSpeech = nullptr;
     QTimer m_sourceTimer;
 };

@@ -199,7 +199,8 @@ void QualityPanel::fill(QVBoxLayout *column)
                                  QStringLiteral("Only passages where a voice is detected are transcribed: Whisper "
                                                 "can't invent text in noise or silence.")),
                            11, Theme::muted));
-    if (qc.languageDetected)
+    // A language never resolved ("?") is not a language to show.
+    if (qc.languageDetected && !qc.languageDetected->isEmpty() && *qc.languageDetected != QLatin1String("?"))
         column->addWidget(reportRow(QStringLiteral("globe"),
                                     L::tr(QStringLiteral("Langue détectée"), QStringLiteral("Language detected")),
                                     languageValue(*qc.languageDetected, qc.languageProbability)));

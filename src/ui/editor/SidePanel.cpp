@@ -10,6 +10,7 @@
 #include "ui/editor/EditorWidgets.h"
 #include "ui/editor/HighlightsTab.h"
 #include "ui/editor/InfoTab.h"
+#include "ui/editor/PictureView.h"
 #include "ui/editor/PlayerSurface.h"
 #include "ui/editor/QualityPanel.h"
 #include "ui/editor/SpeakersTab.h"
@@ -48,13 +49,15 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
     : QWidget(parent), m_context(context), m_tab(initialTab)
 {
     setFixedWidth(panelWidth);
-    Kit::fillBackground(this, Theme::surface());
-    const std::optional<MediaItem> item = m_context.item();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildMediaArea(item && item->info.videoCodec));
+    m_mediaArea = new MediaArea(this);
+    auto *layers = new QVBoxLayout(m_mediaArea);
+    layers->setContentsMargins(0, 0, 0, 0);
+    layers->setSpacing(0);
+    column->addWidget(m_mediaArea);
     column->addWidget(buildTransport());
     column->addWidget(new Divider(Qt::Horizontal, this));
     column->addWidget(buildTabs());
@@ -76,30 +79,79 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
     connect(&m_context.store, &ProjectStore::projectsChanged, this, &SidePanel::refreshItem);
     connect(&m_context.editor, &EditorController::revisionChanged, this, &SidePanel::refreshTabs);
 
+    fillMediaArea();
     refreshItem();
     showTab();
 }
 
-QWidget *SidePanel::buildMediaArea(bool hasVideo)
+void SidePanel::showMedia(const QUuid &media)
 {
-    auto *area = new MediaArea(this);
-    auto *layers = new QVBoxLayout(area);
-    layers->setContentsMargins(0, 0, 0, 0);
+    if (media == m_context.media)
+        return;
+    m_context.media = media;
+    fillMediaArea();
+    refreshItem();
+    // The tab's content belongs to the item; the tab itself stays.
+    if (m_content) {
+        m_content = nullptr;
+        showTab();
+    }
+}
+
+PictureView *SidePanel::picture() const
+{
+    return m_picture;
+}
+
+PlayerSurface *SidePanel::surface() const
+{
+    return m_picture ? m_picture->surface() : nullptr;
+}
+
+void SidePanel::paintEvent(QPaintEvent *)
+{
+    // Painted each time, so that a change of appearance shows at once.
+    QPainter(this).fillRect(rect(), Theme::surface());
+}
+
+void SidePanel::fillMediaArea()
+{
+    const std::optional<MediaItem> item = m_context.item();
+    const bool hasVideo = item && item->info.videoCodec;
+    if (m_picture && hasVideo) {
+        m_picture->setFrameRate(item->rate.perSecond());
+        m_picture->setMediaDuration(item->info.duration);
+        return;
+    }
+    // Shown full screen, the picture is not among the area's children.
+    delete m_picture;
+    qDeleteAll(m_mediaContent);
+    m_mediaContent.clear();
+    auto *layers = static_cast<QVBoxLayout *>(m_mediaArea->layout());
     if (hasVideo) {
-        m_surface = new PlayerSurface(m_context.editor.player(), area);
-        layers->addWidget(m_surface);
-        return area;
+        m_picture = new PictureView(m_context.editor.player(), m_mediaArea);
+        m_picture->setFrameRate(item->rate.perSecond());
+        m_picture->setMediaDuration(item->info.duration);
+        EditorController *editor = &m_context.editor;
+        m_picture->setTransportKeys([editor](const QKeyEvent &key) { return editor->handleTransportKey(key); });
+        layers->addWidget(m_picture);
+        return;
     }
     // An audio file: no picture to show, the placeholder alone.
-    layers->addStretch(1);
-    layers->addWidget(new SymbolView(QStringLiteral("waveform"), 44, Theme::primary, area), 0, Qt::AlignHCenter);
-    layers->addSpacing(10);
+    auto *placeholder = new QWidget(m_mediaArea);
+    auto *column = new QVBoxLayout(placeholder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new SymbolView(QStringLiteral("waveform"), 44, Theme::primary, placeholder), 0, Qt::AlignHCenter);
+    column->addSpacing(10);
     auto *label = new TextLabel(L::tr(QStringLiteral("Fichier audio"), QStringLiteral("Audio file")), Font::lato(13),
-                                ThemeColor{0xFFFFFF, 0xFFFFFF, 0.7, 0.7}, area);
+                                ThemeColor{0xFFFFFF, 0xFFFFFF, 0.7, 0.7}, placeholder);
     label->setObjectName(QStringLiteral("audioPlaceholder"));
-    layers->addWidget(label, 0, Qt::AlignHCenter);
-    layers->addStretch(1);
-    return area;
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    layers->addWidget(placeholder);
+    m_mediaContent.append(placeholder);
 }
 
 QWidget *SidePanel::buildTransport()

@@ -2,12 +2,14 @@
 
 #include "ui/editor/EditorContext.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
 class HighlightsTab;
 class InfoTab;
+class PictureView;
 class PlayerSurface;
 class QScrollArea;
 class QualityPanel;
@@ -29,8 +31,12 @@ public:
 
     qint64 tab() const { return m_tab; }
     void setTab(qint64 tab);
+    // Shows another media item of the project; the tab stays.
+    void showMedia(const QUuid &media);
 
-    PlayerSurface *surface() const { return m_surface; }
+    // The picture and its controls (video items only).
+    PictureView *picture() const;
+    PlayerSurface *surface() const;
     TextLabel *positionLabel() const { return m_position; }
     TextLabel *speedLabel() const { return m_speed; }
     TextLabel *timeLabel() const { return m_time; }
@@ -40,8 +46,11 @@ public:
     // The widget of the tab shown (one of the four tab types).
     QWidget *tabContent() const { return m_content; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    QWidget *buildMediaArea(bool hasVideo);
+    void fillMediaArea();
     QWidget *buildTransport();
     QWidget *buildTabs();
     void refreshItem();
@@ -58,7 +67,9 @@ private:
         qint64 startFrames = 0;
         double duration = 0;
     } m_shown;
-    PlayerSurface *m_surface = nullptr;
+    QWidget *m_mediaArea = nullptr;
+    QPointer<PictureView> m_picture;
+    QList<QWidget *> m_mediaContent;
     TextLabel *m_position = nullptr;
     TextLabel *m_speed = nullptr;
     TextLabel *m_time = nullptr;

@@ -234,3 +234,13 @@ void SpeakersTab::refresh()
     m_copySpeaker->setChecked(m_context.settings.boolean(QStringLiteral("copySpeaker"), true));
     m_copyFileName->setChecked(m_context.settings.boolean(QStringLiteral("copyFileName"), false));
 }
+
+void SpeakersTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The check boxes' colour follows a change of appearance.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        for (QCheckBox *box : {m_copySpeaker, m_copyFileName})
+            if (box && box->palette().color(QPalette::WindowText) != Theme::text2())
+                Kit::setTextColor(box, Theme::text2());
+}

@@ -66,6 +66,9 @@ public:
     // Paragraphs of the transcript per speaker id.
     static QHash<QString, qsizetype> paragraphCounts(const MediaItem &item);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     EditorContext m_context;
     QVBoxLayout *m_rows;

@@ -650,10 +650,15 @@ void TranscriptTextView::seekToCaret()
     if (!m_controller || textCursor().hasSelection())
         return;
     m_controller->refreshMaps();
+    const qsizetype caret = textCursor().position();
+    // On a translation line: the start of its sentence, not the next word.
+    if (const std::optional<double> start = m_controller->translationStartAt(caret)) {
+        m_controller->player()->seek(*start, true);
+        return;
+    }
     const QList<WordRef> &words = m_controller->maps().words;
     if (words.isEmpty())
         return;
-    const qsizetype caret = textCursor().position();
     auto after = std::upper_bound(words.cbegin(), words.cend(), caret,
                                   [](qsizetype c, const WordRef &w) { return c < w.range.location; });
     const qsizetype index = after == words.cbegin() ? 0 : (after - words.cbegin()) - 1;
@@ -776,6 +781,7 @@ void TranscriptTextView::applyEditMode(bool on)
 
 void TranscriptTextView::applyTheme()
 {
+    m_themeDark = Theme::isDark();
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Theme::surface());
     palette.setColor(QPalette::Text, m_editMode ? Theme::primary() : Theme::text());
@@ -802,7 +808,10 @@ void TranscriptTextView::showEvent(QShowEvent *event)
 void TranscriptTextView::changeEvent(QEvent *event)
 {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // Either event may carry a change of appearance, depending on how the
+    // palette reached the view; the view's own palette changes are not one.
+    const bool paletteEvent = event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange;
+    if (paletteEvent && Theme::isDark() != m_themeDark)
         applyTheme();
 }
 

@@ -122,6 +122,7 @@ private:
 
     QPointer<EditorController> m_controller;
     bool m_editMode = false;
+    bool m_themeDark = false; // the appearance the colours were last taken from
     bool m_gutterPress = false;
     std::optional<TextRange> m_flash; // a revealed range, shown briefly
     QTimer m_flashTimer;

@@ -71,6 +71,12 @@ RootView::Screens screens()
         return new EditorScreen(EditorContext{ProjectStore::shared(), model, model.editor(), SourceAvailability::shared(),
                                               Settings::shared(), project, media});
     };
+    s.switchEditor = [](QWidget *screen, const QUuid &, const QUuid &media) {
+        auto *editor = qobject_cast<EditorScreen *>(screen);
+        if (editor)
+            editor->showMedia(media);
+        return editor != nullptr;
+    };
     return s;
 }
 

@@ -153,6 +153,13 @@ void RootView::refresh()
         key.media = m_store.selectedMediaID();
     if (m_built && key == m_key)
         return;
+    // Another file of the same project: the editor screen stays in place.
+    if (m_built && m_current && m_key.screen == CentralScreen::Editor && key.screen == CentralScreen::Editor
+        && m_key.project == key.project && m_screens.switchEditor
+        && m_screens.switchEditor(m_current, *key.project, *key.media)) {
+        m_key = key;
+        return;
+    }
     // A hidden editor must not keep playing or take the transport keys.
     if (m_built && m_key.screen == CentralScreen::Editor && key.screen != CentralScreen::Editor)
         m_model.editor().player()->pause();

@@ -30,6 +30,9 @@ public:
         std::function<QWidget *(const QUuid &project)> project;
         std::function<QWidget *(const QUuid &project, const QUuid &media)> editor;
         std::function<QWidget *(const QUuid &project, const QUuid &media)> processing;
+        // Shows another file in the editor screen already there (its side
+        // panel keeps its tab); false when that screen cannot.
+        std::function<bool(QWidget *screen, const QUuid &project, const QUuid &media)> switchEditor;
     };
 
     RootView(ProjectStore &store, AppModel &model, ToastCenter &toasts, ClipExportState &clip, Screens screens,
