@@ -33,6 +33,10 @@ double lastKeyframe(const QByteArray &output, double t);
 // The key frame before t in the proxy; 0 when there is none or ffprobe fails.
 QCoro::Task<double> keyframe(double t, QString proxy);
 
+// The start of the frame that holds media time `start` (counted as the
+// timecode counts it), in whole microseconds: where a burn-in clip seeks.
+qint64 frameStartMicros(const FrameRate &rate, double start);
+
 // The burn-in filter with both levels of ffmpeg's escaping applied to the
 // font path, so that any character in it reaches drawtext unchanged.
 QString burnInFilter(const MediaItem &item, double frameStart, const QString &fontPath);
