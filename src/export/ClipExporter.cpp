@@ -203,13 +203,20 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
           << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mov");
         break;
     case Mode::BurnIn: {
+        // The input is read from the key frame before the selection's frame
+        // and cut at that frame's start: a seek straight to the frame may
+        // land on the next key frame, whose leading pictures (the frame
+        // itself among them) cannot be decoded from there. The burnt-in
+        // count starts at the key frame, so it names each picture it is on.
         const qint64 micros = frameStartMicros(item.rate, start);
+        const qint64 from = std::clamp<qint64>(std::llround(keyframe * 1e6), 0, micros);
         const double s = double(micros) / 1e6;
         c.duration = end - s + 0.25;
         const qint64 gop = std::max<qint64>(std::llround(rate), 1);
-        a << QStringLiteral("-ss") << exactSeconds(micros) << QStringLiteral("-i") << input << QStringLiteral("-t")
-          << seconds(c.duration) << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
-          << QStringLiteral("0:a:0?") << QStringLiteral("-vf") << burnInFilter(item, s, fontPath)
+        a << QStringLiteral("-ss") << exactSeconds(from) << QStringLiteral("-i") << input << QStringLiteral("-ss")
+          << exactSeconds(micros - from) << QStringLiteral("-t") << seconds(c.duration) << QStringLiteral("-map")
+          << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-vf")
+          << burnInFilter(item, double(from) / 1e6, fontPath)
           << QStringLiteral("-r") << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den)
           << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("26") << QStringLiteral("-g")
@@ -228,7 +235,12 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
 QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start, double end, bool burnIn,
                           std::function<void(double)> progress, QString fontPath)
 {
-    const double k = mode(m, burnIn) == Mode::Copy ? co_await keyframe(start, proxy) : 0.0;
+    const Mode how = mode(m, burnIn);
+    double k = 0;
+    if (how == Mode::Copy)
+        k = co_await keyframe(start, proxy);
+    else if (how == Mode::BurnIn)
+        k = co_await keyframe(double(frameStartMicros(m.rate, start)) / 1e6, proxy);
     const QString partial = temporaryPath(out);
     const Command c = command(m, proxy, partial, start, end, burnIn, k,
                               fontPath.isEmpty() ? Tools::burnInFont() : fontPath);

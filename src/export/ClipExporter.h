@@ -45,7 +45,8 @@ struct Command {
     QStringList arguments;
     double duration = 0; // what progress is measured against
 };
-// The ffmpeg command of one export; `keyframe` is used by the copy mode only.
+// The ffmpeg command of one export; `keyframe` (the key frame before the
+// range, or before its first frame with burn-in) is not used for audio.
 Command command(const MediaItem &item, const QString &proxy, const QString &out, double start, double end,
                 bool burnIn, double keyframe, const QString &fontPath);
 

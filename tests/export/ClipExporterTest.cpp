@@ -136,15 +136,17 @@ TEST(ClipExporter, CommandsOfTheThreeModes)
                            QStringLiteral("-y")};
     const QStringList tail{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
 
-    // Burn-in at 25 fps from 12.53 s: the frame starting at 12.52 s.
+    // Burn-in at 25 fps from 12.53 s: the frame starting at 12.52 s, read
+    // from the key frame at 12 s, whose timecode the drawn count starts at.
     ClipExporter::Command c = ClipExporter::command(clipItem(true), QStringLiteral("/m/proxy.mov"),
-                                                    QStringLiteral("/o/clip.mov"), 12.53, 20, true, 0, font);
+                                                    QStringLiteral("/o/clip.mov"), 12.53, 20, true, 12, font);
     EXPECT_DOUBLE_EQ(c.duration, 20 - 12.52 + 0.25);
     const QString filter = QStringLiteral(
-        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:13':rate=25/1:fontsize=h/16:fontcolor=white"
+        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:00':rate=25/1:fontsize=h/16:fontcolor=white"
         ":box=1:boxcolor=black@0.6:boxborderw=10:x=(w-tw)/2:y=h-th-28");
     EXPECT_EQ(c.arguments,
-              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.520000"), QStringLiteral("-i"), in,
+              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.000000"), QStringLiteral("-i"), in,
+                                 QStringLiteral("-ss"), QStringLiteral("0.520000"),
                                  QStringLiteral("-t"), QStringLiteral("7.7300"), QStringLiteral("-map"),
                                  QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("0:a:0?"),
                                  QStringLiteral("-vf"), filter, QStringLiteral("-r"), QStringLiteral("25/1"),
@@ -200,7 +202,7 @@ TEST(ClipExporter, BurnInSeeksToTheStartOfItsFrame)
         const ClipExporter::Command command =
             ClipExporter::command(clipItem(true, c.rate, QStringLiteral("00:00:00:00")), QStringLiteral("/p.mov"),
                                   QStringLiteral("/c.mov"), c.start, c.start + 1, true, 0, QStringLiteral("/f.ttf"));
-        EXPECT_EQ(command.arguments.value(command.arguments.indexOf(QStringLiteral("-ss")) + 1), c.seek) << c.start;
+        EXPECT_EQ(command.arguments.value(command.arguments.lastIndexOf(QStringLiteral("-ss")) + 1), c.seek) << c.start;
     }
 }
 

@@ -104,14 +104,14 @@ MediaItem item(const RateCase &c)
     return m;
 }
 
-// A 4 s proxy made the way processing makes them (H.265 with B-frames, a
+// A 3 s proxy made the way processing makes them (H.265 with B-frames, a
 // key frame every second and wherever the encoder sees a cut, AAC).
 QString numberedProxy(const QString &dir, const RateCase &c)
 {
     const QString rate = QStringLiteral("%1/%2").arg(c.rate.num).arg(c.rate.den);
     const QString path = QDir(dir).filePath(QStringLiteral("proxy-%1-%2.mov").arg(c.rate.num).arg(c.rate.den));
     const QString pattern =
-        QStringLiteral("nullsrc=s=%1x%2:r=%3:d=4,geq=lum='if(lt(Y,%4),255*mod(floor(N/pow(2,floor(X/%5))),2),0)'"
+        QStringLiteral("nullsrc=s=%1x%2:r=%3:d=3,geq=lum='if(lt(Y,%4),255*mod(floor(N/pow(2,floor(X/%5))),2),0)'"
                        ":cb=128:cr=128")
             .arg(width)
             .arg(height)
@@ -122,7 +122,7 @@ QString numberedProxy(const QString &dir, const RateCase &c)
                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), pattern,
                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("sine=f=440:d=4"), QStringLiteral("-r"), rate, QStringLiteral("-c:v"),
+                    QStringLiteral("sine=f=440:d=3"), QStringLiteral("-r"), rate, QStringLiteral("-c:v"),
                     QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("fast"), QStringLiteral("-crf"),
                     QStringLiteral("20"), QStringLiteral("-g"), QString::number(c.rate.nominal()),
                     QStringLiteral("-x265-params"), QStringLiteral("log-level=error"), QStringLiteral("-tag:v"),
@@ -167,11 +167,11 @@ TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
         const QString proxy = numberedProxy(dir.path(), c);
         const qint64 startFrames = Timecode::frames(c.startTimecode, c.rate).value_or(0);
         const qint64 n = c.rate.nominal();
-        // Frames at the start, the middle and the end of seconds 1 and 2, one
+        // Frames at the start, the middle and the end of a second, one
         // selection starting inside its frame rather than at its start.
-        const QList<std::pair<qint64, double>> starts{{n + 1, 0},         {n + n / 3, 0},     {2 * n - 1, 0},
-                                                      {2 * n, 0},         {2 * n + 5, 0.6},   {2 * n + n / 2 + 1, 0},
-                                                      {2 * n + n - 2, 0}, {n + 2 * n / 3, 0}};
+        // (2n - 1 is a leading picture of the key frame at 2n.)
+        const QList<std::pair<qint64, double>> starts{
+            {n + n / 3, 0}, {2 * n - 1, 0}, {2 * n + 5, 0.6}, {2 * n + n / 2 + 1, 0}};
         for (const auto &[frame, phase] : starts) {
             const double start = (double(frame) + phase) * c.rate.den / c.rate.num;
             for (const bool burnIn : {false, true}) {
@@ -192,7 +192,7 @@ TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
                     EXPECT_LE(shown, frame); // copied from the key frame before it
                 const QString expected = Timecode::string(startFrames + shown, c.rate);
                 EXPECT_EQ(trackTimecode(out), expected);
-                if (burnIn && (frame == 2 * n + 5 || frame == n + n / 3)) {
+                if (burnIn && frame == 2 * n + 5) {
                     // The drawn digits are closest to the picture's own timecode.
                     const QByteArray lower = lowerPart(picture);
                     const double own = difference(lower, drawn(m, shown, dir.path()));

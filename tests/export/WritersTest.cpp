@@ -16,6 +16,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QRegularExpression>
 
 #include <iostream>
 
@@ -265,8 +266,20 @@ std::unique_ptr<QTextDocument> laidOut(const QList<DocBlock> &blocks)
 {
     auto doc = DocumentBuilder::attributed(blocks);
     doc->setTextWidth(600);
-    doc->documentLayout()->documentSize(); // lays it out
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        doc->documentLayout()->blockBoundingRect(b); // lays the block out
     return doc;
+}
+
+// The glyphs of a transcript paragraph, in the font the PDF gives it.
+QList<QGlyphRun> glyphRuns(const QString &text)
+{
+    const auto doc = DocumentBuilder::attributed({DocBlock::paragraph({{text, false}})});
+    QTextLayout layout(text, doc->begin().begin().fragment().charFormat().font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
 }
 
 } // namespace
@@ -292,8 +305,7 @@ TEST(PdfWriter, ShapesJoiningAndIndicScripts)
             continue;
         }
         SCOPED_TRACE(c.script);
-        const auto doc = laidOut({DocBlock::paragraph({{c.text, false}})});
-        const QList<QGlyphRun> runs = doc->begin().layout()->glyphRuns();
+        const QList<QGlyphRun> runs = glyphRuns(c.text);
         ASSERT_FALSE(runs.isEmpty());
         bool shaped = false;
         for (const QGlyphRun &run : runs) {
@@ -305,8 +317,7 @@ TEST(PdfWriter, ShapesJoiningAndIndicScripts)
     }
     // Latin keeps its letters apart: no ligature glyph in "action", "fi".
     const QString latin = QStringLiteral("action fine office");
-    const auto doc = laidOut({DocBlock::paragraph({{latin, false}})});
-    for (const QGlyphRun &run : doc->begin().layout()->glyphRuns()) {
+    for (const QGlyphRun &run : glyphRuns(latin)) {
         const QList<quint32> nominal = run.rawFont().glyphIndexesForString(latin);
         for (const quint32 glyph : run.glyphIndexes())
             EXPECT_TRUE(nominal.contains(glyph)) << glyph;
@@ -348,13 +359,28 @@ TEST(PdfWriter, LabelsReadLeftToRightWithTheNameIsolated)
     }
     EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[01:00:06;00 – 01:00:09;12]"));
 
-    // In the PDF: the timecode comes first on the label's line.
+    // In the PDF: the timecode at the left margin, the name's letters to its right.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rtl.pdf"));
     DocumentBuilder::writePDF(blocks, path);
-    const Result text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    ASSERT_EQ(text.status, 0);
-    EXPECT_TRUE(text.out.startsWith(QStringLiteral("[01:00:02;28]"))) << text.out.toStdString();
+    const Result boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    ASSERT_EQ(boxes.status, 0);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    double timecodeLeft = -1, timecodeRight = 0, lineTop = 0, nameLeft = 1e9;
+    for (auto it = word.globalMatch(boxes.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(4) == QStringLiteral("[01:00:02;28]")) {
+            timecodeLeft = m.captured(1).toDouble();
+            timecodeRight = m.captured(3).toDouble();
+            lineTop = m.captured(2).toDouble();
+        } else if (timecodeLeft >= 0 && std::abs(m.captured(2).toDouble() - lineTop) < 3) {
+            nameLeft = std::min(nameLeft, m.captured(1).toDouble());
+        }
+    }
+    EXPECT_NEAR(timecodeLeft, 60, 1) << boxes.out.left(600).toStdString(); // the left margin
+    EXPECT_GT(nameLeft, timecodeRight);
+    EXPECT_LT(nameLeft, 1e9);
     // Kept for a look at it.
     const QString shots = QDir::temp().filePath(QStringLiteral("palomet-export-shots"));
     QDir().mkpath(shots);
