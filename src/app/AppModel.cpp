@@ -40,9 +40,10 @@ bool assign(T &member, const T &value)
 }
 } // namespace
 
-void AppModel::setShowExport(bool on, bool wholeProject)
+void AppModel::setShowExport(bool on, bool wholeProject, bool highlights)
 {
     bool changed = assign(m_exportWholeProject, wholeProject);
+    changed |= assign(m_exportHighlights, highlights);
     changed |= assign(m_showExport, on);
     if (changed)
         emit requestsChanged();

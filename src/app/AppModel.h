@@ -49,6 +49,8 @@ public:
     }
     bool showExport() const { return m_showExport; }
     bool exportWholeProject() const { return m_exportWholeProject; }
+    // The export dialog opens on the highlights (asked from the highlights tab).
+    bool exportHighlights() const { return m_exportHighlights; }
     bool showNewProject() const { return m_showNewProject; }
     std::optional<QUuid> confirmDelete() const { return m_confirmDelete; }
     std::optional<MediaRef> editMedia() const { return m_editMedia; }
@@ -58,7 +60,7 @@ public:
     bool pendingImportPanel() const { return m_pendingImportPanel; }
     const QList<QUrl> &pendingURLs() const { return m_pendingURLs; }
 
-    void setShowExport(bool on, bool wholeProject);
+    void setShowExport(bool on, bool wholeProject, bool highlights = false);
     void setShowNewProject(bool on);
     void setConfirmDelete(std::optional<QUuid> project);
     void setEditMedia(std::optional<MediaRef> ref);
@@ -105,6 +107,7 @@ private:
     quint64 m_lastImportSerial = 0;
     bool m_showExport = false;
     bool m_exportWholeProject = false;
+    bool m_exportHighlights = false;
     bool m_showNewProject = false;
     std::optional<QUuid> m_confirmDelete;
     std::optional<MediaRef> m_editMedia;

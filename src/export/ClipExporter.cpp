@@ -1,6 +1,7 @@
 #include "export/ClipExporter.h"
 
 #include "base/L.h"
+#include "export/ExportFileNames.h"
 #include "export/TranscriptExport.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/Proxy.h"
@@ -21,6 +22,16 @@ namespace {
 QString seconds(double value)
 {
     return QString::asprintf("%.4f", value);
+}
+
+// A seek position written to the microsecond, without rounding through a
+// shorter decimal: ffmpeg keeps the frame that starts there, and drops it
+// when the position is even 0.1 ms past its start.
+QString exactSeconds(qint64 micros)
+{
+    micros = std::max<qint64>(micros, 0);
+    return QString::asprintf("%lld.%06lld", static_cast<long long>(micros / 1'000'000),
+                             static_cast<long long>(micros % 1'000'000));
 }
 
 // Escapes `chars` and the backslash with a backslash.
@@ -46,8 +57,10 @@ QString filterValue(const QString &value)
 
 QString temporaryPath(const QString &out)
 {
+    // Hidden, and short enough even when the chosen name uses all 255 bytes.
     const QFileInfo info(out);
-    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".part"));
+    return info.dir().filePath(
+        ExportFileNames::fit(QStringLiteral(".") + info.fileName(), QStringLiteral(".part")));
 }
 
 void publish(const QString &partial, const QString &out)
@@ -76,6 +89,17 @@ QString extension(const MediaItem &item)
     return item.info.videoCodec ? QStringLiteral("mov") : QStringLiteral("m4a");
 }
 
+qint64 frameStartMicros(const FrameRate &rate, double start)
+{
+    // The frame is counted as the timecode counts it.
+    const double fps = rate.perSecond();
+    const qint64 n = std::max<qint64>(0, qint64(std::floor(fps * std::max(start, 0.0) + 0.000001)));
+    if (!rate.isValid())
+        return std::llround(double(n) / fps * 1e6);
+    // n * den / num seconds, rounded to the nearest microsecond, in integers.
+    return (n * rate.den * 2'000'000 + rate.num) / (2 * rate.num);
+}
+
 QString timecode(const MediaItem &item, double seconds)
 {
     const qint64 startFrames = Timecode::frames(item.startTimecode, item.rate).value_or(0);
@@ -88,7 +112,8 @@ QString proposedFileName(const MediaItem &item, double start)
     QString tc = timecode(item, start);
     tc.replace(QLatin1Char(':'), QLatin1Char('-'));
     tc.replace(QLatin1Char(';'), QLatin1Char('-'));
-    return TranscriptExport::safeFileName(base + QLatin1Char('_') + tc + QLatin1Char('.') + extension(item));
+    return ExportFileNames::fit(TranscriptExport::safeFileName(base),
+                                QLatin1Char('_') + tc + QLatin1Char('.') + extension(item));
 }
 
 QStringList keyframeArguments(double t, const QString &proxy)
@@ -155,7 +180,10 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
     const QString input = MediaProbe::pathArgument(proxy);
     Command c;
     QStringList &a = c.arguments;
-    a << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin") << QStringLiteral("-y");
+    // -xerror: a failed write of the file's end (a full disk) is a failure,
+    // not an exit status 0 over a broken file.
+    a << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin") << QStringLiteral("-xerror")
+      << QStringLiteral("-y");
     switch (mode(item, burnIn)) {
     case Mode::Audio:
         c.duration = end - start + 0.25;
@@ -166,19 +194,29 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
         break;
     case Mode::Copy:
         c.duration = end - keyframe + 0.25;
-        a << QStringLiteral("-ss") << seconds(keyframe + 0.0005) << QStringLiteral("-i") << input
+        // Exactly on the key frame: a copy that starts even slightly after
+        // it hides the key frame, and the clip would show the next picture.
+        a << QStringLiteral("-ss") << exactSeconds(std::llround(std::max(keyframe, 0.0) * 1e6)) << QStringLiteral("-i") << input
           << QStringLiteral("-t") << seconds(c.duration) << QStringLiteral("-map") << QStringLiteral("0:v:0")
           << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c") << QStringLiteral("copy")
           << QStringLiteral("-timecode") << timecode(item, keyframe + 0.5 / rate) << QStringLiteral("-movflags")
           << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mov");
         break;
     case Mode::BurnIn: {
-        const double s = std::floor(rate * start + 0.000001) / rate;
+        // The input is read from the key frame before the selection's frame
+        // and cut at that frame's start: a seek straight to the frame may
+        // land on the next key frame, whose leading pictures (the frame
+        // itself among them) cannot be decoded from there. The burnt-in
+        // count starts at the key frame, so it names each picture it is on.
+        const qint64 micros = frameStartMicros(item.rate, start);
+        const qint64 from = std::clamp<qint64>(std::llround(keyframe * 1e6), 0, micros);
+        const double s = double(micros) / 1e6;
         c.duration = end - s + 0.25;
         const qint64 gop = std::max<qint64>(std::llround(rate), 1);
-        a << QStringLiteral("-ss") << seconds(s) << QStringLiteral("-i") << input << QStringLiteral("-t")
-          << seconds(c.duration) << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
-          << QStringLiteral("0:a:0?") << QStringLiteral("-vf") << burnInFilter(item, s, fontPath)
+        a << QStringLiteral("-ss") << exactSeconds(from) << QStringLiteral("-i") << input << QStringLiteral("-ss")
+          << exactSeconds(micros - from) << QStringLiteral("-t") << seconds(c.duration) << QStringLiteral("-map")
+          << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-vf")
+          << burnInFilter(item, double(from) / 1e6, fontPath)
           << QStringLiteral("-r") << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den)
           << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("26") << QStringLiteral("-g")
@@ -197,7 +235,12 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
 QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start, double end, bool burnIn,
                           std::function<void(double)> progress, QString fontPath)
 {
-    const double k = mode(m, burnIn) == Mode::Copy ? co_await keyframe(start, proxy) : 0.0;
+    const Mode how = mode(m, burnIn);
+    double k = 0;
+    if (how == Mode::Copy)
+        k = co_await keyframe(start, proxy);
+    else if (how == Mode::BurnIn)
+        k = co_await keyframe(double(frameStartMicros(m.rate, start)) / 1e6, proxy);
     const QString partial = temporaryPath(out);
     const Command c = command(m, proxy, partial, start, end, burnIn, k,
                               fontPath.isEmpty() ? Tools::burnInFont() : fontPath);
@@ -211,6 +254,16 @@ QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start,
     try {
         ToolProcess process;
         co_await process.run(program, c.arguments, onLine);
+    } catch (const ToolFailure &failure) {
+        QFile::remove(partial);
+        // Said in the user's terms, under the name the user chose rather
+        // than the hidden one being written.
+        QString message = ToolProcess::explain(L::tr(QStringLiteral("Impossible d'exporter le segment."),
+                                                     QStringLiteral("Couldn't export the segment.")),
+                                               failure);
+        message.replace(MediaProbe::pathArgument(partial), out);
+        message.replace(partial, out);
+        throw ToolError(message);
     } catch (...) {
         QFile::remove(partial);
         throw;

@@ -33,6 +33,10 @@ double lastKeyframe(const QByteArray &output, double t);
 // The key frame before t in the proxy; 0 when there is none or ffprobe fails.
 QCoro::Task<double> keyframe(double t, QString proxy);
 
+// The start of the frame that holds media time `start` (counted as the
+// timecode counts it), in whole microseconds: where a burn-in clip seeks.
+qint64 frameStartMicros(const FrameRate &rate, double start);
+
 // The burn-in filter with both levels of ffmpeg's escaping applied to the
 // font path, so that any character in it reaches drawtext unchanged.
 QString burnInFilter(const MediaItem &item, double frameStart, const QString &fontPath);
@@ -41,7 +45,8 @@ struct Command {
     QStringList arguments;
     double duration = 0; // what progress is measured against
 };
-// The ffmpeg command of one export; `keyframe` is used by the copy mode only.
+// The ffmpeg command of one export; `keyframe` (the key frame before the
+// range, or before its first frame with burn-in) is not used for audio.
 Command command(const MediaItem &item, const QString &proxy, const QString &out, double start, double end,
                 bool burnIn, double keyframe, const QString &fontPath);
 

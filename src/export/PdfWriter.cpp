@@ -26,8 +26,11 @@ QFont pdfFont(qreal points, QFont::Weight weight, bool italic = false)
     font.setPointSizeF(points);
     font.setWeight(weight);
     font.setItalic(italic);
-    // Ligatures would make the PDF's text read "ac on" for "action".
-    font.setStyleStrategy(QFont::PreferNoShaping);
+    // Shaped, so that Arabic letters join and Indic clusters form. Qt
+    // leaves out the optional ligatures (liga, clig, dlig) of a font with
+    // letter spacing, whose extracted text would read "ac on" for "action";
+    // a spacing of 1/64 px is invisible and keeps the required forms.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
     return font;
 }
 
@@ -68,6 +71,19 @@ QPageSize paperSize()
     }
 }
 
+// A label reads left to right whatever the speaker's name is written in:
+// "[01:00:02;28]  name", the name isolated so that its own direction
+// cannot reorder the timecode around it.
+QString isolatedLabel(const QString &text)
+{
+    static const QString gap = QStringLiteral("]  ");
+    const qsizetype at = text.startsWith(QLatin1Char('[')) ? text.indexOf(gap) : -1;
+    if (at < 0)
+        return text;
+    const qsizetype name = at + gap.size();
+    return text.left(name) + QChar(0x2068) + text.mid(name) + QChar(0x2069); // FSI ... PDI
+}
+
 QString failure(const QString &reason)
 {
     return L::tr(QStringLiteral("Impossible d'écrire le PDF : "), QStringLiteral("Cannot write the PDF: ")) + reason;
@@ -82,6 +98,8 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
     QTextCursor cursor(document.get());
     const QColor black(Qt::black);
     const QTextBlockFormat heading = blockFormat(10, 2);
+    QTextBlockFormat label = heading;
+    label.setLayoutDirection(Qt::LeftToRight);
     const QTextBlockFormat body = blockFormat(0, 8, 130);
     const QTextBlockFormat plain;
     bool first = true;
@@ -103,8 +121,8 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
             cursor.insertText(block.text, charFormat(10, QFont::Normal, QColor(0x64748B)));
             break;
         case DocBlock::Kind::Label:
-            startBlock(heading);
-            cursor.insertText(block.text,
+            startBlock(label);
+            cursor.insertText(isolatedLabel(block.text),
                               charFormat(10.5, QFont::Bold,
                                          block.speakerColor ? SpeakerPalette::color(*block.speakerColor)
                                                             : QColor(0x4F46E5)));

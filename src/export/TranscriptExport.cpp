@@ -2,6 +2,7 @@
 
 #include "base/L.h"
 #include "export/DocumentBuilder.h"
+#include "export/ExportFileNames.h"
 #include "model/Errors.h"
 
 #include <QFileInfo>
@@ -41,7 +42,8 @@ QString proposedFileName(const Project &project, const QList<MediaItem> &media, 
     const QString base = media.size() == 1 ? baseName(media.constFirst().name) : project.name;
     const QString suffix = options.content == ExportContent::Highlights ? QStringLiteral("_highlights")
                                                                           : QStringLiteral("_transcription");
-    return safeFileName(base + suffix + QLatin1Char('.') + ExportFormats::rawValue(options.format));
+    return ExportFileNames::fit(safeFileName(base), suffix + QLatin1Char('.') + ExportFormats::rawValue(options.format),
+                                ExportFileNames::documentNameMax);
 }
 
 void write(const Project &project, const QList<MediaItem> &media, const ExportOptions &options, const QString &path)

@@ -8,12 +8,25 @@
 #include <QFileInfo>
 #include <QUrl>
 
+QUrl FileManager::fallbackUrl(const QString &path)
+{
+    const QFileInfo info(path);
+    return QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+}
+
 void FileManager::showItem(const QString &path)
 {
+    showItem(path, [](const QUrl &url) { QDesktopServices::openUrl(url); });
+}
+
+void FileManager::showItem(const QString &path, const std::function<void(const QUrl &)> &open)
+{
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    // Opening the file itself would start whatever application reads it.
+    const QUrl folder = fallbackUrl(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(url);
+        open(folder);
         return;
     }
     // Typed D-Bus arguments: the path is never parsed as text by anyone.
@@ -22,9 +35,9 @@ void FileManager::showItem(const QString &path)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [url](QDBusPendingCallWatcher *w) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder, open](QDBusPendingCallWatcher *w) {
         if (w->isError())
-            QDesktopServices::openUrl(url);
+            open(folder);
         w->deleteLater();
     });
 }

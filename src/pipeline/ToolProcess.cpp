@@ -88,11 +88,13 @@ QString ToolProcess::errorLinesOnly(const QString &err)
     // What ffmpeg prints around its errors at its default level.
     static const QRegularExpression listing(
         QStringLiteral("^(\\s|Input #|Output #|Stream mapping:|Press \\[q\\]|ffmpeg version|ffprobe version|"
-                       "frame=|size=|video:|\\[out#)"));
+                       "frame=|size=|video:|\\[out#|x265 \\[info\\]|encoded \\d+ frames|Conversion failed!)"));
+    // Encoder statistics and the muxer's second pass: not errors.
+    static const QRegularExpression statistics(QStringLiteral("\\] (Qavg: |Starting second pass)"));
     static const QRegularExpression address(QStringLiteral(" @ 0x[0-9a-fA-F]+\\]"));
     QStringList kept;
     for (QString line : err.split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.trimmed().isEmpty() || listing.match(line).hasMatch())
+        if (line.trimmed().isEmpty() || listing.match(line).hasMatch() || statistics.match(line).hasMatch())
             continue;
         line.replace(address, QStringLiteral("]"));
         if (line.startsWith(QLatin1String("file:")))

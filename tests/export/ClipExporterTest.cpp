@@ -3,6 +3,7 @@
 #include "pipeline/MediaProbe.h"
 
 #include "Await.h"
+#include "LanguageGuard.h"
 #include "TestMedia.h"
 
 #include <QDir>
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,18 +132,21 @@ TEST(ClipExporter, CommandsOfTheThreeModes)
     const QString font = QStringLiteral("/fonts/Mono.ttf");
     const QString in = MediaProbe::pathArgument(QStringLiteral("/m/proxy.mov"));
     const QString out = MediaProbe::pathArgument(QStringLiteral("/o/clip.mov"));
-    const QStringList head{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    const QStringList head{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-xerror"),
+                           QStringLiteral("-y")};
     const QStringList tail{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
 
-    // Burn-in at 25 fps from 12.53 s: the frame starting at 12.52 s.
+    // Burn-in at 25 fps from 12.53 s: the frame starting at 12.52 s, read
+    // from the key frame at 12 s, whose timecode the drawn count starts at.
     ClipExporter::Command c = ClipExporter::command(clipItem(true), QStringLiteral("/m/proxy.mov"),
-                                                    QStringLiteral("/o/clip.mov"), 12.53, 20, true, 0, font);
+                                                    QStringLiteral("/o/clip.mov"), 12.53, 20, true, 12, font);
     EXPECT_DOUBLE_EQ(c.duration, 20 - 12.52 + 0.25);
     const QString filter = QStringLiteral(
-        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:13':rate=25/1:fontsize=h/16:fontcolor=white"
+        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:00':rate=25/1:fontsize=h/16:fontcolor=white"
         ":box=1:boxcolor=black@0.6:boxborderw=10:x=(w-tw)/2:y=h-th-28");
     EXPECT_EQ(c.arguments,
-              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.5200"), QStringLiteral("-i"), in,
+              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.000000"), QStringLiteral("-i"), in,
+                                 QStringLiteral("-ss"), QStringLiteral("0.520000"),
                                  QStringLiteral("-t"), QStringLiteral("7.7300"), QStringLiteral("-map"),
                                  QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("0:a:0?"),
                                  QStringLiteral("-vf"), filter, QStringLiteral("-r"), QStringLiteral("25/1"),
@@ -155,7 +163,7 @@ TEST(ClipExporter, CommandsOfTheThreeModes)
     c = ClipExporter::command(clipItem(true), QStringLiteral("/m/proxy.mov"), QStringLiteral("/o/clip.mov"), 12.53, 20,
                               false, 12, font);
     EXPECT_EQ(c.arguments,
-              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.0005"), QStringLiteral("-i"), in,
+              (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.000000"), QStringLiteral("-i"), in,
                                  QStringLiteral("-t"), QStringLiteral("8.2500"), QStringLiteral("-map"),
                                  QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("0:a:0?"),
                                  QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-timecode"),
@@ -170,6 +178,32 @@ TEST(ClipExporter, CommandsOfTheThreeModes)
                                               QStringLiteral("-t"), QStringLiteral("1.7500"), QStringLiteral("-c"),
                                               QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("ipod"), out}
                                + tail));
+}
+
+// A burn-in clip seeks to its frame's start to the microsecond: written
+// with four decimals, 8.842167 (frame 265 at 29.97) became 8.8422 and lost
+// the frame.
+TEST(ClipExporter, BurnInSeeksToTheStartOfItsFrame)
+{
+    struct Case {
+        FrameRate rate;
+        double start;
+        qint64 micros;
+        QString seek;
+    };
+    const QList<Case> cases{{{30000, 1001, true}, 265 * 1001 / 30000.0, 8'842'167, QStringLiteral("8.842167")},
+                            {{30000, 1001, true}, 8.85, 8'842'167, QStringLiteral("8.842167")},
+                            {{24000, 1001, false}, 37 * 1001 / 24000.0, 1'543'208, QStringLiteral("1.543208")},
+                            {{60000, 1001, true}, 133 * 1001 / 60000.0, 2'218'883, QStringLiteral("2.218883")},
+                            {{25, 1, false}, 12.53, 12'520'000, QStringLiteral("12.520000")},
+                            {{25, 1, false}, -3, 0, QStringLiteral("0.000000")}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(ClipExporter::frameStartMicros(c.rate, c.start), c.micros) << c.start;
+        const ClipExporter::Command command =
+            ClipExporter::command(clipItem(true, c.rate, QStringLiteral("00:00:00:00")), QStringLiteral("/p.mov"),
+                                  QStringLiteral("/c.mov"), c.start, c.start + 1, true, 0, QStringLiteral("/f.ttf"));
+        EXPECT_EQ(command.arguments.value(command.arguments.lastIndexOf(QStringLiteral("-ss")) + 1), c.seek) << c.start;
+    }
 }
 
 TEST(ClipExporter, BurnInFilterEscapesDropFrameTimecodeAndFontPath)
@@ -245,4 +279,89 @@ TEST(ClipExporter, RealAudioClipAndAFailureThatLeavesNoFile)
                                                      1, 2, false, {}))),
                  ToolError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("voice")});
+}
+
+namespace {
+
+// Writes that fail for want of room: a 8 kB file system when the test runs
+// as root, else a file-size limit that ffmpeg inherits (with SIGXFSZ
+// ignored, it then gets "File too large" instead of being killed).
+struct FullDisk {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("full"));
+    bool mounted = false;
+    rlimit previous{};
+    bool limited = false;
+
+    FullDisk()
+    {
+        QDir().mkpath(folder);
+        if (geteuid() == 0) {
+            QProcess mount;
+            mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=8k"), QStringLiteral("tmpfs"), folder});
+            mount.waitForFinished();
+            mounted = mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        }
+        if (!mounted) {
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit small = previous;
+            small.rlim_cur = 8 * 1024;
+            std::signal(SIGXFSZ, SIG_IGN);
+            limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+        }
+    }
+    ~FullDisk()
+    {
+        if (limited)
+            setrlimit(RLIMIT_FSIZE, &previous);
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {folder});
+    }
+    // The limit on file sizes is only needed while the clip is written.
+    bool ready() const { return mounted || limited; }
+};
+
+} // namespace
+
+// A clip that cannot be written says so in one sentence of the interface
+// language and gives the cause, under the chosen name: not ffmpeg's raw
+// tail (encoder statistics, "Conversion failed!", the hidden ".part" name).
+// ffmpeg itself exits 0 when only the file's end fails to be written.
+TEST(ClipExporter, AFullDiskFailsWithItsCause)
+{
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("fr")}) {
+        LanguageGuard guard(language);
+        for (const bool burnIn : {true, false}) {
+            SCOPED_TRACE((language + (burnIn ? QStringLiteral(" burn-in") : QStringLiteral(" copy"))).toStdString());
+            QString message;
+            QStringList left;
+            {
+                FullDisk disk;
+                ASSERT_TRUE(disk.ready());
+                const QString out = QDir(disk.folder).filePath(QStringLiteral("clip.mov"));
+                try {
+                    valueOf(await(ClipExporter::perform(clipItem(true), proxies().mov, out, 0.5, 5, burnIn, {}),
+                                  std::chrono::seconds(180)));
+                } catch (const ToolError &error) {
+                    message = error.message();
+                }
+                left = QDir(disk.folder).entryList(QDir::Files | QDir::Hidden);
+                if (!message.isEmpty())
+                    EXPECT_TRUE(message.contains(out)) << message.toStdString();
+            }
+            ASSERT_FALSE(message.isEmpty()) << "reported as a success";
+            EXPECT_TRUE(message.startsWith(language == QStringLiteral("fr")
+                                               ? QStringLiteral("Impossible d'exporter le segment.\n")
+                                               : QStringLiteral("Couldn't export the segment.\n")))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))
+                        || message.contains(QStringLiteral("File too large")))
+                << message.toStdString();
+            for (const QString noise : {QStringLiteral("x265 [info]"), QStringLiteral("Conversion failed!"),
+                                        QStringLiteral(".part"), QStringLiteral("encoded ")})
+                EXPECT_FALSE(message.contains(noise)) << message.toStdString();
+            EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        }
+    }
 }

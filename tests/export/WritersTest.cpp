@@ -11,6 +11,14 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QRegularExpression>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -240,13 +248,144 @@ TEST(PdfWriter, StyledDocumentHighlightsOnlyTheHighlightedRun)
     // Label colours: palette entry 9 & 7 = 1, and the default.
     auto colourOf = [&](const QString &text) {
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            if (b.text() == text)
+            QString shown = b.text();
+            shown.remove(QChar(0x2068)).remove(QChar(0x2069)); // the name's isolates
+            if (shown == text)
                 return b.begin().fragment().charFormat().foreground().color();
         }
         return QColor();
     };
     EXPECT_EQ(colourOf(QStringLiteral("[10:00:01:00]  Ana")), QColor(0xF43F5E));
     EXPECT_EQ(colourOf(QStringLiteral("[10:00:09:12]")), QColor(0x4F46E5));
+}
+
+namespace {
+
+// The laid-out paragraph of a one-block document.
+std::unique_ptr<QTextDocument> laidOut(const QList<DocBlock> &blocks)
+{
+    auto doc = DocumentBuilder::attributed(blocks);
+    doc->setTextWidth(600);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        doc->documentLayout()->blockBoundingRect(b); // lays the block out
+    return doc;
+}
+
+// The glyphs of a transcript paragraph, in the font the PDF gives it.
+QList<QGlyphRun> glyphRuns(const QString &text)
+{
+    const auto doc = DocumentBuilder::attributed({DocBlock::paragraph({{text, false}})});
+    QTextLayout layout(text, doc->begin().begin().fragment().charFormat().font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+} // namespace
+
+// Arabic-script letters are drawn in their joined forms: the glyphs drawn
+// are not (all) the letters' isolated glyphs. Kept unshaped, every glyph
+// was the isolated form and the PDF showed the letters apart.
+TEST(PdfWriter, ShapesJoiningAndIndicScripts)
+{
+    struct Case {
+        const char *script;
+        QString text;
+        QFontDatabase::WritingSystem system;
+    };
+    const QList<Case> cases{{"Arabic", QStringLiteral("مرحبا بالعالم"), QFontDatabase::Arabic},
+                            {"Persian", QStringLiteral("سلام دوست من، چطوری؟"), QFontDatabase::Arabic},
+                            {"Urdu", QStringLiteral("آپ کیسے ہیں"), QFontDatabase::Arabic},
+                            {"Devanagari", QStringLiteral("हिन्दी में बातचीत"), QFontDatabase::Devanagari},
+                            {"Bengali", QStringLiteral("বাংলা ভাষা"), QFontDatabase::Bengali}};
+    for (const Case &c : cases) {
+        if (QFontDatabase::families(c.system).isEmpty()) {
+            std::cout << "no font for " << c.script << " on this machine\n";
+            continue;
+        }
+        SCOPED_TRACE(c.script);
+        const QList<QGlyphRun> runs = glyphRuns(c.text);
+        ASSERT_FALSE(runs.isEmpty());
+        bool shaped = false;
+        for (const QGlyphRun &run : runs) {
+            const QList<quint32> nominal = run.rawFont().glyphIndexesForString(c.text);
+            for (const quint32 glyph : run.glyphIndexes())
+                shaped |= !nominal.contains(glyph);
+        }
+        EXPECT_TRUE(shaped);
+    }
+    // Latin keeps its letters apart: no ligature glyph in "action", "fi".
+    const QString latin = QStringLiteral("action fine office");
+    for (const QGlyphRun &run : glyphRuns(latin)) {
+        const QList<quint32> nominal = run.rawFont().glyphIndexesForString(latin);
+        for (const quint32 glyph : run.glyphIndexes())
+            EXPECT_TRUE(nominal.contains(glyph)) << glyph;
+    }
+}
+
+// "[01:00:02;28]  name" reads left to right with the timecode first, also
+// for a Hebrew or Arabic name; the transcript's own text keeps its direction.
+TEST(PdfWriter, LabelsReadLeftToRightWithTheNameIsolated)
+{
+    const QString hebrew = QStringLiteral("מרים כהן");
+    const QString arabic = QStringLiteral("سارة 2");
+    const QList<DocBlock> blocks{DocBlock::label(QStringLiteral("[01:00:02;28]  ") + hebrew, 1),
+                                 DocBlock::paragraph({{QStringLiteral("שלום לכולם, ברוכים הבאים."), false}}),
+                                 DocBlock::label(QStringLiteral("[01:00:05;02]  ") + arabic),
+                                 DocBlock::label(QStringLiteral("[01:00:06;00 – 01:00:09;12]"))};
+    const auto doc = laidOut(blocks);
+    QTextBlock label = doc->begin();
+    for (const QString &name : {hebrew, arabic}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = label.text();
+        const qsizetype nameAt = text.indexOf(name);
+        ASSERT_GT(nameAt, 0);
+        EXPECT_EQ(text.at(nameAt - 1), QChar(0x2068));
+        EXPECT_EQ(text.mid(nameAt + name.size()), QString(QChar(0x2069)));
+        EXPECT_EQ(label.textDirection(), Qt::LeftToRight);
+        const QTextLine line = label.layout()->lineAt(0);
+        // "[" at the left margin, the closing "]" left of the whole name.
+        EXPECT_LT(line.cursorToX(0), 1.0);
+        const qreal bracket = line.cursorToX(text.indexOf(QLatin1Char(']')) + 1);
+        for (qsizetype i = nameAt; i <= nameAt + name.size(); ++i)
+            EXPECT_GT(line.cursorToX(int(i)), bracket);
+        if (name == hebrew) {
+            const QTextBlock paragraph = doc->begin().next();
+            EXPECT_EQ(paragraph.textDirection(), Qt::RightToLeft);
+            EXPECT_GT(paragraph.layout()->lineAt(0).cursorToX(0), 300); // starts at the right
+            label = paragraph.next();
+        }
+    }
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("[01:00:06;00 – 01:00:09;12]"));
+
+    // In the PDF: the timecode at the left margin, the name's letters to its right.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rtl.pdf"));
+    DocumentBuilder::writePDF(blocks, path);
+    const Result boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    ASSERT_EQ(boxes.status, 0);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    double timecodeLeft = -1, timecodeRight = 0, lineTop = 0, nameLeft = 1e9;
+    for (auto it = word.globalMatch(boxes.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(4) == QStringLiteral("[01:00:02;28]")) {
+            timecodeLeft = m.captured(1).toDouble();
+            timecodeRight = m.captured(3).toDouble();
+            lineTop = m.captured(2).toDouble();
+        } else if (timecodeLeft >= 0 && std::abs(m.captured(2).toDouble() - lineTop) < 3) {
+            nameLeft = std::min(nameLeft, m.captured(1).toDouble());
+        }
+    }
+    EXPECT_NEAR(timecodeLeft, 60, 1) << boxes.out.left(600).toStdString(); // the left margin
+    EXPECT_GT(nameLeft, timecodeRight);
+    EXPECT_LT(nameLeft, 1e9);
+    // Kept for a look at it.
+    const QString shots = QDir::temp().filePath(QStringLiteral("palomet-export-shots"));
+    QDir().mkpath(shots);
+    QFile::remove(QDir(shots).filePath(QStringLiteral("rtl.pdf")));
+    QFile::copy(path, QDir(shots).filePath(QStringLiteral("rtl.pdf")));
 }
 
 TEST(TranscriptExport, ProposedNamesAndWrittenFormats)

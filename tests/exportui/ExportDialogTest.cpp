@@ -5,6 +5,9 @@
 #include "LanguageGuard.h"
 
 #include "app/AppModel.h"
+#include "app/SourceAvailability.h"
+#include "ui/editor/EditorContext.h"
+#include "ui/editor/HighlightsTab.h"
 #include "ui/kit/KitButton.h"
 #include "ui/shell/DialogPresenter.h"
 
@@ -230,4 +233,62 @@ TEST_F(ExportDialogTest, PresentedForTheExportRequest)
     EXPECT_FALSE(model.showExport());
     ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
     EXPECT_EQ(call->media.size(), 2);
+}
+
+// "Exporter les highlights…" opens the dialog on the highlights: clicked in
+// the real highlights tab, presented as the main window presents it.
+TEST_F(ExportDialogTest, HighlightsTabButtonOpensTheDialogOnTheHighlights)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    MediaItem marked = media(QStringLiteral("Marked.mov"), true, false, true);
+    marked.transcript->paragraphs[0].words = {Word{QStringLiteral("Bonjour"), 1, 1.5, true, std::nullopt},
+                                              Word{QStringLiteral("tous"), 1.5, 2, false, std::nullopt}};
+    store->addMedia(marked, project);
+    store->setSelectedMediaID(marked.id);
+    AppModel model(*store, toasts);
+    SourceAvailability sources([](const QString &) { return true; });
+    model.editor().open(project, marked.id);
+    ASSERT_EQ(model.editor().highlights().size(), 1);
+
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    DialogPresenter::Factories factories;
+    factories.exportDialog = [&](bool, QWidget *parent) -> QDialog * {
+        return ExportDialog::forRequest(
+            model, *store, parent,
+            [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) { call = Call{p, m, o}; });
+    };
+    new DialogPresenter(*store, model, &window, std::move(factories));
+
+    // Opened once on the full transcript before: the request does not stick.
+    model.setShowExport(true, true);
+    ExportDialog *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<ExportDialog *>()) && dialog->isVisible(); }));
+    EXPECT_TRUE(dialog->contentButton(ExportContent::Full)->isChecked());
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !model.showExport(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    HighlightsTab tab(EditorContext{*store, model, model.editor(), sources, *settings, project, marked.id});
+    tab.resize(360, 600);
+    tab.show();
+    auto *button = tab.findChild<KitButton *>(QStringLiteral("exportHighlights"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Exporter les highlights…"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        dialog = nullptr;
+        for (ExportDialog *d : window.findChildren<ExportDialog *>())
+            if (d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    EXPECT_TRUE(dialog->contentButton(ExportContent::Highlights)->isChecked());
+    EXPECT_FALSE(dialog->scopeAll());
+    grab(dialog, QStringLiteral("export-from-highlights-fr"));
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return call.has_value(); }));
+    EXPECT_EQ(call->options.content, ExportContent::Highlights);
+    EXPECT_EQ(names(call->media), QStringList{QStringLiteral("Marked.mov")});
 }

@@ -52,7 +52,8 @@ void HighlightsTab::fill(QVBoxLayout *column)
                                        QStringLiteral("square.and.arrow.up"));
     exportButton->setObjectName(QStringLiteral("exportHighlights"));
     AppModel *model = &context().model;
-    connect(exportButton, &QAbstractButton::clicked, this, [model] { model->setShowExport(true, false); });
+    // The dialog opens on the highlights, the one thing this button is for.
+    connect(exportButton, &QAbstractButton::clicked, this, [model] { model->setShowExport(true, false, true); });
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 4, 0, 0);
     row->addWidget(exportButton);

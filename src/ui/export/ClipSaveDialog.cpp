@@ -17,8 +17,10 @@ QStringList filtersFor(bool hasVideo)
 
 } // namespace
 
-ClipSaveDialog::ClipSaveDialog(QWidget *parent, const QString &proposedName, bool hasVideo, bool burnIn)
-    : SaveDialog(parent, proposedName, hasVideo ? QStringLiteral("mov") : QStringLiteral("m4a"), filtersFor(hasVideo))
+ClipSaveDialog::ClipSaveDialog(QWidget *parent, const QString &proposedName, bool hasVideo, bool burnIn,
+                               Settings *settings)
+    : SaveDialog(parent, proposedName, hasVideo ? QStringLiteral("mov") : QStringLiteral("m4a"), filtersFor(hasVideo),
+                 settings)
 {
     auto *stack = new QWidget(this);
     auto *column = new QVBoxLayout(stack);

@@ -11,7 +11,8 @@ class ClipSaveDialog : public SaveDialog
 {
     Q_OBJECT
 public:
-    ClipSaveDialog(QWidget *parent, const QString &proposedName, bool hasVideo, bool burnIn);
+    ClipSaveDialog(QWidget *parent, const QString &proposedName, bool hasVideo, bool burnIn,
+                   Settings *settings = nullptr);
 
     // Null for an item without video.
     QCheckBox *burnInBox() const { return m_burnIn; }

@@ -1,5 +1,6 @@
 #include "ui/export/ExportDialog.h"
 
+#include "app/AppModel.h"
 #include "base/L.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
@@ -164,6 +165,20 @@ QRadioButton *ExportDialog::contentButton(ExportContent content) const
 QAbstractButton *ExportDialog::formatButton(ExportFormat format) const
 {
     return m_format->button(int(format));
+}
+
+ExportDialog *ExportDialog::forRequest(AppModel &model, ProjectStore &store, QWidget *parent, Exporter exporter)
+{
+    auto *dialog = new ExportDialog(model.exportWholeProject(), store, model.editor(), std::move(exporter), parent);
+    if (model.exportHighlights())
+        dialog->setContent(ExportContent::Highlights);
+    return dialog;
+}
+
+void ExportDialog::setContent(ExportContent content)
+{
+    if (QRadioButton *radio = contentButton(content))
+        radio->setChecked(true);
 }
 
 bool ExportDialog::hasTranslation() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class AppModel;
 class EditorController;
 class ProjectStore;
 class QAbstractButton;
@@ -29,6 +30,10 @@ public:
     ExportDialog(bool wholeProject, ProjectStore &store, EditorController &editor, Exporter exporter = {},
                  QWidget *parent = nullptr);
 
+    // The dialog for AppModel's export request: its scope, and the
+    // highlights when the request came from the highlights tab.
+    static ExportDialog *forRequest(AppModel &model, ProjectStore &store, QWidget *parent, Exporter exporter = {});
+
     static constexpr int exportDelayMs = 200;
 
     const ExportOptions &options() const { return m_opts; }
@@ -37,6 +42,8 @@ public:
     bool hasTranslation() const;
     // The Export button's action.
     void run();
+    // Opens on this content (the highlights tab asks for the highlights).
+    void setContent(ExportContent content);
 
     // Parts (tests).
     QRadioButton *contentButton(ExportContent content) const;

@@ -6,15 +6,23 @@
 
 class QLayout;
 class QWidget;
+class Settings;
 
-// The save dialog of every export: the proposed name in the user's
-// documents folder, one type with its extension added when the name has
+// The save dialog of every export: the proposed name in the folder last
+// exported to (setting "lastExportFolder"; else the user's documents
+// folder), one type with its extension added when the name has
 // none, new folders allowed, and room below for the export's own choices.
 class SaveDialog : public QFileDialog
 {
     Q_OBJECT
 public:
-    SaveDialog(QWidget *parent, const QString &proposedName, const QString &extension, const QStringList &filters);
+    // Without settings, the application's.
+    SaveDialog(QWidget *parent, const QString &proposedName, const QString &extension, const QStringList &filters,
+               Settings *settings = nullptr);
+
+    static inline const QString lastFolderKey = QStringLiteral("lastExportFolder");
+    // Where a save dialog starts: the last export's folder while it exists.
+    static QString startFolder(const Settings &settings);
 
     // Adds a widget under the file view (the dialog's own, not the desktop's).
     void addAccessory(QWidget *widget);
@@ -23,4 +31,10 @@ public:
 
     // A modal warning whose text is shown as it stands.
     static void alert(QWidget *parent, const QString &message);
+
+    // Remembers the chosen file's folder once the dialog is accepted.
+    void accept() override;
+
+private:
+    Settings *m_settings = nullptr;
 };

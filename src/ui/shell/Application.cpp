@@ -101,8 +101,9 @@ QWidget *mainContent()
         return new TranslateSheet(ref.project, ref.media, TranslationController::shared(), store, model.editor(),
                                   Settings::shared(), parent);
     };
-    factories.exportDialog = [&store, &model](bool wholeProject, QWidget *parent) -> QDialog * {
-        return new ExportDialog(wholeProject, store, model.editor(), {}, parent);
+    // The request itself says the scope and the content.
+    factories.exportDialog = [&store, &model](bool, QWidget *parent) -> QDialog * {
+        return ExportDialog::forRequest(model, store, parent);
     };
     new DialogPresenter(store, model, root, std::move(factories));
     return root;

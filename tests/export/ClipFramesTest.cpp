@@ -1,0 +1,205 @@
+// The timecode a clip carries must name the first picture it shows. The
+// proxies here carry their own frame number in every picture (twelve
+// blocks along the top, block b white when bit b of the number is set), so
+// each clip's first picture is read back and compared with its timecode
+// track and with the timecode drawn into it.
+#include "export/ClipExporter.h"
+#include "model/FrameRate.h"
+#include "pipeline/ToolProcess.h"
+
+#include "Await.h"
+#include "TestMedia.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int width = 384;
+constexpr int height = 216;
+constexpr int blocks = 12;
+constexpr int blockWidth = width / blocks;
+constexpr int blockHeight = 48; // the number's rows; the rest stays black for the burnt-in timecode
+
+QByteArray firstPicture(const QString &movie, const QString &filter = {})
+{
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
+                     QStringLiteral("-frames:v"), QStringLiteral("1")};
+    if (!filter.isEmpty())
+        args << QStringLiteral("-vf") << filter;
+    args << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("gray")
+         << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// The frame number a picture carries, read from the middle of each block.
+int frameNumber(const QByteArray &gray)
+{
+    if (gray.size() != width * height)
+        return -1;
+    int n = 0;
+    for (int b = 0; b < blocks; ++b) {
+        qint64 sum = 0;
+        int count = 0;
+        for (int y = blockHeight / 4; y < blockHeight * 3 / 4; ++y) {
+            for (int x = b * blockWidth + blockWidth / 4; x < (b + 1) * blockWidth - blockWidth / 4; ++x) {
+                sum += quint8(gray[y * width + x]);
+                ++count;
+            }
+        }
+        if (sum / count > 128)
+            n |= 1 << b;
+    }
+    return n;
+}
+
+QString trackTimecode(const QString &movie)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream_tags=timecode"), QStringLiteral("-of"),
+                                        QStringLiteral("csv=p=0"), movie});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The lower part of a picture, where the timecode is drawn.
+QByteArray lowerPart(const QByteArray &gray)
+{
+    return gray.mid(blockHeight * width * 2);
+}
+
+double difference(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 1e9;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        sum += std::abs(int(quint8(a[i])) - int(quint8(b[i])));
+    return sum / double(a.size());
+}
+
+struct RateCase {
+    FrameRate rate;
+    QString startTimecode;
+};
+
+MediaItem item(const RateCase &c)
+{
+    MediaItem m;
+    m.name = QStringLiteral("Frames.mov");
+    m.info.videoCodec = QStringLiteral("hevc");
+    m.rate = c.rate;
+    m.startTimecode = c.startTimecode;
+    m.proxyFileName = QStringLiteral("proxy.mov");
+    return m;
+}
+
+// A 3 s proxy made the way processing makes them (H.265 with B-frames, a
+// key frame every second and wherever the encoder sees a cut, AAC).
+QString numberedProxy(const QString &dir, const RateCase &c)
+{
+    const QString rate = QStringLiteral("%1/%2").arg(c.rate.num).arg(c.rate.den);
+    const QString path = QDir(dir).filePath(QStringLiteral("proxy-%1-%2.mov").arg(c.rate.num).arg(c.rate.den));
+    const QString pattern =
+        QStringLiteral("nullsrc=s=%1x%2:r=%3:d=3,geq=lum='if(lt(Y,%4),255*mod(floor(N/pow(2,floor(X/%5))),2),0)'"
+                       ":cb=128:cr=128")
+            .arg(width)
+            .arg(height)
+            .arg(rate)
+            .arg(blockHeight)
+            .arg(blockWidth);
+    TestMedia::run(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), pattern,
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=f=440:d=3"), QStringLiteral("-r"), rate, QStringLiteral("-c:v"),
+                    QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("fast"), QStringLiteral("-crf"),
+                    QStringLiteral("20"), QStringLiteral("-g"), QString::number(c.rate.nominal()),
+                    QStringLiteral("-x265-params"), QStringLiteral("log-level=error"), QStringLiteral("-tag:v"),
+                    QStringLiteral("hvc1"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-timecode"),
+                    c.startTimecode, QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
+    return path;
+}
+
+// The burnt-in timecode as the clip's filter draws it, on a black picture.
+QByteArray drawn(const MediaItem &m, qint64 frame, const QString &dir)
+{
+    const QString reference = QDir(dir).filePath(QStringLiteral("tc-%1.mov").arg(frame));
+    const double at = double(frame) * m.rate.den / m.rate.num;
+    TestMedia::run(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("color=c=black:s=%1x%2:r=%3/%4:d=0.1")
+                        .arg(width)
+                        .arg(height)
+                        .arg(m.rate.num)
+                        .arg(m.rate.den),
+                    QStringLiteral("-vf"), ClipExporter::burnInFilter(m, at, Tools::burnInFont()),
+                    QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
+                    QStringLiteral("ffv1"), reference});
+    return lowerPart(firstPicture(reference));
+}
+
+} // namespace
+
+// Every rate the system counts, drop-frame included, at start frames of
+// every phase within their second and on both sides of a minute that drops
+// frame labels.
+TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
+{
+    const QList<RateCase> rates{{{24000, 1001, false}, QStringLiteral("10:00:00:00")},
+                                {{25, 1, false}, QStringLiteral("09:59:59:00")},
+                                {{30000, 1001, true}, QStringLiteral("00:00:58;00")},
+                                {{60000, 1001, true}, QStringLiteral("01:09:58;00")}};
+    QTemporaryDir dir;
+    for (const RateCase &c : rates) {
+        const MediaItem m = item(c);
+        const QString proxy = numberedProxy(dir.path(), c);
+        const qint64 startFrames = Timecode::frames(c.startTimecode, c.rate).value_or(0);
+        const qint64 n = c.rate.nominal();
+        // Frames at the start, the middle and the end of a second, one
+        // selection starting inside its frame rather than at its start.
+        // (2n - 1 is a leading picture of the key frame at 2n.)
+        const QList<std::pair<qint64, double>> starts{
+            {n + n / 3, 0}, {2 * n - 1, 0}, {2 * n + 5, 0.6}, {2 * n + n / 2 + 1, 0}};
+        for (const auto &[frame, phase] : starts) {
+            const double start = (double(frame) + phase) * c.rate.den / c.rate.num;
+            for (const bool burnIn : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 fps, frame %2, %3")
+                                 .arg(c.rate.label())
+                                 .arg(frame)
+                                 .arg(burnIn ? QStringLiteral("burn-in") : QStringLiteral("copy"))
+                                 .toStdString());
+                const QString out = dir.filePath(QStringLiteral("clip-%1-%2.mov").arg(frame).arg(burnIn));
+                valueOf(await(ClipExporter::perform(m, proxy, out, start, start + 0.3, burnIn, {}),
+                              std::chrono::seconds(120)));
+                const QByteArray picture = firstPicture(out);
+                const int shown = frameNumber(picture);
+                ASSERT_GE(shown, 0);
+                if (burnIn)
+                    EXPECT_EQ(shown, frame); // re-encoded from the selection's own frame
+                else
+                    EXPECT_LE(shown, frame); // copied from the key frame before it
+                const QString expected = Timecode::string(startFrames + shown, c.rate);
+                EXPECT_EQ(trackTimecode(out), expected);
+                if (burnIn && frame == 2 * n + 5) {
+                    // The drawn digits are closest to the picture's own timecode.
+                    const QByteArray lower = lowerPart(picture);
+                    const double own = difference(lower, drawn(m, shown, dir.path()));
+                    EXPECT_LT(own, difference(lower, drawn(m, shown - 1, dir.path())));
+                    EXPECT_LT(own, difference(lower, drawn(m, shown + 1, dir.path())));
+                }
+            }
+        }
+    }
+}
