@@ -7,8 +7,35 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace {
+
+// Texts of Qt's file dialog that Debian's French Qt translation lacks (the
+// column titles of its file list).
+class MissingQtTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "QFileSystemModel") != 0)
+            return {};
+        static const struct {
+            const char *en;
+            const char *fr;
+        } texts[] = {{"Name", "Nom"}, {"Size", "Taille"}, {"Type", "Type"}, {"Kind", "Type"},
+                     {"Date Modified", "Date de modification"}};
+        for (const auto &t : texts)
+            if (qstrcmp(source, t.en) == 0)
+                return QString::fromUtf8(t.fr);
+        return {};
+    }
+};
+
+} // namespace
+
 QtTranslations::QtTranslations(Settings &settings, QObject *parent)
-    : QObject(parent), m_translator(new QTranslator(this))
+    : QObject(parent), m_translator(new QTranslator(this)), m_missing(new MissingQtTexts(this))
 {
     connect(&settings, &Settings::changed, this, [this](const QString &key) {
         if (key == QLatin1String("uiLanguage"))
@@ -19,8 +46,11 @@ QtTranslations::QtTranslations(Settings &settings, QObject *parent)
 
 QtTranslations::~QtTranslations()
 {
-    if (m_installed)
+    // Once the application object is gone its translators went with it.
+    if (m_installed && QCoreApplication::instance()) {
         QCoreApplication::removeTranslator(m_translator);
+        QCoreApplication::removeTranslator(m_missing);
+    }
 }
 
 QString QtTranslations::folder()
@@ -32,6 +62,7 @@ bool QtTranslations::apply()
 {
     if (m_installed) {
         QCoreApplication::removeTranslator(m_translator);
+        QCoreApplication::removeTranslator(m_missing);
         m_installed = false;
     }
     if (!L::isFrench())
@@ -39,6 +70,9 @@ bool QtTranslations::apply()
     if (!m_translator->load(QStringLiteral("qtbase_fr"), folder()))
         return false;
     // Installing sends every widget a LanguageChange, so open dialogs follow.
+    // The last installed is asked first; it answers only what the other lacks.
     m_installed = QCoreApplication::installTranslator(m_translator);
+    if (m_installed)
+        QCoreApplication::installTranslator(m_missing);
     return m_installed;
 }

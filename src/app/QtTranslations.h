@@ -25,5 +25,6 @@ public:
 
 private:
     QTranslator *m_translator;
+    QTranslator *m_missing;
     bool m_installed = false;
 };

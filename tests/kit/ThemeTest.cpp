@@ -2,6 +2,7 @@
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QFontInfo>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -70,7 +71,10 @@ TEST(Theme, ApplyingSwitchesFusionPaletteAndEveryColour)
                  {settings.appearance(), systemDark}};
     for (const auto &c : cases) {
         Theme::applyAppearance(c.setting);
-        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        // Fusion, under the kit's outlines for check boxes.
+        auto *kit = qobject_cast<QProxyStyle *>(QApplication::style());
+        ASSERT_NE(kit, nullptr);
+        EXPECT_EQ(kit->baseStyle()->name().toLower(), QStringLiteral("fusion"));
         EXPECT_EQ(Theme::isDark(), c.dark) << c.setting.toStdString();
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::background.resolve(c.dark));
         // The same members answer the other value: nothing is rebuilt.

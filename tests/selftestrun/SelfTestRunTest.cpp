@@ -394,6 +394,8 @@ TEST(Demo, RunsTheSelfTestAndSaysWhereEverythingIs)
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    // The binary of this build, not build/palomet (a sanitizer build has its own).
+    env.insert("PALOMET_EXE", QStringLiteral(PALOMET_EXE));
     QProcess demo;
     demo.setProcessEnvironment(env);
     demo.setStandardInputFile(QProcess::nullDevice());

@@ -74,7 +74,7 @@ TEST(HelpFolder, InstalledFolderFirstElseTheSourceTree)
 TEST(HelpFolder, ShipsTheThreePagesThePictureAndTheLicences)
 {
     const QString help = HelpModel::defaultHelpDir();
-    for (const char *file : {"fr.html", "en.html", "bilingual.html", "help.css", "img/editor.jpg"})
+    for (const char *file : {"fr.html", "en.html", "bilingual.html", "help.css", "img/editor-fr.jpg", "img/editor-en.jpg"})
         EXPECT_TRUE(QFile::exists(QDir(help).filePath(QLatin1String(file)))) << file;
     EXPECT_FALSE(QDir(ResourceFolders::licensesDir()).entryList(QDir::Files).isEmpty());
 }

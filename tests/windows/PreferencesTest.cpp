@@ -38,7 +38,7 @@ TEST_F(PreferencesTest, NothingStoredShowsTheDefaults)
     EXPECT_EQ(pane->appearancePicker()->currentIndex(), 0);
     EXPECT_EQ(pane->appearancePicker()->label(0), QStringLiteral("Follow System"));
     EXPECT_EQ(pane->fontSizeSlider()->value(), 16);
-    EXPECT_EQ(pane->fontSizeLabel()->text(), QStringLiteral("Editor text size : 16 pt"));
+    EXPECT_EQ(pane->fontSizeLabel()->text(), QStringLiteral("Editor text size: 16 pt"));
     EXPECT_TRUE(pane->copySpeakerBox()->isChecked());
     EXPECT_FALSE(pane->copyFileNameBox()->isChecked());
     EXPECT_TRUE(pane->qcBox()->isChecked());
@@ -120,7 +120,7 @@ TEST_F(PreferencesTest, TextSizeReloadsTheOpenTranscriptOncePerStep)
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(settings->editorFontSize(), 17);
-    EXPECT_EQ(pane->fontSizeLabel()->text(), QStringLiteral("Editor text size : 17 pt"));
+    EXPECT_EQ(pane->fontSizeLabel()->text(), QStringLiteral("Editor text size: 17 pt"));
     EXPECT_EQ(loads.count(), 1);
     QTest::keyClick(slider, Qt::Key_End);
     QTest::keyClick(slider, Qt::Key_Right); // already at the top

@@ -45,7 +45,7 @@ TextLabel *note(const QString &text, int size, const ThemeColor &color)
     return label;
 }
 
-// "mot" as uncertain words look in the text: a dotted line below it.
+// A word as uncertain words look in the text: a dotted line below it.
 class UncertainSample : public QWidget
 {
 public:
@@ -66,7 +66,7 @@ protected:
     }
 
 private:
-    static QString word() { return QStringLiteral("mot"); }
+    static QString word() { return L::tr(QStringLiteral("mot"), QStringLiteral("word")); }
 };
 
 } // namespace

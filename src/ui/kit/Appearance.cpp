@@ -1,10 +1,10 @@
 #include "ui/kit/Theme.h"
 
 #include "base/Settings.h"
+#include "ui/kit/KitStyle.h"
 
 #include <QApplication>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include <optional>
 
@@ -60,8 +60,8 @@ QPalette Theme::palette(Appearance appearance)
 void Theme::applyAppearance(const QString &setting)
 {
     const bool systemDark = systemIsDark(); // before our palette hides the desktop's
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<KitStyle *>(QApplication::style()))
+        QApplication::setStyle(new KitStyle);
     QApplication::setPalette(palette(resolveAppearance(setting, systemDark)));
 }
 

@@ -22,22 +22,99 @@
 
 namespace {
 
+// Every item with its titles and keys, in menu order: the menus and the
+// manual's table of shortcuts read this one list, so they cannot drift.
+struct Command {
+    const char *id;
+    const char *fr;
+    const char *en;
+    QList<QKeySequence> keys;
+    const char *keyFr = nullptr; // a key the editor's key monitor answers, shown in the title
+    const char *keyEn = nullptr;
+};
+
+const QList<Command> &commands()
+{
+    using K = QKeySequence;
+    static const QList<Command> list = {
+        {"new", "Nouveau projet…", "New Project…", {K(Qt::CTRL | Qt::Key_N)}},
+        {"import", "Importer des fichiers audio/vidéo…", "Import Audio/Video Files…", {K(Qt::CTRL | Qt::Key_I)}},
+        {"open", "Ouvrir un projet…", "Open Project…", {K(Qt::CTRL | Qt::Key_O)}},
+        {"close", "Fermer le projet", "Close Project", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_W)}},
+        {"rename", "Renommer le projet…", "Rename Project…", {}},
+        {"reveal", "Afficher le projet dans le gestionnaire de fichiers", "Show Project in File Manager", {}},
+        {"projects", "Gérer les projets et l'espace disque…", "Manage Projects and Disk Space…", {}},
+        {"export", "Exporter la transcription / les highlights…", "Export Transcript / Highlights…",
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}},
+        {"clip", "Exporter le segment vidéo sélectionné…", "Export Selected Video Segment…",
+         {K(Qt::CTRL | Qt::ALT | Qt::Key_E)}},
+        {"prefs", "Préférences…", "Preferences…", {K(Qt::CTRL | Qt::Key_Comma)}},
+        {"quit", "Quitter", "Quit", {K(Qt::CTRL | Qt::Key_Q)}},
+        {"undo", "Annuler", "Undo", {K(Qt::CTRL | Qt::Key_Z)}},
+        {"redo", "Rétablir", "Redo", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)}},
+        {"cut", "Couper", "Cut", {K(Qt::CTRL | Qt::Key_X)}},
+        {"copy", "Copier", "Copy", {K(Qt::CTRL | Qt::Key_C)}},
+        {"paste", "Coller", "Paste", {K(Qt::CTRL | Qt::Key_V)}},
+        {"selectAll", "Tout sélectionner", "Select All", {K(Qt::CTRL | Qt::Key_A)}},
+        {"search", "Rechercher dans la transcription", "Search the Transcript", {K(Qt::CTRL | Qt::Key_F)}},
+        {"next", "Résultat suivant", "Next Result", {K(Qt::CTRL | Qt::Key_G)}},
+        {"previous", "Résultat précédent", "Previous Result", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_G)}},
+        {"uncertain", "Mot incertain suivant", "Next Uncertain Word", {K(Qt::CTRL | Qt::ALT | Qt::Key_U)}},
+        {"copyTimecode", "Copier avec timecode", "Copy with Timecode", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
+        {"highlight", "Surligner / retirer le surlignage", "Highlight / Remove Highlight",
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)}},
+        {"translate", "Traduire la transcription…", "Translate Transcript…", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_T)}},
+        {"editMode", "Mode édition du texte", "Text Edit Mode", {K(Qt::CTRL | Qt::Key_E)}},
+        {"play", "Lecture / Pause", "Play / Pause", {}, "Espace", "Space"},
+        {"reverse", "Reculer", "Reverse", {}, "J", "J"},
+        {"pause", "Pause", "Pause", {}, "K", "K"},
+        {"forward", "Avancer", "Forward", {}, "L", "L"},
+        {"back5", "Reculer de 5 secondes", "Back 5 Seconds", {K(Qt::ALT | Qt::Key_Left)}},
+        {"forward5", "Avancer de 5 secondes", "Forward 5 Seconds", {K(Qt::ALT | Qt::Key_Right)}},
+        {"manual", "Manuel de Palomet", "Palomet Manual", {K(Qt::Key_F1)}},
+        {"about", "À propos de Palomet", "About Palomet", {}},
+    };
+    return list;
+}
+
+const Command &command(const char *id)
+{
+    for (const Command &c : commands())
+        if (qstrcmp(c.id, id) == 0)
+            return c;
+    Q_UNREACHABLE();
+}
+
 QString fr(const char *f, const char *e)
 {
     return L::tr(QString::fromUtf8(f), QString::fromUtf8(e));
 }
 
-QAction *item(QMenu *menu, const QString &title, const QKeySequence &shortcut, std::function<void()> action)
+QString titleOf(const Command &c)
+{
+    QString title = fr(c.fr, c.en);
+    if (c.keyFr)
+        title += QStringLiteral("    (") + fr(c.keyFr, c.keyEn) + QLatin1Char(')');
+    return title;
+}
+
+QAction *item(QMenu *menu, const QString &title, const QList<QKeySequence> &shortcuts, std::function<void()> action)
 {
     QString text = title;
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
     QAction *a = menu->addAction(text);
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
+    if (!shortcuts.isEmpty()) {
+        a->setShortcuts(shortcuts);
         a->setShortcutContext(Qt::ApplicationShortcut);
     }
     QObject::connect(a, &QAction::triggered, menu, [action = std::move(action)] { action(); });
     return a;
+}
+
+QAction *item(QMenu *menu, const char *id, std::function<void()> action)
+{
+    const Command &c = command(id);
+    return item(menu, titleOf(c), c.keys, std::move(action));
 }
 
 // Qt has no responder chain: the standard editing items act on whatever
@@ -62,18 +139,18 @@ void onFocused(F act)
 
 void addEditingItems(QMenu *edit)
 {
-    item(edit, fr("Annuler", "Undo"), QKeySequence::Undo,
+    item(edit, "undo",
          [] { onFocused([](auto *e) { e->undo(); }); });
-    item(edit, fr("Rétablir", "Redo"), QKeySequence::Redo,
+    item(edit, "redo",
          [] { onFocused([](auto *e) { e->redo(); }); });
     edit->addSeparator();
-    item(edit, fr("Couper", "Cut"), QKeySequence::Cut,
+    item(edit, "cut",
          [] { onFocused([](auto *e) { e->cut(); }); });
-    item(edit, fr("Copier", "Copy"), QKeySequence::Copy,
+    item(edit, "copy",
          [] { onFocused([](auto *e) { e->copy(); }); });
-    item(edit, fr("Coller", "Paste"), QKeySequence::Paste,
+    item(edit, "paste",
          [] { onFocused([](auto *e) { e->paste(); }); });
-    item(edit, fr("Tout sélectionner", "Select All"), QKeySequence::SelectAll,
+    item(edit, "selectAll",
          [] { onFocused([](auto *e) { e->selectAll(); }); });
 }
 
@@ -82,8 +159,7 @@ void addEditingItems(QMenu *edit)
 namespace {
 QString editModeTitle(const EditorController &editor)
 {
-    return editor.editMode() ? fr("Quitter le mode édition", "Leave Edit Mode")
-                             : fr("Mode édition du texte", "Text Edit Mode");
+    return editor.editMode() ? fr("Quitter le mode édition", "Leave Edit Mode") : titleOf(command("editMode"));
 }
 } // namespace
 
@@ -104,84 +180,79 @@ void MenuBar::build(QMenuBar *bar, AppModel &model, WindowRegistry &windows)
     ProjectStore *store = &model.store();
 
     QMenu *file = bar->addMenu(fr("&Fichier", "&File"));
-    item(file, fr("Nouveau projet…", "New Project…"), QKeySequence(Qt::CTRL | Qt::Key_N),
+    item(file, "new",
          [m] { m->setShowNewProject(true); });
-    item(file, fr("Importer des fichiers audio/vidéo…", "Import Audio/Video Files…"),
-         QKeySequence(Qt::CTRL | Qt::Key_I), [m] { m->importMedia(); });
-    item(file, fr("Ouvrir un projet…", "Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O),
+    item(file, "import", [m] { m->importMedia(); });
+    item(file, "open",
          [m] { m->openProjectFolder(); });
-    item(file, fr("Fermer le projet", "Close Project"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W),
+    item(file, "close",
          [editor, store] {
              editor->close();
              store->closeProject();
          });
     file->addSeparator();
-    item(file, fr("Renommer le projet…", "Rename Project…"), {},
+    item(file, "rename",
          [m, store] { m->setRenameProject(store->selectedProjectID()); });
-    item(file, fr("Afficher le projet dans le gestionnaire de fichiers", "Show Project in File Manager"), {},
+    item(file, "reveal",
          [store] {
              if (const auto id = store->selectedProjectID())
                  store->revealProject(*id);
          });
-    item(file, fr("Gérer les projets et l'espace disque…", "Manage Projects and Disk Space…"), {},
+    item(file, "projects",
          [w] { w->open(QStringLiteral("projects")); });
     file->addSeparator();
-    item(file, fr("Exporter la transcription / les highlights…", "Export Transcript / Highlights…"),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [m] { m->setShowExport(true, false); });
-    item(file, fr("Exporter le segment vidéo sélectionné…", "Export Selected Video Segment…"),
-         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), [editor] { editor->exportClip(); });
+    item(file, "export", [m] { m->setShowExport(true, false); });
+    item(file, "clip", [editor] { editor->exportClip(); });
     file->addSeparator();
-    item(file, fr("Préférences…", "Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+    item(file, "prefs",
          [w] { w->open(QStringLiteral("prefs")); });
     file->addSeparator();
-    item(file, fr("Quitter", "Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QApplication::quit(); });
+    item(file, "quit", [] { QApplication::quit(); });
 
     QMenu *edit = bar->addMenu(fr("É&dition", "&Edit"));
     addEditingItems(edit);
     edit->addSeparator();
-    item(edit, fr("Rechercher dans la transcription", "Search the Transcript"), QKeySequence(Qt::CTRL | Qt::Key_F),
+    item(edit, "search",
          [editor] { editor->requestFocusSearch(); });
-    item(edit, fr("Résultat suivant", "Next Result"), QKeySequence(Qt::CTRL | Qt::Key_G),
+    item(edit, "next",
          [editor] { editor->searchNext(+1); });
-    item(edit, fr("Résultat précédent", "Previous Result"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
+    item(edit, "previous",
          [editor] { editor->searchNext(-1); });
-    item(edit, fr("Mot incertain suivant", "Next Uncertain Word"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U),
+    item(edit, "uncertain",
          [editor] { editor->nextUncertain(); });
     edit->addSeparator();
-    item(edit, fr("Copier avec timecode", "Copy with Timecode"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+    item(edit, "copyTimecode",
          [editor] { editor->copyWithTimecode(); });
-    item(edit, fr("Surligner / retirer le surlignage", "Highlight / Remove Highlight"),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), [editor] { editor->toggleHighlight(); });
-    item(edit, fr("Traduire la transcription…", "Translate Transcript…"),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [m, editor] {
+    item(edit, "highlight", [editor] { editor->toggleHighlight(); });
+    item(edit, "translate", [m, editor] {
              if (editor->projectID() && editor->mediaID())
                  m->setTranslateMedia(MediaRef{*editor->projectID(), *editor->mediaID()});
          });
-    QAction *editMode = item(edit, editModeTitle(*editor), QKeySequence(Qt::CTRL | Qt::Key_E),
+    QAction *editMode = item(edit, editModeTitle(*editor), command("editMode").keys,
                              [editor] { editor->setEditMode(!editor->editMode()); });
     // Retitled in place; the connection goes with the action.
     QObject::connect(editor, &EditorController::editModeChanged, editMode,
                      [editMode, editor] { editMode->setText(editModeTitle(*editor)); });
 
     QMenu *playback = bar->addMenu(fr("&Lecture", "&Playback"));
-    item(playback, fr("Lecture / Pause    (Espace)", "Play / Pause    (Space)"), {},
+    item(playback, "play",
          [player] { player->togglePlay(); });
-    item(playback, fr("Reculer    (J)", "Reverse    (J)"), {}, [player] { player->pressJ(); });
-    item(playback, fr("Pause    (K)", "Pause    (K)"), {}, [player] { player->pause(); });
-    item(playback, fr("Avancer    (L)", "Forward    (L)"), {}, [player] {
+    item(playback, "reverse", [player] { player->pressJ(); });
+    item(playback, "pause", [player] { player->pause(); });
+    item(playback, "forward", [player] {
         player->pressL();
     });
     playback->addSeparator();
-    item(playback, fr("Reculer de 5 secondes", "Back 5 Seconds"), QKeySequence(Qt::ALT | Qt::Key_Left),
+    item(playback, "back5",
          [player] { player->seek(std::max(0.0, player->time() - 5), true); });
-    item(playback, fr("Avancer de 5 secondes", "Forward 5 Seconds"), QKeySequence(Qt::ALT | Qt::Key_Right),
+    item(playback, "forward5",
          [player] { player->seek(std::max(0.0, player->time() + 5), true); });
 
     QMenu *help = bar->addMenu(fr("&Aide", "&Help"));
-    item(help, fr("Manuel de Palomet", "Palomet Manual"), QKeySequence(Qt::Key_F1),
+    item(help, "manual",
          [w] { w->open(QStringLiteral("help")); });
     help->addSeparator();
-    item(help, fr("À propos de Palomet", "About Palomet"), {}, [w] { w->open(QStringLiteral("about")); });
+    item(help, "about", [w] { w->open(QStringLiteral("about")); });
 }
 
 QList<MenuBar::Entry> MenuBar::entries(const QMenuBar *bar)
@@ -200,6 +271,25 @@ QList<MenuBar::Entry> MenuBar::entries(const QMenuBar *bar)
             title.replace(QLatin1String("&&"), QLatin1String("&"));
             out.append({menuTitle, title, a->shortcut()});
         }
+    }
+    return out;
+}
+
+QList<MenuBar::Shortcut> MenuBar::shortcuts(bool french)
+{
+    QList<Shortcut> out;
+    for (const Command &c : commands()) {
+        QStringList keys;
+        for (const QKeySequence &k : c.keys) {
+            QString text = k.toString(QKeySequence::PortableText);
+            if (french)
+                text.replace(QLatin1String("Shift"), QLatin1String("Maj"));
+            keys.append(text);
+        }
+        if (c.keyFr)
+            keys.append(QString::fromUtf8(french ? c.keyFr : c.keyEn));
+        if (!keys.isEmpty())
+            out.append({keys.join(QStringLiteral(", ")), QString::fromUtf8(french ? c.fr : c.en)});
     }
     return out;
 }

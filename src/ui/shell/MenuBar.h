@@ -20,8 +20,16 @@ struct Entry {
     QKeySequence shortcut;
 };
 
+// A key and what it does, for the manual's table.
+struct Shortcut {
+    QString keys;
+    QString description;
+};
+
 void build(QMenuBar *bar, AppModel &model, WindowRegistry &windows);
 // Every entry of a built bar, separators left out.
 QList<Entry> entries(const QMenuBar *bar);
+// Every item that has a key, in menu order, in one language.
+QList<Shortcut> shortcuts(bool french);
 
 } // namespace MenuBar

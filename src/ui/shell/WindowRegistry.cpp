@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QShortcut>
 #include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -132,6 +133,8 @@ QWidget *WindowRegistry::build(const QString &id)
         w->setObjectName(id);
         new QVBoxLayout(w);
         w->layout()->setContentsMargins(0, 0, 0, 0);
+        // Escape closes a secondary window, as it does a dialog.
+        new QShortcut(QKeySequence(Qt::Key_Escape), w, w, &QWidget::close);
     }
     w->setWindowTitle(title(id));
     m_windows.insert(id, w);

@@ -93,7 +93,7 @@ GeneralPrefs::GeneralPrefs(Settings &settings, const QString &projectsFolder, Ed
 QString GeneralPrefs::fontSizeCaption(double size)
 {
     return L::tr(QStringLiteral("Taille du texte de l'éditeur"), QStringLiteral("Editor text size"))
-           + QStringLiteral(" : ") + QString::number(int(size)) + QStringLiteral(" pt");
+           + L::tr(QStringLiteral(" : "), QStringLiteral(": ")) + QString::number(int(size)) + QStringLiteral(" pt");
 }
 
 QWidget *GeneralPrefs::languageRow()

@@ -1,17 +1,35 @@
 #include "ui/windows/HelpPages.h"
 
 #include "ui/kit/Theme.h"
+#include "ui/shell/MenuBar.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrl>
 
 namespace HelpPages {
 
+QString pageFor(bool french)
+{
+    return french ? QStringLiteral("fr.html") : QStringLiteral("en.html");
+}
+
 namespace {
+
+// The table of keys, from the menus themselves. Keys and descriptions in
+// one typeface, so that each row reads on one line.
+QString shortcutTable(bool french)
+{
+    QString html = QStringLiteral("<table class=\"keys\">\n");
+    for (const MenuBar::Shortcut &s : MenuBar::shortcuts(french))
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>\n")
+                    .arg(s.keys.toHtmlEscaped(), s.description.toHtmlEscaped());
+    return html + QStringLiteral("</table>");
+}
 
 QString readPage(const QString &path, bool *ok = nullptr)
 {
@@ -20,7 +38,11 @@ QString readPage(const QString &path, bool *ok = nullptr)
         *ok = file.open(QIODevice::ReadOnly);
     else
         file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
+    QString html = QString::fromUtf8(file.readAll());
+    static const QRegularExpression marker(QStringLiteral("<!--\\s*shortcuts\\s*-->"));
+    if (html.contains(marker))
+        html.replace(marker, shortcutTable(QFileInfo(path).fileName() == pageFor(true)));
+    return html;
 }
 
 // What lies inside a page's <body> element (the whole text when it has none).
@@ -50,19 +72,27 @@ QString expandIncludes(const QString &html, const QString &helpDir)
     return out + html.mid(from);
 }
 
-QString pageFor(bool french)
-{
-    return french ? QStringLiteral("fr.html") : QStringLiteral("en.html");
-}
-
-bool load(QTextDocument &document, const QString &helpDir, const QString &page)
+bool load(QTextDocument &document, const QString &helpDir, const QString &page, bool dark)
 {
     document.clear();
     bool ok = false;
     const QString html = readPage(QDir(helpDir).filePath(page), &ok);
     if (!ok)
         return false;
-    document.setBaseUrl(QUrl::fromLocalFile(QDir(helpDir).absolutePath() + QLatin1Char('/')));
+    const QUrl base = QUrl::fromLocalFile(QDir(helpDir).absolutePath() + QLatin1Char('/'));
+    document.setBaseUrl(base);
+    if (dark) {
+        // The style sheet's colours are chosen for a light page; on a dark one
+        // they take the theme's dark values, so headings and notes stay legible.
+        QFile css(QDir(helpDir).filePath(QStringLiteral("help.css")));
+        if (css.open(QIODevice::ReadOnly)) {
+            QString sheet = QString::fromUtf8(css.readAll());
+            sheet.replace(QStringLiteral("#4F46E5"), Theme::primary.resolve(true).name(), Qt::CaseInsensitive);
+            sheet.replace(QStringLiteral("#64748B"), Theme::text2.resolve(true).name(), Qt::CaseInsensitive);
+            document.addResource(QTextDocument::StyleSheetResource, base.resolved(QUrl(QStringLiteral("help.css"))),
+                                 sheet);
+        }
+    }
     document.setHtml(expandIncludes(html, helpDir));
     return true;
 }

@@ -13,7 +13,8 @@ namespace HelpPages {
 QString pageFor(bool french);
 // Reads a page into a document whose relative links and pictures resolve in
 // the help folder. False (and an empty document) when the page cannot be read.
-bool load(QTextDocument &document, const QString &helpDir, const QString &page);
+// `dark`: the page's colours are those of the dark appearance (on screen).
+bool load(QTextDocument &document, const QString &helpDir, const QString &page, bool dark = false);
 
 // A page may take in another page of its folder: each "<!-- include
 // name.html -->" is replaced by the body of that page. This is how

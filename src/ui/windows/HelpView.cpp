@@ -95,7 +95,15 @@ void HelpView::load()
     // A page read afresh carries no marks.
     m_page->setExtraSelections({});
     m_matches = 0;
-    HelpPages::load(*m_page->document(), m_model.helpDir(), HelpPages::pageFor(L::isFrench()));
+    HelpPages::load(*m_page->document(), m_model.helpDir(), HelpPages::pageFor(L::isFrench()), Theme::isDark());
+}
+
+void HelpView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new appearance while the page is shown: its colours follow.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && isVisible())
+        load();
 }
 
 void HelpView::showEvent(QShowEvent *event)

@@ -40,7 +40,7 @@ Result failed(const QString &error)
 
 QImage loadScreenshot(const QString &helpDir)
 {
-    QImageReader reader(QDir(helpDir).filePath(QStringLiteral("img/editor.jpg")));
+    QImageReader reader(QDir(helpDir).filePath(QStringLiteral("img/editor-fr.jpg")));
     reader.setAutoTransform(true);
     return reader.read(); // null when missing: the cover goes without it
 }
