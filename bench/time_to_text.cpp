@@ -3,7 +3,7 @@
 // alternating pairs (stage first, then by hand first), reported min / median
 // / max. Sources are made at the first run and kept in the temporary folder.
 //
-// - TimeToText: a 60 s 1080p25 video with a spoken dialogue, processed by
+// - TimeToText: a 30 s 1080p25 video with a spoken dialogue, processed by
 //   the job up to the start of its transcription (then cancelled), against
 //   the commands that must come before it by hand (the working WAV's ffmpeg
 //   run and the speech detector). Goal: a few seconds, not the proxy's time.
@@ -258,7 +258,7 @@ double byHandTimeToText(const MediaItem &source)
 
 void BM_TimeToText(benchmark::State &state)
 {
-    const MediaItem source = itemFor(video(60));
+    const MediaItem source = itemFor(video(30));
     std::vector<double> job, hand, ratio;
     for (auto _ : state) {
         pairs(
@@ -277,7 +277,7 @@ void BM_TimeToText(benchmark::State &state)
 
 void BM_ProxyCpu(benchmark::State &state)
 {
-    const MediaItem source = itemFor(video(60));
+    const MediaItem source = itemFor(video(30));
     const double length = source.info.duration;
     const QString ffmpeg = Tools::find("ffmpeg", "bin/ffmpeg");
     std::vector<double> stage, hand, ratio;
@@ -329,7 +329,7 @@ void BM_SpeechMapStep(benchmark::State &state)
     const QString wav = workingWav(10);
     const double length = SpeechDetection::wavSeconds(wav);
     const Engines::Detector detector = Engines::speechDetector();
-    std::vector<double> stage, hand, ratio;
+    std::vector<double> stage, hand, ratio, writing;
     for (auto _ : state) {
         pairs(
             kPairs,
@@ -344,7 +344,9 @@ void BM_SpeechMapStep(benchmark::State &state)
                         QStringList paths;
                         for (qsizetype i = 0; i < groups.size(); ++i)
                             paths.append(dir.filePath(QStringLiteral("piece%1.wav").arg(i)));
-                        QualityControl::writeSpeechWavs(wav, regions, dir.filePath("speech16k.wav"), groups, paths);
+                        writing.push_back(seconds([&] {
+                            QualityControl::writeSpeechWavs(wav, regions, dir.filePath("speech16k.wav"), groups, paths);
+                        }));
                     });
                 }));
             },
@@ -360,6 +362,8 @@ void BM_SpeechMapStep(benchmark::State &state)
     report(state, "stage_s", stage);
     report(state, "by_hand_s", hand);
     report(state, "ratio", ratio);
+    // The step's own work: the speech-only WAV and its pieces.
+    report(state, "own_write_s", writing);
 }
 
 // --- peak memory against length -------------------------------------------
