@@ -78,29 +78,19 @@ void run(const QString &program, const QStringList &args)
         throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
 }
 
-// Four sentences of two voices with pauses, repeated to `seconds`.
+// The project's two-voice interview (scripts/make-interview), its sound
+// looped to `seconds`.
 QString dialogue(int seconds)
 {
     const QDir dir(work());
     const QString path = dir.filePath(QStringLiteral("dialogue-%1.wav").arg(seconds));
     if (QFileInfo::exists(path))
         return path;
-    const QString pause = dir.filePath("pause.wav");
-    run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "1.2"});
-    const char *lines[][2] = {{"en-us", "How did the town change after the river flooded that spring?"},
-                              {"en+f3", "Most of the shops on the main street closed for a whole year."},
-                              {"en-us", "And what did the families living near the bridge decide to do?"},
-                              {"en+f3", "Many of them moved up the hill, and a few never came back at all."}};
-    QStringList parts{pause};
-    int i = 0;
-    for (const auto &line : lines) {
-        const QString part = dir.filePath(QStringLiteral("line%1.wav").arg(i++));
-        run("espeak-ng", {"-v", line[0], "-w", part, line[1]});
-        parts << part << pause;
-    }
-    const QString block = dir.filePath("block.wav");
-    run("sox", parts << block);
-    run("sox", {block, path, "repeat", QString::number(seconds / 10 + 1), "trim", "0", QString::number(seconds)});
+    const QString interview = dir.filePath("interview.mov");
+    if (!QFileInfo::exists(interview))
+        run("bash", {QStringLiteral(PALOMET_SOURCE_DIR "/scripts/make-interview"), interview});
+    run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-stream_loop", "-1", "-i", interview, "-map", "0:a",
+                   "-t", QString::number(seconds), "-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le", path});
     return path;
 }
 
