@@ -77,13 +77,17 @@ void runStage(const MediaItem &m, const QString &dir)
 void byHand(const MediaItem &m, const QString &dir)
 {
     const QString ffmpeg = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
-    const QStringList args = Proxy::arguments(m, QDir(dir).filePath(QStringLiteral("partial-proxy.mov")),
-                                              QDir(dir).filePath(QStringLiteral("audio16k.wav")));
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(ffmpeg, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error("ffmpeg failed");
+    // The stage's two commands: the working WAV, then the proxy.
+    const QList<QStringList> commands{
+        Proxy::wavArguments(m, QDir(dir).filePath(QStringLiteral("partial-audio16k.wav"))),
+        Proxy::proxyArguments(m, QDir(dir).filePath(QStringLiteral("partial-proxy.mov")))};
+    for (const QStringList &args : commands) {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(ffmpeg, args);
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            throw std::runtime_error("ffmpeg failed");
+    }
 }
 
 double secondsOf(const std::function<void()> &work)

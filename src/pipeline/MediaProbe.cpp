@@ -183,8 +183,22 @@ static QString unreadableFile()
                  QStringLiteral("This file is not a readable audio or video file."));
 }
 
+static QString notUtf8Name()
+{
+    return L::tr(QStringLiteral("Le nom de ce fichier contient des octets qui ne sont pas du texte UTF-8 : il ne peut "
+                                "pas être ouvert sous ce nom. Renommez le fichier (en UTF-8), puis importez-le de "
+                                "nouveau."),
+                 QStringLiteral("This file's name holds bytes that are not UTF-8 text, so it can't be opened under "
+                                "that name. Rename the file (in UTF-8), then import it again."));
+}
+
 QCoro::Task<Result> probe(QString sourcePath)
 {
+    // A name that is not UTF-8 reaches us with replacement characters in
+    // place of its bytes: no file has that name, and ffprobe would only say
+    // "No such file or directory".
+    if (sourcePath.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(sourcePath))
+        throw ToolError(notUtf8Name());
     const QString program = Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe"));
     const QStringList args = arguments(sourcePath);
     ToolProcess process;

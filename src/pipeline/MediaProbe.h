@@ -34,7 +34,8 @@ QStringList arguments(const QString &sourcePath);
 // Reads ffprobe's JSON report. Throws JsonError for text that is not JSON,
 // ProbeError for a top level that is not an object; odd fields take defaults.
 Result readReport(const QByteArray &report);
-// Runs ffprobe on the file and reads its report; ToolError when ffprobe fails.
+// Runs ffprobe on the file and reads its report; ToolError when ffprobe fails,
+// or, without running it, for a name that is not UTF-8 (said as such).
 QCoro::Task<Result> probe(QString sourcePath);
 
 // "H.264 (High) — XAVC", "Audio seulement", ...

@@ -142,6 +142,17 @@ QCoro::Task<void> ProcessingJob::process(Pipeline::Job job)
     } catch (...) {
         error = std::current_exception();
     }
+    if (run.proxyTask) {
+        // No program of the job outlives it; the first error is the one told.
+        QCoro::Task<void> proxy = std::move(*run.proxyTask);
+        run.proxyTask.reset();
+        try {
+            co_await proxy;
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
     if (error)
         fail(run, error);
 }

@@ -59,6 +59,13 @@ public:
     // ffmpeg's arguments for the working WAV taken from an existing proxy.
     static QStringList extractionArguments(const QString &proxy, const QString &wav);
 
+    // A video's proxy, built beside the later stages, as the job follows it.
+    struct RunProxyState {
+        bool shown = true; // its progress is the item's (status "proxy")
+        bool running = true;
+        double last = 0; // its latest progress
+    };
+
 signals:
     void transcriptAboutToBeReplaced(const QUuid &project, const QUuid &media);
     void transcriptReplaced(const QUuid &project, const QUuid &media);
@@ -67,9 +74,10 @@ private:
     struct Run;
 
     QCoro::Task<void> proxyStage(Run &run);
+    // Waits for the proxy built beside the other stages (success path: the
+    // item shows it while it is awaited). Rethrows its error.
+    QCoro::Task<void> awaitProxy(Run &run);
     QCoro::Task<void> speechMap(Run &run);
-    // Cuts the speech regions into pieces of at most 10 s, one WAV each.
-    void writePieces(Run &run, const std::vector<qint16> &samples, const QList<QualityControl::Region> &regions);
     QCoro::Task<void> speakersMode(Run &run);
     QCoro::Task<void> transcribeMode(Run &run);
     void finish(const Run &run, const Transcription::Result &result, const QList<Speakers::Turn> &turns,

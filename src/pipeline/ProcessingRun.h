@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <memory>
+#include <optional>
+
 // What one processing job keeps while it runs (not stored).
 struct ProcessingJob::Run {
     Pipeline::Job job;
@@ -21,6 +24,9 @@ struct ProcessingJob::Run {
     QualityControl::SpeechMap map;
     QList<Transcription::Piece> pieces;
     bool noSpeech = false;
+    // The proxy, built beside the later stages once the working WAV exists.
+    std::shared_ptr<RunProxyState> proxyBuild;
+    std::optional<QCoro::Task<void>> proxyTask;
     // Which programs ran, for the quality report.
     std::optional<QString> speechEngine;
     std::optional<QString> transcriptionEngine;

@@ -64,6 +64,8 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
     const Engines::Program whisper = Engines::whisper(model->path);
     // Whatever the mode, a transcript about to be replaced is kept aside.
     backup(run);
+    if (run.proxyBuild)
+        run.proxyBuild->shown = false; // the transcription's progress from now on
     setStage(job, MediaStatus::Transcribing, true);
 
     QString language = run.start.requestedLanguage;
@@ -113,6 +115,8 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
         });
     const QList<Speakers::Turn> turns = co_await speakers;
     m_pipeline.throwIfCancelled(job);
+    // Ready means playable: the proxy first.
+    co_await awaitProxy(run);
     finish(run, result, turns, probability, *model);
 }
 

@@ -3,13 +3,19 @@
 #include "base/L.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ToolProcess.h"
+#include "pipeline/Wav.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace Proxy {
 
@@ -78,12 +84,54 @@ QString audioFilter(const AudioChoice &choice)
     return input + QStringLiteral("pan=stereo|c0=%1|c1=%1").arg(mix);
 }
 
+namespace {
+
+const QString kWavTail = QStringLiteral(",aresample=48000,pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
+
+// x265's preset for the proxy's first attempt.
+constexpr const char *kQuickPreset = "ultrafast";
+
+// The proxy is a light playback copy: a quick preset keeps it well under the
+// cost of the rest of the job. The fallback is what clips are exported with.
+QStringList encoderArguments(Encoding encoding)
+{
+    if (encoding == Encoding::Quick)
+        return {QStringLiteral("-preset"), QString::fromLatin1(kQuickPreset), QStringLiteral("-crf"),
+                QStringLiteral("28")};
+    return {QStringLiteral("-preset"), QStringLiteral("fast"), QStringLiteral("-crf"), QStringLiteral("26")};
+}
+
+QString audioLead()
+{
+    return L::tr(QStringLiteral("Impossible d'extraire l'audio de ce fichier."),
+                 QStringLiteral("Couldn't extract the audio of this file."));
+}
+
+QString proxyLead()
+{
+    return L::tr(QStringLiteral("Impossible de créer le proxy de ce fichier."),
+                 QStringLiteral("Couldn't make the proxy of this file."));
+}
+
+ToolProcess *processFor(const Callbacks &callbacks, std::unique_ptr<ToolProcess> &own)
+{
+    if (callbacks.newProcess)
+        return callbacks.newProcess();
+    own = std::make_unique<ToolProcess>();
+    return own.get();
+}
+
+} // namespace
+
 QString filterGraph(const MediaItem &item)
 {
-    const QString audio = audioFilter(item.audio)
-                          + QStringLiteral(",aresample=48000,asplit=2[ap][aw0];"
-                                           "[aw0]pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
+    const QString audio = audioFilter(item.audio) + QStringLiteral(",aresample=48000[ap]");
     return item.info.videoCodec ? videoGraph(item) + audio : audio;
+}
+
+QString wavGraph(const MediaItem &item)
+{
+    return audioFilter(item.audio) + kWavTail;
 }
 
 qint64 gopSize(const FrameRate &rate)
@@ -94,27 +142,32 @@ qint64 gopSize(const FrameRate &rate)
     return std::isfinite(q) && q >= 1 ? qint64(q) : 1;
 }
 
-QStringList arguments(const MediaItem &item, const QString &partialPath, const QString &wavPath)
+QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                      QStringLiteral("-i"), MediaProbe::pathArgument(item.sourcePath),
                      QStringLiteral("-filter_complex"), filterGraph(item)};
     if (item.info.videoCodec) {
         args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-r")
-             << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den)
-             << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
-             << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("26") << QStringLiteral("-g")
+             << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den) << QStringLiteral("-c:v")
+             << QStringLiteral("libx265") << encoderArguments(encoding) << QStringLiteral("-g")
              << QString::number(gopSize(item.rate)) << QStringLiteral("-tag:v") << QStringLiteral("hvc1")
              << QStringLiteral("-timecode") << item.startTimecode;
     }
     args << QStringLiteral("-map") << QStringLiteral("[ap]") << QStringLiteral("-c:a") << QStringLiteral("aac")
          << QStringLiteral("-b:a") << QStringLiteral("160k") << QStringLiteral("-map_metadata")
          << QStringLiteral("-1") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
          << MediaProbe::pathArgument(partialPath);
-    args << QStringLiteral("-map") << QStringLiteral("[aw]") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
-         << MediaProbe::pathArgument(wavPath) << QStringLiteral("-progress") << QStringLiteral("pipe:1")
-         << QStringLiteral("-nostats");
     return args;
+}
+
+QStringList wavArguments(const MediaItem &item, const QString &wavPath)
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"),
+            MediaProbe::pathArgument(item.sourcePath), QStringLiteral("-filter_complex"), wavGraph(item),
+            QStringLiteral("-map"), QStringLiteral("[aw]"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+            MediaProbe::pathArgument(wavPath)};
 }
 
 std::optional<double> progressFromLine(const QString &line, double duration)
@@ -131,37 +184,122 @@ std::optional<double> progressFromLine(const QString &line, double duration)
     return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
 }
 
-QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks)
+QString partialPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(QStringLiteral("partial-") + info.fileName());
+}
+
+QString diskFullLead(const QString &errorText, const QString &folder)
+{
+    const QString platform = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    if (!errorText.contains(QLatin1String("No space left on device")) && !errorText.contains(platform))
+        return {};
+    return L::tr(QStringLiteral("Le disque qui contient « %1 » est plein : libérez de la place, puis relancez."),
+                 QStringLiteral("The disk holding \"%1\" is full: free some space, then try again."))
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+QCoro::Task<void> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead)
+{
+    const QString partial = partialPath(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    QFile::remove(partial); // left over from a crashed run
+    args.last() = MediaProbe::pathArgument(partial);
+    const QString program = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
+    try {
+        co_await process->run(program, args);
+    } catch (const ToolFailure &failure) {
+        QFile::remove(partial);
+        const QString full = diskFullLead(failure.err(), folder);
+        throw ToolError(ToolProcess::explain(full.isEmpty() ? lead : full, failure));
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    // ffmpeg may end well after a write it could not finish.
+    if (!Wav::isWhole(partial)) {
+        QFile::remove(partial);
+        const QString full = diskFullLead(QString::fromLocal8Bit(std::strerror(ENOSPC)), folder);
+        throw ToolError(QStorageInfo(folder).bytesAvailable() < (1 << 20)
+                            ? full
+                            : lead + u'\n'
+                                  + L::tr(QStringLiteral("Le fichier audio de travail est incomplet."),
+                                          QStringLiteral("The working audio file is incomplete.")));
+    }
+    QFile::remove(target);
+    QFile file(partial);
+    if (!file.rename(target)) {
+        const QString why = file.errorString();
+        QFile::remove(partial);
+        throw ToolError(lead + u'\n' + why);
+    }
+}
+
+QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callbacks)
+{
+    std::unique_ptr<ToolProcess> own;
+    ToolProcess *process = processFor(callbacks, own);
+    co_await writeThroughPartial(process, wavArguments(item, wavPath), wavPath, audioLead());
+}
+
+QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbacks)
 {
     if (!isValidFileName(item.proxyFileName))
         throw ToolError(badNameMessage(item.proxyFileName));
     const QDir dir(mediaDir);
     const QString proxy = dir.filePath(item.proxyFileName);
-    const QString partial = dir.filePath(QStringLiteral("partial-") + item.proxyFileName);
-    QFile::remove(partial); // left over from a crashed or cancelled run
+    const QString partial = partialPath(proxy);
+    QFile::remove(partial); // left over from a crashed run
 
     const QString program = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
-    const QStringList args = arguments(item, partial, wavPath);
     const double duration = item.info.duration;
     const LineCallback onLine = [duration, report = callbacks.progress](const QString &line) {
         if (const auto value = progressFromLine(line, duration); value && report)
             report(*value);
     };
     std::unique_ptr<ToolProcess> own;
-    ToolProcess *process = callbacks.newProcess ? callbacks.newProcess() : (own = std::make_unique<ToolProcess>()).get();
+    std::optional<ToolFailure> failed;
     try {
-        co_await process->run(program, args, onLine);
+        co_await processFor(callbacks, own)->run(program, proxyArguments(item, partial), onLine);
     } catch (const ToolFailure &failure) {
-        throw ToolError(ToolProcess::explain(
-            L::tr(QStringLiteral("Impossible de créer le proxy de ce fichier."),
-                  QStringLiteral("Couldn't make the proxy of this file.")),
-            failure));
+        failed = failure;
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (failed && item.info.videoCodec) {
+        // Once more with the export's encoder settings.
+        failed.reset();
+        std::unique_ptr<ToolProcess> again;
+        try {
+            co_await processFor(callbacks, again)->run(program, proxyArguments(item, partial, Encoding::Fallback),
+                                                       onLine);
+        } catch (const ToolFailure &failure) {
+            failed = failure;
+        } catch (...) {
+            QFile::remove(partial);
+            throw;
+        }
+    }
+    if (failed) {
+        QFile::remove(partial);
+        const QString full = diskFullLead(failed->err(), mediaDir);
+        throw ToolError(ToolProcess::explain(full.isEmpty() ? proxyLead() : full, *failed));
     }
     publish(partial, proxy);
     // Only saves work when processing resumes: a missing marker means a rebuild.
     QFile marker(completeMarkerPath(mediaDir));
     if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
         marker.close();
+}
+
+QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks)
+{
+    if (!isValidFileName(item.proxyFileName))
+        throw ToolError(badNameMessage(item.proxyFileName));
+    co_await extractWav(item, wavPath, callbacks);
+    co_await buildProxy(item, mediaDir, callbacks);
 }
 
 } // namespace Proxy

@@ -11,10 +11,11 @@
 
 class ToolProcess;
 
-// The first processing stage: one ffmpeg run turns the source into the
-// proxy (H.265 at most 720 lines with AAC stereo, or AAC alone) and the
-// 16 kHz mono working WAV. The proxy is written as "partial-<name>" and
-// appears under its final name, read-only, only once complete.
+// The first processing stage: the source becomes the 16 kHz mono working
+// WAV (a short audio-only run, so that transcription can start at once) and
+// the proxy (H.265 at most 720 lines with AAC stereo, or AAC alone), built
+// beside the later stages. Each file is written under a partial name and
+// appears under its final name only once complete; the proxy read-only.
 namespace Proxy {
 
 // The only proxy names a media item may carry; any other name (from a
@@ -23,12 +24,20 @@ bool isValidFileName(const QString &name);
 
 // Selects the chosen audio from input 0 and makes it stereo.
 QString audioFilter(const AudioChoice &choice);
-// The whole filter graph: [v] (with video), [ap] for the proxy, [aw] for the WAV.
+// The proxy's filter graph: [v] (with video) and [ap].
 QString filterGraph(const MediaItem &item);
+// The working WAV's filter graph: the chosen audio, both sides averaged, 16 kHz mono on [aw].
+QString wavGraph(const MediaItem &item);
 // "-g": the whole-number rate, at least 1.
 qint64 gopSize(const FrameRate &rate);
-// The ffmpeg arguments writing the proxy to partialPath and the WAV to wavPath.
-QStringList arguments(const MediaItem &item, const QString &partialPath, const QString &wavPath);
+
+// How the proxy's picture is encoded: quickly (a light playback copy), or,
+// after a failure, with the settings clips are exported with.
+enum class Encoding { Quick, Fallback };
+// The ffmpeg arguments writing the proxy to partialPath, with progress lines.
+QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding = Encoding::Quick);
+// The ffmpeg arguments writing the working WAV from the source to wavPath.
+QStringList wavArguments(const MediaItem &item, const QString &wavPath);
 
 // One "-progress pipe:1" line as a fraction 0...1 of `duration` seconds, or
 // nothing for lines that do not count.
@@ -45,10 +54,26 @@ struct Callbacks {
 // The empty marker written once the proxy and the WAV are complete: with it
 // and without the WAV, the WAV is extracted from the proxy instead.
 QString completeMarkerPath(const QString &mediaDir);
+// Where a file is written until it is complete.
+QString partialPath(const QString &path);
 
-// Builds the proxy and the WAV for `item` in `mediaDir`, then writes the
-// marker. Throws ToolError (ffmpeg's failure, a bad proxy name, a failed
+// Runs ffmpeg with `args` writing `target` through its partial name (the
+// last argument naming it), and moves it into place once ffmpeg succeeded. A
+// failed or cancelled run leaves neither file; a full disk is said first.
+// Throws ToolError or CancelledError.
+QCoro::Task<void> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead);
+
+// The working WAV of `item` from its source, at `wavPath`.
+QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callbacks);
+// The proxy of `item` in `mediaDir` (the WAV already made), then the marker.
+// Throws ToolError (ffmpeg's failure, a bad proxy name, a failed
 // publication) or CancelledError.
+QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbacks);
+// Both, one after the other.
 QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks);
+
+// A lead sentence for a write that failed because the disk is full, judged
+// from the error text (ffmpeg's or the file system's); empty otherwise.
+QString diskFullLead(const QString &errorText, const QString &folder);
 
 } // namespace Proxy

@@ -2,8 +2,11 @@
 
 #include "model/Errors.h"
 #include "base/L.h"
+#include "pipeline/Proxy.h"
+#include "pipeline/Wav.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace QualityControl {
 
@@ -129,46 +133,179 @@ QList<Region> parseVAD(const QString &text, double duration, double pad, double 
     return merged;
 }
 
-void writeSpeechWav(std::span<const qint16> samples, const QList<Region> &regions, const QString &path)
+namespace {
+
+void checkSize(qint64 samples, const QString &path)
 {
-    const auto count = qsizetype(samples.size());
-    const QList<Span> spans = sampleSpans(count, regions);
-    // Counted before anything is gathered, so an oversized result fails at once.
+    if (samples <= kMaxWavSamples)
+        return;
+    throw ToolError(L::tr(
+        QStringLiteral("Le fichier de parole \u00ab\u00a0%1\u00a0\u00bb dépasserait la taille maximale "
+                       "d'un fichier WAV (environ 37 heures à 16 kHz).")
+            .arg(path),
+        QStringLiteral("The speech file \"%1\" would exceed the largest size a WAV file can hold "
+                       "(about 37 hours at 16 kHz).")
+            .arg(path)));
+}
+
+// The samples of `spans` laid end to end, a gap between two.
+qint64 writtenLength(const QList<Span> &spans)
+{
     qint64 total = 0;
     for (const Span &span : spans)
         total += span.last - span.first;
     if (!spans.isEmpty())
         total += kGapSamples * (spans.size() - 1);
-    if (total > kMaxWavSamples) {
-        throw ToolError(L::tr(
-            QStringLiteral("Le fichier de parole \u00ab\u00a0%1\u00a0\u00bb dépasserait la taille maximale "
-                           "d'un fichier WAV (environ 37 heures à 16 kHz).")
-                .arg(path),
-            QStringLiteral("The speech file \"%1\" would exceed the largest size a WAV file can hold "
-                           "(about 37 hours at 16 kHz).")
-                .arg(path)));
-    }
+    return total;
+}
 
-    QByteArray bytes(44 + 2 * total, Qt::Uninitialized);
-    writeHeader(bytes.data(), quint32(2 * total));
-    char *out = bytes.data() + 44;
-    for (qsizetype k = 0; k < spans.size(); ++k) {
-        if (k > 0) {
-            memset(out, 0, 2 * kGapSamples);
-            out += 2 * kGapSamples;
+// A speech-only WAV written as it goes: the header first (the length is
+// known), then the samples. Removed unless finished whole.
+class WavOut
+{
+public:
+    WavOut(const QString &path, qint64 samples) : m_file(path), m_expected(samples)
+    {
+        checkSize(samples, path);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            fail();
+        char header[44];
+        writeHeader(header, quint32(2 * samples));
+        put(header, 44);
+    }
+    WavOut(const WavOut &) = delete;
+    WavOut &operator=(const WavOut &) = delete;
+    ~WavOut()
+    {
+        if (!m_done) {
+            m_file.close();
+            QFile::remove(m_file.fileName());
         }
-        for (qsizetype i = spans[k].first; i < spans[k].last; ++i, out += 2)
-            qToLittleEndian<qint16>(samples[i], out);
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
-        throw ToolError(L::tr(QStringLiteral("Impossible d'écrire \u00ab\u00a0%1\u00a0\u00bb\u00a0: %2"),
-                              QStringLiteral("Cannot write \"%1\": %2"))
-                            .arg(path, file.errorString()));
+    void put(const char *bytes, qint64 n)
+    {
+        if (n > 0 && m_file.write(bytes, n) != n)
+            fail();
     }
-    file.close();
+    void gap()
+    {
+        static const QByteArray zeros(2 * kGapSamples, '\0');
+        put(zeros.constData(), zeros.size());
+    }
+    void finish()
+    {
+        if (m_file.pos() != 44 + 2 * m_expected)
+            fail();
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError)
+            fail();
+        m_done = true;
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        const QString why = m_file.errorString();
+        const QString path = m_file.fileName();
+        m_file.close();
+        QFile::remove(path);
+        m_done = true;
+        const QString message = L::tr(QStringLiteral("Impossible d'écrire \u00ab\u00a0%1\u00a0\u00bb\u00a0: %2"),
+                                      QStringLiteral("Cannot write \"%1\": %2"))
+                                    .arg(path, why);
+        const QString full = Proxy::diskFullLead(why, QFileInfo(path).absolutePath());
+        throw ToolError(full.isEmpty() ? message : full + u'\n' + message);
+    }
+
+    QFile m_file;
+    qint64 m_expected;
+    bool m_done = false;
+};
+
+} // namespace
+
+void writeSpeechWav(std::span<const qint16> samples, const QList<Region> &regions, const QString &path)
+{
+    const QList<Span> spans = sampleSpans(qsizetype(samples.size()), regions);
+    // Counted before anything is written, so an oversized result fails at once.
+    WavOut out(path, writtenLength(spans));
+    constexpr qsizetype kBlock = 1 << 16;
+    QByteArray block(2 * kBlock, Qt::Uninitialized);
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        if (k > 0)
+            out.gap();
+        for (qsizetype i = spans[k].first; i < spans[k].last; i += kBlock) {
+            const qsizetype n = std::min(kBlock, spans[k].last - i);
+            for (qsizetype j = 0; j < n; ++j)
+                qToLittleEndian<qint16>(samples[i + j], block.data() + 2 * j);
+            out.put(block.constData(), 2 * n);
+        }
+    }
+    out.finish();
+}
+
+void writeSpeechWavs(const QString &source, const QList<Region> &regions, const QString &speechPath,
+                     const QList<QList<Region>> &groups, const QStringList &groupPaths)
+{
+    const Wav::DataSpan data = Wav::dataSpan(source);
+    QFile in(source);
+    if (data.bytes < 0 || !in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        throw ToolError(L::tr(QStringLiteral("Impossible de lire l'audio de travail \u00ab\u00a0%1\u00a0\u00bb."),
+                              QStringLiteral("Cannot read the working audio \"%1\"."))
+                            .arg(source));
+    }
+    const qsizetype count = qsizetype(data.bytes / 2);
+    const QList<Span> spans = sampleSpans(count, regions);
+    WavOut all(speechPath, writtenLength(spans));
+
+    // The group of each region, and each group's own file, opened in turn.
+    QList<qsizetype> groupOf;
+    for (qsizetype g = 0; g < std::min(groups.size(), groupPaths.size()); ++g)
+        groupOf.append(QList<qsizetype>(groups[g].size(), g));
+    std::unique_ptr<WavOut> piece;
+    qsizetype pieceIndex = -1;
+
+    constexpr qint64 kBlock = 1 << 18; // bytes
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        const qsizetype g = k < groupOf.size() ? groupOf[k] : -1;
+        if (g != pieceIndex) {
+            if (piece)
+                piece->finish();
+            piece.reset();
+            pieceIndex = g;
+            if (g >= 0)
+                piece = std::make_unique<WavOut>(groupPaths[g], writtenLength(sampleSpans(count, groups[g])));
+        } else if (piece) {
+            piece->gap();
+        }
+        if (k > 0)
+            all.gap();
+        qint64 from = data.offset + 2 * qint64(spans[k].first);
+        qint64 left = 2 * qint64(spans[k].last - spans[k].first);
+        if (left > 0 && !in.seek(from))
+            left = -1;
+        while (left > 0) {
+            const qint64 n = in.read(block.data(), std::min(left, kBlock));
+            if (n <= 0)
+                break;
+            // Little-endian in the file and in the output: copied as is.
+            all.put(block.constData(), n);
+            if (piece)
+                piece->put(block.constData(), n);
+            left -= n;
+            from += n;
+        }
+        if (left != 0) {
+            throw ToolError(L::tr(QStringLiteral("Impossible de lire l'audio de travail \u00ab\u00a0%1\u00a0\u00bb."),
+                                  QStringLiteral("Cannot read the working audio \"%1\"."))
+                                .arg(source));
+        }
+    }
+    if (piece)
+        piece->finish();
+    all.finish();
 }
 
 QList<QList<Region>> pieces(const QList<Region> &regions, double maxLength)

@@ -29,6 +29,15 @@ inline constexpr qint64 kMaxWavSamples = 2'147'483'629;
 // ToolError when the result would exceed kMaxWavSamples or cannot be written.
 void writeSpeechWav(std::span<const qint16> samples, const QList<Region> &regions, const QString &path);
 
+// Writes the speech-only WAV of all `regions` to `speechPath` and each of
+// `groups` (the same regions cut into consecutive groups) to the path of the
+// same index in `groupPaths`, reading the 16 kHz mono working WAV at `source`
+// once, in blocks: memory stays flat in the recording's length. Samples are
+// copied as they lie in the file. A file that cannot be written whole is
+// removed; throws ToolError (a full disk said as such).
+void writeSpeechWavs(const QString &source, const QList<Region> &regions, const QString &speechPath,
+                     const QList<QList<Region>> &groups = {}, const QStringList &groupPaths = {});
+
 // Cuts the regions into consecutive groups whose written length (regions plus
 // gaps) is at most maxLength; a longer region stays whole, alone.
 QList<QList<Region>> pieces(const QList<Region> &regions, double maxLength);

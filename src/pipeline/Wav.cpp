@@ -48,6 +48,50 @@ std::vector<qint16> decode(const char *data, qint64 bytes)
 
 } // namespace
 
+bool isWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray riff = file.read(12);
+    if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
+        return false;
+    if (qint64(qFromLittleEndian<quint32>(riff.constData() + 4)) != size - 8)
+        return false;
+    bool pcm16 = false;
+    qint64 offset = kFirstChunk;
+    char header[8];
+    while (size - offset >= 8) {
+        if (!file.seek(offset) || file.read(header, 8) != 8)
+            return false;
+        const quint32 chunk = qFromLittleEndian<quint32>(header + 4);
+        if (std::memcmp(header, "fmt ", 4) == 0) {
+            char format[16];
+            if (chunk < 16 || file.read(format, 16) != 16)
+                return false;
+            pcm16 = qFromLittleEndian<quint16>(format) == 1 && qFromLittleEndian<quint16>(format + 14) == 16;
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            // The samples run exactly to the end (a pad byte at most).
+            const qint64 rest = size - offset - 8;
+            return pcm16 && (rest == chunk || rest == qint64(chunk) + (chunk & 1));
+        }
+        offset += 8 + qint64(chunk) + (chunk & 1);
+    }
+    return false;
+}
+
+DataSpan dataSpan(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kMinimumSize)
+        return {};
+    const Span span = findData(file.size(), [&](qint64 offset, char *out) {
+        return file.seek(offset) && file.read(out, 8) == 8;
+    });
+    return {span.offset, span.bytes};
+}
+
 std::vector<qint16> parse16(const QByteArray &bytes)
 {
     const qint64 size = bytes.size();

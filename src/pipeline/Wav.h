@@ -14,4 +14,14 @@ namespace Wav {
 std::vector<qint16> read16(const QString &path);
 // The same walk over bytes already in memory.
 std::vector<qint16> parse16(const QByteArray &bytes);
+// True for a complete 16-bit PCM WAV: "RIFF"/"WAVE", a PCM format chunk of
+// 16 bits, and sizes that match the file (what a cut-off or empty file lacks).
+bool isWhole(const QString &path);
+// Where the samples of a WAV file lie: offset and byte count (within the
+// file), or count -1 without a "data" chunk.
+struct DataSpan {
+    qint64 offset = 0;
+    qint64 bytes = -1;
+};
+DataSpan dataSpan(const QString &path);
 } // namespace Wav

@@ -7,10 +7,14 @@
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,40 @@ TEST_F(ImportEndToEndTest, LeftOnlyVoiceIsPreselectedCommittedAndProcessedToRead
     QFile after(source);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(ImportEndToEndTest, ANameThatIsNotUtf8IsRefusedWithItsReason)
+{
+    // A real file whose name holds bytes that are not UTF-8 (Latin-1 "é" and 0xff).
+    QFile voice(TestMedia::audioWav(TestMedia::sharedDir()));
+    ASSERT_TRUE(voice.open(QIODevice::ReadOnly));
+    const QByteArray bytes = voice.readAll();
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/entretien-\xe9t\xe9-\xff.wav";
+    struct Unlink {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlinkAtEnd{raw};
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    // As a file manager drops it: its bytes percent-encoded in a file URL.
+    const QUrl dropped = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+    ASSERT_TRUE(dropped.isLocalFile());
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard ui(lang);
+        ImportModel model(dropped, *store, *settings);
+        model.start();
+        ASSERT_TRUE(waitFor([&] { return model.phase() == ImportModel::Phase::Failed
+                                         || model.phase() == ImportModel::Phase::Ready; },
+                            60000));
+        EXPECT_EQ(model.phase(), ImportModel::Phase::Failed);
+        const QString error = model.error().value_or(QString());
+        EXPECT_TRUE(error.startsWith(QByteArray(lang) == "fr"
+                                         ? QStringLiteral("Le nom de ce fichier contient des octets qui ne sont pas du texte UTF-8")
+                                         : QStringLiteral("This file's name holds bytes that are not UTF-8 text")))
+            << error.toStdString() << " / " << dropped.toLocalFile().toStdString();
+    }
 }
 
 TEST_F(ImportEndToEndTest, ClosedWhilePreviewPlays)

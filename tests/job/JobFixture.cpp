@@ -78,7 +78,7 @@ QUuid JobFixture::addAudio(const QString &source, qint64 speakerCount, const QSt
     item.startTimecode = QStringLiteral("00:00:00:00");
     item.requestedLanguage = language;
     item.speakerCount = speakerCount;
-    item.proxyFileName = QStringLiteral("proxy.m4a");
+    item.proxyFileName = probed.info.videoCodec ? QStringLiteral("proxy.mov") : QStringLiteral("proxy.m4a");
     store->addMedia(item, projectId);
     m_statuses[item.id] = {MediaStatus::Queued};
     return item.id;

@@ -23,8 +23,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A media item as an import makes it for an audio-only file (probed),
-    // added to the project, which queues a full job.
+    // A media item as an import makes it for a file (probed; its first audio
+    // stream whole), added to the project, which queues a full job.
     QUuid addAudio(const QString &source, qint64 speakerCount = 0, const QString &language = QStringLiteral("auto"));
     // Waits until the queue is idle; false after `seconds`.
     bool waitIdle(int seconds = 60);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,37 +45,47 @@ MediaItem audioItem()
     return item;
 }
 
-const QString kAudioTail = QStringLiteral(
-    ",aresample=48000,asplit=2[ap][aw0];[aw0]pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
+const QString kWavTail = QStringLiteral(",aresample=48000,pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
 
 TEST(Proxy, InterlacedTwentyFiveGoldenArguments)
 {
-    const QStringList args = Proxy::arguments(videoItem(), QStringLiteral("/m/partial-proxy.mov"),
-                                              QStringLiteral("/m/audio16k.wav"));
+    const QStringList args = Proxy::proxyArguments(videoItem(), QStringLiteral("/m/partial-proxy.mov"));
     const QStringList expected{
         "-hide_banner", "-nostdin", "-y", "-i", "file:/src/interview.mov", "-filter_complex",
         "[0:v:0]bwdif=mode=send_frame,scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];"
-        "[0:a:0]aformat=channel_layouts=stereo" + kAudioTail,
-        "-map", "[v]", "-r", "25/1", "-c:v", "libx265", "-preset", "fast", "-crf", "26", "-g", "25",
+        "[0:a:0]aformat=channel_layouts=stereo,aresample=48000[ap]",
+        "-map", "[v]", "-r", "25/1", "-c:v", "libx265", "-preset", "ultrafast", "-crf", "28", "-g", "25",
         "-tag:v", "hvc1", "-timecode", "10:00:00:00",
         "-map", "[ap]", "-c:a", "aac", "-b:a", "160k", "-map_metadata", "-1", "-movflags", "+faststart",
-        "file:/m/partial-proxy.mov",
-        "-map", "[aw]", "-c:a", "pcm_s16le", "file:/m/audio16k.wav", "-progress", "pipe:1", "-nostats"};
+        "-progress", "pipe:1", "-nostats", "file:/m/partial-proxy.mov"};
     EXPECT_EQ(args, expected);
     EXPECT_FALSE(args.contains(QStringLiteral("-q:v")));
+    // The fallback encodes as clips are exported.
+    const QStringList fallback =
+        Proxy::proxyArguments(videoItem(), QStringLiteral("/m/partial-proxy.mov"), Proxy::Encoding::Fallback);
+    const qsizetype at = fallback.indexOf(QStringLiteral("libx265"));
+    EXPECT_EQ(fallback.mid(at, 5), (QStringList{"libx265", "-preset", "fast", "-crf", "26"}));
+    EXPECT_EQ(fallback.size(), expected.size());
 }
 
 TEST(Proxy, AudioOnlyGoldenArguments)
 {
-    const QStringList args = Proxy::arguments(audioItem(), QStringLiteral("/m/partial-proxy.m4a"),
-                                              QStringLiteral("/m/audio16k.wav"));
+    const QStringList args = Proxy::proxyArguments(audioItem(), QStringLiteral("/m/partial-proxy.m4a"));
     const QStringList expected{
         "-hide_banner", "-nostdin", "-y", "-i", "file:/src/voice.wav", "-filter_complex",
-        "[0:a:0]pan=stereo|c0=c0|c1=c0" + kAudioTail,
+        "[0:a:0]pan=stereo|c0=c0|c1=c0,aresample=48000[ap]",
         "-map", "[ap]", "-c:a", "aac", "-b:a", "160k", "-map_metadata", "-1", "-movflags", "+faststart",
-        "file:/m/partial-proxy.m4a",
-        "-map", "[aw]", "-c:a", "pcm_s16le", "file:/m/audio16k.wav", "-progress", "pipe:1", "-nostats"};
+        "-progress", "pipe:1", "-nostats", "file:/m/partial-proxy.m4a"};
     EXPECT_EQ(args, expected);
+}
+
+TEST(Proxy, WorkingWavGoldenArguments)
+{
+    // Audio only, whatever the source holds: no picture is decoded for it.
+    const QStringList expected{"-hide_banner", "-nostdin", "-y", "-i", "file:/src/interview.mov",
+                               "-filter_complex", "[0:a:0]aformat=channel_layouts=stereo" + kWavTail,
+                               "-map", "[aw]", "-c:a", "pcm_s16le", "file:/m/audio16k.wav"};
+    EXPECT_EQ(Proxy::wavArguments(videoItem(), QStringLiteral("/m/audio16k.wav")), expected);
 }
 
 TEST(Proxy, AudioFilterPerChoice)
@@ -95,7 +107,7 @@ TEST(Proxy, RateAndGroupOfPictures)
     MediaItem item = videoItem();
     item.info.interlaced = false;
     item.rate = FrameRate{24000, 1001, false};
-    const QStringList args = Proxy::arguments(item, QStringLiteral("/m/p"), QStringLiteral("/m/w"));
+    const QStringList args = Proxy::proxyArguments(item, QStringLiteral("/m/p"));
     EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-r")) + 1), QStringLiteral("24000/1001"));
     EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-g")) + 1), QStringLiteral("24"));
     EXPECT_TRUE(args.at(6).startsWith(QLatin1String("[0:v:0]scale=")));
@@ -256,7 +268,7 @@ TEST_F(ProxyRun, FailureLeavesNoProxyAndSaysWhyWithoutTheInputListing)
         FAIL() << "no error";
     } catch (const ToolError &error) {
         const QString message = error.message();
-        EXPECT_TRUE(message.startsWith(QLatin1String("Couldn't make the proxy of this file.\nffmpeg (")))
+        EXPECT_TRUE(message.startsWith(QLatin1String("Couldn't extract the audio of this file.\nffmpeg (")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("matches no streams"))) << message.toStdString();
         for (const char *listing : {"Input #", "Stream #", "Duration:", "0x"})
@@ -264,19 +276,23 @@ TEST_F(ProxyRun, FailureLeavesNoProxyAndSaysWhyWithoutTheInputListing)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.m4a"))));
     EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));
+    // Nothing half-written is left to be trusted later.
+    EXPECT_FALSE(QFileInfo::exists(wav()));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("partial-audio16k.wav"))));
 }
 
 TEST_F(ProxyRun, CancelStopsTheRunAndPublishesNothing)
 {
     MediaItem item = videoItem();
     item.sourcePath = TestMedia::interlaced25(TestMedia::sharedDir());
-    ToolProcess process;
+    std::vector<std::unique_ptr<ToolProcess>> runs;
     Proxy::Callbacks callbacks;
-    callbacks.newProcess = [&] { return &process; };
-    // Whenever the first line arrives, even after the program ended, the run is cancelled.
-    callbacks.progress = [&](double) { process.cancel(); };
+    callbacks.newProcess = [&] { return runs.emplace_back(std::make_unique<ToolProcess>()).get(); };
+    // Whenever the proxy's first line arrives, even after the program ended, the run is cancelled.
+    callbacks.progress = [&](double) { runs.back()->cancel(); };
     EXPECT_THROW(valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), callbacks))), CancelledError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.mov"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("partial-proxy.mov"))));
     EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));
 }
 

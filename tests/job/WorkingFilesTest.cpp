@@ -1,0 +1,241 @@
+// The working files of a job: the proxy built beside the text, files left
+// cut by a failure, and a full disk.
+
+#include "JobFixture.h"
+#include "TestMedia.h"
+#include "pipeline/Proxy.h"
+#include "pipeline/Wav.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <unistd.h>
+
+using Mode = Pipeline::Mode;
+using S = MediaStatus;
+
+namespace {
+
+const QList<std::tuple<QString, double, double, double>> kHello{
+    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+} // namespace
+
+// An ffmpeg on PATH that runs the real one, the proxy's run only once the
+// test lets it go.
+class WorkingFiles : public JobFixture
+{
+protected:
+    void SetUp() override
+    {
+        JobFixture::SetUp();
+        m_path = qgetenv("PATH");
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        ASSERT_FALSE(real.isEmpty());
+        const QString bin = root->filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        gate = root->filePath(QStringLiteral("proxy-may-start"));
+        const QString script = QStringLiteral("#!/bin/sh\n"
+                                              "case \"$*\" in *partial-proxy*)\n"
+                                              "  while [ ! -e '%1' ]; do sleep 0.05; done;;\n"
+                                              "esac\n"
+                                              "exec '%2' \"$@\"\n")
+                                   .arg(gate, real);
+        const QString wrapper = QDir(bin).filePath(QStringLiteral("ffmpeg"));
+        ASSERT_TRUE(writeFile(wrapper, script.toUtf8()));
+        QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+        // What the item looked like at the moment it became ready.
+        QObject::connect(store.get(), &ProjectStore::mediaChanged, store.get(), [this](const QUuid &p, const QUuid &m) {
+            const auto media = store->media(p, m);
+            if (media && media->status == S::Ready && !readyWithProxy.contains(m))
+                readyWithProxy[m] = QFileInfo::exists(QDir(mediaDir(m)).filePath(media->proxyFileName))
+                                    && QFileInfo::exists(Proxy::completeMarkerPath(mediaDir(m)));
+        });
+    }
+    void TearDown() override
+    {
+        openGate();
+        JobFixture::TearDown();
+        qputenv("PATH", m_path);
+    }
+    void openGate() { writeFile(gate, {}); }
+
+    QString gate;
+    QHash<QUuid, bool> readyWithProxy;
+
+private:
+    QByteArray m_path;
+};
+
+TEST_F(WorkingFiles, TextStartsBeforeTheProxyAndReadyWaitsForIt)
+{
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::dropFrameMov(mediaFolder()), 1);
+    ASSERT_EQ(item(id).proxyFileName, QStringLiteral("proxy.mov"));
+    // The proxy cannot start, yet the text comes.
+    const bool transcribed = QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing); }, 60000);
+    const QString proxy = QDir(mediaDir(id)).filePath(QStringLiteral("proxy.mov"));
+    EXPECT_FALSE(QFileInfo::exists(proxy));
+    // Done with the text, the job shows what it waits for.
+    if (transcribed)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Proxy; }, 60000));
+    EXPECT_NE(item(id).status, S::Ready);
+    openGate();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(transcribed);
+    const MediaItem m = item(id);
+    EXPECT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Proxy, S::Ready}));
+    EXPECT_TRUE(readyWithProxy.value(id)); // the editor can play it from the first moment
+    EXPECT_DOUBLE_EQ(m.progress, 1.0);
+    ASSERT_TRUE(m.transcript);
+    EXPECT_FALSE(m.transcript->paragraphs.isEmpty());
+    EXPECT_EQ(filesIn(id), (QStringList{".proxy-complete", "proxy.mov"}));
+    // A playable H.265 copy, read-only.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "stream=codec_name,height", "-of", "csv=p=0", proxy});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "hevc,180");
+    EXPECT_FALSE(QFileInfo(proxy).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+TEST_F(WorkingFiles, CancelWhileTheProxyIsBuiltBesideLeavesNoHalfFile)
+{
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::dropFrameMov(mediaFolder()), 1);
+    // The text is done; the job waits for the proxy, which is held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing) && item(id).status == S::Proxy; },
+                                60000));
+    pipeline.cancel(id);
+    ASSERT_TRUE(waitIdle(30));
+    EXPECT_EQ(item(id).status, S::Proxy); // a cancelled full job writes nothing
+    EXPECT_FALSE(item(id).transcript.has_value());
+    EXPECT_FALSE(item(id).errorMessage.has_value());
+    EXPECT_TRUE(filesIn(id, QStringLiteral("partial-")).isEmpty());
+    EXPECT_TRUE(filesIn(id, QStringLiteral("proxy")).isEmpty());
+    EXPECT_TRUE(filesIn(id, QStringLiteral(".proxy-complete")).isEmpty());
+
+    // Started again, it ends whole.
+    openGate();
+    enqueue(id, Mode::Full);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(item(id).status, S::Ready) << item(id).errorMessage.value_or("").toStdString();
+    EXPECT_TRUE(readyWithProxy.value(id));
+}
+
+TEST_F(WorkingFiles, ACutWorkingWavIsNotTrusted)
+{
+    openGate();
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(item(id).status, S::Ready);
+    qputenv("PL_KEEP", "");
+    const QString wav = QDir(mediaDir(id)).filePath(QStringLiteral("audio16k.wav"));
+    // What a failed extraction left: nothing at all, then a file cut short.
+    ASSERT_TRUE(writeFile(wav, {}));
+    for (int round = 0; round < 2; ++round) {
+        enqueue(id, Mode::Retranscribe);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(item(id).status, S::Ready);
+        EXPECT_FALSE(item(id).errorMessage.has_value()) << item(id).errorMessage.value_or("").toStdString();
+        EXPECT_TRUE(Wav::isWhole(wav));
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() / 2);
+    }
+    qunsetenv("PL_KEEP");
+}
+
+// A real full disk: the item's working folder on a small tmpfs (root only),
+// else a file-size limit set on ffmpeg.
+class FullDisk : public WorkingFiles
+{
+protected:
+    void TearDown() override
+    {
+        if (!m_mount.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {m_mount});
+        WorkingFiles::TearDown();
+    }
+    bool mountSmallDisk(const QString &folder)
+    {
+        if (geteuid() != 0 || QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=4m", "tmpfs", folder}) != 0)
+            return false;
+        m_mount = folder;
+        return true;
+    }
+
+private:
+    QString m_mount;
+};
+
+TEST_F(FullDisk, AFailedExtractionLeavesNothingAndTheRetryWorks)
+{
+    openGate();
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1);
+    const QString folder = mediaDir(id);
+    // Before the job's first turn: the whole folder lies on the small disk.
+    const bool tmpfs = mountSmallDisk(folder);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(item(id).status, S::Ready) << item(id).errorMessage.value_or("").toStdString();
+    ASSERT_EQ(filesIn(id), (QStringList{".proxy-complete", "proxy.m4a"}));
+
+    // The disk fills up; the working WAV must be taken from the proxy again.
+    const QString filler = QDir(folder).filePath(QStringLiteral("filler"));
+    QByteArray limit;
+    if (tmpfs) {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size()) {
+        }
+        fill.close();
+        QFile::resize(filler, fill.size() - 16 * 1024); // room for a sliver of audio only
+    } else {
+        // The same cut through a size limit on ffmpeg's files.
+        limit = qgetenv("PATH");
+        const QString bin = root->filePath(QStringLiteral("limited"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        const QString wrapper = QDir(bin).filePath(QStringLiteral("ffmpeg"));
+        ASSERT_TRUE(writeFile(wrapper, QStringLiteral("#!/bin/sh\ntrap '' XFSZ\nulimit -f 16\nexec '%1' \"$@\"\n")
+                                           .arg(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")))
+                                           .toUtf8()));
+        QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin) + ':' + limit);
+    }
+    enqueue(id, Mode::Retranscribe);
+    ASSERT_TRUE(waitIdle());
+    const QString message = item(id).errorMessage.value_or("");
+    EXPECT_FALSE(message.isEmpty());
+    if (tmpfs)
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The disk holding \"%1\" is full").arg(folder)))
+            << message.toStdString();
+    else
+        EXPECT_TRUE(message.contains(QLatin1String("File too large"))) << message.toStdString();
+    // Nothing cut is left to be trusted later.
+    EXPECT_TRUE(filesIn(id, QStringLiteral("audio16k")).isEmpty());
+    EXPECT_TRUE(filesIn(id, QStringLiteral("partial-")).isEmpty());
+
+    // Space freed: the same request now succeeds.
+    if (tmpfs)
+        QFile::remove(filler);
+    else
+        qputenv("PATH", limit);
+    enqueue(id, Mode::Retranscribe);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(item(id).status, S::Ready);
+    EXPECT_FALSE(item(id).errorMessage.has_value()) << item(id).errorMessage.value_or("").toStdString();
+}
