@@ -60,6 +60,17 @@ public:
     QList<WordRef> transRefs, transWords; // in text order (the result's are sorted by start)
     QList<Share> shares;                  // one per block, then the totals
     QList<ReadParagraph> read;            // the word-bearing blocks, speakers settled
+
+    ReadBackResult keep(ReadBackResult result, QList<WordRef> textOrderRefs, QList<WordRef> textOrderWords,
+                        QList<Share> blockShares, QList<ReadParagraph> paragraphs)
+    {
+        this->result = result;
+        transRefs = std::move(textOrderRefs);
+        transWords = std::move(textOrderWords);
+        shares = std::move(blockShares);
+        read = std::move(paragraphs);
+        return result;
+    }
 };
 
 ReadState &stateOf(const QTextDocument &document)
@@ -492,12 +503,8 @@ ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Tra
     // are spliced.
     state.valid = showTranslation;
     state.defaultSpeaker = defaultSpeaker;
-    state.result = result;
-    state.transRefs = std::move(transRefs);
-    state.transWords = std::move(transWords);
-    state.shares = std::move(shares);
-    state.read = std::move(read);
-    return result;
+    return state.keep(std::move(result), std::move(transRefs), std::move(transWords), std::move(shares),
+                      std::move(read));
 }
 
 // The blocks [a, z] read afresh, the others as the last read-back left them:
@@ -646,12 +653,8 @@ std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype 
         }
     }
 
-    state.result = result;
-    state.transRefs = std::move(transRefs);
-    state.transWords = std::move(transWords);
-    state.shares = std::move(shares);
-    state.read = std::move(read);
-    return result;
+    return state.keep(std::move(result), std::move(transRefs), std::move(transWords), std::move(shares),
+                      std::move(read));
 }
 
 } // namespace

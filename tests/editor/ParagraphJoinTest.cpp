@@ -79,9 +79,10 @@ TEST_F(ParagraphJoin, DeleteAtAParagraphEndKeepsASpaceToo)
 {
     const int end = int(text().indexOf(QStringLiteral("do"))) + 2;
     pressAt(end, Qt::Key_Delete);
-    ASSERT_GE(stored().size(), 1);
+    const QList<Paragraph> paragraphs = stored();
+    ASSERT_GE(paragraphs.size(), 1);
     QStringList words;
-    for (const Word &w : stored()[0].words)
+    for (const Word &w : paragraphs[0].words)
         words << w.text;
     EXPECT_EQ(words, (QStringList{"what", "to", "do", "what", "now"}));
 }
