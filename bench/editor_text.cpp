@@ -7,6 +7,7 @@
 // document, so its cost per word falls as the document grows.
 
 #include "BenchData.h"
+#include "Spread.h"
 #include "editor/TranscriptText.h"
 
 #include <QFontDatabase>
@@ -45,10 +46,10 @@ qsizetype scan(const QTextDocument &document)
     return seen;
 }
 
-void report(benchmark::State &state, double total, double plainTotal)
+void report(benchmark::State &state, double total, double plainTotal, const std::vector<double> &ratios)
 {
     const double words = double(state.range(0));
-    state.counters["ratio_to_plain"] = total / plainTotal;
+    spread(state, "ratio_to_plain", ratios);
     state.counters["plain_ms"] = benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
     state.counters["us_per_word"] = benchmark::Counter(total * 1e6 / words, benchmark::Counter::kAvgIterations);
 }
@@ -59,18 +60,35 @@ void BM_LoadTranscript(benchmark::State &state)
     const EditorTextOptions o = options();
     double total = 0;
     double plainTotal = 0;
+    std::vector<double> ratios;
+    QString raw;
     for (auto _ : state) {
+        // Alternating pairs: the plain anchor goes first every other time.
+        const bool plainFirst = ratios.size() % 2 == 1;
+        double plainTime = 0;
+        auto plainRun = [&] {
+            QTextDocument plain;
+            plainTime = seconds([&] { QTextCursor(&plain).insertText(raw); });
+        };
+        if (plainFirst)
+            plainRun();
         QTextDocument document;
         const double load = seconds([&] { benchmark::DoNotOptimize(TranscriptText::load(document, t, speakers, o)); });
-        const QString raw = document.toRawText();
-        QTextDocument plain;
-        plainTotal += seconds([&] { QTextCursor(&plain).insertText(raw); });
+        if (raw.isEmpty())
+            raw = document.toRawText();
+        if (!plainFirst)
+            plainRun();
+        plainTotal += plainTime;
         total += load;
+        ratios.push_back(load / plainTime);
         state.SetIterationTime(load);
     }
-    report(state, total, plainTotal);
+    report(state, total, plainTotal, ratios);
 }
 
+// What the read-back after a one-word edit costs, in milliseconds, next to
+// a walk over every run of a plain document of the same characters: the
+// read-back should stay flat as the document grows, so the ratio falls.
 void BM_ReadBackAfterOneWordEdit(benchmark::State &state)
 {
     const Transcript t = BenchData::interview(int(state.range(0)));
@@ -81,18 +99,35 @@ void BM_ReadBackAfterOneWordEdit(benchmark::State &state)
     const int middle = int(document.toRawText().indexOf(QLatin1Char(' '), document.characterCount() / 2));
     double total = 0;
     double plainTotal = 0;
+    double cpuTotal = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         QTextCursor cursor(&document);
         cursor.setPosition(middle);
         cursor.insertText(QStringLiteral(" mot"));
-        const double read = seconds([&] { benchmark::DoNotOptimize(TranscriptText::readBack(document, t, speakers, true)); });
-        plainTotal += seconds([&] { benchmark::DoNotOptimize(scan(plain)); });
+        const bool plainFirst = ratios.size() % 2 == 1;
+        double plainTime = 0;
+        if (plainFirst)
+            plainTime = seconds([&] { benchmark::DoNotOptimize(scan(plain)); });
+        double cpu = 0;
+        const double read = seconds([&] {
+            cpu = BenchData::cpuSeconds([&] { benchmark::DoNotOptimize(TranscriptText::readBack(document, t, speakers, true)); });
+        });
+        if (!plainFirst)
+            plainTime = seconds([&] { benchmark::DoNotOptimize(scan(plain)); });
+        cpuTotal += cpu;
+        plainTotal += plainTime;
         total += read;
+        ratios.push_back(read / plainTime);
         state.SetIterationTime(read);
         cursor.setPosition(middle + 4, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        // The removal is an edit too: read back outside the timing.
+        TranscriptText::readBack(document, t, speakers, true);
     }
-    report(state, total, plainTotal);
+    report(state, total, plainTotal, ratios);
+    state.counters["read_ms"] = benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["read_cpu_ms"] = benchmark::Counter(cpuTotal * 1000, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

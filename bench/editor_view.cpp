@@ -6,6 +6,7 @@
 // ("ratio_to_plain"); "paint_ms" is the first paint alone.
 
 #include "BenchData.h"
+#include "Spread.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
@@ -39,7 +40,21 @@ void BM_OpenFromClosedEditor(benchmark::State &state)
     double total = 0;
     double paintTotal = 0;
     double plainTotal = 0;
+    std::vector<double> ratios;
+    auto plainRun = [&] {
+        return seconds([&] {
+            QTextEdit plain;
+            plain.resize(1000, 800);
+            plain.setPlainText(plainText);
+            plain.show();
+            benchmark::DoNotOptimize(plain.grab());
+        });
+    };
     for (auto _ : state) {
+        // Alternating pairs: the plain anchor goes first every other time
+        // (once the text to set is known).
+        const bool plainFirst = !plainText.isEmpty() && ratios.size() % 2 == 1;
+        double plain = plainFirst ? plainRun() : 0;
         editor.close();
         double paint = 0;
         std::unique_ptr<TranscriptTextView> view;
@@ -54,22 +69,20 @@ void BM_OpenFromClosedEditor(benchmark::State &state)
             plainText = editor.document()->toRawText();
             plainText.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         }
-        plainTotal += seconds([&] {
-            QTextEdit plain;
-            plain.resize(1000, 800);
-            plain.setPlainText(plainText);
-            plain.show();
-            benchmark::DoNotOptimize(plain.grab());
-        });
+        if (!plainFirst)
+            plain = plainRun();
+        plainTotal += plain;
         paintTotal += paint;
         total += open;
+        ratios.push_back(open / plain);
         state.SetIterationTime(open);
         view.reset();
         // What the event loop does once the text is on screen (the previous text freed).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double words = double(state.range(0));
-    state.counters["ratio_to_plain"] = total / plainTotal;
+    spread(state, "ratio_to_plain", ratios);
+    state.counters["open_ms"] = benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations);
     state.counters["plain_ms"] = benchmark::Counter(plainTotal * 1000, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paintTotal * 1000, benchmark::Counter::kAvgIterations);
     state.counters["us_per_word"] = benchmark::Counter(total * 1e6 / words, benchmark::Counter::kAvgIterations);

@@ -1,11 +1,16 @@
 // Start-up load of a projects folder of 50, 200 and 500 projects (each three
 // items of 9,000 words with a translation, about 5.5 MB of JSON) against a
 // bare parallel QJsonDocument parse of the same files on all cores. Each side
-// runs in a fresh process, alternately, so that neither inherits the other's
-// memory; the peak resident memory of each is reported. Then one project's
-// save: what the main thread pays, and the whole write on the save thread.
-// Goals: load / bare parallel parse <= 1.5 at 200 projects, and linear.
+// runs in a fresh process, in alternating pairs, so that neither inherits the
+// other's memory and a busy machine weighs on both alike; the ratio of each
+// pair is reported as min/median/max, with the peak and the resident memory
+// after the load. "headers" is what a lighter resident form would keep: the
+// same documents read, every transcript dropped once read.
+// Then one project's save: what the main thread pays, and the whole write on
+// the save thread.
+// Goals: load / bare parallel parse <= 1.2 at 500 projects, and linear.
 #include "BenchProjects.h"
+#include "Spread.h"
 
 #include "base/Settings.h"
 #include "model/Json.h"
@@ -23,11 +28,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -97,11 +106,22 @@ int onAllCores(const QStringList &paths, F work)
     return done;
 }
 
+// Resident memory of this process now, in MB.
+double residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 int child(const QString &mode, const QString &root)
 {
     QElapsedTimer clock;
     clock.start();
     int count = 0;
+    static QList<Project> kept; // the headers' resident form, kept to the end
     if (mode == QLatin1String("store")) {
         QTemporaryDir settingsDir;
         Settings settings(settingsDir.filePath(QStringLiteral("settings.conf")));
@@ -111,9 +131,19 @@ int child(const QString &mode, const QString &root)
         count = onAllCores(documents(root), [](const QByteArray &bytes) {
             return QJsonDocument::fromJson(bytes).isObject();
         });
+    } else if (mode == QLatin1String("headers")) {
+        std::mutex lock;
+        count = onAllCores(documents(root), [&](const QByteArray &bytes) {
+            Project p = Json::readProject(bytes);
+            for (MediaItem &m : p.media)
+                m.transcript.reset();
+            const std::lock_guard<std::mutex> hold(lock);
+            kept << std::move(p);
+            return true;
+        });
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%.6f %.1f %d\n", seconds, BenchProjects::peakMB(), count);
+    std::printf("%.6f %.1f %d %.1f\n", seconds, BenchProjects::peakMB(), count, residentMB());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -122,6 +152,7 @@ struct ChildRun {
     double seconds = 0;
     double peakMB = 0;
     int count = 0;
+    double residentMB = 0;
 };
 
 ChildRun runChild(const char *mode, const QString &root)
@@ -131,19 +162,25 @@ ChildRun runChild(const char *mode, const QString &root)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return {};
     const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3)
+    if (fields.size() != 4)
         return {};
-    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toInt()};
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toInt(), fields[3].toDouble()};
 }
 
 void LoadVsParallelParse(benchmark::State &state)
 {
     const int count = int(state.range(0));
     Corpus &corpus = Corpus::of(count);
-    double store = 0, parse = 0, storePeak = 0, parsePeak = 0;
+    std::vector<double> ratios;
+    double store = 0, parse = 0;
+    ChildRun storeMem, parseMem;
     for (auto _ : state) {
-        const ChildRun bare = runChild("parse", corpus.dir.path());
-        const ChildRun loaded = runChild("store", corpus.dir.path());
+        // Alternating pairs: which side goes first changes every pair.
+        const bool parseFirst = ratios.size() % 2 == 0;
+        const ChildRun first = runChild(parseFirst ? "parse" : "store", corpus.dir.path());
+        const ChildRun second = runChild(parseFirst ? "store" : "parse", corpus.dir.path());
+        const ChildRun &bare = parseFirst ? first : second;
+        const ChildRun &loaded = parseFirst ? second : first;
         if (loaded.count != count || bare.count != count) {
             state.SkipWithError("projects missing");
             return;
@@ -151,16 +188,40 @@ void LoadVsParallelParse(benchmark::State &state)
         state.SetIterationTime(loaded.seconds);
         store += loaded.seconds;
         parse += bare.seconds;
-        storePeak = std::max(storePeak, loaded.peakMB);
-        parsePeak = std::max(parsePeak, bare.peakMB);
+        ratios.push_back(loaded.seconds / bare.seconds);
+        storeMem.peakMB = std::max(storeMem.peakMB, loaded.peakMB);
+        storeMem.residentMB = std::max(storeMem.residentMB, loaded.residentMB);
+        parseMem.peakMB = std::max(parseMem.peakMB, bare.peakMB);
     }
     const double n = double(state.iterations());
     state.counters["parse_s"] = parse / n;
-    state.counters["ratio"] = store / parse;
-    state.counters["store_peak_MB"] = storePeak;
-    state.counters["parse_peak_MB"] = parsePeak;
+    spread(state, "ratio", ratios);
+    state.counters["store_peak_MB"] = storeMem.peakMB;
+    state.counters["store_resident_MB"] = storeMem.residentMB;
+    state.counters["parse_peak_MB"] = parseMem.peakMB;
     state.counters["MB_per_s"] = double(corpus.bytes) / 1e6 / (store / n);
     state.SetBytesProcessed(int64_t(state.iterations()) * corpus.bytes);
+}
+
+// What a resident form without transcripts would cost to read and keep.
+void HeadersOnly(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    Corpus &corpus = Corpus::of(count);
+    ChildRun mem;
+    for (auto _ : state) {
+        const ChildRun run = runChild("headers", corpus.dir.path());
+        if (run.count != count) {
+            state.SkipWithError("projects missing");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        mem.peakMB = std::max(mem.peakMB, run.peakMB);
+        mem.residentMB = std::max(mem.residentMB, run.residentMB);
+    }
+    state.counters["peak_MB"] = mem.peakMB;
+    state.counters["resident_MB"] = mem.residentMB;
+    state.counters["document_MB"] = double(corpus.bytes) / 1e6;
 }
 
 // --- Saves ------------------------------------------------------------------
@@ -217,7 +278,8 @@ void BareSerialise(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(LoadVsParallelParse)->Arg(50)->Arg(200)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadVsParallelParse)->Arg(50)->Arg(200)->Arg(500)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HeadersOnly)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveOnTheMainThread)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(SaveWritten)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BareSerialise)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

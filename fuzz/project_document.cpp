@@ -1,5 +1,6 @@
 // The project document reader: never a crash, the same outcome as the
-// QJsonDocument path, and whatever it reads writes and reads back the same.
+// QJsonDocument path (but for U+FEFF, which it keeps), and whatever it reads
+// writes and reads back the same.
 #include "FuzzSupport.h"
 
 #include "model/Json.h"
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             qt = Json::projectFromJson(document.object());
     } catch (const JsonError &) {
     }
-    if (fast.has_value() != qt.has_value() || (fast && !(*fast == *qt)))
+    // QJsonDocument drops a U+FEFF that starts a string; our reader keeps it.
+    const bool marks = input.indexOf("\xEF\xBB\xBF", 1) > 0;
+    if (fast.has_value() != qt.has_value() || (fast && !marks && !(*fast == *qt)))
         std::abort(); // the two readers disagree
     (void)ProjectFolders::decode(input);
     if (fast) {

@@ -349,6 +349,25 @@ void EditorController::endUserInput()
     --m_internal;
 }
 
+void EditorController::joinParagraphs(int position)
+{
+    const auto isBlank = [](QChar c) { return c.isNull() || TranscriptText::isSeparator(c); };
+    QTextCursor cursor(m_document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    if (position == 0 || isBlank(m_document->characterAt(position - 1))
+        || isBlank(m_document->characterAt(position + 1))) {
+        cursor.removeSelectedText();
+        return;
+    }
+    // The break's paragraph look, without the word it may carry.
+    QTextCharFormat format = cursor.charFormat();
+    for (int key : {int(plStart), int(plEnd), int(plHL), int(plUncertain), int(QTextFormat::BackgroundBrush),
+                    int(QTextFormat::TextUnderlineStyle), int(QTextFormat::TextUnderlineColor)})
+        format.clearProperty(key);
+    cursor.insertText(QStringLiteral(" "), format);
+}
+
 QTextCharFormat EditorController::typingFormat(const QTextCharFormat &proposed) const
 {
     return EditorFormats::typing(proposed, m_style);

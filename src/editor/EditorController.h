@@ -108,6 +108,9 @@ public:
     // off so that Qt merges keystrokes, and sets typingFormat beforehand).
     void beginUserInput(bool asOneStep = true);
     void endUserInput();
+    // Takes away the paragraph break at `position`, joining two paragraphs;
+    // where words meet across it, a space stands in its place.
+    void joinParagraphs(int position);
     // The format text typed after `proposed` gets: never a translation
     // line's, never the uncertainty mark.
     QTextCharFormat typingFormat(const QTextCharFormat &proposed) const;

@@ -16,15 +16,7 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-bool isSeparator(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0009: case 0x000A: case 0x000D: case 0x0020: case 0x00A0: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
+using TranscriptText::isSeparator;
 
 bool isBreakAfterLine(QChar c)
 {
@@ -38,6 +30,7 @@ struct ReadParagraph {
     QString speaker;
     std::optional<QUuid> carried; // the paragraph id its text carries first
     QList<QUuid> ids;             // every paragraph id its text carries, in order
+    qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
 // What one block (text paragraph) reads as, in positions counted from the
@@ -47,7 +40,50 @@ struct BlockRead : QTextBlockUserData {
     EditorMaps maps; // words, translation ranges, sentences, translated words of this block
     ReadParagraph paragraph; // speaker: the block's own, empty when it carries none
     qsizetype length = 0;
+    qsizetype uncertain = 0; // words flagged uncertain
+    bool fresh = true;       // read by the read-back under way
 };
+
+// What the last read-back of a document gave, with where each block's share
+// of it begins, so that the next one re-reads only the blocks changed since
+// and splices them in.
+struct Share {
+    qsizetype word = 0, transRef = 0, range = 0, transWord = 0, paragraph = 0, uncertain = 0;
+};
+class ReadState : public QObject
+{
+public:
+    using QObject::QObject;
+    bool valid = false;
+    QString defaultSpeaker;
+    ReadBackResult result;
+    QList<WordRef> transRefs, transWords; // in text order (the result's are sorted by start)
+    QList<Share> shares;                  // one per block, then the totals
+    QList<ReadParagraph> read;            // the word-bearing blocks, speakers settled
+
+    ReadBackResult keep(ReadBackResult result, QList<WordRef> textOrderRefs, QList<WordRef> textOrderWords,
+                        QList<Share> blockShares, QList<ReadParagraph> paragraphs)
+    {
+        this->result = result;
+        transRefs = std::move(textOrderRefs);
+        transWords = std::move(textOrderWords);
+        shares = std::move(blockShares);
+        read = std::move(paragraphs);
+        return result;
+    }
+};
+
+ReadState &stateOf(const QTextDocument &document)
+{
+    // Found by name: without a meta-object of its own, it has QObject's.
+    static const QString name = QStringLiteral("plReadState");
+    auto &doc = const_cast<QTextDocument &>(document);
+    if (auto *state = doc.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return *static_cast<ReadState *>(state);
+    auto *state = new ReadState(&doc);
+    state->setObjectName(name);
+    return *state;
+}
 
 class Reader
 {
@@ -262,7 +298,7 @@ std::optional<QList<TranslatedSentence>> hiddenTranslation(const ReadParagraph &
 }
 
 // The block's read, from its cache or read now and cached.
-const BlockRead &blockRead(QTextBlock block)
+BlockRead &blockRead(QTextBlock block)
 {
     if (auto *cached = static_cast<BlockRead *>(block.userData()))
         return *cached;
@@ -273,6 +309,8 @@ const BlockRead &blockRead(QTextBlock block)
     part->maps = std::move(reader.maps);
     part->paragraph = std::move(reader.out);
     part->length = text.paragraphs().first().content.length;
+    for (const Word &word : part->paragraph.words)
+        part->uncertain += word.uncertain ? 1 : 0;
     block.setUserData(part); // the block owns it
     return *part;
 }
@@ -298,105 +336,54 @@ void watchChanges(const QTextDocument &document)
 
 } // namespace
 
-namespace TranscriptText {
+namespace {
 
-ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
-                        const QList<Speaker> &speakers, bool showTranslation)
+TextRange shifted(TextRange r, qsizetype by)
 {
-    watchChanges(document);
-    QString speaker = speakers.isEmpty() ? QStringLiteral("S1") : speakers.first().id;
-    EditorMaps built;
-    built.words.reserve(document.characterCount() / 5);
-    built.transWords.reserve(document.characterCount() / 6);
-    QList<ReadParagraph> read;
-    read.reserve(document.blockCount());
-    built.paragraphs.reserve(document.blockCount());
-    qsizetype origin = 0; // blocks follow each other: positions are summed
-    for (QTextBlock block = document.begin(); block.isValid(); origin += block.length(), block = block.next()) {
-        const BlockRead &part = blockRead(block);
-        const auto shifted = [origin](TextRange r) { return TextRange{r.location + origin, r.length}; };
-        for (const WordRef &w : part.maps.transRefs)
-            built.transRefs.append({shifted(w.range), w.start, w.end, w.highlighted});
-        for (const TextRange &r : part.maps.translationRanges)
-            built.translationRanges.append(shifted(r));
-        for (const WordRef &w : part.maps.transWords)
-            built.transWords.append({shifted(w.range), w.start, w.end, w.highlighted});
-        if (!part.paragraph.speaker.isEmpty())
-            speaker = part.paragraph.speaker;
-        const qsizetype firstWord = built.words.size();
-        for (const WordRef &w : part.maps.words)
-            built.words.append({shifted(w.range), w.start, w.end, w.highlighted});
-        built.paragraphs.append({{origin, part.length}, speaker, 0, firstWord, built.words.size() - firstWord});
-        if (!part.paragraph.words.isEmpty()) {
-            read.append(part.paragraph);
-            read.last().speaker = speaker;
-        }
-    }
-
-    ReadBackResult result;
-    interpolate(built.words);
-    for (ParaInfo &info : built.paragraphs)
-        info.start = info.wordCount >= 1 ? built.words[info.firstWord].start : 0;
-    const auto byStart = [](const WordRef &a, const WordRef &b) { return a.start < b.start; };
-    // Already in order but where an edit moved times around: sort only then.
-    for (QList<WordRef> *list : {&built.transRefs, &built.transWords}) {
-        if (!std::is_sorted(list->cbegin(), list->cend(), byStart))
-            std::stable_sort(list->begin(), list->end(), byStart);
-    }
-    result.maps = std::move(built);
-
-    QHash<QUuid, const Paragraph *> storedById;
-    if (stored) {
-        for (const Paragraph &paragraph : stored->paragraphs)
-            storedById.insert(paragraph.id, &paragraph);
-    }
-    QHash<QUuid, qsizetype> owner;
-    const QList<QUuid> ids = settleIds(read, owner);
-    QSet<QUuid> absorbed;
-    qsizetype wordIndex = 0;
-    Transcript &transcript = result.transcript;
-    transcript.language = stored ? stored->language : QStringLiteral("?");
-    transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
-    const EditorMaps &maps = result.maps;
-    transcript.paragraphs.reserve(read.size());
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        ReadParagraph &paragraphRead = read[i];
-        Paragraph paragraph;
-        paragraph.id = ids[i];
-        paragraph.speakerID = paragraphRead.speaker;
-        paragraph.words = std::move(paragraphRead.words);
-        // The words' list is shared with the paragraph's cached read: copied
-        // only when interpolation gave one of its words new times.
-        const QList<Word> &words = std::as_const(paragraph.words);
-        bool retimed = false;
-        for (qsizetype w = 0; w < words.size(); ++w) {
-            const WordRef &ref = maps.words[wordIndex + w];
-            retimed = retimed || words[w].start != ref.start || words[w].end != ref.end;
-            if (words[w].uncertain)
-                ++result.uncertainCount;
-        }
-        if (retimed) {
-            for (qsizetype w = 0; w < words.size(); ++w) {
-                paragraph.words[w].start = maps.words[wordIndex + w].start;
-                paragraph.words[w].end = maps.words[wordIndex + w].end;
-            }
-        }
-        wordIndex += words.size();
-        if (showTranslation) {
-            if (!paragraphRead.sentences.isEmpty())
-                paragraph.translation = std::move(paragraphRead.sentences);
-        } else {
-            paragraph.translation = hiddenTranslation(paragraphRead, ids[i], storedById, owner, absorbed);
-        }
-        transcript.paragraphs.append(std::move(paragraph));
-    }
-    return result;
+    return {r.location + by, r.length};
 }
 
-void interpolate(QList<WordRef> &words)
+WordRef shifted(const WordRef &w, qsizetype by)
+{
+    return {shifted(w.range, by), w.start, w.end, w.highlighted};
+}
+
+// Appends a block's share of the maps, its positions moved to `origin`.
+void appendBlock(EditorMaps &maps, QList<WordRef> &transRefs, QList<WordRef> &transWords, const BlockRead &part,
+                 qsizetype origin)
+{
+    for (const WordRef &w : part.maps.transRefs)
+        transRefs.append(shifted(w, origin));
+    for (const TextRange &r : part.maps.translationRanges)
+        maps.translationRanges.append(shifted(r, origin));
+    for (const WordRef &w : part.maps.transWords)
+        transWords.append(shifted(w, origin));
+    for (const WordRef &w : part.maps.words)
+        maps.words.append(shifted(w, origin));
+}
+
+// Appends `from` moved by `by`; every list is spliced this way.
+template <class T>
+void appendShifted(QList<T> &into, const QList<T> &from, qsizetype begin, qsizetype end, qsizetype by)
+{
+    for (qsizetype i = begin; i < end; ++i)
+        into.append(shifted(from[i], by));
+}
+
+QList<WordRef> sortedByStart(QList<WordRef> list)
+{
+    const auto byStart = [](const WordRef &a, const WordRef &b) { return a.start < b.start; };
+    // Already in order but where an edit moved times around: sort only then.
+    if (!std::is_sorted(list.cbegin(), list.cend(), byStart))
+        std::stable_sort(list.begin(), list.end(), byStart);
+    return list;
+}
+
+// Gives times to the untimed words of [from, to) (runs may reach on to `to`).
+void interpolateRange(QList<WordRef> &words, qsizetype from, qsizetype to)
 {
     const qsizetype count = words.size();
-    for (qsizetype i = 0; i < count;) {
+    for (qsizetype i = from; i < to;) {
         if (words[i].start >= 0) {
             ++i;
             continue;
@@ -420,6 +407,298 @@ void interpolate(QList<WordRef> &words)
         }
         i = j;
     }
+}
+
+// A stored paragraph from its read, its words timed as the map has them.
+Paragraph paragraphOf(ReadParagraph &read, const QUuid &id, const QList<WordRef> &words, qsizetype &uncertain)
+{
+    Paragraph paragraph;
+    paragraph.id = id;
+    paragraph.speakerID = read.speaker;
+    paragraph.words = read.words;
+    // The words' list is shared with the paragraph's cached read: copied
+    // only when interpolation gave one of its words new times.
+    const QList<Word> &own = std::as_const(paragraph.words);
+    bool retimed = false;
+    for (qsizetype w = 0; w < own.size(); ++w) {
+        const WordRef &ref = words[read.firstWord + w];
+        retimed = retimed || own[w].start != ref.start || own[w].end != ref.end;
+        if (own[w].uncertain)
+            ++uncertain;
+    }
+    if (retimed) {
+        for (qsizetype w = 0; w < own.size(); ++w) {
+            paragraph.words[w].start = words[read.firstWord + w].start;
+            paragraph.words[w].end = words[read.firstWord + w].end;
+        }
+    }
+    return paragraph;
+}
+
+// Every block read afresh into the maps, the transcript and the state.
+ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Transcript> &stored,
+                        const QString &defaultSpeaker, bool showTranslation, ReadState &state)
+{
+    QString speaker = defaultSpeaker;
+    EditorMaps built;
+    QList<WordRef> transRefs, transWords;
+    QList<ReadParagraph> read;
+    QList<Share> shares;
+    built.paragraphs.reserve(parts.size());
+    read.reserve(parts.size());
+    shares.reserve(parts.size() + 1);
+    qsizetype origin = 0; // blocks follow each other: positions are summed
+    qsizetype uncertain = 0;
+    for (const BlockRead *part : parts) {
+        shares.append({built.words.size(), transRefs.size(), built.translationRanges.size(), transWords.size(),
+                       read.size(), uncertain});
+        const qsizetype firstWord = built.words.size();
+        appendBlock(built, transRefs, transWords, *part, origin);
+        if (!part->paragraph.speaker.isEmpty())
+            speaker = part->paragraph.speaker;
+        built.paragraphs.append({{origin, part->length}, speaker, 0, firstWord, built.words.size() - firstWord});
+        if (!part->paragraph.words.isEmpty()) {
+            read.append(part->paragraph);
+            read.last().speaker = speaker;
+            read.last().firstWord = firstWord;
+        }
+        uncertain += part->uncertain;
+        origin += part->length + 1; // and its break
+    }
+    shares.append({built.words.size(), transRefs.size(), built.translationRanges.size(), transWords.size(),
+                   read.size(), uncertain});
+
+    ReadBackResult result;
+    TranscriptText::interpolate(built.words);
+    for (ParaInfo &info : built.paragraphs)
+        info.start = info.wordCount >= 1 ? built.words[info.firstWord].start : 0;
+    built.transRefs = sortedByStart(transRefs);
+    built.transWords = sortedByStart(transWords);
+    result.maps = std::move(built);
+
+    QHash<QUuid, const Paragraph *> storedById;
+    if (stored) {
+        for (const Paragraph &paragraph : stored->paragraphs)
+            storedById.insert(paragraph.id, &paragraph);
+    }
+    QHash<QUuid, qsizetype> owner;
+    const QList<QUuid> ids = settleIds(read, owner);
+    QSet<QUuid> absorbed;
+    Transcript &transcript = result.transcript;
+    transcript.language = stored ? stored->language : QStringLiteral("?");
+    transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
+    transcript.paragraphs.reserve(read.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        Paragraph paragraph = paragraphOf(read[i], ids[i], result.maps.words, result.uncertainCount);
+        if (showTranslation) {
+            if (!read[i].sentences.isEmpty())
+                paragraph.translation = read[i].sentences;
+        } else {
+            paragraph.translation = hiddenTranslation(read[i], ids[i], storedById, owner, absorbed);
+        }
+        transcript.paragraphs.append(std::move(paragraph));
+    }
+
+    // Hidden translations come from the stored transcript: only shown ones
+    // are spliced.
+    state.valid = showTranslation;
+    state.defaultSpeaker = defaultSpeaker;
+    return state.keep(std::move(result), std::move(transRefs), std::move(transWords), std::move(shares),
+                      std::move(read));
+}
+
+// The blocks [a, z] read afresh, the others as the last read-back left them:
+// the maps are spliced and the rest moved along, the untimed words around the
+// change timed again, and only the paragraphs the change reached rebuilt.
+// Nothing when the change cannot be told from the last read-back.
+std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype a, qsizetype z,
+                                     const std::optional<Transcript> &stored, ReadState &state)
+{
+    const qsizetype count = parts.size();
+    const qsizetype oldCount = state.shares.size() - 1;
+    const qsizetype after = count - 1 - z;    // blocks after the change
+    const qsizetype oldEnd = oldCount - after; // the first of them, before
+    if (a > oldCount || oldEnd < a || a >= count)
+        return std::nullopt;
+    const ReadBackResult &last = state.result;
+    const EditorMaps &lastMaps = last.maps;
+    const Share &from = state.shares[a];
+    const Share &to = state.shares[oldEnd];
+    const Share &total = state.shares[oldCount];
+
+    EditorMaps maps;
+    QList<WordRef> transRefs, transWords;
+    QList<ReadParagraph> read;
+    QList<Share> shares;
+    maps.words = lastMaps.words.first(from.word);
+    maps.translationRanges = lastMaps.translationRanges.first(from.range);
+    maps.paragraphs = lastMaps.paragraphs.first(a);
+    transRefs = state.transRefs.first(from.transRef);
+    transWords = state.transWords.first(from.transWord);
+    read = state.read.first(from.paragraph);
+    shares = state.shares.first(a);
+
+    // The changed blocks.
+    qsizetype origin = a < oldCount ? lastMaps.paragraphs[a].range.location : 0;
+    QString speaker = a > 0 ? lastMaps.paragraphs[a - 1].speakerID : state.defaultSpeaker;
+    qsizetype uncertain = from.uncertain;
+    for (qsizetype b = a; b <= z; ++b) {
+        const BlockRead &part = *parts[b];
+        shares.append({maps.words.size(), transRefs.size(), maps.translationRanges.size(), transWords.size(),
+                       read.size(), uncertain});
+        const qsizetype firstWord = maps.words.size();
+        appendBlock(maps, transRefs, transWords, part, origin);
+        if (!part.paragraph.speaker.isEmpty())
+            speaker = part.paragraph.speaker;
+        maps.paragraphs.append({{origin, part.length}, speaker, 0, firstWord, maps.words.size() - firstWord});
+        if (!part.paragraph.words.isEmpty()) {
+            read.append(part.paragraph);
+            read.last().speaker = speaker;
+            read.last().firstWord = firstWord;
+        }
+        uncertain += part.uncertain;
+        origin += part.length + 1;
+    }
+
+    const qsizetype middleWordEnd = maps.words.size();
+    const qsizetype middleReadEnd = read.size();
+
+    // The blocks after, moved along.
+    const qsizetype by = after > 0 ? origin - lastMaps.paragraphs[oldEnd].range.location : 0;
+    const Share delta{maps.words.size() - to.word,        transRefs.size() - to.transRef,
+                      maps.translationRanges.size() - to.range, transWords.size() - to.transWord,
+                      read.size() - to.paragraph,         uncertain - to.uncertain};
+    appendShifted(maps.words, lastMaps.words, to.word, total.word, by);
+    appendShifted(maps.translationRanges, lastMaps.translationRanges, to.range, total.range, by);
+    appendShifted(transRefs, state.transRefs, to.transRef, total.transRef, by);
+    appendShifted(transWords, state.transWords, to.transWord, total.transWord, by);
+    const qsizetype firstAfter = z + 1;
+    for (qsizetype b = oldEnd; b < oldCount; ++b) {
+        ParaInfo info = lastMaps.paragraphs[b];
+        info.range.location += by;
+        info.firstWord += delta.word;
+        // Blocks that carry no speaker take the one before them.
+        if (parts[firstAfter + (b - oldEnd)]->paragraph.speaker.isEmpty())
+            info.speakerID = speaker;
+        else
+            speaker = info.speakerID;
+        maps.paragraphs.append(info);
+        const Share &old = state.shares[b];
+        shares.append({old.word + delta.word, old.transRef + delta.transRef, old.range + delta.range,
+                       old.transWord + delta.transWord, old.paragraph + delta.paragraph,
+                       old.uncertain + delta.uncertain});
+    }
+    shares.append({maps.words.size(), transRefs.size(), maps.translationRanges.size(), transWords.size(),
+                   state.read.size() + delta.paragraph, total.uncertain + delta.uncertain});
+    for (qsizetype r = to.paragraph; r < state.read.size(); ++r) {
+        read.append(state.read[r]);
+        read.last().firstWord += delta.word;
+    }
+    // Speakers of the moved paragraphs, as their blocks now have them.
+    for (qsizetype b = firstAfter; b < count; ++b) {
+        const qsizetype r = shares[b].paragraph;
+        if (!parts[b]->paragraph.words.isEmpty())
+            read[r].speaker = maps.paragraphs[b].speakerID;
+    }
+
+    // Untimed words next to the change are timed again from their raw reads.
+    qsizetype low = from.word;
+    for (qsizetype b = a - 1, k = -1; b >= 0; --b) {
+        const QList<WordRef> &raw = parts[b]->maps.words;
+        for (k = raw.size() - 1; k >= 0 && raw[k].start < 0; --k)
+            maps.words[--low].start = -1;
+        if (k >= 0)
+            break;
+    }
+    qsizetype high = middleWordEnd;
+    for (qsizetype b = firstAfter, k = 0; b < count; ++b) {
+        const QList<WordRef> &raw = parts[b]->maps.words;
+        for (k = 0; k < raw.size() && raw[k].start < 0; ++k)
+            maps.words[high++].start = -1;
+        if (k < raw.size())
+            break;
+    }
+    interpolateRange(maps.words, low, high);
+    for (ParaInfo &info : maps.paragraphs)
+        info.start = info.wordCount >= 1 ? maps.words[info.firstWord].start : 0;
+
+    ReadBackResult result;
+    maps.transRefs = sortedByStart(transRefs);
+    maps.transWords = sortedByStart(transWords);
+    result.maps = std::move(maps);
+    result.uncertainCount = total.uncertain + delta.uncertain;
+
+    QHash<QUuid, qsizetype> owner;
+    const QList<QUuid> ids = settleIds(read, owner);
+    Transcript &transcript = result.transcript;
+    transcript.language = stored ? stored->language : QStringLiteral("?");
+    transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
+    transcript.paragraphs.reserve(read.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const qsizetype first = read[i].firstWord;
+        const bool reached = (i >= from.paragraph && i < middleReadEnd)
+                             || (first < high && first + read[i].words.size() > low);
+        const qsizetype was = i < from.paragraph ? i : i - delta.paragraph;
+        if (reached) {
+            qsizetype ignored = 0;
+            Paragraph paragraph = paragraphOf(read[i], ids[i], result.maps.words, ignored);
+            if (!read[i].sentences.isEmpty())
+                paragraph.translation = read[i].sentences;
+            transcript.paragraphs.append(std::move(paragraph));
+        } else {
+            Paragraph paragraph = last.transcript.paragraphs[was];
+            paragraph.id = ids[i];
+            paragraph.speakerID = read[i].speaker;
+            transcript.paragraphs.append(std::move(paragraph));
+        }
+    }
+
+    return state.keep(std::move(result), std::move(transRefs), std::move(transWords), std::move(shares),
+                      std::move(read));
+}
+
+} // namespace
+
+namespace TranscriptText {
+
+ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
+                        const QList<Speaker> &speakers, bool showTranslation)
+{
+    watchChanges(document);
+    ReadState &state = stateOf(document);
+    const QString defaultSpeaker = speakers.isEmpty() ? QStringLiteral("S1") : speakers.first().id;
+    // Every block's read: kept from the last read-back where nothing changed.
+    QList<BlockRead *> parts;
+    parts.reserve(document.blockCount());
+    qsizetype firstFresh = -1, lastFresh = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        BlockRead &part = blockRead(block);
+        if (part.fresh) {
+            if (firstFresh < 0)
+                firstFresh = parts.size();
+            lastFresh = parts.size();
+            part.fresh = false;
+        }
+        parts.append(&part);
+    }
+    if (state.valid && showTranslation && state.defaultSpeaker == defaultSpeaker) {
+        if (firstFresh < 0 && parts.size() == state.shares.size() - 1) {
+            ReadBackResult same = state.result;
+            same.transcript.language = stored ? stored->language : QStringLiteral("?");
+            same.transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
+            return same;
+        }
+        if (firstFresh >= 0) {
+            if (auto result = splice(parts, firstFresh, lastFresh, stored, state))
+                return *std::move(result);
+        }
+    }
+    return assemble(parts, stored, defaultSpeaker, showTranslation, state);
+}
+
+void interpolate(QList<WordRef> &words)
+{
+    interpolateRange(words, 0, words.size());
 }
 
 } // namespace TranscriptText

@@ -37,6 +37,18 @@ void fill(QTextDocument &document, const std::optional<Transcript> &transcript, 
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
                         const QList<Speaker> &speakers, bool showTranslation);
 
+// What ends a word: tab, line feed, carriage return, space, no-break space,
+// line and paragraph separators.
+inline bool isSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0009: case 0x000A: case 0x000D: case 0x0020: case 0x00A0: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Gives times to the words that have none (start below 0), from their timed
 // neighbours, 0.4 s a word where there is no neighbour on one side.
 void interpolate(QList<WordRef> &words);

@@ -163,12 +163,13 @@ std::optional<FrameRate> FrameRate::parse(const std::optional<QString> &text)
         if (std::fabs(q - double(known) / 1001.0) < 0.005)
             return FrameRate{known, 1001, false};
     }
+    // What no timecode can count in (a rate that rounds to nothing, or one
+    // whose day of frames overflows) is no rate at all.
     const double r = std::round(q);
-    if (r == 0 && std::fabs(q) < 0.005)
-        return std::nullopt; // a rate that rounds to nothing is no rate
-    if (std::fabs(q - r) < 0.005)
-        return FrameRate{qint64(r), 1, false};
-    return FrameRate{*first, *second, false};
+    const FrameRate rate = std::fabs(q - r) < 0.005 ? FrameRate{qint64(r), 1, false} : FrameRate{*first, *second, false};
+    if (!rate.isValid())
+        return std::nullopt;
+    return rate;
 }
 
 const QList<FrameRate> &FrameRate::presets()

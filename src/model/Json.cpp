@@ -17,6 +17,36 @@ namespace {
 
 using Key = QLatin1StringView;
 
+// Lengths no interview has (UTF-16 units). Longer texts are shortened as they
+// are read, so that a hostile or damaged document cannot freeze the window:
+// a 1 MB word costs minutes of layout, a 200 MB name gigabytes.
+constexpr qsizetype kWordLength = 1000;         // a word with its punctuation, a pasted address
+constexpr qsizetype kNameLength = 1000;         // names, labels, codes, languages
+constexpr qsizetype kPathLength = 4096;         // the system's own limit on a path
+constexpr qsizetype kSentenceLength = 10000;    // a translated sentence, a removed passage, an error
+constexpr qsizetype kNotesLength = 100000;      // the user's free notes on a file
+
+// Texts shortened by the reads running on this thread (see Json::readProject).
+thread_local qsizetype shortenedTexts = 0;
+
+// The first `limit` units ending in "…", never splitting a surrogate pair.
+QString shortened(QString text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    ++shortenedTexts;
+    qsizetype keep = limit - 1;
+    if (keep > 0 && text[keep - 1].isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    text += QChar(0x2026);
+    return text;
+}
+
+// The text of a value, decoding no more of a long one than `limit` needs.
+QString textOf(const QJsonValue &v, qsizetype) { return v.toString(); }
+QString textOf(const JsonTree::Value &v, qsizetype limit) { return v.toString(limit); }
+
 [[noreturn]] void refuse(Key key, const QString &detail)
 {
     throw JsonError(QString(key), detail);
@@ -34,8 +64,11 @@ public:
 
     explicit Members(const O &object) : m_object(object) {}
 
-    QString text(Key key) const { return asText(key, required(key)); }
-    std::optional<QString> optText(Key key) const { return optional(key, asText); }
+    QString text(Key key, qsizetype limit = kNameLength) const { return asText(key, required(key), limit); }
+    std::optional<QString> optText(Key key, qsizetype limit = kNameLength) const
+    {
+        return optional(key, [limit](Key k, const Value &v) { return asText(k, v, limit); });
+    }
     qint64 integer(Key key) const { return asInteger(key, required(key)); }
     std::optional<qint64> optInteger(Key key) const { return optional(key, asInteger); }
     double real(Key key) const { return asReal(key, required(key)); }
@@ -66,10 +99,12 @@ public:
 
     std::optional<QByteArray> optBytes(Key key) const
     {
-        const auto text = optText(key);
-        if (!text)
+        const Value value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        const auto bytes = parseBase64(*text);
+        if (!value.isString())
+            refuse(key, typeDetail("un texte", "a text"));
+        const auto bytes = parseBase64(value.toString());
         if (!bytes)
             refuse(key, L::tr(u"Base64 mal formé"_s, u"malformed Base64"_s));
         return bytes;
@@ -93,11 +128,11 @@ private:
         return convert(key, value);
     }
 
-    static QString asText(Key key, const Value &v)
+    static QString asText(Key key, const Value &v, qsizetype limit)
     {
         if (!v.isString())
             refuse(key, typeDetail("un texte", "a text"));
-        return v.toString();
+        return shortened(textOf(v, limit), limit);
     }
 
     static qint64 asInteger(Key key, const Value &v)
@@ -238,7 +273,7 @@ template <class O>
 Word readWord(const O &o)
 {
     const Members m(o);
-    return Word{m.text("text"_L1), m.real("start"_L1), m.real("end"_L1), m.boolean("highlighted"_L1),
+    return Word{m.text("text"_L1, kWordLength), m.real("start"_L1), m.real("end"_L1), m.boolean("highlighted"_L1),
                 m.optBoolean("uncertain"_L1)};
 }
 
@@ -246,7 +281,7 @@ template <class O>
 TranslatedSentence readSentence(const O &o)
 {
     const Members m(o);
-    return TranslatedSentence{m.real("start"_L1), m.real("end"_L1), m.text("text"_L1)};
+    return TranslatedSentence{m.real("start"_L1), m.real("end"_L1), m.text("text"_L1, kSentenceLength)};
 }
 
 template <class O>
@@ -278,7 +313,7 @@ template <class O>
 QCItem readQCItem(const O &o)
 {
     const Members m(o);
-    return QCItem{m.uuid("id"_L1), m.real("start"_L1), m.real("end"_L1), m.text("text"_L1), m.text("reason"_L1)};
+    return QCItem{m.uuid("id"_L1), m.real("start"_L1), m.real("end"_L1), m.text("text"_L1, kSentenceLength), m.text("reason"_L1)};
 }
 
 template <class O>
@@ -327,7 +362,7 @@ MediaItem readMedia(const O &o)
     MediaItem item;
     item.id = m.uuid("id"_L1);
     item.name = m.text("name"_L1);
-    item.sourcePath = m.text("sourcePath"_L1);
+    item.sourcePath = m.text("sourcePath"_L1, kPathLength);
     item.sourceBookmark = m.optBytes("sourceBookmark"_L1);
     item.info = record(m, "info"_L1, readSourceInfo<O>);
     item.audio = record(m, "audio"_L1, readAudioChoice<O>);
@@ -338,12 +373,12 @@ MediaItem readMedia(const O &o)
     item.speakerCount = m.integer("speakerCount"_L1);
     item.status = readStatus(m);
     item.progress = m.real("progress"_L1);
-    item.errorMessage = m.optText("errorMessage"_L1);
+    item.errorMessage = m.optText("errorMessage"_L1, kSentenceLength);
     item.transcript = optRecord(m, "transcript"_L1, readTranscriptObject<O>);
     item.speakers = list(m, "speakers"_L1, readSpeaker<O>);
     item.added = m.date("added"_L1);
     item.proxyFileName = readProxyFileName(m);
-    item.details = m.optText("details"_L1);
+    item.details = m.optText("details"_L1, kNotesLength);
     item.whisperModel = m.optText("whisperModel"_L1);
     item.requestedModel = m.optText("requestedModel"_L1);
     item.qc = optRecord(m, "qc"_L1, readQCReport<O>);
@@ -392,10 +427,14 @@ Transcript transcriptFromJson(const QJsonObject &object, const QString &path)
     return within(path, [&] { return readTranscriptObject(object); });
 }
 
-Project readProject(const QByteArray &bytes)
+Project readProject(const QByteArray &bytes, qsizetype *shortenedCount)
 {
+    const qsizetype before = shortenedTexts;
     const JsonTree::Document document(bytes);
-    return readProjectObject(rootObject(document));
+    Project project = readProjectObject(rootObject(document));
+    if (shortenedCount)
+        *shortenedCount = shortenedTexts - before;
+    return project;
 }
 
 Transcript readTranscript(const QByteArray &bytes)

@@ -38,7 +38,10 @@ QByteArray writeDocument(const QJsonObject &object);
 QByteArray writeProject(const Project &);
 QByteArray writeTranscript(const Transcript &);
 // Parses and reads a whole project document; JsonError on anything malformed.
-Project readProject(const QByteArray &bytes);
+// Texts longer than any interview has (a word over 1,000 characters, a name
+// over 1,000, a path over 4,096, a sentence over 10,000, notes over 100,000)
+// are shortened to that length, ending in "…"; `shortened` counts them.
+Project readProject(const QByteArray &bytes, qsizetype *shortened = nullptr);
 Transcript readTranscript(const QByteArray &bytes);
 
 } // namespace Json

@@ -119,16 +119,34 @@ private:
 
     void object(int depth)
     {
-        container(depth, Type::Object, '}', [this, depth] {
+        const quint32 at = quint32(m_nodes.size());
+        // Keys in strictly ascending byte order (as our documents write them)
+        // cannot repeat, so a lookup may stop at the first match. Anything
+        // else, or a key with escapes, is flagged and searched to the end,
+        // where the last of duplicate keys wins.
+        quint32 previous = 0;
+        bool maybeDuplicates = false;
+        container(depth, Type::Object, '}', [&] {
             skipSpace();
             if (m_p == m_end || *m_p != '"')
                 unexpected();
+            const quint32 key = quint32(m_nodes.size());
             string();
+            if (!maybeDuplicates)
+                maybeDuplicates = m_nodes[key].flag || (previous && !ascending(m_nodes[previous], m_nodes[key]));
+            previous = key;
             if (!take(':'))
                 unexpected();
             skipSpace();
             value(depth);
         });
+        m_nodes[at].flag = maybeDuplicates;
+    }
+
+    bool ascending(const Node &a, const Node &b) const
+    {
+        const int c = std::memcmp(m_begin + a.offset, m_begin + b.offset, std::min(a.count, b.count));
+        return c < 0 || (c == 0 && a.count < b.count);
     }
 
     void array(int depth)
@@ -305,6 +323,19 @@ int hexValue(char c)
     return (c | 0x20) - 'a' + 10;
 }
 
+// QString::fromUtf8 takes a leading U+FEFF for a byte-order mark and drops
+// it; inside a JSON string it is a character like any other.
+QString fromUtf8(const char *p, qsizetype n)
+{
+    static constexpr char bom[] = "\xEF\xBB\xBF";
+    if (n < 3 || std::memcmp(p, bom, 3) != 0)
+        return QString::fromUtf8(p, n);
+    qsizetype marks = 0;
+    while (n - 3 * marks >= 3 && std::memcmp(p + 3 * marks, bom, 3) == 0)
+        ++marks;
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(p + 3 * marks, n - 3 * marks);
+}
+
 QString decodeEscapes(const char *p, const char *end)
 {
     QString out;
@@ -312,7 +343,7 @@ QString decodeEscapes(const char *p, const char *end)
     const char *run = p;
     auto flush = [&](const char *upTo) {
         if (upTo > run)
-            out += QString::fromUtf8(run, upTo - run);
+            out += fromUtf8(run, upTo - run);
     };
     while (p < end) {
         if (*p != '\\') {
@@ -388,8 +419,29 @@ QString Value::toString() const
         return {};
     const char *p = m_doc->m_bytes.constData() + n.offset;
     if (!n.flag)
-        return QString::fromUtf8(p, n.count);
+        return fromUtf8(p, n.count);
     return decodeEscapes(p, p + n.count);
+}
+
+QString Value::toString(qsizetype limit) const
+{
+    const Node &n = node();
+    // Every unit takes 1 to 6 bytes ("\\uXXXX"): these bytes hold more than
+    // `limit` units whenever the whole text does.
+    const qint64 enough = 6 * (qint64(limit) + 1);
+    if (n.type != Type::String || limit < 0 || qint64(n.count) <= enough)
+        return toString();
+    const char *p = m_doc->m_bytes.constData() + n.offset;
+    // Cut between two characters, never inside an escape or a UTF-8 sequence.
+    qint64 cut = 0;
+    while (cut < enough) {
+        const unsigned char c = (unsigned char)p[cut];
+        if (c == '\\')
+            cut += p[cut + 1] == 'u' ? 6 : 2;
+        else
+            cut += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    }
+    return n.flag ? decodeEscapes(p, p + cut) : fromUtf8(p, cut);
 }
 
 Object Value::toObject() const
@@ -409,6 +461,8 @@ Value Object::value(QLatin1StringView key) const
     const std::vector<Node> &nodes = m_doc->m_nodes;
     const char *bytes = m_doc->m_bytes.constData();
     const Node &object = nodes[m_index];
+    const bool toTheEnd = object.flag; // keys may repeat: the last wins
+    const quint32 size = quint32(key.size());
     Value found;
     quint32 at = m_index + 1;
     for (quint32 i = 0; i < object.count; ++i) {
@@ -416,11 +470,14 @@ Value Object::value(QLatin1StringView key) const
         const quint32 valueAt = at + 1;
         bool same;
         if (!k.flag)
-            same = k.count == quint32(key.size()) && std::memcmp(bytes + k.offset, key.data(), k.count) == 0;
+            same = k.count == size && std::memcmp(bytes + k.offset, key.data(), size) == 0;
         else
             same = Value(m_doc, at).toString() == key;
-        if (same)
-            found = Value(m_doc, valueAt); // the last of duplicate keys wins
+        if (same) {
+            found = Value(m_doc, valueAt);
+            if (!toTheEnd)
+                break;
+        }
         at = nodes[valueAt].end;
     }
     return found;

@@ -20,7 +20,7 @@ enum class Type : quint8 { Undefined, Null, Bool, Integer, Real, String, Array, 
 
 struct Node {
     Type type = Type::Undefined;
-    bool flag = false;  // Bool: its value; String: holds escapes
+    bool flag = false;  // Bool: its value; String: holds escapes; Object: keys may repeat
     quint32 end = 0;    // the index after this node's subtree
     quint32 count = 0;  // String: bytes; Array: elements; Object: members
     union {
@@ -53,6 +53,9 @@ public:
     // The whole number, or `fallback` for a fraction or a number out of range.
     qint64 toInteger(qint64 fallback = 0) const;
     QString toString() const;
+    // At least the first `limit` + 1 UTF-16 units of a longer text, and no
+    // more than a few times that: a huge text is never decoded whole.
+    QString toString(qsizetype limit) const;
     Object toObject() const;
     Array toArray() const;
 

@@ -127,12 +127,12 @@ FileStamp stamp(const QString &path)
     return s;
 }
 
-std::optional<Project> decode(const QByteArray &bytes)
+std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened)
 {
     if (bytes.isEmpty())
         return std::nullopt;
     try {
-        Project project = Json::readProject(bytes);
+        Project project = Json::readProject(bytes, shortened);
         // The proxy's name becomes a path inside the media folder: only the
         // two names that processing writes are accepted.
         for (const MediaItem &item : std::as_const(project.media)) {
@@ -165,10 +165,11 @@ ReadResult read(const QString &folder)
         // Stamped before reading: if the file changes in between, the stamp no
         // longer matches at the next write, which then checks the file again.
         const FileStamp before = stamp(current);
-        if (auto project = decode(readAll(current)))
-            return {std::move(project), false, before, false};
-        if (auto project = decode(readAll(backup)))
-            return {std::move(project), true, {}, false};
+        qsizetype shortened = 0;
+        if (auto project = decode(readAll(current), &shortened))
+            return {std::move(project), false, before, false, shortened};
+        if (auto project = decode(readAll(backup), &shortened))
+            return {std::move(project), true, {}, false, shortened};
     } catch (const std::exception &) {
         // Out of memory on one document: that folder is skipped, not the launch.
     }

@@ -43,7 +43,8 @@ FileStamp stamp(const QString &path);
 
 // A project document decoded and checked: the records' form, and nothing that
 // would later become a path outside the media folder.
-std::optional<Project> decode(const QByteArray &bytes);
+// `shortened` counts the texts cut to the lengths the reader accepts.
+std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened = nullptr);
 
 struct ReadResult {
     std::optional<Project> project;
@@ -52,6 +53,7 @@ struct ReadResult {
     // Nothing read although a document or a backup is there: a damaged
     // project, not a stray folder.
     bool unreadable = false;
+    qsizetype shortened = 0; // texts too long for any interview, cut as read
 };
 // "project.json", else "project.backup.json"; nothing when neither decodes.
 ReadResult read(const QString &folder);

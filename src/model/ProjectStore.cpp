@@ -131,7 +131,7 @@ void ProjectStore::setToastCenter(ToastCenter *toasts)
 {
     m_toasts = toasts;
     if (isLoaded())
-        tellUnreadable();
+        tellAtStartUp();
 }
 
 void ProjectStore::waitForSaves()
@@ -249,6 +249,8 @@ void ProjectStore::integrate(qsizetype index)
                 m_unreadable << QDir(m_root).filePath(entry);
             return;
         }
+        if (read.shortened > 0)
+            m_shortened << read.project->name;
         const QUuid id = read.project->id;
         const bool namedById = entry == ProjectFolders::idText(id);
         if (indexOf(id) >= 0) {
@@ -279,6 +281,8 @@ void ProjectStore::integrate(qsizetype index)
         m_offline << OfflineProject{id, path};
         return;
     }
+    if (read.shortened > 0)
+        m_shortened << read.project->name;
     // A remembered location wins over a copy in the projects folder.
     if (const int i = indexOf(id); i >= 0) {
         if (!m_loadSlot.contains(id))
@@ -324,31 +328,48 @@ void ProjectStore::finishLoading()
         // Stored like every assignment: a stale "lastProject" goes.
         setSelectedProjectID(found ? std::optional<QUuid>(state->last) : std::nullopt);
     }
-    tellUnreadable();
+    tellAtStartUp();
     const QList<std::function<void()>> actions = std::exchange(m_whenLoaded, {});
     emit loaded();
     for (const auto &action : actions)
         action();
 }
 
-void ProjectStore::tellUnreadable()
+void ProjectStore::tellAtStartUp()
 {
-    if (m_unreadable.isEmpty() || m_unreadableTold || !m_toasts)
+    if ((m_unreadable.isEmpty() && m_shortened.isEmpty()) || m_startUpTold || !m_toasts)
         return;
-    m_unreadableTold = true;
+    m_startUpTold = true;
+    QStringList lines;
     const qsizetype n = m_unreadable.size();
     for (const QString &folder : std::as_const(m_unreadable))
         qWarning("Palomet: could not read the project in %s; it is left untouched", qPrintable(folder));
-    m_toasts->show(n == 1 ? L::tr(QStringLiteral("Un dossier de projet n’a pas pu être lu et reste intact : %1")
-                                      .arg(QDir::toNativeSeparators(m_unreadable.first())),
-                                  QStringLiteral("One project folder could not be read and is left untouched: %1")
-                                      .arg(QDir::toNativeSeparators(m_unreadable.first())))
-                          : L::tr(QStringLiteral("%1 dossiers de projet n’ont pas pu être lus et restent intacts, dans %2")
-                                      .arg(n)
-                                      .arg(QDir::toNativeSeparators(m_root)),
-                                  QStringLiteral("%1 project folders could not be read and are left untouched, in %2")
-                                      .arg(n)
-                                      .arg(QDir::toNativeSeparators(m_root))));
+    if (n == 1) {
+        lines << L::tr(QStringLiteral("Un dossier de projet n’a pas pu être lu et reste intact : %1")
+                           .arg(QDir::toNativeSeparators(m_unreadable.first())),
+                       QStringLiteral("One project folder could not be read and is left untouched: %1")
+                           .arg(QDir::toNativeSeparators(m_unreadable.first())));
+    } else if (n > 1) {
+        lines << L::tr(QStringLiteral("%1 dossiers de projet n’ont pas pu être lus et restent intacts, dans %2")
+                           .arg(n)
+                           .arg(QDir::toNativeSeparators(m_root)),
+                       QStringLiteral("%1 project folders could not be read and are left untouched, in %2")
+                           .arg(n)
+                           .arg(QDir::toNativeSeparators(m_root)));
+    }
+    const qsizetype s = m_shortened.size();
+    // Names are at most 1,000 characters here; a line shows the first 60.
+    const QString first = m_shortened.value(0).left(60);
+    if (s == 1) {
+        lines << L::tr(QStringLiteral("Des textes trop longs du projet « %1 » ont été raccourcis à la lecture")
+                           .arg(first),
+                       QStringLiteral("Over-long texts of the project \"%1\" were shortened when it was read")
+                           .arg(first));
+    } else if (s > 1) {
+        lines << L::tr(QStringLiteral("Des textes trop longs de %1 projets ont été raccourcis à la lecture").arg(s),
+                       QStringLiteral("Over-long texts of %1 projects were shortened when they were read").arg(s));
+    }
+    m_toasts->show(lines.join(QStringLiteral(" · ")));
 }
 
 bool ProjectStore::isUntouchable(const QString &folder) const

@@ -69,7 +69,7 @@ public:
 
     // May be null (tests): then nothing is queued or cancelled.
     void setJobQueue(JobQueue *queue) { m_jobs = queue; }
-    // Where failed saves and unreadable folders are told; may be null.
+    // Where failed saves, unreadable folders and shortened texts are told; may be null.
     void setToastCenter(ToastCenter *toasts);
 
     // --- Start-up scan -----------------------------------------------------
@@ -81,6 +81,9 @@ public:
     // Folders of the projects folder holding a document that could not be
     // read (nor its backup). They are never written to or deleted.
     QStringList unreadableFolders() const { return m_unreadable; }
+    // Names of the projects read with texts too long for any interview,
+    // shortened as they were read (Json::readProject).
+    QStringList shortenedProjects() const { return m_shortened; }
     // Blocks until every document write of every store has ended (tests).
     static void waitForSaves();
     // True while the project's folder is being moved (until moveEnded).
@@ -177,7 +180,7 @@ private:
     void integrate(qsizetype index);
     void insertLoaded(Project project, qint64 slot, bool fromBackup, const ProjectFolders::FileStamp &stamp);
     void finishLoading();
-    void tellUnreadable();
+    void tellAtStartUp(); // unreadable folders and shortened texts, once
     void writeNow(const QUuid &project);
     void setKnownGood(const QUuid &project, const ProjectFolders::FileStamp &stamp);
     void written(const QUuid &project, const QString &name, const QString &error);
@@ -216,7 +219,8 @@ private:
     std::unique_ptr<LoadState> m_loading; // null once the scan has ended
     QHash<QUuid, qint64> m_loadSlot;      // scan order of listed projects
     QStringList m_unreadable;
-    bool m_unreadableTold = false;
+    QStringList m_shortened;
+    bool m_startUpTold = false;
     bool m_selectionTouched = false;
     QList<std::function<void()>> m_whenLoaded;
     QHash<QUuid, MoveState> m_moves;

@@ -449,3 +449,93 @@ TEST(ReadBack, AfterEditsItEqualsAFreshRead)
         }
     }
 }
+
+namespace {
+
+// A transcript of many paragraphs with every kind of word: timed, untimed
+// (runs of them at paragraph edges too), highlighted, uncertain, translated.
+Transcript manyParagraphs()
+{
+    QList<Paragraph> paragraphs;
+    double t = 0;
+    for (int p = 0; p < 24; ++p) {
+        QList<Word> words;
+        QList<TranslatedSentence> sentences;
+        for (int w = 0; w < 9; ++w, t += 0.5) {
+            const bool untimed = (p % 5 == 2 && (w < 2 || w > 6)) || (p * 9 + w) % 13 == 0;
+            words << Word{QStringLiteral("m%1_%2").arg(p).arg(w), untimed ? -1 : t, untimed ? -1 : t + 0.4,
+                          (p + w) % 7 < 2, (p * w) % 11 == 3 ? std::optional<bool>(true) : std::nullopt};
+        }
+        if (p % 3 == 0)
+            sentences << TranslatedSentence{t - 4.5, t - 2.5, QStringLiteral("first half")}
+                      << TranslatedSentence{t - 2.5, t, QStringLiteral("second half")};
+        Paragraph paragraph = fixture::paragraph(p % 2 ? "S2" : "S1", words);
+        if (!sentences.isEmpty())
+            paragraph.translation = sentences;
+        paragraphs << paragraph;
+    }
+    return fixture::transcript(paragraphs, true);
+}
+
+void expectSameRead(const ReadBackResult &kept, const ReadBackResult &fresh, int step)
+{
+    EXPECT_EQ(kept.transcript, fresh.transcript) << "step " << step;
+    EXPECT_EQ(kept.maps.words, fresh.maps.words) << "step " << step;
+    EXPECT_EQ(kept.maps.paragraphs, fresh.maps.paragraphs) << "step " << step;
+    EXPECT_EQ(kept.maps.translationRanges, fresh.maps.translationRanges) << "step " << step;
+    EXPECT_EQ(kept.maps.transRefs, fresh.maps.transRefs) << "step " << step;
+    EXPECT_EQ(kept.maps.transWords, fresh.maps.transWords) << "step " << step;
+    EXPECT_EQ(kept.uncertainCount, fresh.uncertainCount) << "step " << step;
+}
+
+} // namespace
+
+// A read-back after an edit re-reads only the blocks the edit touched and
+// splices them into the last one: after every kind of edit, anywhere, it
+// gives exactly what a read of the whole text from scratch gives.
+TEST(ReadBack, AfterEachEditTheSplicedReadIsTheWholeRead)
+{
+    const Transcript t = manyParagraphs();
+    QTextDocument document;
+    load(document, t, true);
+    quint32 seed = 7;
+    auto next = [&seed](int n) { return int((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (int step = 0; step < 300; ++step) {
+        const int size = document.characterCount() - 1;
+        const int at = next(size + 1);
+        QTextCursor cursor(&document);
+        cursor.setPosition(at);
+        switch (next(7)) {
+        case 0: type(document, at, QStringLiteral("x")); break;            // in or after a word
+        case 1: type(document, at, QStringLiteral(" neuf ")); break;       // untimed words
+        case 2: split(document, at); break;                                  // Return
+        case 3:                                                              // a deletion, maybe across breaks
+            cursor.setPosition(std::min(size, at + next(40)), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 4: {                                                            // a highlight
+            cursor.setPosition(std::min(size, at + next(30)), QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            EditorFormats::addHighlight(format, style());
+            cursor.mergeCharFormat(format);
+            break;
+        }
+        case 5: {                                                            // another speaker
+            cursor.select(QTextCursor::BlockUnderCursor);
+            QTextCharFormat format;
+            format.setProperty(plSpeaker, next(2) ? QStringLiteral("S3") : QStringLiteral("S1"));
+            cursor.mergeCharFormat(format);
+            break;
+        }
+        default:                                                             // two edits far apart
+            type(document, at, QStringLiteral("a"));
+            type(document, next(document.characterCount()), QStringLiteral("b "));
+            break;
+        }
+        const ReadBackResult kept = readBack(document, t, true);
+        std::unique_ptr<QTextDocument> copy(document.clone());
+        expectSameRead(kept, readBack(*copy, t, true), step);
+        if (HasFailure())
+            return;
+    }
+}

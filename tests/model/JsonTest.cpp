@@ -73,6 +73,65 @@ TEST(JsonRoundTrip, EveryFieldSurvivesAWriteAndARead)
     EXPECT_EQ(read.media[0].info.bitRate, std::numeric_limits<qint64>::max());
 }
 
+// U+FEFF is an ordinary character inside a text, wherever it stands.
+TEST(JsonRoundTrip, ZeroWidthNoBreakSpaceSurvivesWhereverItStands)
+{
+    const QChar mark(0xFEFF);
+    for (const QString &name : {QString(mark) + QStringLiteral("Projet"), QStringLiteral("a\"") + mark + QStringLiteral("b"),
+                                QString(2, mark), QStringLiteral("a\n") + mark}) {
+        Project p = project({minimalMedia()});
+        p.name = name;
+        p.media[0].name = name;
+        const Project read = Json::readProject(Json::writeProject(p));
+        EXPECT_EQ(read.name.size(), name.size());
+        EXPECT_EQ(read.name, name);
+        EXPECT_EQ(read.media[0].name, name);
+    }
+}
+
+// Each kind of text has its own length; beyond it the text ends in "…"
+// at exactly that length, a surrogate pair never cut in two.
+TEST(JsonLimits, TextsBeyondTheirLengthAreShortened)
+{
+    const QChar cut(0x2026);
+    const QString pair = QStringLiteral("\U0001F600");
+    const struct {
+        const char *path;
+        qsizetype limit;
+    } cases[] = {{"name", 1000},
+                 {"media[0].name", 1000},
+                 {"media[0].sourcePath", 4096},
+                 {"media[0].details", 100000},
+                 {"media[0].errorMessage", 10000},
+                 {"media[0].speakers[0].name", 1000},
+                 {"media[0].transcript.paragraphs[1].words[0].text", 1000},
+                 {"media[0].transcript.paragraphs[0].translation[0].text", 10000},
+                 {"media[0].qc.removed[0].text", 10000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromLatin1(c.path);
+        qsizetype shortened = -1;
+        // At the limit: kept whole.
+        const QString whole(c.limit, QLatin1Char('x'));
+        Json::readProject(documentWith(path, whole), &shortened);
+        EXPECT_EQ(shortened, 0);
+        // Beyond it, escaped or not, with a pair at the cut.
+        for (const QString &tail : {QStringLiteral("\n\"yy"), QStringLiteral("yyyy")}) {
+            const QString longer = QString(c.limit - 2, QLatin1Char('x')) + pair + tail;
+            const QJsonObject read = Json::toJson(Json::readProject(documentWith(path, longer), &shortened));
+            EXPECT_EQ(shortened, 1);
+            QJsonValue value = read;
+            for (const QString &step : path.split(QLatin1Char('.'))) {
+                const qsizetype bracket = step.indexOf(QLatin1Char('['));
+                value = value.toObject().value(step.left(bracket));
+                if (bracket >= 0)
+                    value = value.toArray().at(step.mid(bracket + 1).chopped(1).toInt());
+            }
+            EXPECT_EQ(value.toString(), QString(c.limit - 2, QLatin1Char('x')) + cut);
+        }
+    }
+}
+
 TEST(JsonRoundTrip, AbsentOptionalsAreLeftOutAndReadBackAbsent)
 {
     const QByteArray text = Json::writeProject(project({minimalMedia()}));

@@ -22,6 +22,9 @@ TEST(JsonTree, ReadsAsQJsonDocumentDoes)
         "{\"a\":1E5}", "{\"a\":2.5e2}", "{\"a\":\"\\x\\/\\\\\\\"\\n\"}", "{\"a\":true , \"b\" :null}", "{\"a\":[1,[2]]}",
         "{\"a\":\"caf\xc3\xa9 \xf0\x9f\x98\x80\"}", "{\"a\":}", "{\"a\" 1}", "{\"a\":\"x", "{\"a\":tru}", "[1]",
         "", "{\"\\u0061\":7}", "{\"a\":1.5}", "{\"a\":-}", "{\"a\":1e}", "{\"a\":0.1e+2}",
+        // Duplicate keys, in and out of order, escaped or not: the last wins.
+        "{\"a\":1,\"b\":0,\"a\":2}", "{\"b\":0,\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2,\"b\":3}",
+        "{\"a\":1,\"\\u0061\":2}", "{\"\\u0061\":1,\"a\":2}", "{\"A\":0,\"a\":1,\"ab\":2}",
     };
     for (const char *text : cases) {
         SCOPED_TRACE(text);
@@ -47,6 +50,30 @@ TEST(JsonTree, ReadsAsQJsonDocumentDoes)
         EXPECT_EQ(b.toDouble(), a.toDouble());
         EXPECT_EQ(b.toString(), a.toString());
         EXPECT_EQ(b.toArray().size(), a.toArray().size());
+    }
+}
+
+// U+FEFF inside a string is a character, not a byte-order mark: kept at the
+// start of a string and after an escape (where QJsonDocument drops it).
+TEST(JsonTree, KeepsZeroWidthNoBreakSpaceInStrings)
+{
+    const QString mark(QChar(0xFEFF));
+    const struct {
+        const char *json;
+        QString text;
+    } cases[] = {
+        {"{\"a\":\"\xef\xbb\xbf\"}", mark},
+        {"{\"a\":\"\xef\xbb\xbf\xef\xbb\xbfx\"}", mark + mark + u'x'},
+        {"{\"a\":\"\\n\xef\xbb\xbfx\"}", u'\n' + mark + u'x'},
+        {"{\"a\":\"x\\\"\xef\xbb\xbf\"}", QStringLiteral("x\"") + mark},
+        {"\xef\xbb\xbf{\"a\":\"\xef\xbb\xbf\"}", mark},
+        {"{\"a\":\"\\ufeffx\"}", mark + u'x'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const JsonTree::Document doc{QByteArray(c.json)};
+        const JsonTree::Value value = doc.root().toObject().value(QLatin1StringView("a"));
+        EXPECT_EQ(value.toString(), c.text);
     }
 }
 

@@ -208,6 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"25/ 1", std::nullopt},
                       ParseCase{"25", std::nullopt},
                       ParseCase{"99999999999999999999/1", std::nullopt},
+                      // Parsed rates are rates timecodes can count in.
+                      ParseCase{"111111111111120/1", std::nullopt},
+                      ParseCase{"106751991167299/1", FrameRate{106751991167299, 1, false}},
+                      ParseCase{"106751991167300/1", std::nullopt},
+                      ParseCase{"9223372036854775807/2", std::nullopt},
                       ParseCase{"", std::nullopt},
                       ParseCase{std::nullopt, std::nullopt}));
 

@@ -88,6 +88,19 @@ QString plainTextOf(const QMimeData *source)
     return {};
 }
 
+// The paragraph break a plain Backspace at a paragraph's start or Delete at
+// its end takes away, or nothing.
+std::optional<int> breakRemovedBy(const QKeyEvent &event, const QTextCursor &cursor)
+{
+    if (cursor.hasSelection() || (event.modifiers() & ~Qt::KeypadModifier))
+        return std::nullopt;
+    if (event.key() == Qt::Key_Backspace && cursor.atBlockStart() && cursor.block().previous().isValid())
+        return cursor.position() - 1;
+    if (event.key() == Qt::Key_Delete && cursor.atBlockEnd() && cursor.block().next().isValid())
+        return cursor.position();
+    return std::nullopt;
+}
+
 } // namespace
 
 UserInputScope::UserInputScope(EditorController *controller, bool asOneStep)
@@ -295,6 +308,12 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
     }
     if (const std::optional<TextRange> range = rangeChangedByKey(*event)) {
         if (!shouldChangeText(*range)) {
+            event->accept();
+            return;
+        }
+        if (const std::optional<int> at = breakRemovedBy(*event, textCursor())) {
+            UserInputScope scope(m_controller);
+            m_controller->joinParagraphs(*at);
             event->accept();
             return;
         }
