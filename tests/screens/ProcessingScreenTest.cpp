@@ -8,6 +8,7 @@
 
 #include "ScreensFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -147,6 +148,11 @@ TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
         EXPECT_EQ(lines[1], QStringLiteral("whisper-cli (3): error: the development stand-in recognises English only, "
                                            "not \"und\". Install a Whisper model from the models pane, or choose "
                                            "English as the file's language."));
+        // Both lines are drawn whole, however many lines they wrap to.
+        QApplication::processEvents();
+        for (QLabel *label : s.findChildren<QLabel *>())
+            if (lines.contains(label->text()))
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
         ASSERT_TRUE(s.propertiesButton()->isVisible());
         EXPECT_TRUE(s.retryButton()->isVisible());
         s.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-english-only-%1.png")

@@ -25,7 +25,9 @@ ProcessingScreen::ProcessingScreen(ProjectStore &store, Pipeline &pipeline, cons
     outer->setContentsMargins(24, 24, 24, 24);
     auto *card = new Card(36);
     card->setFixedWidth(620);
-    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    // Preferred, not Maximum: a wrapped message needs more than the card's
+    // size hint, which knows nothing of its width.
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     outer->addStretch(1);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);

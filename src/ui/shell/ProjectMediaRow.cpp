@@ -4,6 +4,7 @@
 #include "base/L.h"
 #include "model/Languages.h"
 #include "ui/kit/Badge.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
@@ -12,7 +13,6 @@
 #include "ui/shell/TextLabel.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
@@ -169,14 +169,14 @@ QWidget *ProjectMediaRow::buildNameCell()
 
 int MediaTable::statusWidth()
 {
-    const QFontMetrics metrics(Font::lato(11));
+    const QFont font = Font::lato(11);
     int widest = 0;
     for (const MediaStatus status : {MediaStatus::Queued, MediaStatus::Proxy, MediaStatus::Transcribing,
                                      MediaStatus::Diarizing}) {
         MediaItem item;
         item.status = status;
         item.progress = 1.0;
-        widest = std::max(widest, metrics.horizontalAdvance(statusText(item)));
+        widest = std::max(widest, Kit::textWidth(font, statusText(item)));
     }
     return std::max(190, kStatusBar + kStatusGap + widest + 4);
 }

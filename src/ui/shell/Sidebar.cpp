@@ -156,11 +156,17 @@ QWidget *Sidebar::buildFooter()
     engine->setSpacing(6);
     m_engineDot = new Dot;
     m_engineDot->setObjectName(QStringLiteral("engineDot"));
-    engine->addWidget(m_engineDot);
     m_engine = new TextLabel(QString(), Font::lato(12), Theme::text2);
     m_engine->setObjectName(QStringLiteral("engine"));
-    engine->addWidget(m_engine);
-    engine->addStretch();
+    m_engine->setWordWrap(true); // the stand-in's line takes two lines in French
+    // The dot stays beside the first line.
+    const int dotTop = (m_engine->fontMetrics().height() - 7) / 2;
+    auto *dotBox = new QVBoxLayout;
+    dotBox->setContentsMargins(0, std::max(dotTop, 0), 0, 0);
+    dotBox->addWidget(m_engineDot);
+    dotBox->addStretch();
+    engine->addLayout(dotBox);
+    engine->addWidget(m_engine, 1);
     v->addLayout(engine);
     refreshEngine();
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString &key) {
