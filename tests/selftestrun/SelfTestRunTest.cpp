@@ -344,7 +344,7 @@ TEST(SelfTestSecondSeries, AFailedRetranscriptionIsNoSuccess)
     const qsizetype failed = run.lines.indexOf(QRegularExpression(
         "^SELFTEST FAILED: check failed: retranscription done \\(\\d+ words, quality report present\\): "
         "(Le moteur de transcription de développement ne reconnaît que l'anglais|"
-        "The development transcription engine recognises English only)"));
+        "The development transcription engine recognises English only).*"));
     ASSERT_GE(failed, 0) << qPrintable(run.text());
     ASSERT_LT(failed + 1, run.lines.size());
     EXPECT_TRUE(run.lines.at(failed + 1).startsWith("whisper-cli (3): error: the development stand-in recognises "

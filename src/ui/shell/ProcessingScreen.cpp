@@ -23,8 +23,8 @@ ProcessingScreen::ProcessingScreen(ProjectStore &store, Pipeline &pipeline, cons
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
-    auto *card = new Card(36);
-    card->setFixedWidth(620);
+    auto *card = new Card(kCardPadding);
+    card->setFixedWidth(kCardWidth);
     // Preferred, not Maximum: a wrapped message needs more than the card's
     // size hint, which knows nothing of its width.
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -76,7 +76,11 @@ QWidget *ProcessingScreen::buildErrorBlock()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(new SymbolView(QStringLiteral("xmark.circle"), 13, Theme::errorText), 0, Qt::AlignTop);
+    auto *mark = new SymbolView(QStringLiteral("xmark.circle"), 13, Theme::errorText);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    // The card's width is fixed, so the message's is known: its lines are
+    // counted at that width (the layouts above size it from its hint).
+    m_messageWidth = kCardWidth - 2 * kCardPadding - 2 * 16 - mark->sizeHint().width() - 12;
     // The message's first line says what happened; the tool's own lines, when
     // there are any, follow below in smaller type.
     auto *texts = new QVBoxLayout;
@@ -146,6 +150,8 @@ void ProcessingScreen::refresh()
     m_error->setText(lineEnd < 0 ? message : message.left(lineEnd));
     m_errorDetail->setText(lineEnd < 0 ? QString() : message.mid(lineEnd + 1));
     m_errorDetail->setVisible(lineEnd >= 0);
+    for (TextLabel *label : {m_error, m_errorDetail})
+        label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(m_messageWidth));
     m_properties->setVisible(m_model && Transcription::isEnglishOnlyRefusal(message));
     m_errorBlock->setVisible(failed);
     m_stages->setVisible(!failed);

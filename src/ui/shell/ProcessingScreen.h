@@ -59,8 +59,11 @@ private:
     KitButton *m_back = nullptr;
     QWidget *m_errorBlock = nullptr;
     AppModel *m_model = nullptr;
-    QLabel *m_error = nullptr;
-    QLabel *m_errorDetail = nullptr;
+    static constexpr int kCardWidth = 620;
+    static constexpr int kCardPadding = 36;
+    int m_messageWidth = 0;
+    TextLabel *m_error = nullptr;
+    TextLabel *m_errorDetail = nullptr;
     KitButton *m_retry = nullptr;
     KitButton *m_properties = nullptr;
     QWidget *m_stages = nullptr;
