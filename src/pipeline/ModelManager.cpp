@@ -1,7 +1,9 @@
 #include "pipeline/ModelManager.h"
 
-#include "base/Settings.h"
+#include "base/ByteText.h"
 #include "base/L.h"
+#include "base/Settings.h"
+#include "pipeline/Engines.h"
 #include "pipeline/ModelDownload.h"
 
 #include <QDir>
@@ -227,7 +229,33 @@ void ModelManager::setSelectedID(const QString &id)
 
 std::optional<QString> ModelManager::localCopy(const QString &id) const
 {
-    return localCopy(id, m_options.copyFolders);
+    // The development marker only lets the stand-in run: it is no model.
+    const std::optional<QString> copy = localCopy(id, m_options.copyFolders);
+    return copy && Engines::isGgml(*copy) ? copy : std::nullopt;
+}
+
+bool ModelManager::isPlausibleSize(qint64 bytes, qint64 catalogueBytes)
+{
+    return catalogueBytes <= 0 || bytes * 2 > catalogueBytes;
+}
+
+QString ModelManager::installRefusal(const QString &path, const WhisperModelInfo &row)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (QFile file(path); !file.open(QIODevice::ReadOnly))
+        return file.errorString(); // the system's reason, as it gives it
+    if (!Engines::isGgml(path))
+        return L::tr(QStringLiteral("« %1 » n'est pas un modèle Whisper (format ggml) : il n'a pas été installé."),
+                     QStringLiteral("“%1” is not a Whisper model (ggml format): it was not installed."))
+            .arg(name);
+    const qint64 size = QFileInfo(path).size();
+    if (!isPlausibleSize(size, row.bytes))
+        return L::tr(QStringLiteral("« %1 » est trop petit pour être le modèle %2 (%3 au lieu d'environ %4) : il est "
+                                    "incomplet ou abîmé et n'a pas été installé."),
+                     QStringLiteral("“%1” is too small to be the %2 model (%3 instead of about %4): it is incomplete "
+                                    "or damaged and was not installed."))
+            .arg(name, row.name, ByteText::format(size), ByteText::format(row.bytes));
+    return {};
 }
 
 void ModelManager::setLastError(const QString &error)
@@ -304,10 +332,10 @@ void ModelManager::endDownload(const QString &id, const QString &error)
         task->deleteLater();
     m_downloading.remove(id);
     emit downloadingChanged();
-    if (!error.isEmpty()) {
-        setLastError(error); // nothing new is installed: the lists stay as they are
-        return;
-    }
+    // An installed model also takes away the previous error.
+    setLastError(error);
+    if (!error.isEmpty())
+        return; // nothing new is installed: the lists stay as they are
     refresh(); // a new model becomes the selection when none is installed
 }
 
@@ -339,16 +367,19 @@ void ModelManager::installFromFile()
 void ModelManager::installFromFile(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    const bool known = std::any_of(m_options.catalog.begin(), m_options.catalog.end(),
-                                   [&](const WhisperModelInfo &row) { return row.id == name; });
-    if (!known) {
+    const auto row = std::find_if(m_options.catalog.begin(), m_options.catalog.end(),
+                                  [&](const WhisperModelInfo &r) { return r.id == name; });
+    if (row == m_options.catalog.end()) {
         setLastError(L::tr(QStringLiteral("Nom de modèle non reconnu : "), QStringLiteral("Unrecognised model name: "))
                      + name);
         return;
     }
+    if (const QString refusal = installRefusal(path, *row); !refusal.isEmpty()) {
+        setLastError(refusal); // the model already installed, if any, stays
+        return;
+    }
     const QString error = copyReplacing(path, QDir(m_options.folder).filePath(name));
-    if (!error.isEmpty())
-        setLastError(error);
+    setLastError(error); // a success clears an earlier error
     refresh();
 }
 

@@ -96,8 +96,15 @@ public:
     // interface language of the moment; empty when none.
     QString lastError() const { return m_lastError; }
     void clearLastError() { setLastError({}); }
-    // The application's copy, from this instance's copy folders.
+    // The application's copy that can be installed, from this instance's
+    // copy folders: a ggml model, never the development stand-in's marker.
     std::optional<QString> localCopy(const QString &id) const;
+    // Whether `bytes` can be a whole model whose catalogue size is
+    // `catalogueBytes`: more than half of it, as for downloads.
+    static bool isPlausibleSize(qint64 bytes, qint64 catalogueBytes);
+    // Why the file cannot be installed as the model of `row` (unreadable,
+    // not ggml, too small for it); empty when it can.
+    static QString installRefusal(const QString &path, const WhisperModelInfo &row);
 
     // --- Operations
     void refresh();
@@ -107,7 +114,8 @@ public:
     // nothing when the user cancels or no picker is installed.
     void installFromFile();
     // Copies a picked file into the models folder, replacing a model of the
-    // same name; the name must be a catalogue id.
+    // same name; the name must be a catalogue id and the file a ggml model of
+    // a plausible size for it. A success clears the last error.
     void installFromFile(const QString &path);
     // The ui layer installs a file dialog; it returns the chosen path.
     using FilePicker = std::function<std::optional<QString>(const QString &prompt)>;

@@ -96,6 +96,9 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
             run.transcriptionEngine = whisper.label;
             result = co_await Transcription::transcribe(*process, whisper.path, run.pieces, *model, language,
                                                         progressWriter(job));
+        } catch (const ToolFailure &f) {
+            const QString explained = Transcription::explainFailure(f, model->path);
+            failure = explained.isEmpty() ? std::current_exception() : std::make_exception_ptr(ToolError(explained));
         } catch (...) {
             failure = std::current_exception();
         }

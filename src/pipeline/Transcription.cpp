@@ -5,6 +5,7 @@
 #include "pipeline/Engines.h"
 #include "pipeline/ToolProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -61,7 +62,55 @@ std::optional<QJsonObject> readResult(const QString &path)
     return doc.object();
 }
 
+// What the stand-in prints when it is asked for a language it lacks.
+const QLatin1String kEnglishOnly("recognises English only");
+
+// The first of the program's own error lines, or its last line.
+QString technicalLine(const ToolFailure &failure)
+{
+    const QStringList lines = failure.err().split(u'\n', Qt::SkipEmptyParts);
+    QString line = lines.isEmpty() ? QString() : lines.constLast().trimmed();
+    for (const QString &l : lines) {
+        if (l.trimmed().startsWith(QLatin1String("error:"))) {
+            line = l.trimmed();
+            break;
+        }
+    }
+    const QString head = failure.bySignal()
+                             ? QStringLiteral("%1 (signal %2)").arg(QFileInfo(failure.program()).fileName()).arg(failure.status())
+                             : QStringLiteral("%1 (%2)").arg(QFileInfo(failure.program()).fileName()).arg(failure.status());
+    return line.isEmpty() ? head : head + QStringLiteral(": ") + line;
+}
+
 } // namespace
+
+QString explainFailure(const ToolFailure &failure, const QString &modelPath)
+{
+    if (failure.bySignal()) {
+        const QString model = QFileInfo(modelPath).fileName();
+        return L::tr(QStringLiteral("Le moteur de transcription s'est arrêté brutalement avec le modèle « %1 » : ce "
+                                    "fichier est sans doute abîmé, réinstallez-le dans Préférences ▸ Modèles de "
+                                    "transcription."),
+                     QStringLiteral("The transcription engine crashed with the model “%1”: this file is probably "
+                                    "damaged, reinstall it in Preferences ▸ Transcription models."))
+                   .arg(model)
+               + u'\n' + technicalLine(failure) + QStringLiteral(" · ") + QDir::toNativeSeparators(modelPath);
+    }
+    if (failure.err().contains(kEnglishOnly))
+        return L::tr(QStringLiteral("Le moteur de transcription de développement ne reconnaît que l'anglais : si ce "
+                                    "fichier est en anglais, choisissez « Anglais » comme langue dans ses propriétés ; "
+                                    "sinon, installez un modèle Whisper dans Préférences ▸ Modèles de transcription."),
+                     QStringLiteral("The development transcription engine recognises English only: if this file is "
+                                    "in English, choose “English” as its language in its properties; otherwise "
+                                    "install a Whisper model in Preferences ▸ Transcription models."))
+               + u'\n' + technicalLine(failure);
+    return {};
+}
+
+bool isEnglishOnlyRefusal(const QString &errorMessage)
+{
+    return errorMessage.contains(kEnglishOnly);
+}
 
 QStringList languageArguments(const QString &model, const QString &wav)
 {

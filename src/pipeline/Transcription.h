@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class ToolFailure;
 class ToolProcess;
 
 // Language detection and transcription with whisper-cli, and the reading of
@@ -53,6 +54,17 @@ QStringList languageArguments(const QString &model, const QString &wav);
 LanguageGuess parseLanguage(const QString &text);
 QCoro::Task<LanguageGuess> detectLanguage(ToolProcess &run, QString program, QString wav, QString model);
 QCoro::Task<LanguageGuess> detectLanguage(ToolProcess &run, QString wav, QString model);
+
+// --- What a failed run means to the user
+// whisper-cli's failure said in the interface language, one sentence that
+// leads to the way out, with the technical line below: a death by signal
+// names the model file to reinstall; the stand-in's refusal of a language
+// other than English points to the file's language. Empty when the failure
+// is neither: its own message stands.
+QString explainFailure(const ToolFailure &failure, const QString &modelPath);
+// Whether an item's error message is the stand-in's refusal of a language
+// other than English (its technical line stays in every interface language).
+bool isEnglishOnlyRefusal(const QString &errorMessage);
 
 // --- Transcription
 // max(cores - 2, 4)

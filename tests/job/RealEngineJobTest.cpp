@@ -30,6 +30,11 @@ TEST_F(RealEngineJob, AModelInstalledFromAFileTranscribesWithWhisperCpp)
     options.folder = root->filePath(QStringLiteral("Models"));
     options.copyFolders = {};
     options.settings = settings.get();
+    // Upstream's test model is far smaller than the real Tiny, which an
+    // install from a file refuses as cut: the catalogue here says its size.
+    for (WhisperModelInfo &row : options.catalog)
+        if (row.id == QLatin1String("ggml-tiny.bin"))
+            row.bytes = QFileInfo(picked).size();
     ModelManager models(options);
     models.installFromFile(picked);
     ASSERT_TRUE(models.isInstalled(QStringLiteral("ggml-tiny.bin"))) << models.lastError().toStdString();

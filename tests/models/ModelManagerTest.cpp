@@ -31,14 +31,14 @@ struct ModelManagerTest : ::testing::Test {
     QString copies() const { return dir.filePath(QStringLiteral("app")); }
     QString model(const QString &id) const { return QDir(models()).filePath(id); }
 
-    std::unique_ptr<ModelManager> make()
+    std::unique_ptr<ModelManager> make(QList<WhisperModelInfo> catalog = ModelManager::catalog())
     {
         ModelManager::Options options;
         options.folder = models();
         // Nothing listens here: a download attempt fails instead of reaching out.
         options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/"));
         options.copyFolders = {copies()};
-        options.catalog = ModelManager::catalog();
+        options.catalog = std::move(catalog);
         options.settings = &settings;
         return std::make_unique<ModelManager>(options);
     }
@@ -148,12 +148,12 @@ TEST_F(ModelManagerTest, RefreshRepairsTheSelectionAndRemovalMovesIt)
 
 TEST_F(ModelManagerTest, InstallCopiesTheApplicationsCopyWithoutDownloading)
 {
-    writeFile(QDir(copies()).filePath(kBase), "shipped base");
+    writeFile(QDir(copies()).filePath(kBase), "lmgg shipped base");
     auto manager = make();
     EXPECT_EQ(manager->localCopy(kBase), QDir(copies()).filePath(kBase));
     QSignalSpy downloads(manager.get(), &ModelManager::downloadingChanged);
     manager->install(row(kBase));
-    EXPECT_EQ(readFile(model(kBase)), QByteArray("shipped base"));
+    EXPECT_EQ(readFile(model(kBase)), QByteArray("lmgg shipped base"));
     EXPECT_TRUE(QFile::exists(QDir(copies()).filePath(kBase)));
     EXPECT_TRUE(manager->isInstalled(kBase));
     EXPECT_EQ(downloads.count(), 0);
@@ -162,7 +162,7 @@ TEST_F(ModelManagerTest, InstallCopiesTheApplicationsCopyWithoutDownloading)
 
 TEST_F(ModelManagerTest, InstallFromFileChecksTheNameAndReplaces)
 {
-    auto manager = make();
+    auto manager = make(tinyCatalog(8));
     const QString picked = dir.filePath(QStringLiteral("downloads/whisper.bin"));
     writeFile(picked, "x");
     manager->installFromFile(picked);
@@ -175,23 +175,88 @@ TEST_F(ModelManagerTest, InstallFromFileChecksTheNameAndReplaces)
         EXPECT_EQ(manager->lastError(), QStringLiteral("Nom de modèle non reconnu : whisper.bin"));
     }
 
-    writeFile(model(kMedium), "old medium");
+    writeFile(model(kMedium), "lmgg old medium");
     const QString medium = dir.filePath(QStringLiteral("downloads/") + kMedium);
-    writeFile(medium, "new medium");
-    manager->clearLastError();
+    writeFile(medium, "lmgg new medium");
     manager->installFromFile(medium);
-    EXPECT_EQ(readFile(model(kMedium)), QByteArray("new medium"));
-    EXPECT_EQ(readFile(medium), QByteArray("new medium")); // the picked file stays
+    EXPECT_EQ(readFile(model(kMedium)), QByteArray("lmgg new medium"));
+    EXPECT_EQ(readFile(medium), QByteArray("lmgg new medium")); // the picked file stays
     EXPECT_TRUE(manager->isInstalled(kMedium));
     EXPECT_EQ(manager->lastError(), QString());
 }
 
+// A file is installed only when it can be the model its name says: a ggml
+// file of more than half the catalogue size, as for a download.
+TEST_F(ModelManagerTest, InstallFromFileRefusesWhatCannotBeThatModel)
+{
+    const QByteArray header("lmgg");
+    struct Case {
+        const char *what;
+        QByteArray content;
+        QString error; // empty: installed
+    };
+    const Case cases[] = {
+        {"ggml, 5 kB", header + QByteArray(5000 - 4, 'x'),
+         QStringLiteral("“ggml-base.bin” is too small to be the Base model (5 kB instead of about 148 MB): it is "
+                        "incomplete or damaged and was not installed.")},
+        {"text", QByteArray("not a model at all"),
+         QStringLiteral("“ggml-base.bin” is not a Whisper model (ggml format): it was not installed.")},
+        {"marker", QByteArray("Palomet development stand-in model.\n"),
+         QStringLiteral("“ggml-base.bin” is not a Whisper model (ggml format): it was not installed.")},
+        {"empty", QByteArray(),
+         QStringLiteral("“ggml-base.bin” is not a Whisper model (ggml format): it was not installed.")},
+    };
+    writeFile(model(kBase), "lmgg the good one");
+    auto manager = make();
+    const QString picked = dir.filePath(QStringLiteral("downloads/") + kBase);
+    for (const Case &c : cases) {
+        writeFile(picked, c.content);
+        manager->installFromFile(picked);
+        EXPECT_EQ(manager->lastError(), c.error) << c.what;
+        EXPECT_EQ(readFile(model(kBase)), QByteArray("lmgg the good one")) << c.what; // kept
+    }
+    LanguageGuard french(QStringLiteral("fr"));
+    writeFile(picked, header + QByteArray(5000 - 4, 'x'));
+    manager->installFromFile(picked);
+    EXPECT_EQ(manager->lastError(), QStringLiteral("« ggml-base.bin » est trop petit pour être le modèle Base (5 ko au "
+                                                   "lieu d'environ 148 Mo) : il est incomplet ou abîmé et n'a pas été "
+                                                   "installé."));
+}
+
+TEST_F(ModelManagerTest, InstallFromFileTakesMoreThanHalfTheSizeAndClearsTheError)
+{
+    auto manager = make(tinyCatalog(1000));
+    const QString picked = dir.filePath(QStringLiteral("downloads/") + kBase);
+    writeFile(picked, "lmgg" + QByteArray(500 - 4, 'x')); // exactly half: a cut file
+    manager->installFromFile(picked);
+    EXPECT_FALSE(manager->lastError().isEmpty());
+    EXPECT_FALSE(manager->isInstalled(kBase));
+    writeFile(picked, "lmgg" + QByteArray(501 - 4, 'x'));
+    manager->installFromFile(picked);
+    EXPECT_EQ(manager->lastError(), QString()); // the earlier refusal is gone
+    EXPECT_TRUE(manager->isInstalled(kBase));
+}
+
+// The stand-in's marker lets development builds transcribe; it is never
+// offered as a model to install, while a shipped ggml copy is.
+TEST_F(ModelManagerTest, TheDevelopmentMarkerIsNoInstallableCopy)
+{
+    writeFile(QDir(copies()).filePath(kTiny), "Palomet development stand-in model.\n");
+    writeFile(QDir(copies()).filePath(kBase), "lmgg shipped base");
+    auto manager = make();
+    EXPECT_EQ(manager->localCopy(kTiny), std::nullopt);
+    EXPECT_EQ(manager->localCopy(kBase), QDir(copies()).filePath(kBase));
+    // The stand-in still finds it to transcribe with.
+    EXPECT_EQ(ModelManager::localCopy(kTiny, {copies()}), QDir(copies()).filePath(kTiny));
+}
+
 TEST_F(ModelManagerTest, PickingTheInstalledFileItselfLosesNothing)
 {
-    writeFile(model(kTiny), "the model");
-    auto manager = make();
+    writeFile(model(kTiny), "lmgg the model");
+    auto manager = make(tinyCatalog(8));
     manager->installFromFile(model(kTiny));
-    EXPECT_EQ(readFile(model(kTiny)), QByteArray("the model"));
+    EXPECT_EQ(manager->lastError(), QString());
+    EXPECT_EQ(readFile(model(kTiny)), QByteArray("lmgg the model"));
     EXPECT_TRUE(manager->isInstalled(kTiny));
 }
 
@@ -209,7 +274,7 @@ TEST_F(ModelManagerTest, MissingPickedFileKeepsTheInstalledModel)
 
 TEST_F(ModelManagerTest, InstallFromFileAsksWithTheModelPrompt)
 {
-    auto manager = make();
+    auto manager = make(tinyCatalog(8));
     manager->installFromFile(); // no picker installed: nothing happens
     EXPECT_TRUE(manager->installed().isEmpty());
 
@@ -224,11 +289,11 @@ TEST_F(ModelManagerTest, InstallFromFileAsksWithTheModelPrompt)
     EXPECT_TRUE(manager->lastError().isEmpty());
 
     const QString picked = dir.filePath(QStringLiteral("downloads/") + kBase);
-    writeFile(picked, "base model");
+    writeFile(picked, "lmgg base model");
     answer = picked;
     manager->installFromFile();
     EXPECT_TRUE(manager->isInstalled(kBase));
-    EXPECT_EQ(readFile(model(kBase)), QByteArray("base model"));
+    EXPECT_EQ(readFile(model(kBase)), QByteArray("lmgg base model"));
     EXPECT_EQ(prompts, QStringList(2, QStringLiteral("Choose a Whisper model file (ggml-….bin)")));
     LanguageGuard french(QStringLiteral("fr"));
     EXPECT_EQ(ModelManager::filePrompt(), QStringLiteral("Choisissez un fichier de modèle Whisper (ggml-….bin)"));

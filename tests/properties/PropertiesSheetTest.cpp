@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -127,6 +129,45 @@ TEST_F(PropertiesSheetTest, RemoveClosesTheEditorAndTheDialog)
     EXPECT_FALSE(editor->mediaID());
     EXPECT_FALSE(store->media(project, media));
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
+}
+
+TEST_F(PropertiesSheetTest, ReturnAndEscapeNeverRemoveTheFile)
+{
+    auto sheet = open();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        click(*sheet, "remove");
+        QPointer<QWidget> alert = sheet->alert();
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        alert->findChild<QPushButton *>(QStringLiteral("confirm"))->setFocus(); // even there
+        QTest::keyClick(alert->focusWidget(), key);
+        QTest::qWait(20);
+        EXPECT_TRUE(!alert || !alert->isVisible());
+        EXPECT_TRUE(store->media(project, media).has_value()) << key;
+    }
+}
+
+// A long source path wraps inside the dialog (at most two lines) instead of
+// widening the sections past its right edge; it copies exactly as stored.
+TEST_F(PropertiesSheetTest, ALongSourcePathStaysInsideTheDialog)
+{
+    Theme::registerFonts();
+    LanguageGuard english(QStringLiteral("en"));
+    const QString path = QStringLiteral("/media/tournage/Entretiens_de_la_semaine_du_documentaire_sur_les_pecheurs/"
+                                        "Carte_SD_numero_3/Camera_B/interview_avec_le_capitaine_du_port_prise_2.mov");
+    store->mutateMedia(project, media, false, [&](MediaItem &m) { m.sourcePath = path; });
+    auto sheet = open();
+    auto *source = part<QPlainTextEdit>(*sheet, "source");
+    auto *sections = part<QScrollArea>(*sheet, "sections");
+    ASSERT_TRUE(source && sections);
+    EXPECT_EQ(sheet->width(), 600);
+    EXPECT_LE(sections->widget()->width(), sections->viewport()->width());
+    const QRect shown = QRect(source->mapTo(sections->viewport(), QPoint(0, 0)), source->size());
+    EXPECT_LE(shown.right(), sections->viewport()->width());
+    EXPECT_EQ(source->toPlainText(), QStringLiteral("Source: ") + path);
+    // Its two lines hold it whole.
+    EXPECT_LE(source->fontMetrics().horizontalAdvance(source->toPlainText()), 2 * source->viewport()->width() - 40);
+    ASSERT_TRUE(sheet->grab().save(QDir::temp().filePath(QStringLiteral("palomet-properties-long-source.png"))));
 }
 
 TEST_F(PropertiesSheetTest, ARefusedMoveShowsTheStoresMessage)

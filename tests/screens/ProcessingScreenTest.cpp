@@ -1,9 +1,14 @@
+#include "app/AppModel.h"
+#include "base/L.h"
+#include "pipeline/ToolProcess.h"
+#include "pipeline/Transcription.h"
 #include "ui/kit/KitButton.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/StageView.h"
 
 #include "ScreensFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -110,4 +115,55 @@ TEST_F(ProcessingScreenTest, BackReturnsToTheProject)
     QTest::mouseClick(s->backButton(), Qt::LeftButton);
     EXPECT_EQ(store->selectedProjectID(), p.id);
     EXPECT_FALSE(store->selectedMediaID());
+}
+
+// The stand-in's refusal of a language leads with one sentence in the
+// interface language, keeps its technical line below and offers the way out
+// it names: the file's properties, opened by a real click.
+TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
+{
+    const QString err = QStringLiteral(
+        "error: the development stand-in recognises English only, not \"und\". Install a Whisper model from the "
+        "models pane, or choose English as the file's language.\n"
+        "whisper_init_from_file_with_params_no_state: the stand-in recognises English only\n"
+        "error: failed to initialize whisper context (model '/dev/models/ggml-tiny.bin')\n");
+    const ToolFailure failure(ToolProcess::failureMessage(QStringLiteral("/bin/whisper-cli"), 3, err),
+                              QStringLiteral("/bin/whisper-cli"), 3, false, err);
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard lang(QString::fromLatin1(language));
+        set(MediaStatus::Failed, 0.3, Transcription::explainFailure(failure, QStringLiteral("/dev/models/ggml-tiny.bin")));
+        ProcessingScreen s(*store, *pipeline, p.id, item, model.get());
+        s.resize(900, 700);
+        s.show();
+        const QStringList lines = s.errorText().split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << qPrintable(s.errorText());
+        EXPECT_EQ(lines[0], L::tr(QStringLiteral("Le moteur de transcription de développement ne reconnaît que "
+                                                 "l'anglais : si ce fichier est en anglais, choisissez « Anglais » "
+                                                 "comme langue dans ses propriétés ; sinon, installez un modèle "
+                                                 "Whisper dans Préférences ▸ Modèles de transcription."),
+                                  QStringLiteral("The development transcription engine recognises English only: if "
+                                                 "this file is in English, choose “English” as its language in its "
+                                                 "properties; otherwise install a Whisper model in Preferences ▸ "
+                                                 "Transcription models.")));
+        EXPECT_EQ(lines[1], QStringLiteral("whisper-cli (3): error: the development stand-in recognises English only, "
+                                           "not \"und\". Install a Whisper model from the models pane, or choose "
+                                           "English as the file's language."));
+        // Both lines are drawn whole, however many lines they wrap to.
+        QApplication::processEvents();
+        for (QLabel *label : s.findChildren<QLabel *>())
+            if (lines.contains(label->text()))
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
+        ASSERT_TRUE(s.propertiesButton()->isVisible());
+        EXPECT_TRUE(s.retryButton()->isVisible());
+        s.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-english-only-%1.png")
+                          .arg(QLatin1String(language)));
+        QTest::mouseClick(s.propertiesButton(), Qt::LeftButton);
+        EXPECT_EQ(model->editMedia(), (MediaRef{p.id, item}));
+        model->setEditMedia(std::nullopt);
+    }
+    // Any other failure keeps "Try again" alone.
+    set(MediaStatus::Failed, 0.3, QStringLiteral("ffprobe (1): moov atom not found"));
+    ProcessingScreen s(*store, *pipeline, p.id, item, model.get());
+    s.show();
+    EXPECT_FALSE(s.propertiesButton()->isVisible());
 }

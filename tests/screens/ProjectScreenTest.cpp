@@ -2,6 +2,9 @@
 #include "model/Languages.h"
 #include "ui/kit/KitButton.h"
 #include "ui/shell/ProjectMediaRow.h"
+#include "ui/shell/TextLabel.h"
+#include "ui/kit/Theme.h"
+#include "LanguageGuard.h"
 #include "ui/shell/ProjectScreen.h"
 #include "ui/shell/RowButton.h"
 
@@ -81,6 +84,35 @@ TEST_F(ProjectScreenTest, RowsShowEachItem)
     store->mutateMedia(p.id, notes.id, false, [](MediaItem &m) { m.progress = 0.75; });
     EXPECT_EQ(s->rows()[0], first);
     EXPECT_EQ(first->statusShown(), QStringLiteral("Transcribing 75 %"));
+}
+
+// The status line is drawn whole beside its progress bar in either language
+// ("Création du proxy 68 %" was cut to "Création du proxy 68…").
+TEST_F(ProjectScreenTest, StatusLinesAreNeverCut)
+{
+    Theme::registerFonts();
+    MediaItem proxy = media(QStringLiteral("a.mov"), MediaStatus::Proxy);
+    proxy.progress = 0.68;
+    MediaItem speakers = media(QStringLiteral("b.mov"), MediaStatus::Diarizing);
+    const Project p = project(QStringLiteral("P"), {proxy, speakers});
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard lang(QString::fromLatin1(language));
+        const auto s = screen(p);
+        s->resize(1100, 700);
+        s->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s.get()));
+        for (ProjectMediaRow *row : s->rows()) {
+            bool found = false;
+            for (TextLabel *label : row->findChildren<TextLabel *>()) {
+                if (label->text() != row->statusShown() || !label->isVisible())
+                    continue;
+                found = true;
+                EXPECT_EQ(label->shownText(), label->text()) << language;
+            }
+            EXPECT_TRUE(found) << qPrintable(row->statusShown());
+        }
+        s->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/project-status-%1.png").arg(QLatin1String(language)));
+    }
 }
 
 TEST_F(ProjectScreenTest, LanguageColumn)

@@ -6,6 +6,11 @@
 #include "ui/shell/SidebarRowWidgets.h"
 #include "ui/shell/StatusIcon.h"
 #include "ui/shell/TextLabel.h"
+#include "pipeline/ModelManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "ScreensFixture.h"
 
@@ -290,3 +295,38 @@ TEST_F(SidebarTest, NamesAreShownAsPlainText)
 }
 
 #include "SidebarTest.moc"
+
+// The engine line never claims Whisper while the development stand-in would
+// transcribe the next file (the development build's marker model is all
+// there is); with a ggml model installed it names Whisper again.
+TEST_F(SidebarTest, EngineLineSaysWhenTheStandInWouldTranscribe)
+{
+    if (!ModelManager::localCopy(QStringLiteral("ggml-tiny.bin"), ModelManager::defaultCopyFolders()))
+        GTEST_SKIP() << "the development build's stand-in model is missing";
+    QTemporaryDir root;
+    const QByteArray oldRoot = qgetenv("PL_ROOT");
+    const bool hadRoot = qEnvironmentVariableIsSet("PL_ROOT");
+    qputenv("PL_ROOT", QFile::encodeName(root.path()));
+    {
+        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
+        EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Development engine · English only"));
+    }
+    {
+        LanguageGuard french(QStringLiteral("fr"));
+        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
+        EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Moteur de développement · anglais seulement"));
+    }
+    QDir(root.path()).mkpath(QStringLiteral("Models"));
+    QFile ggml(QDir(root.path()).filePath(QStringLiteral("Models/ggml-base.bin")));
+    ASSERT_TRUE(ggml.open(QIODevice::WriteOnly));
+    ggml.write("lmgg");
+    ggml.close();
+    {
+        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
+        EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Local Whisper · offline"));
+    }
+    if (hadRoot)
+        qputenv("PL_ROOT", oldRoot);
+    else
+        qunsetenv("PL_ROOT");
+}

@@ -340,10 +340,15 @@ TEST(SelfTestSecondSeries, AFailedRetranscriptionIsNoSuccess)
     ASSERT_EQ(marked.size(), 5) << qPrintable(run.text());
     EXPECT_TRUE(marked.at(3).startsWith("  \u2714 speaker detection afterwards: 2 speakers")) << qPrintable(run.text());
     EXPECT_TRUE(marked.at(4).startsWith("  \u2718 retranscription done (")) << qPrintable(run.text());
-    const QStringList failed = run.lines.filter(QRegularExpression("^SELFTEST FAILED: check failed: retranscription "
-                                                                   "done \\(\\d+ words, quality report present\\): "
-                                                                   "whisper-cli \\(3\\)"));
-    EXPECT_EQ(failed.size(), 1) << qPrintable(run.text());
+    // The reason in the interface language, then the stand-in's own line.
+    const qsizetype failed = run.lines.indexOf(QRegularExpression(
+        "^SELFTEST FAILED: check failed: retranscription done \\(\\d+ words, quality report present\\): "
+        "(Le moteur de transcription de développement ne reconnaît que l'anglais|"
+        "The development transcription engine recognises English only).*"));
+    ASSERT_GE(failed, 0) << qPrintable(run.text());
+    ASSERT_LT(failed + 1, run.lines.size());
+    EXPECT_TRUE(run.lines.at(failed + 1).startsWith("whisper-cli (3): error: the development stand-in recognises "
+                                                    "English only")) << qPrintable(run.text());
 }
 
 TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)

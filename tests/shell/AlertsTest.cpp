@@ -76,32 +76,70 @@ struct Way {
 };
 const Way ways[] = {{"fr", false}, {"fr", true}, {"en", false}, {"en", true}};
 
-TEST_F(AlertsTest, RemoveButtonRemovesTheFile)
+// Return and Escape, sent to whatever has the focus (then again after Tab
+// moves the focus onto the destructive button), never destroy; a click does.
+TEST_F(AlertsTest, OnlyAClickOnTheDestructiveButtonDestroys)
 {
     const QUuid project = store->createProject(QStringLiteral("P")).id;
-    for (const Way &way : ways) {
-        LanguageGuard lang(way.language);
+    const struct {
+        const char *name;
+        QString confirm;
+    } alerts[] = {{"remove", QStringLiteral("Remove from project")}, {"delete", QStringLiteral("Delete project")}};
+    LanguageGuard lang("en");
+    for (const auto &kind : alerts) {
+        const bool remove = QLatin1String(kind.name) == QLatin1String("remove");
+        const QUuid target = remove ? QUuid() : store->createProject(QStringLiteral("Doomed")).id;
+        const QUuid media = remove ? addMedia(project, QStringLiteral("a.mov")) : QUuid();
+        const auto ask = [&] {
+            if (remove)
+                model->setConfirmRemoveMedia(MediaRef{project, media});
+            else
+                model->setConfirmDelete(target);
+            return shown(kind.name);
+        };
+        const auto stillThere = [&] { return remove ? store->media(project, media).has_value() : store->project(target).has_value(); };
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            for (const bool tabbedToConfirm : {false, true}) {
+                QWidget *alert = ask();
+                ASSERT_NE(alert, nullptr);
+                if (tabbedToConfirm) {
+                    button(alert, kind.confirm)->setFocus();
+                    ASSERT_TRUE(button(alert, kind.confirm)->hasFocus());
+                }
+                QWidget *receiver = alert->focusWidget() ? alert->focusWidget() : alert;
+                QTest::keyClick(receiver, key);
+                EXPECT_TRUE(gone(kind.name)) << kind.name << key;
+                QTest::qWait(50);
+                EXPECT_TRUE(stillThere()) << kind.name << " key " << key << " tabbed " << tabbedToConfirm;
+                EXPECT_FALSE(model->confirmRemoveMedia() || model->confirmDelete());
+            }
+        }
+        QTest::mouseClick(button(ask(), kind.confirm), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return !stillThere(); })) << kind.name;
+        EXPECT_TRUE(gone(kind.name));
+    }
+}
+
+TEST_F(AlertsTest, DestructiveButtonsDestroyInBothLanguages)
+{
+    const QUuid project = store->createProject(QStringLiteral("P")).id;
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard lang(language);
         const QUuid media = addMedia(project, QStringLiteral("a.mov"));
         model->setConfirmRemoveMedia(MediaRef{project, media});
         QWidget *alert = shown("remove");
         ASSERT_NE(alert, nullptr);
-        confirm(alert, L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")), way.byReturn);
-        EXPECT_TRUE(waitFor([&] { return !store->media(project, media); })) << way.language << way.byReturn;
+        confirm(alert, L::tr(QStringLiteral("Retirer du projet"), QStringLiteral("Remove from project")), false);
+        EXPECT_TRUE(waitFor([&] { return !store->media(project, media); })) << language;
         EXPECT_FALSE(model->confirmRemoveMedia().has_value());
         EXPECT_TRUE(gone("remove"));
-    }
-}
 
-TEST_F(AlertsTest, DeleteButtonDeletesTheProject)
-{
-    for (const Way &way : ways) {
-        LanguageGuard lang(way.language);
-        const QUuid project = store->createProject(QStringLiteral("Doomed")).id;
-        model->setConfirmDelete(project);
-        QWidget *alert = shown("delete");
+        const QUuid doomed = store->createProject(QStringLiteral("Doomed")).id;
+        model->setConfirmDelete(doomed);
+        alert = shown("delete");
         ASSERT_NE(alert, nullptr);
-        confirm(alert, L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")), way.byReturn);
-        EXPECT_TRUE(waitFor([&] { return !store->project(project); })) << way.language << way.byReturn;
+        confirm(alert, L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")), false);
+        EXPECT_TRUE(waitFor([&] { return !store->project(doomed); })) << language;
         EXPECT_FALSE(model->confirmDelete().has_value());
         EXPECT_TRUE(gone("delete"));
     }

@@ -2,7 +2,7 @@
 
 #include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
-#include "ui/windows/ByteText.h"
+#include "base/ByteText.h"
 #include "ui/windows/ModelsPane.h"
 
 #include <QDir>
@@ -29,13 +29,13 @@ struct ModelsPaneTest : WindowsFixture {
         file.write("model");
     }
 
-    void open()
+    void open(QList<WhisperModelInfo> catalog = ModelManager::catalog())
     {
         ModelManager::Options options;
         options.folder = models();
         options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/")); // nothing answers there
         options.copyFolders = {dir.filePath(QStringLiteral("app"))};
-        options.catalog = ModelManager::catalog();
+        options.catalog = std::move(catalog);
         options.settings = settings.get();
         manager = std::make_unique<ModelManager>(options);
         pane = std::make_unique<ModelsPane>(*manager, [this](const QString &) { return waiting; });
@@ -149,7 +149,7 @@ TEST_F(ModelsPaneTest, ApplicationCopyInstallsAndAFileFromDiskNeedsACatalogueNam
     QDir().mkpath(dir.filePath(QStringLiteral("app")));
     QFile copy(dir.filePath(QStringLiteral("app/") + kTiny));
     copy.open(QIODevice::WriteOnly);
-    copy.write("shipped");
+    copy.write("lmgg shipped");
     copy.close();
     open();
     EXPECT_EQ(row(kTiny)->button(QStringLiteral("install"))->text(), QStringLiteral("Install"));
@@ -164,6 +164,43 @@ TEST_F(ModelsPaneTest, ApplicationCopyInstallsAndAFileFromDiskNeedsACatalogueNam
 
     click(pane->findChild<QAbstractButton *>(QStringLiteral("showModelsFolder")));
     EXPECT_EQ(opened, QStringList{models()});
+}
+
+// A broken file is refused with its reason; the next good install clears it.
+// The stand-in's marker among the application's copies is offered nowhere.
+TEST_F(ModelsPaneTest, ARefusedFileSaysWhyAndAGoodInstallClearsIt)
+{
+    const QString app = dir.filePath(QStringLiteral("app"));
+    QDir().mkpath(app);
+    QFile marker(QDir(app).filePath(kTiny));
+    marker.open(QIODevice::WriteOnly);
+    marker.write("Palomet development stand-in model.\n");
+    marker.close();
+    QList<WhisperModelInfo> catalog = ModelManager::catalog();
+    for (WhisperModelInfo &m : catalog)
+        if (m.id == kBase)
+            m.bytes = 1000;
+    open(catalog);
+    EXPECT_EQ(row(kTiny)->button(QStringLiteral("install"))->text(), QStringLiteral("Download"));
+
+    const QString picked = dir.filePath(QStringLiteral("downloads/") + kBase);
+    QDir().mkpath(QFileInfo(picked).absolutePath());
+    const auto pick = [&](const QByteArray &content) {
+        QFile file(picked);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content);
+        file.close();
+        manager->setFilePicker([picked](const QString &) { return std::optional<QString>(picked); });
+        click(pane->findChild<QAbstractButton *>(QStringLiteral("installFromFile")));
+    };
+    pick("lmgg" + QByteArray(96, 'x'));
+    EXPECT_EQ(pane->errorText(), QStringLiteral("“ggml-base.bin” is too small to be the Base model (100 bytes instead "
+                                                "of about 1 kB): it is incomplete or damaged and was not installed."));
+    EXPECT_EQ(row(kBase)->state(), ModelRow::State::Absent);
+    pick("lmgg" + QByteArray(996, 'x'));
+    EXPECT_EQ(row(kBase)->state(), ModelRow::State::Installed);
+    EXPECT_EQ(pane->errorText(), QString());
+    EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("error"))->isHidden());
 }
 
 TEST_F(ModelsPaneTest, WaitingFilesCountForTheirRequestedModelElseTheSelectedOne)

@@ -1,7 +1,7 @@
 #include "WindowsFixture.h"
 
 #include "ui/shell/RenamePrompt.h"
-#include "ui/windows/ByteText.h"
+#include "base/ByteText.h"
 #include "ui/windows/ProjectManagerView.h"
 
 #include <QAction>
@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QPromise>
 
 namespace {
@@ -119,6 +120,30 @@ TEST_F(ProjectManagerTest, TotalCountsOnlyTheSizesKnown)
     EXPECT_EQ(ProjectManagerView::total({{a.id, 3}, {b.id, 4}}), 7);
 }
 
+// A project that arrives while the window is open (the store still loading)
+// is measured too, and every opening measures every project again.
+TEST_F(ProjectManagerTest, EveryListedProjectGetsItsSizeAndReopeningMeasuresAgain)
+{
+    const Project a = store->createProject(QStringLiteral("Alpha"));
+    open();
+    const Project late = store->createProject(QStringLiteral("Late"));
+    ASSERT_TRUE(waitFor([&] { return sizes.pending.contains(store->projectFolder(late.id)); }));
+    sizes.give(store->projectFolder(late.id), 2'000);
+    sizes.give(store->projectFolder(a.id), 868'000);
+    ASSERT_TRUE(waitFor([&] { return view->sizes().size() == 2; }));
+    EXPECT_EQ(view->sizeText(late.id), QStringLiteral("2 kB"));
+    EXPECT_EQ(view->totalText(), QStringLiteral("All projects: 870 kB"));
+    EXPECT_TRUE(sizes.pending.isEmpty()); // a project already measured is not asked again on a redraw
+
+    view->hide();
+    view->show(); // the window opened again, 50 MB later
+    ASSERT_TRUE(sizes.pending.contains(store->projectFolder(a.id)));
+    ASSERT_TRUE(sizes.pending.contains(store->projectFolder(late.id)));
+    sizes.give(store->projectFolder(a.id), 50'868'000);
+    ASSERT_TRUE(waitFor([&] { return view->sizeText(a.id) == QStringLiteral("50.9 MB"); }));
+    EXPECT_EQ(view->totalText(), QStringLiteral("All projects: 50.9 MB"));
+}
+
 TEST_F(ProjectManagerTest, ASizeArrivingAfterTheWindowClosedIsDropped)
 {
     const Project a = store->createProject(QStringLiteral("Alpha"));
@@ -150,6 +175,29 @@ TEST_F(ProjectManagerTest, DeletingTheSelectedProjectClosesTheEditorFirst)
     EXPECT_FALSE(store->project(p.id));
     EXPECT_EQ(view->projectRow(p.id), nullptr);
     EXPECT_EQ(view->totalText(), QStringLiteral("All projects: ") + ByteText::format(0));
+}
+
+// Return and Escape cancel, even with the focus on the destructive button.
+TEST_F(ProjectManagerTest, ReturnAndEscapeNeverDeleteAProject)
+{
+    const Project p = store->createProject(QStringLiteral("Kept"));
+    open();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        for (const bool focusOnDelete : {false, true}) {
+            view->action(p.id, QStringLiteral("delete"))->trigger();
+            QMessageBox *box = dialog(*view, QStringLiteral("confirmDelete"));
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+            auto *erase = box->findChild<QPushButton *>(QStringLiteral("delete"));
+            if (focusOnDelete)
+                erase->setFocus();
+            QPointer<QMessageBox> alert(box);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+            EXPECT_TRUE(waitFor([&] { return !alert || !alert->isVisible(); }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(store->project(p.id).has_value()) << key << focusOnDelete;
+        }
+    }
 }
 
 TEST_F(ProjectManagerTest, RenameTakesTheNameAsTypedButNotAnEmptyOne)

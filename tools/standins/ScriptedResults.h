@@ -19,7 +19,8 @@
 // Times are seconds on the file's own time line. A token without "p" is
 // written without a probability. A segment's text, start and end default to
 // its tokens'. "exitCode" (non-zero) makes the program fail when it reaches
-// the file; "delayMs" makes it wait first.
+// the file (a negative one: it dies by that signal, as a crashing engine
+// does); "delayMs" makes it wait first.
 class ScriptedResults
 {
 public:

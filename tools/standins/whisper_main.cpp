@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -82,9 +83,15 @@ ScriptedResults::Entry hear(const Engine &engine, const QString &path, const Wav
     return entry;
 }
 
+// A negative code is a signal the program dies by, as a crashing engine does.
 int scriptedFailure(const QString &path, int exitCode)
 {
     std::fprintf(stderr, "error: scripted failure for '%s'\n", qPrintable(path));
+    if (exitCode < 0) {
+        std::fflush(stderr);
+        std::signal(-exitCode, SIG_DFL);
+        std::raise(-exitCode);
+    }
     return exitCode;
 }
 

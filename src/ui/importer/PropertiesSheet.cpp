@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -139,8 +140,11 @@ void PropertiesSheet::refresh()
         m_badge->setColor(item->status == MediaStatus::Ready ? Theme::success : Theme::primary);
     }
     m_source->setVisible(item.has_value());
-    if (item)
-        m_source->setText(L::tr(QStringLiteral("Source : "), QStringLiteral("Source: ")) + item->sourcePath);
+    if (item) {
+        const QString source = L::tr(QStringLiteral("Source : "), QStringLiteral("Source: ")) + item->sourcePath;
+        if (m_source->toPlainText() != source)
+            m_source->setPlainText(source);
+    }
     const bool valid = m_model->tcParses();
     if (m_tc->text() != m_model->tc)
         m_tc->setText(m_model->tc);
@@ -187,7 +191,8 @@ void PropertiesSheet::ask(const QString &title, const QString &text, const QStri
     box->setWindowModality(Qt::WindowModal);
     QPushButton *go = Kit::addConfirmButtons(box, confirm, role);
     go->setObjectName(QStringLiteral("confirm"));
-    box->setDefaultButton(go);
+    if (role != QMessageBox::DestructiveRole)
+        box->setDefaultButton(go); // a destructive one keeps Cancel as the default
     connect(go, &QPushButton::clicked, this, action);
     m_alert = box;
     box->open();

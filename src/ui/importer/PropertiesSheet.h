@@ -65,7 +65,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_details = nullptr;
-    QLabel *m_source = nullptr;
+    QPlainTextEdit *m_source = nullptr; // a path wraps anywhere, never widens the dialog
     QLineEdit *m_tc = nullptr;
     QLabel *m_rate = nullptr;
     QCheckBox *m_dropFrame = nullptr;

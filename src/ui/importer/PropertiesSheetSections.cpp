@@ -90,11 +90,22 @@ QWidget *PropertiesSheet::identitySection(QWidget *parent)
     connect(m_details, &QPlainTextEdit::textChanged, this,
             [this] { m_model->details = m_details->toPlainText(); });
     column->addWidget(m_details);
-    m_source = themedLabel(QString(), 11, Theme::muted, part);
+    // A path has no spaces to wrap at: it breaks anywhere over two lines at
+    // most, inside the dialog's width, and copies exactly as stored.
+    m_source = new QPlainTextEdit(part);
     m_source->setObjectName(QStringLiteral("source"));
-    m_source->setWordWrap(true);
-    m_source->setMaximumHeight(m_source->fontMetrics().lineSpacing() * 2);
+    m_source->setReadOnly(true);
     m_source->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_source->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_source->setFrameShape(QFrame::NoFrame);
+    m_source->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_source->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_source->setFont(Font::lato(11));
+    m_source->document()->setDocumentMargin(0);
+    m_source->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; }")
+                                .arg(Theme::muted().name()));
+    m_source->setFixedHeight(m_source->fontMetrics().lineSpacing() * 2 + 2);
+    m_source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_source);
     return part;
 }

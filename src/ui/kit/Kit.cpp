@@ -4,6 +4,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
@@ -13,6 +14,11 @@
 #include <cmath>
 
 namespace Kit {
+
+namespace {
+// As wide as the rename prompt: room for a question on one or two lines.
+constexpr int kAlertWidth = 460;
+} // namespace
 
 QString plainButtonText(const QString &text)
 {
@@ -94,12 +100,24 @@ QMessageBox *Kit::questionBox(QWidget *parent, const QString &question, const QS
         bold.setBold(true);
         label->setFont(bold);
     }
+    // QMessageBox sizes itself and ignores a minimum width: a spacer across
+    // its grid keeps a question and its explanation from a narrow column.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(kAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     return box;
 }
 
 QPushButton *Kit::addConfirmButtons(QMessageBox *box, const QString &confirm, QMessageBox::ButtonRole role)
 {
     QPushButton *button = box->addButton(confirm, role);
-    box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton *cancel = box->addButton(L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    if (role == QMessageBox::DestructiveRole) {
+        // Not even when it has the focus: Return then reaches the default.
+        button->setAutoDefault(false);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+        cancel->setFocus();
+    }
     return button;
 }

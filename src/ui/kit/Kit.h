@@ -42,6 +42,8 @@ void clearShadow(QWidget *widget);
 // the caller.
 QMessageBox *questionBox(QWidget *parent, const QString &question, const QString &message);
 // Adds the confirming button, in that role, then Cancel; returns the first.
+// A destructive button is never the default: Return and Escape both cancel,
+// and only a click (or Space on the focused button) destroys.
 QPushButton *addConfirmButtons(QMessageBox *box, const QString &confirm, QMessageBox::ButtonRole role);
 
 } // namespace Kit

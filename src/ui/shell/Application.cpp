@@ -64,7 +64,7 @@ RootView::Screens screens()
                                  SourceAvailability::shared(), project);
     };
     s.processing = [](const QUuid &project, const QUuid &media) {
-        return new ProcessingScreen(ProjectStore::shared(), Pipeline::shared(), project, media);
+        return new ProcessingScreen(ProjectStore::shared(), Pipeline::shared(), project, media, &AppModel::shared());
     };
     s.editor = [](const QUuid &project, const QUuid &media) -> QWidget * {
         AppModel &model = AppModel::shared();

@@ -154,8 +154,8 @@ void DialogPresenter::presentAlert(QPointer<QDialog> &slot, const QString &quest
                                    std::function<void()> dismiss)
 {
     QMessageBox *box = Kit::questionBox(m_window, question, message);
+    // Cancel is the default: Return never destroys.
     QPushButton *confirmButton = Kit::addConfirmButtons(box, confirmText, QMessageBox::DestructiveRole);
-    box->setDefaultButton(confirmButton);
     // Decided at the alert's end, not on the button's click: by then the
     // closing has run, and the request must still be there to act on.
     present(slot, box, [box, confirmButton, confirm = std::move(confirm), dismiss = std::move(dismiss)] {

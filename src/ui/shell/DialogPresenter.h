@@ -47,7 +47,7 @@ private:
     QDialog *placeholder(const QString &title, const QString &text);
     void present(QPointer<QDialog> &slot, QDialog *dialog, std::function<void()> onClosed);
     // A question in the body, its explanation, a destructive confirming
-    // button (the default) and Cancel; confirm when that button ended it,
+    // button and Cancel (the default); confirm when that button ended it,
     // dismiss otherwise.
     void presentAlert(QPointer<QDialog> &slot, const QString &question, const QString &message,
                       const QString &confirmText, std::function<void()> confirm, std::function<void()> dismiss);

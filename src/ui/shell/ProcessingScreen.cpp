@@ -1,9 +1,11 @@
 #include "ui/shell/ProcessingScreen.h"
 
+#include "app/AppModel.h"
 #include "app/StatusText.h"
 #include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
+#include "pipeline/Transcription.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
@@ -16,14 +18,16 @@
 #include <QVBoxLayout>
 
 ProcessingScreen::ProcessingScreen(ProjectStore &store, Pipeline &pipeline, const QUuid &project, const QUuid &media,
-                                   QWidget *parent)
-    : QWidget(parent), m_store(store), m_pipeline(pipeline), m_project(project), m_media(media)
+                                   AppModel *model, QWidget *parent)
+    : QWidget(parent), m_store(store), m_pipeline(pipeline), m_project(project), m_media(media), m_model(model)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
-    auto *card = new Card(36);
-    card->setFixedWidth(620);
-    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    auto *card = new Card(kCardPadding);
+    card->setFixedWidth(kCardWidth);
+    // Preferred, not Maximum: a wrapped message needs more than the card's
+    // size hint, which knows nothing of its width.
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     outer->addStretch(1);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -72,18 +76,46 @@ QWidget *ProcessingScreen::buildErrorBlock()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(new SymbolView(QStringLiteral("xmark.circle"), 13, Theme::errorText), 0, Qt::AlignTop);
-    auto *message = new TextLabel(QString(), Font::lato(13), Theme::errorText);
-    message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_error = message;
-    row->addWidget(message, 1);
+    auto *mark = new SymbolView(QStringLiteral("xmark.circle"), 13, Theme::errorText);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    // The card's width is fixed, so the message's is known: its lines are
+    // counted at that width (the layouts above size it from its hint).
+    m_messageWidth = kCardWidth - 2 * kCardPadding - 2 * 16 - mark->sizeHint().width() - 12;
+    // The message's first line says what happened; the tool's own lines, when
+    // there are any, follow below in smaller type.
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    const auto selectable = [](TextLabel *label) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        return label;
+    };
+    m_error = selectable(new TextLabel(QString(), Font::lato(13), Theme::errorText));
+    m_errorDetail = selectable(new TextLabel(QString(), Font::lato(11), Theme::errorText));
+    m_errorDetail->setObjectName(QStringLiteral("errorDetail"));
+    texts->addWidget(m_error);
+    texts->addWidget(m_errorDetail);
+    row->addLayout(texts, 1);
     v->addWidget(box);
 
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     m_retry = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Réessayer"), QStringLiteral("Try again")));
     m_retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_retry, &KitButton::clicked, this, &ProcessingScreen::retry);
-    v->addWidget(m_retry, 0, Qt::AlignLeft);
+    buttons->addWidget(m_retry);
+    m_properties = new KitButton(ButtonStyle::Secondary, L::tr(QStringLiteral("Ouvrir les propriétés du fichier…"),
+                                                               QStringLiteral("Open the file's properties…")),
+                                 QStringLiteral("slider.horizontal.3"));
+    m_properties->setObjectName(QStringLiteral("openProperties"));
+    m_properties->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_properties, &KitButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setEditMedia(MediaRef{m_project, m_media});
+    });
+    buttons->addWidget(m_properties);
+    buttons->addStretch(1);
+    v->addLayout(buttons);
     return block;
 }
 
@@ -112,7 +144,15 @@ void ProcessingScreen::refresh()
     m_name->setText(item->name);
     m_summary->setText(mediaSummary(*item));
     const bool failed = item->status == MediaStatus::Failed;
-    m_error->setText(item->errorMessage.value_or(L::tr(QStringLiteral("Erreur inconnue"), QStringLiteral("Unknown error"))));
+    const QString message =
+        item->errorMessage.value_or(L::tr(QStringLiteral("Erreur inconnue"), QStringLiteral("Unknown error")));
+    const qsizetype lineEnd = message.indexOf(u'\n');
+    m_error->setText(lineEnd < 0 ? message : message.left(lineEnd));
+    m_errorDetail->setText(lineEnd < 0 ? QString() : message.mid(lineEnd + 1));
+    m_errorDetail->setVisible(lineEnd >= 0);
+    for (TextLabel *label : {m_error, m_errorDetail})
+        label->setMinimumHeight(label->text().isEmpty() ? 0 : label->heightForWidth(m_messageWidth));
+    m_properties->setVisible(m_model && Transcription::isEnglishOnlyRefusal(message));
     m_errorBlock->setVisible(failed);
     m_stages->setVisible(!failed);
     for (int n = 1; n <= stageCount; ++n)
@@ -150,7 +190,7 @@ bool ProcessingScreen::isErrorShown() const
 
 QString ProcessingScreen::errorText() const
 {
-    return m_error->text();
+    return m_errorDetail->isHidden() ? m_error->text() : m_error->text() + u'\n' + m_errorDetail->text();
 }
 
 StageView *ProcessingScreen::stage(int number) const

@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <QWidget>
 
+class AppModel;
 class KitButton;
 class Pipeline;
 class ProjectStore;
@@ -20,8 +21,10 @@ class ProcessingScreen : public QWidget
 {
     Q_OBJECT
 public:
+    // `model` receives the request for the file's properties (none: the
+    // way out through them is not offered).
     ProcessingScreen(ProjectStore &store, Pipeline &pipeline, const QUuid &project, const QUuid &media,
-                     QWidget *parent = nullptr);
+                     AppModel *model = nullptr, QWidget *parent = nullptr);
 
     QString nameText() const;
     QString summaryText() const;
@@ -31,6 +34,8 @@ public:
     StageView *stage(int number) const; // 1 to 3
     KitButton *backButton() const { return m_back; }
     KitButton *retryButton() const { return m_retry; }
+    // Shown after a failure whose way out is in the file's properties.
+    KitButton *propertiesButton() const { return m_properties; }
 
     // Queues the failed item again: status queued, message cleared, a full job.
     void retry();
@@ -53,8 +58,14 @@ private:
     TextLabel *m_summary = nullptr;
     KitButton *m_back = nullptr;
     QWidget *m_errorBlock = nullptr;
-    QLabel *m_error = nullptr;
+    AppModel *m_model = nullptr;
+    static constexpr int kCardWidth = 620;
+    static constexpr int kCardPadding = 36;
+    int m_messageWidth = 0;
+    TextLabel *m_error = nullptr;
+    TextLabel *m_errorDetail = nullptr;
     KitButton *m_retry = nullptr;
+    KitButton *m_properties = nullptr;
     QWidget *m_stages = nullptr;
     QList<StageView *> m_stageViews;
 };

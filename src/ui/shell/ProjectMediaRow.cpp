@@ -4,6 +4,7 @@
 #include "base/L.h"
 #include "model/Languages.h"
 #include "ui/kit/Badge.h"
+#include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
@@ -30,6 +31,10 @@ QWidget *tile(SymbolView *symbol)
     l->addWidget(symbol, 0, Qt::AlignCenter);
     return box;
 }
+
+// The status cell's progress bar and the space after it.
+constexpr int kStatusBar = 70;
+constexpr int kStatusGap = 8;
 
 // A column of fixed width; a small gap keeps a cut text off the next column.
 QWidget *fixedCell(QWidget *content, int width, int gap = 8)
@@ -76,7 +81,7 @@ QWidget *headings()
     h->addWidget(fixedCell(heading(L::tr(QStringLiteral("TC DÉBUT"), QStringLiteral("START TC"))), timecodeWidth));
     h->addWidget(fixedCell(heading(QStringLiteral("FPS")), rateWidth));
     h->addWidget(fixedCell(heading(L::tr(QStringLiteral("LANGUE"), QStringLiteral("LANGUAGE"))), languageWidth));
-    h->addWidget(fixedCell(heading(L::tr(QStringLiteral("STATUT"), QStringLiteral("STATUS"))), statusWidth));
+    h->addWidget(fixedCell(heading(L::tr(QStringLiteral("STATUT"), QStringLiteral("STATUS"))), statusWidth()));
     auto *blank = new QWidget;
     blank->setFixedSize(blankWidth, 1);
     h->addWidget(blank);
@@ -118,7 +123,7 @@ ProjectMediaRow::ProjectMediaRow(QWidget *parent)
     h->addWidget(fixedCell(m_timecode, MediaTable::timecodeWidth));
     h->addWidget(fixedCell(m_rate, MediaTable::rateWidth));
     h->addWidget(fixedCell(m_language, MediaTable::languageWidth));
-    h->addWidget(fixedCell(buildStatusCell(), MediaTable::statusWidth, 0));
+    h->addWidget(fixedCell(buildStatusCell(), MediaTable::statusWidth(), 0));
     auto *blank = new QWidget;
     blank->setFixedSize(MediaTable::blankWidth, 1);
     h->addWidget(blank);
@@ -162,6 +167,20 @@ QWidget *ProjectMediaRow::buildNameCell()
     return cell;
 }
 
+int MediaTable::statusWidth()
+{
+    const QFont font = Font::lato(11);
+    int widest = 0;
+    for (const MediaStatus status : {MediaStatus::Queued, MediaStatus::Proxy, MediaStatus::Transcribing,
+                                     MediaStatus::Diarizing}) {
+        MediaItem item;
+        item.status = status;
+        item.progress = 1.0;
+        widest = std::max(widest, Kit::textWidth(font, statusText(item)));
+    }
+    return std::max(190, kStatusBar + kStatusGap + widest + 4);
+}
+
 QWidget *ProjectMediaRow::buildStatusCell()
 {
     m_status = new QStackedWidget;
@@ -176,9 +195,9 @@ QWidget *ProjectMediaRow::buildStatusCell()
     auto *progressHost = new QWidget;
     auto *p = new QHBoxLayout(progressHost);
     p->setContentsMargins(0, 0, 0, 0);
-    p->setSpacing(8);
+    p->setSpacing(kStatusGap);
     m_progress = new ProgressLine;
-    m_progress->setFixedWidth(70);
+    m_progress->setFixedWidth(kStatusBar);
     m_statusLine = new TextLabel(QString(), Font::lato(11), Theme::text2);
     m_statusLine->setElide(Qt::ElideRight);
     p->addWidget(m_progress);

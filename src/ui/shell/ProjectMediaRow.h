@@ -19,7 +19,9 @@ constexpr int durationWidth = 90;
 constexpr int timecodeWidth = 120;
 constexpr int rateWidth = 110;
 constexpr int languageWidth = 110;
-constexpr int statusWidth = 190;
+// 190, or wider when the longest status line ("Création du proxy 100 %")
+// would not fit beside the progress bar in the interface language's font.
+int statusWidth();
 constexpr int blankWidth = 36;
 // The column headings, in the interface language.
 QWidget *headings();

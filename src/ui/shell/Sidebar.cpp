@@ -3,8 +3,13 @@
 #include "app/AppModel.h"
 #include "app/ScreenActions.h"
 #include "base/L.h"
+#include "base/Settings.h"
+#include "model/Errors.h"
 #include "model/ProjectStore.h"
+#include "pipeline/Engines.h"
+#include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/LogoView.h"
 #include "ui/kit/Theme.h"
@@ -31,11 +36,16 @@ bool sameShape(const QList<SidebarRow> &a, const QList<SidebarRow> &b)
     return true;
 }
 
-// The engine line's green dot.
+// The engine line's dot: green for Whisper, orange for the stand-in.
 class Dot : public QWidget
 {
 public:
     Dot() { setFixedSize(7, 7); }
+    void setColor(ThemeColor color)
+    {
+        m_color = color;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,9 +53,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::success());
+        p.setBrush(m_color());
         p.drawEllipse(QRectF(rect()));
     }
+
+private:
+    ThemeColor m_color = Theme::success;
 };
 
 } // namespace
@@ -141,11 +154,25 @@ QWidget *Sidebar::buildFooter()
 
     auto *engine = new QHBoxLayout;
     engine->setSpacing(6);
-    engine->addWidget(new Dot);
-    engine->addWidget(new TextLabel(L::tr(QStringLiteral("Whisper local · hors ligne"), QStringLiteral("Local Whisper · offline")),
-                                    Font::lato(12), Theme::text2));
-    engine->addStretch();
+    m_engineDot = new Dot;
+    m_engineDot->setObjectName(QStringLiteral("engineDot"));
+    m_engine = new TextLabel(QString(), Font::lato(12), Theme::text2);
+    m_engine->setObjectName(QStringLiteral("engine"));
+    m_engine->setWordWrap(true); // the stand-in's line takes two lines in French
+    // The dot stays beside the first line.
+    const int dotTop = (m_engine->fontMetrics().height() - 7) / 2;
+    auto *dotBox = new QVBoxLayout;
+    dotBox->setContentsMargins(0, std::max(dotTop, 0), 0, 0);
+    dotBox->addWidget(m_engineDot);
+    dotBox->addStretch();
+    engine->addLayout(dotBox);
+    engine->addWidget(m_engine, 1);
     v->addLayout(engine);
+    refreshEngine();
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString &key) {
+        if (key == QLatin1String("whisperModel"))
+            refreshEngine();
+    });
 
     m_job = new TextLabel(QString(), Font::lato(11), Theme::muted);
     m_job->setElide(Qt::ElideRight);
@@ -157,6 +184,42 @@ QWidget *Sidebar::buildFooter()
     v->addWidget(m_settings, 0, Qt::AlignLeft);
     connect(m_settings, &KitButton::clicked, this, [this] { m_windows.open(QStringLiteral("prefs")); });
     return footer;
+}
+
+bool Sidebar::standInWouldTranscribe()
+{
+    const std::optional<ActiveModel> model = ProcessingJob::chooseModel(std::nullopt, ModelManager::defaultFolder(),
+                                                                        ModelManager::defaultCopyFolders());
+    if (!model)
+        return false;
+    try {
+        return Engines::whisper(model->path).kind == Engines::Kind::StandIn;
+    } catch (const ToolError &) {
+        return false; // the job will say what is missing
+    }
+}
+
+void Sidebar::refreshEngine()
+{
+    // Never claim Whisper while the development stand-in would transcribe.
+    const bool standIn = standInWouldTranscribe();
+    m_engine->setText(standIn ? L::tr(QStringLiteral("Moteur de développement · anglais seulement"),
+                                      QStringLiteral("Development engine · English only"))
+                              : L::tr(QStringLiteral("Whisper local · hors ligne"), QStringLiteral("Local Whisper · offline")));
+    static_cast<Dot *>(m_engineDot)->setColor(standIn ? Theme::orange : Theme::success);
+}
+
+QString Sidebar::engineLine() const
+{
+    return m_engine->text();
+}
+
+void Sidebar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from the preferences, where a model may have come or gone.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshEngine();
 }
 
 void Sidebar::refreshRows()

@@ -29,6 +29,11 @@ public:
     QList<SidebarRow> rows() const { return m_rows; }
     // The running-job line, when shown.
     std::optional<QString> jobLine() const;
+    // The engine line: what would transcribe the next file.
+    QString engineLine() const;
+    // Whether the next transcription would run with the development
+    // stand-in (the same choice of model and program as a job makes).
+    static bool standInWouldTranscribe();
     bool isEmptyLineShown() const;
     KitButton *importButton() const { return m_import; }
     KitButton *newProjectButton() const { return m_newProject; }
@@ -39,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -47,6 +53,7 @@ private:
     void rebuildRows(const QList<SidebarRow> &rows);
     void updateRows();
     void refreshFooter();
+    void refreshEngine();
     QWidget *makeRow(const SidebarRow &row);
 
     ProjectStore &m_store;
@@ -60,6 +67,8 @@ private:
     QVBoxLayout *m_list = nullptr;
     QWidget *m_emptyLine = nullptr;
     TextLabel *m_job = nullptr;
+    QWidget *m_engineDot = nullptr;
+    TextLabel *m_engine = nullptr;
     QList<SidebarRow> m_rows;
     QList<QWidget *> m_rowWidgets;
 };

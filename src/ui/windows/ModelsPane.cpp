@@ -10,7 +10,7 @@
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/TextLabel.h"
-#include "ui/windows/ByteText.h"
+#include "base/ByteText.h"
 #include "ui/windows/Desktop.h"
 
 #include <QFontDatabase>

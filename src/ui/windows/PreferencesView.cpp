@@ -4,6 +4,8 @@
 #include "base/Settings.h"
 #include "ui/windows/SegmentedPicker.h"
 
+#include <QEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFactory models, QWidget *parent)
@@ -11,6 +13,7 @@ PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFa
       m_makeModels(std::move(models))
 {
     setFixedWidth(640);
+    closeWindowOnEscape();
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 20, 0, 0);
     m_layout->setSpacing(0);
@@ -48,4 +51,26 @@ void PreferencesView::showTab(qint64 tab)
     // The window is sized to its content, which changed.
     if (QWidget *w = window(); w != this && w->isVisible())
         w->adjustSize();
+}
+
+bool PreferencesView::event(QEvent *event)
+{
+    const bool handled = Surface::event(event);
+    // The layout has been brought up to date by now.
+    if (event->type() == QEvent::LayoutRequest)
+        fitWindow();
+    return handled;
+}
+
+void PreferencesView::fitWindow()
+{
+    QWidget *w = window();
+    if (w == this || !w->isVisible())
+        return;
+    // Wrapped texts make the height depend on the width.
+    int wanted = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+    if (const QScreen *screen = w->screen())
+        wanted = std::min(wanted, screen->availableGeometry().height() - 40);
+    if (w->height() != wanted)
+        w->resize(w->width(), std::max(wanted, w->minimumHeight()));
 }

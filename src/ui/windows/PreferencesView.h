@@ -23,8 +23,14 @@ public:
     QWidget *generalPane() const { return m_general; }
     QWidget *modelsPane() const { return m_models; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void showTab(qint64 tab);
+    // The window takes the height its content asks for (a download or an
+    // error line in the models pane adds rows): it grows, never squeezes.
+    void fitWindow();
 
     Settings &m_settings;
     PaneFactory m_makeGeneral;

@@ -11,7 +11,7 @@
 #include "ui/kit/SymbolView.h"
 #include "ui/shell/RenamePrompt.h"
 #include "ui/shell/TextLabel.h"
-#include "ui/windows/ByteText.h"
+#include "base/ByteText.h"
 
 #include "ui/kit/Theme.h"
 
@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStorageInfo>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +85,7 @@ ProjectManagerView::ProjectManagerView(ProjectStore &store, AppModel &model, Ser
     : Surface(Theme::background, parent), m_store(store), m_model(model), m_services(std::move(services))
 {
     setMinimumSize(820, 460);
+    closeWindowOnEscape();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(14);
@@ -152,8 +154,7 @@ ProjectManagerView::ProjectManagerView(ProjectStore &store, AppModel &model, Ser
     connect(&m_store, &ProjectStore::selectionChanged, this, &ProjectManagerView::rebuild);
     connect(&m_store, &ProjectStore::mediaChanged, this, &ProjectManagerView::rebuild);
     connect(&m_store, &ProjectStore::busyMessageChanged, this, &ProjectManagerView::rebuild);
-    rebuild();
-    refreshSizes();
+    rebuild(); // sizes start when the view is shown
 }
 
 qint64 ProjectManagerView::total(const QHash<QUuid, qint64> &sizes)
@@ -166,25 +167,39 @@ qint64 ProjectManagerView::total(const QHash<QUuid, qint64> &sizes)
 
 void ProjectManagerView::refreshSizes()
 {
+    for (const Project &project : m_store.projects())
+        computeSize(project.id);
+}
+
+void ProjectManagerView::computeSize(const QUuid &id)
+{
     if (!m_services.folderSize)
         return;
-    for (const Project &project : m_store.projects()) {
-        const QUuid id = project.id;
-        // The watcher belongs to this view: a result that arrives after the
-        // window has gone is dropped with it.
-        auto *watcher = new QFutureWatcher<qint64>(this);
-        connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, id] {
-            if (watcher->future().resultCount() > 0) {
-                m_sizes.insert(id, watcher->future().result());
-                if (QWidget *row = m_rows.value(id))
-                    if (auto *size = row->findChild<QLabel *>(QStringLiteral("size")))
-                        size->setText(sizeText(id));
-                updateFooter();
-            }
-            watcher->deleteLater();
-        });
-        watcher->setFuture(m_services.folderSize(m_store.projectFolder(id)));
-    }
+    // The watcher belongs to this view: a result that arrives after the
+    // window has gone is dropped with it.
+    auto *watcher = new QFutureWatcher<qint64>(this);
+    ++m_computing[id];
+    connect(watcher, &QFutureWatcher<qint64>::finished, this, [this, watcher, id] {
+        if (--m_computing[id] <= 0)
+            m_computing.remove(id);
+        if (watcher->future().resultCount() > 0) {
+            m_sizes.insert(id, watcher->future().result());
+            if (QWidget *row = m_rows.value(id))
+                if (auto *size = row->findChild<QLabel *>(QStringLiteral("size")))
+                    size->setText(sizeText(id));
+            updateFooter();
+        }
+        watcher->deleteLater();
+    });
+    watcher->setFuture(m_services.folderSize(m_store.projectFolder(id)));
+}
+
+void ProjectManagerView::showEvent(QShowEvent *event)
+{
+    Surface::showEvent(event);
+    // Each opening measures again: files come and go while the window is away.
+    if (!event->spontaneous())
+        refreshSizes();
 }
 
 QString ProjectManagerView::sizeText(const QUuid &project) const
@@ -286,6 +301,13 @@ void ProjectManagerView::rebuild()
     m_busyText->setText(busy.value_or(QString()));
     m_busy->setVisible(busy.has_value());
     updateFooter();
+    // Projects that arrived while the window is open (the store may still be
+    // loading when it opens) are measured too.
+    if (isVisible()) {
+        for (const Project &project : m_store.projects())
+            if (!m_sizes.contains(project.id) && !m_computing.contains(project.id))
+                computeSize(project.id);
+    }
 }
 
 QWidget *ProjectManagerView::makeProjectRow(const Project &project)

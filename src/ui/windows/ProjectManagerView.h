@@ -40,7 +40,8 @@ public:
     ProjectManagerView(ProjectStore &store, AppModel &model, Services services = Services::real(),
                        QWidget *parent = nullptr);
 
-    // Starts a size computation for every listed project.
+    // Starts a size computation for every listed project. Runs each time the
+    // view is shown; a project listed later gets its size when it arrives.
     void refreshSizes();
     const QHash<QUuid, qint64> &sizes() const { return m_sizes; }
     // The footer's sum of the known sizes.
@@ -59,7 +60,11 @@ public:
 
     void move(const QUuid &project);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void computeSize(const QUuid &project);
     void rebuild();
     void updateFooter();
     QWidget *makeProjectRow(const Project &project);
@@ -72,6 +77,7 @@ private:
     AppModel &m_model;
     Services m_services;
     QHash<QUuid, qint64> m_sizes;
+    QHash<QUuid, int> m_computing; // running size computations per project
     QHash<QUuid, QWidget *> m_rows;
     QHash<QUuid, QWidget *> m_offlineRows;
     QVBoxLayout *m_list = nullptr;

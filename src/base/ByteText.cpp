@@ -1,4 +1,4 @@
-#include "ui/windows/ByteText.h"
+#include "base/ByteText.h"
 
 #include "base/L.h"
 
