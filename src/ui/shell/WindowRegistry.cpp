@@ -133,7 +133,8 @@ QWidget *WindowRegistry::build(const QString &id)
         w->setObjectName(id);
         new QVBoxLayout(w);
         w->layout()->setContentsMargins(0, 0, 0, 0);
-        // Escape closes a secondary window, as it does a dialog.
+        // Escape closes a secondary window, as it does a dialog (a window
+        // shortcut: not while one of its own dialogs is in front).
         new QShortcut(QKeySequence(Qt::Key_Escape), w, w, &QWidget::close);
     }
     w->setWindowTitle(title(id));

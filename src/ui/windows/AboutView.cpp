@@ -42,7 +42,6 @@ QString AboutView::version()
 AboutView::AboutView(QWidget *parent) : Surface(Theme::surface, parent)
 {
     setFixedWidth(520);
-    closeWindowOnEscape();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(28, 28, 28, 28);
     v->setSpacing(14);

@@ -13,7 +13,6 @@ PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFa
       m_makeModels(std::move(models))
 {
     setFixedWidth(640);
-    closeWindowOnEscape();
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 20, 0, 0);
     m_layout->setSpacing(0);

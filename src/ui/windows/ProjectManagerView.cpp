@@ -85,7 +85,6 @@ ProjectManagerView::ProjectManagerView(ProjectStore &store, AppModel &model, Ser
     : Surface(Theme::background, parent), m_store(store), m_model(model), m_services(std::move(services))
 {
     setMinimumSize(820, 460);
-    closeWindowOnEscape();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(14);

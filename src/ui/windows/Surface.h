@@ -11,9 +11,6 @@ class Surface : public QWidget
 public:
     explicit Surface(const ThemeColor &color, QWidget *parent = nullptr) : QWidget(parent), m_color(color) {}
 
-    // Escape closes the window that shows this content, as a dialog would.
-    void closeWindowOnEscape();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
