@@ -3,6 +3,7 @@
 // the editor as PNG. Each run gets its own data root and user folders.
 
 #include "TestMedia.h"
+#include "pipeline/Engines.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -192,8 +193,9 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
         QStringLiteral("  track \\S.* -\\d+\\.\\d dB  distinct"),
         QStringLiteral("needs choice: false"),
         QStringLiteral("pipeline done in \\d+\\.\\ds"),
-        // Here the development stand-ins, the only engines these machines have models for.
-        QStringLiteral("engines: transcription stand-in, speech detection stand-in, speakers stand-in"),
+        // The development stand-ins, but for speech detection where set-up installed the Silero model.
+        QStringLiteral("engines: transcription stand-in, speech detection %1, speakers stand-in")
+            .arg(QRegularExpression::escape(Engines::speechDetector().program.label)),
         QStringLiteral("proxy: stream\\|codec_name=hevc\\|width=640\\|height=360\\|r_frame_rate=25/1\\|"
                        "tag:timecode=10:00:00:00 \\| .* \\| "),
         QStringLiteral("speakers: \\[\"[^\"]+\", \"[^\"]+\"\\] language: en"),
