@@ -86,13 +86,16 @@ TEST(RealWhisper, TheScriptedWordsAreReadWithTheirTimesAndProbabilities)
     const struct {
         const char *text;
         double start, end;
-    } expected[] = {{"witness1", 10.0, 10.93}, {"saw1", 10.93, 11.5}, {"two1", 12.0, 12.42}, {"people1", 12.42, 13.8}};
+    } expected[] = {{"witness1", 10.0, 10.93}, {"saw1", 10.93, 11.5}, {"two1", 12.0, 12.42},
+                    // 1.38 s after the previous word's end: only its last 0.5 s.
+                    {"people1", 13.3, 13.8}};
     ASSERT_EQ(result.words.size(), 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(result.words[i].text, QString::fromLatin1(expected[i].text));
-        EXPECT_NEAR(result.words[i].start, expected[i].start, 1e-9);
-        EXPECT_NEAR(result.words[i].end, expected[i].end, 1e-9);
+        // The program rounds its token times to 10 ms steps of its own.
+        EXPECT_NEAR(result.words[i].start, expected[i].start, 0.011);
+        EXPECT_NEAR(result.words[i].end, expected[i].end, 0.011);
         EXPECT_DOUBLE_EQ(result.words[i].p, 1.0);
     }
     EXPECT_EQ(result.segments, (QList<QualityControl::Segment>{{0, 1}, {2, 3}}));
