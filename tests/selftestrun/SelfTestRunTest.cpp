@@ -3,6 +3,7 @@
 // the editor as PNG. Each run gets its own data root and user folders.
 
 #include "TestMedia.h"
+#include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
 
 #include <QDir>
@@ -47,18 +48,7 @@ public:
 
     Outcome run(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {}) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &key : env.keys())
-            if (key.startsWith(QLatin1String("PL_")))
-                env.remove(key);
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("PL_ROOT"), path("root"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        QProcessEnvironment env = privateEnvironment(m_dir.path());
         for (const auto &[key, value] : variables)
             env.insert(key, value);
 

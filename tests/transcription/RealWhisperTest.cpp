@@ -10,6 +10,17 @@
 
 namespace {
 
+// The test voice as a piece: 16 kHz mono.
+QString pieceWav(const QTemporaryDir &dir)
+{
+    const QString wav = dir.filePath(QStringLiteral("piece00000.wav"));
+    TestMedia::run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                              QStringLiteral("error"), QStringLiteral("-i"),
+                                              TestMedia::voice(TestMedia::sharedDir()), QStringLiteral("-ar"),
+                                              QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1"), wav});
+    return wav;
+}
+
 // The real whisper-cli, as set-up builds it, through our own code: its
 // arguments are accepted, its detection line and JSON result are read.
 TEST(RealWhisper, DetectionAndTranscriptionThroughOurOwnCode)
@@ -17,11 +28,7 @@ TEST(RealWhisper, DetectionAndTranscriptionThroughOurOwnCode)
     if (const QString why = RealEngines::missing(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("piece00000.wav"));
-    TestMedia::run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                              QStringLiteral("error"), QStringLiteral("-i"),
-                                              TestMedia::voice(TestMedia::sharedDir()), QStringLiteral("-ar"),
-                                              QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1"), wav});
+    const QString wav = pieceWav(dir);
     const QString program = RealEngines::program(QStringLiteral("whisper-cli"));
     const QString model = RealEngines::testModel();
     ASSERT_EQ(Engines::whisper(model).path, program); // the choice by the model file
@@ -67,11 +74,7 @@ TEST(RealWhisper, TheScriptedWordsAreReadWithTheirTimesAndProbabilities)
     const QString model = RealEngines::scriptedModel(QString(), &why);
     ASSERT_FALSE(model.isEmpty()) << why.toStdString();
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("piece00000.wav"));
-    TestMedia::run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                              QStringLiteral("error"), QStringLiteral("-i"),
-                                              TestMedia::voice(TestMedia::sharedDir()), QStringLiteral("-ar"),
-                                              QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1"), wav});
+    const QString wav = pieceWav(dir);
     const QString program = RealEngines::program(QStringLiteral("whisper-cli"));
     ASSERT_EQ(Engines::whisper(model).path, program);
 

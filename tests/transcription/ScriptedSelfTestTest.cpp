@@ -1,3 +1,4 @@
+#include "PrivateEnvironment.h"
 #include "RealEngines.h"
 #include "TestMedia.h"
 
@@ -33,20 +34,8 @@ TEST(ScriptedSelfTest, RunsOnTheRealProgramsToSelftestOk)
     conf.write("[General]\nwhisperModel=scripted-fr.bin\nuiLanguage=en\n");
     conf.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : env.keys())
-        if (key.startsWith(QLatin1String("PL_")))
-            env.remove(key);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PL_ROOT"), path("root"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
     QProcess palomet;
-    palomet.setProcessEnvironment(env);
+    palomet.setProcessEnvironment(privateEnvironment(dir.path()));
     palomet.setStandardInputFile(QProcess::nullDevice());
     palomet.start(QStringLiteral(PALOMET_EXE),
                   {QStringLiteral("--selftest"), TestMedia::voice(TestMedia::sharedDir()), path("work")});
