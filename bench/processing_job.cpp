@@ -52,6 +52,9 @@
 
 namespace {
 
+double g_seconds = 120;
+int g_runs = 3;
+
 void run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -111,9 +114,6 @@ QString script()
     file.write(QJsonDocument(QJsonObject{{"*", entry}}).toJson());
     return path;
 }
-
-double g_seconds = 120;
-int g_runs = 3;
 
 struct ProgramRun {
     QString name;
