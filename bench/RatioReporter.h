@@ -1,53 +1,80 @@
 #pragma once
 
-// Reports the runs as usual, then hands the best wall time of a stage and of
-// the same work done by hand to `print`, once both have run.
+// A stage against the same work done by hand, measured in alternating pairs
+// (stage then bare, bare then stage, ...) so that on a busy machine neither
+// side always meets the load in the same state. The figure is the ratio of
+// each pair, given as min / median / max.
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter(std::string stage, std::string byHand, std::function<void(double stage, double byHand)> print)
-        : m_stage(std::move(stage)), m_byHand(std::move(byHand)), m_print(std::move(print))
+struct Spread {
+    double min = 0, median = 0, max = 0;
+    static Spread of(std::vector<double> values)
     {
+        if (values.empty())
+            return {};
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        const double mid = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        return {values.front(), mid, values.back()};
     }
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_seconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double stage = best(m_stage);
-        const double byHand = best(m_byHand);
-        if (stage > 0 && byHand > 0)
-            m_print(stage, byHand);
-    }
-
-private:
-    double best(const std::string &name) const
-    {
-        const auto it = m_seconds.find(name);
-        if (it == m_seconds.end() || it->second.empty())
-            return 0;
-        return *std::min_element(it->second.begin(), it->second.end());
-    }
-
-    std::string m_stage;
-    std::string m_byHand;
-    std::function<void(double, double)> m_print;
-    std::map<std::string, std::vector<double>> m_seconds;
 };
+
+struct Pairs {
+    std::vector<double> stage, bare, ratio;
+};
+
+inline double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// `stage` and `bare` each run once per pair and return their seconds.
+inline Pairs alternate(int pairs, const std::function<double()> &stage, const std::function<double()> &bare)
+{
+    Pairs out;
+    for (int i = 0; i < pairs; ++i) {
+        double s = 0, b = 0;
+        if (i % 2 == 0) {
+            s = stage();
+            b = bare();
+        } else {
+            b = bare();
+            s = stage();
+        }
+        out.stage.push_back(s);
+        out.bare.push_back(b);
+        out.ratio.push_back(s / b);
+        std::printf("  pair %d: stage %.3f s, bare %.3f s, ratio %.4f\n", i + 1, s, b, s / b);
+        std::fflush(stdout);
+    }
+    return out;
+}
+
+// Counters and one printed line: "<what>: ratio min/median/max a/b/c (goal <= g), n pairs".
+inline void report(benchmark::State &state, const Pairs &pairs, const std::string &what, double goal)
+{
+    const Spread r = Spread::of(pairs.ratio);
+    const Spread s = Spread::of(pairs.stage);
+    const Spread b = Spread::of(pairs.bare);
+    state.counters["ratio_min"] = r.min;
+    state.counters["ratio_median"] = r.median;
+    state.counters["ratio_max"] = r.max;
+    state.counters["stage_s"] = s.median;
+    state.counters["bare_s"] = b.median;
+    std::printf("%s: ratio min/median/max %.4f / %.4f / %.4f (goal <= %.2f), %zu alternating pairs; "
+                "stage median %.2f s, bare median %.2f s\n",
+                what.c_str(), r.min, r.median, r.max, goal, pairs.ratio.size(), s.median, b.median);
+    std::fflush(stdout);
+}

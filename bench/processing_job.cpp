@@ -1,15 +1,20 @@
-// A full processing job on a generated 10-minute recording, with the
-// development build's engines (the recogniser in its scripted mode). Each
-// external program runs behind a small wrapper that logs when it started and
-// ended, so the job's own work (store writes, WAV writing, parsing,
-// paragraphs) is the wall time that no program covers. Goal: at most 5 % on
-// top of the programs. The wrappers' own start-up (a shell and two `date`
-// runs per program) falls outside the logged spans, so it counts against the
-// job: the figure is an upper bound. Run with 0 and with 10 items already
-// transcribed in the project (three hours of words each, translated), whose
-// document every save of the job rewrites; "main_stall_s" adds up the times
-// the main thread was held for more than 20 ms.
+// A full processing job on a generated two-voice recording, with the engines
+// the application finds (the recogniser's stand-in in its scripted mode; the
+// real speech detector when set-up installed it). The runner reports every
+// program it starts, by the absolute path the application uses, with its
+// start and end, so the job's own work (store writes, WAV writing, parsing,
+// paragraphs) is the wall time that no program covers; a program's own
+// start-up counts as the program's. Goal: at most 5 % on top of the programs.
+// Run with 0 and with 10 items already transcribed in the project (three
+// hours of words each, translated), whose document every save of the job
+// rewrites; each case runs at least three times and gives min / median / max
+// of the job's own share. "main_stall_s" adds up the times the main thread
+// was held for more than 20 ms.
+//
+// --seconds=N changes the recording's length (default 120, at most 600);
+// --runs=N the runs per case (default and least 3).
 #include "BenchProjects.h"
+#include "RatioReporter.h"
 
 #include "base/Settings.h"
 #include "model/Json.h"
@@ -19,6 +24,7 @@
 #include "pipeline/MediaProbe.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"
+#include "pipeline/ToolProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,9 +45,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
+
+double g_seconds = 120;
+int g_runs = 3;
 
 void run(const QString &program, const QStringList &args)
 {
@@ -80,7 +92,8 @@ QString recording()
     }
     const QString block = dir.filePath("block.wav");
     run("sox", parts << block);
-    run("sox", {block, path, "repeat", "40", "trim", "0", "600"});
+    run("sox", {block, path, "repeat", QString::number(int(g_seconds / 20) + 1), "trim", "0",
+                QString::number(g_seconds)});
     return path;
 }
 
@@ -102,37 +115,16 @@ QString script()
     return path;
 }
 
-QString log()
-{
-    return QDir(work().path()).filePath("runs.log");
-}
+struct ProgramRun {
+    QString name;
+    qint64 start = 0, end = 0;
+};
 
-// Wrappers, first on PATH, that log each run's start and end (nanoseconds).
-void installWrappers()
+// Every program the runner started, as it reported it.
+QList<ProgramRun> &programRuns()
 {
-    // Once: a second time, "ffmpeg" on PATH would be the wrapper itself.
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    const QDir bin(QDir(work().path()).filePath("bin"));
-    QDir().mkpath(bin.path());
-    const QString dev = QStringLiteral(PALOMET_DEV_TOOLS_DIR);
-    const QList<QPair<QString, QString>> programs{
-        {"ffmpeg", QStandardPaths::findExecutable("ffmpeg")},
-        {"whisper-cli", dev + "/bin/whisper-cli"},
-        {"whisper-vad-speech-segments", dev + "/bin/whisper-vad-speech-segments"},
-        {"sherpa-onnx-offline-speaker-diarization", dev + "/sherpa/diar/sherpa-onnx-offline-speaker-diarization"}};
-    for (const auto &[name, real] : programs) {
-        QFile file(bin.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(QStringLiteral("#!/bin/sh\ns=$(date +%s%N)\n\"%1\" \"$@\"\nrc=$?\ne=$(date +%s%N)\n"
-                                  "echo \"%2 $s $e\" >> \"%3\"\nexit $rc\n")
-                       .arg(real, name, log())
-                       .toUtf8());
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + qgetenv("PATH"));
+    static QList<ProgramRun> runs;
+    return runs;
 }
 
 struct Interval {
@@ -145,18 +137,13 @@ struct ProgramTime {
     QMap<QString, double> byName;  // seconds per program
 };
 
-ProgramTime programTime(qint64 from, qint64 to)
+ProgramTime programTime()
 {
-    QFile file(log());
-    file.open(QIODevice::ReadOnly);
     QList<Interval> runs;
     ProgramTime out;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() == 3 && f[1].toLongLong() >= from && f[2].toLongLong() <= to) {
-            runs.append({f[1].toLongLong(), f[2].toLongLong()});
-            out.byName[QString::fromUtf8(f[0])] += double(runs.last().end - runs.last().start) / 1e9;
-        }
+    for (const ProgramRun &run : std::as_const(programRuns())) {
+        runs.append({run.start, run.end});
+        out.byName[QFileInfo(run.name).fileName()] += double(run.end - run.start) / 1e9;
     }
     std::sort(runs.begin(), runs.end(), [](const Interval &a, const Interval &b) { return a.start < b.start; });
     double sum = 0, covered = 0;
@@ -173,19 +160,17 @@ ProgramTime programTime(qint64 from, qint64 to)
     return out;
 }
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-void BM_FullJobTenMinutes(benchmark::State &state)
+void BM_FullJob(benchmark::State &state)
 {
     const QString source = recording();
     qputenv("PL_STANDIN_SCRIPT", QFile::encodeName(script()));
-    installWrappers();
+    ToolProcess::setRunObserver([](const QString &program, qint64 start, qint64 end) {
+        programRuns().append({program, start, end});
+    });
     const SourceInfo info = QCoro::waitFor(MediaProbe::probe(source)).info;
+    std::vector<double> ownPct;
     for (auto _ : state) {
+        programRuns().clear();
         QTemporaryDir root;
         Settings settings(root.filePath("settings.ini"));
         // The project with its transcribed items, as a previous run left it.
@@ -234,7 +219,6 @@ void BM_FullJobTenMinutes(benchmark::State &state)
         });
         beat.start();
         heart.start(10);
-        const qint64 from = nowNs();
         QElapsedTimer timer;
         timer.start();
         store.addMedia(item, project);
@@ -247,7 +231,7 @@ void BM_FullJobTenMinutes(benchmark::State &state)
         check.start(20);
         loop.exec();
         const double total = double(timer.nsecsElapsed()) / 1e9;
-        const ProgramTime programs = programTime(from, nowNs());
+        const ProgramTime programs = programTime();
         const double covered = programs.covered;
         const auto done = store.media(project, item.id);
         if (!done || done->status != MediaStatus::Ready) {
@@ -260,20 +244,38 @@ void BM_FullJobTenMinutes(benchmark::State &state)
         for (auto it = programs.byName.cbegin(); it != programs.byName.cend(); ++it)
             state.counters[it.key().left(12).toStdString() + "_s"] = it.value();
         state.counters["own_s"] = total - covered;
-        state.counters["own_pct"] = 100.0 * (total - covered) / std::max(covered, 1e-9);
+        ownPct.push_back(100.0 * (total - covered) / std::max(covered, 1e-9));
+        state.counters["own_pct"] = ownPct.back();
         state.counters["saves"] = saves;
         state.counters["main_stall_s"] = stalled;
         state.counters["peak_MB"] = BenchProjects::peakMB();
+        std::printf("  run %zu: job %.2f s, programs %.2f s, own %.3f %%\n", ownPct.size(), total, covered,
+                    ownPct.back());
+        std::fflush(stdout);
     }
+    ToolProcess::setRunObserver({});
+    const Spread own = Spread::of(ownPct);
+    state.counters["own_pct_min"] = own.min;
+    state.counters["own_pct_median"] = own.median;
+    state.counters["own_pct_max"] = own.max;
+    std::printf("%.0f s recording, %d transcribed items beside it: the job's own share min/median/max "
+                "%.3f / %.3f / %.3f %% of the programs' time (goal <= 5 %%), %zu runs\n",
+                g_seconds, int(state.range(0)), own.min, own.median, own.max, ownPct.size());
+    std::fflush(stdout);
 }
 
 } // namespace
 
-BENCHMARK(BM_FullJobTenMinutes)->Arg(0)->Arg(10)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            g_seconds = std::clamp(std::atof(argv[i] + 10), 10.0, 600.0);
+        if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            g_runs = std::max(3, std::atoi(argv[i] + 7));
+    }
+    benchmark::RegisterBenchmark("BM_FullJob", BM_FullJob)->Arg(0)->Arg(10)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(g_runs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,9 +1,13 @@
-// The proxy stage on a 60 s 1080p25 source against the same ffmpeg command
-// run by hand, in alternating pairs. The stage should add nothing measurable:
-// the median of its wall time over the bare run's should stay at or under
-// 1.05. Also reports the stage's speed as a multiple of real time and the
-// memory peak.
+// The proxy stage on a 1080p25 source against the same ffmpeg command run by
+// hand, in alternating pairs. The stage should add nothing measurable: the
+// ratio of its wall time to the bare run's should stay at or under 1.05.
+// Also reports the stage's speed as a multiple of real time and the memory
+// peak.
+//
+// --seconds=N changes the source's length (default 20, at most 120);
+// --pairs=N the number of pairs (default and least 3).
 
+#include "RatioReporter.h"
 #include "StageRun.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/ToolProcess.h"
@@ -22,7 +26,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -30,12 +36,14 @@
 
 namespace {
 
-constexpr double kSeconds = 60;
+double g_seconds = 20;
+int g_pairs = 3;
 
 QString sourcePath()
 {
     // Kept between runs: making it costs more than one stage.
-    static const QString path = QDir::temp().filePath(QStringLiteral("palomet-bench-1080p25-60s.mov"));
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("palomet-bench-1080p25-%1s.mov").arg(qRound(g_seconds)));
     if (QFile::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part.mov");
@@ -43,8 +51,8 @@ QString sourcePath()
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("ffmpeg"),
             {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             "testsrc2=size=1920x1080:rate=25:duration=60", "-f", "lavfi", "-i",
-             "sine=frequency=300:sample_rate=48000:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
+             QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=%1").arg(g_seconds), "-f", "lavfi", "-i",
+             QStringLiteral("sine=frequency=300:sample_rate=48000:duration=%1").arg(g_seconds), "-c:v", "libx264", "-preset", "ultrafast",
              "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-timecode", "10:00:00:00", partial});
     if (!p.waitForFinished(-1) || p.exitCode() != 0 || !QFile::rename(partial, path))
         throw std::runtime_error("cannot make the benchmark source");
@@ -58,7 +66,7 @@ MediaItem item()
     m.info.container = QStringLiteral("QuickTime / MOV");
     m.info.videoCodec = QStringLiteral("h264");
     m.info.height = 1080;
-    m.info.duration = kSeconds;
+    m.info.duration = g_seconds;
     m.audio = AudioChoice{0, std::nullopt, 2, QStringLiteral("AAC (m4a)"), QStringLiteral("Track 1")};
     m.rate = FrameRate{25, 1, false};
     m.startTimecode = QStringLiteral("10:00:00:00");
@@ -90,60 +98,42 @@ void byHand(const MediaItem &m, const QString &dir)
     }
 }
 
-double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Pairs of runs, the stage and the same command by hand, in alternating
-// order so that neither always meets the machine in the same state; the
-// figure is the median of the pairs' ratios.
 void BM_StageAgainstByHand(benchmark::State &state)
 {
     const MediaItem m = item();
-    std::vector<double> ratios, stages, hands;
     for (auto _ : state) {
-        QTemporaryDir a, b;
-        double stage = 0, hand = 0;
-        if (ratios.size() % 2 == 0) {
-            stage = secondsOf([&] { runStage(m, a.path()); });
-            hand = secondsOf([&] { byHand(m, b.path()); });
-        } else {
-            hand = secondsOf([&] { byHand(m, b.path()); });
-            stage = secondsOf([&] { runStage(m, a.path()); });
-        }
-        state.SetIterationTime(stage);
-        stages.push_back(stage);
-        hands.push_back(hand);
-        ratios.push_back(stage / hand);
+        const auto stage = [&] {
+            QTemporaryDir dir;
+            return secondsOf([&] { runStage(m, dir.path()); });
+        };
+        const auto bare = [&] {
+            QTemporaryDir dir;
+            return secondsOf([&] { byHand(m, dir.path()); });
+        };
+        const Pairs pairs = alternate(g_pairs, stage, bare);
+        state.SetIterationTime(std::accumulate(pairs.stage.begin(), pairs.stage.end(), 0.0));
+        report(state, pairs,
+               QStringLiteral("%1 s of 1080p25, proxy stage / bare ffmpeg").arg(g_seconds).toStdString(), 1.05);
+        state.counters["x_realtime"] = g_seconds / Spread::of(pairs.stage).median;
     }
-    state.counters["stage_s"] = median(stages);
-    state.counters["by_hand_s"] = median(hands);
-    state.counters["ratio"] = median(ratios);
-    state.counters["x_realtime"] = kSeconds / median(stages);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
-    std::printf("ratio %.3f (goal <= 1.05), median of %zu alternating pairs\n", median(ratios), ratios.size());
 }
 
-BENCHMARK(BM_StageAgainstByHand)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_StageAgainstByHand)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            g_seconds = std::clamp(std::atof(argv[i] + 10), 1.0, 120.0);
+        if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            g_pairs = std::max(3, std::atoi(argv[i] + 8));
+    }
     benchmark::Initialize(&argc, argv);
     sourcePath();
     benchmark::RunSpecifiedBenchmarks();

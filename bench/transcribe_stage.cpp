@@ -1,10 +1,11 @@
 // The transcription stage around the real whisper-cli (as scripts/setup
-// builds it) on a 10-minute speech WAV with upstream's test model, against
-// the bare command with the same arguments. The program's time is the floor;
-// the stage (runner, progress lines saved into the project at once, JSON
-// results read back) should stay at or under 1.05 times it.
+// builds it) on a speech WAV with upstream's test model, against the bare
+// command with the same arguments, in alternating pairs. The program's time
+// is the floor; the stage (runner, progress saved into the project as the job
+// saves it, JSON results read back) should stay at or under 1.05 times it.
 //
-// --seconds=N changes the recording's length (default 600).
+// --seconds=N changes the recording's length (default 60, at most 120);
+// --pairs=N the number of pairs (default and least 3).
 
 #include "RatioReporter.h"
 #include "StageRun.h"
@@ -24,13 +25,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
 
-double g_seconds = 600;
+double g_seconds = 60;
 
 QString enginesDir()
 {
@@ -79,6 +82,7 @@ QString speechWav()
 
 QList<Transcription::Piece> pieces(const QString &dir)
 {
+    QDir().mkpath(dir);
     const QString wav = QDir(dir).filePath(QStringLiteral("audio16k.wav"));
     QFile::remove(wav);
     QFile::copy(speechWav(), wav);
@@ -86,8 +90,12 @@ QList<Transcription::Piece> pieces(const QString &dir)
 }
 
 const ActiveModel kModel{model(), QStringLiteral("tiny")};
+int g_pairs = 3;
 
-void BM_TranscribeStage(benchmark::State &state)
+// Stage and bare command alternately, each on its own copy of the WAV. The
+// stage saves its progress into a project as the job does: shown at once,
+// written coalesced; the saves still pending when the program ends count.
+void BM_TranscribeStageAgainstBare(benchmark::State &state)
 {
     QTemporaryDir root;
     Settings settings(root.filePath(QStringLiteral("settings.ini")));
@@ -95,45 +103,45 @@ void BM_TranscribeStage(benchmark::State &state)
     const QUuid project = store.createProject(QStringLiteral("Bench")).id;
     MediaItem item;
     store.addMedia(item, project);
-    const QList<Transcription::Piece> input = pieces(root.path());
+    const QList<Transcription::Piece> stageInput = pieces(root.filePath(QStringLiteral("stage")));
+    const QList<Transcription::Piece> bareInput = pieces(root.filePath(QStringLiteral("bare")));
+    const QStringList bareArgs =
+        Transcription::transcribeArguments(kModel, QStringLiteral("en"),
+                                           Transcription::threadCount(Tools::performanceCores()), bareInput);
     int updates = 0;
-    for (auto _ : state) {
-        ToolProcess process;
-        // As the job does: every progress value saved at once.
-        const auto progress = [&](double p) {
-            ++updates;
-            store.mutateMedia(project, item.id, false, [p](MediaItem &m) { m.progress = p; });
-        };
-        try {
+    const auto stage = [&] {
+        return secondsOf([&] {
+            ToolProcess process;
+            const auto progress = [&](double p) {
+                ++updates;
+                store.mutateMedia(project, item.id, true, [p](MediaItem &m) { m.progress = p; });
+            };
             runToEnd([&]() -> QCoro::Task<void> {
-                co_await Transcription::transcribe(process, program(), input, kModel, QStringLiteral("en"), progress);
+                co_await Transcription::transcribe(process, program(), stageInput, kModel, QStringLiteral("en"),
+                                                   progress);
             });
-        } catch (const std::exception &) {
-            state.SkipWithError("the stage failed");
+            store.flushAll();
+            ProjectStore::waitForSaves();
+        });
+    };
+    const auto bare = [&] {
+        QFile::remove(bareInput.first().wav + QStringLiteral(".json"));
+        return secondsOf([&] { run(program(), bareArgs); });
+    };
+    for (auto _ : state) {
+        try {
+            const Pairs pairs = alternate(g_pairs, stage, bare);
+            state.SetIterationTime(std::accumulate(pairs.stage.begin(), pairs.stage.end(), 0.0));
+            report(state, pairs, QStringLiteral("%1 s of speech, transcription stage / bare whisper-cli")
+                                     .arg(g_seconds).toStdString(), 1.05);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
         }
     }
-    state.counters["progress_saves"] = updates;
+    state.counters["progress_values"] = updates;
 }
 
-void BM_BareCommand(benchmark::State &state)
-{
-    QTemporaryDir root;
-    const QList<Transcription::Piece> input = pieces(root.path());
-    const QStringList args =
-        Transcription::transcribeArguments(kModel, QStringLiteral("en"),
-                                           Transcription::threadCount(Tools::performanceCores()), input);
-    for (auto _ : state) {
-        QFile::remove(input.first().wav + QStringLiteral(".json"));
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(program(), args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            state.SkipWithError("whisper-cli failed");
-    }
-}
-
-BENCHMARK(BM_TranscribeStage)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(2);
-BENCHMARK(BM_BareCommand)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_TranscribeStageAgainstBare)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
@@ -142,7 +150,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            g_seconds = std::max(1.0, std::atof(argv[i] + 10));
+            g_seconds = std::clamp(std::atof(argv[i] + 10), 1.0, 120.0);
+        if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            g_pairs = std::max(3, std::atoi(argv[i] + 8));
     }
     benchmark::Initialize(&argc, argv);
     if (!QFileInfo(program()).isExecutable() || !QFile::exists(model())) {
@@ -150,11 +160,7 @@ int main(int argc, char **argv)
         return 0;
     }
     speechWav();
-    RatioReporter reporter("BM_TranscribeStage", "BM_BareCommand", [](double stage, double bare) {
-        std::printf("%.0f s of speech: stage %.2f s, bare whisper-cli %.2f s, ratio %.3f (goal <= 1.05)\n",
-                    g_seconds, stage, bare, stage / bare);
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -15,7 +15,10 @@ namespace Engines {
 namespace {
 
 const QLatin1String kMarkerStart("Palomet development stand-in model.");
+// The name the design gives, then the model set-up installs (whisper.cpp's
+// own v6.2.0, a newer Silero that the same program reads).
 const QLatin1String kSileroModel("models/ggml-silero-v5.1.2.bin");
+const QLatin1String kSileroModels[] = {kSileroModel, QLatin1String("models/ggml-silero-v6.2.0.bin")};
 
 bool startsWith(const QString &path, const QByteArray &prefix)
 {
@@ -115,12 +118,14 @@ Detector speechDetector(const Places &places)
     if (!places.enginesDir.isEmpty())
         modelDirs.append(places.enginesDir);
     for (const QString &dir : std::as_const(modelDirs)) {
-        const QString model = QDir(dir).filePath(kSileroModel);
-        if (!isGgml(model))
-            continue;
-        if (auto real = findReal(name, places))
-            return {*real, model};
-        throw notBuilt(name, model);
+        for (const QLatin1String &rel : kSileroModels) {
+            const QString model = QDir(dir).filePath(rel);
+            if (!isGgml(model))
+                continue;
+            if (auto real = findReal(name, places))
+                return {*real, model};
+            throw notBuilt(name, model);
+        }
     }
     return {standIn(name, places), QDir(places.standInDir).filePath(kSileroModel)};
 }

@@ -44,8 +44,9 @@ bool isGgml(const QString &path);
 // the stand-in; any other file is refused with a ToolError.
 Program whisper(const QString &modelPath, const Places &places = Places::standard());
 
-// The speech detector: the real one with a real Silero model
-// ("models/ggml-silero-v5.1.2.bin", ggml), else the stand-in with its marker.
+// The speech detector: the real one with a real Silero model in ggml form
+// ("models/ggml-silero-v5.1.2.bin", or "models/ggml-silero-v6.2.0.bin" as
+// set-up installs it), else the stand-in with its marker.
 Detector speechDetector(const Places &places = Places::standard());
 
 } // namespace Engines

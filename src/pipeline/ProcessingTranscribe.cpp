@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 // The transcription stage of a processing job: language, words with the
 // speaker detection running beside them, cleaning, paragraphs and report.
 
@@ -139,7 +141,9 @@ void ProcessingJob::finish(const Run &run, const Transcription::Result &result, 
     QCReport report;
     report.enabled = qcEnabled();
     report.totalSeconds = run.duration();
-    report.speechSeconds = qcEnabled() ? speechSeconds(run.map) : run.duration();
+    // The regions end at the working WAV's own end, which can lie a sample's
+    // rounding past the probed duration: speech never exceeds the total.
+    report.speechSeconds = qcEnabled() ? std::min(speechSeconds(run.map), run.duration()) : run.duration();
     report.speechRegions = run.map.regions.size();
     if (run.start.requestedLanguage == QLatin1String("auto"))
         report.languageDetected = result.language;

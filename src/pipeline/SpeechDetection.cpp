@@ -413,7 +413,10 @@ QStringList detectorArguments(const QString &wavPath, const QString &modelPath)
             QStringLiteral("-vt"),  QStringLiteral("0.35"),
             QStringLiteral("-vsd"), QStringLiteral("600"),
             QStringLiteral("-vp"),  QStringLiteral("250"),
-            QStringLiteral("-vspd"), QStringLiteral("200")};
+            QStringLiteral("-vspd"), QStringLiteral("200"),
+            // The model is tiny: with several threads each 32 ms window waits for
+            // all of them, 30 times slower on a busy machine than with one.
+            QStringLiteral("-t"),   QStringLiteral("1")};
 }
 
 QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double duration, const QString &wavPath)

@@ -9,12 +9,30 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <chrono>
 #include <stdexcept>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 QStringList ToolLineBuffer::feed(const QByteArray &chunk)
 {
     m_pending += m_decoder.decode(chunk);
     return ToolProcess::split(m_pending);
+}
+
+void endWithParent(QProcess &process)
+{
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    // A program left running after a crash would hold the processor and its
+    // files; the kernel ends it when the thread that started it goes.
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) // the parent died before the call
+            _exit(127);
+    });
 }
 
 ToolProcess::ToolProcess(QObject *parent) : QObject(parent), m_process(new QProcess(this))
@@ -165,9 +183,32 @@ void ToolProcess::onError(QProcess::ProcessError error)
     markEnded();
 }
 
+namespace {
+
+ToolProcess::RunObserver &runObserver()
+{
+    static ToolProcess::RunObserver observer;
+    return observer;
+}
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void ToolProcess::setRunObserver(RunObserver observer)
+{
+    runObserver() = std::move(observer);
+}
+
 void ToolProcess::markEnded()
 {
     m_ended = true;
+    if (runObserver() && !m_failedToStart)
+        runObserver()(m_process->program(), m_startNs, steadyNs());
     emit ended();
 }
 
@@ -206,6 +247,8 @@ QCoro::Task<ToolOutput> ToolProcess::run(QString program, QStringList arguments,
     m_process->setProgram(program);
     m_process->setArguments(arguments);
     m_process->setStandardInputFile(QProcess::nullDevice());
+    endWithParent(*m_process);
+    m_startNs = steadyNs();
     m_process->start(QIODevice::ReadOnly);
     if (!m_ended)
         co_await nextSignal(this, &ToolProcess::ended);

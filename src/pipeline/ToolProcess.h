@@ -71,6 +71,11 @@ private:
 //    stderr lines>" for a non-zero status, and "<file name> (signal <n>): ..."
 //    for a death by signal, which is never a success;
 //  - ToolError naming the program when it cannot be started.
+// Makes the program started by `process` end when this process ends, even
+// by a crash or SIGKILL (Linux's parent-death signal). Every QProcess of the
+// application goes through it.
+void endWithParent(QProcess &process);
+
 class ToolProcess : public QObject
 {
     Q_OBJECT
@@ -102,6 +107,12 @@ public:
     // Standard error is kept up to about this many bytes.
     static constexpr qsizetype errorCap = 2'000'000;
 
+    // For measurements only (the benchmarks): told on the main thread of
+    // every run that started, with its program and the steady clock's
+    // nanoseconds at its start and at its end. Empty: nobody is told.
+    using RunObserver = std::function<void(const QString &program, qint64 startNs, qint64 endNs)>;
+    static void setRunObserver(RunObserver observer);
+
 signals:
     // The run is over (finished, killed or failed to start).
     void ended();
@@ -123,6 +134,7 @@ private:
     bool m_failedToStart = false;
     bool m_crashed = false;
     int m_exitCode = 0;
+    qint64 m_startNs = 0;
     QByteArray m_out;
     QByteArray m_err;
     ToolLineBuffer m_outLines;

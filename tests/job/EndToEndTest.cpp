@@ -1,5 +1,6 @@
 #include "Dialogue.h"
 #include "JobFixture.h"
+#include "pipeline/Engines.h"
 #include "TestMedia.h"
 
 #include <QDir>
@@ -73,7 +74,8 @@ TEST_F(EndToEnd, DialogueFromImportToEditedTranscript)
     EXPECT_FALSE(m.qc->languageDetected.has_value());
     EXPECT_EQ(m.transcript->language, "en");
     EXPECT_EQ(m.qc->transcriptionEngine, std::optional<QString>("stand-in"));
-    EXPECT_EQ(m.qc->speechEngine, std::optional<QString>("stand-in"));
+    // The real detector where set-up installed its model, else the stand-in.
+    EXPECT_EQ(m.qc->speechEngine, std::optional<QString>(Engines::speechDetector().program.label));
     // Clearly spoken English is not removed for low confidence.
     for (const QCItem &removed : m.qc->removed)
         EXPECT_NE(removed.reason, QStringLiteral("lowconf")) << removed.text.toStdString();

@@ -1,8 +1,13 @@
 #include "Await.h"
 #include "pipeline/ToolProcess.h"
 
-#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -228,4 +233,64 @@ TEST(ToolLineBuffer, InvalidBytesAreReplaced)
 {
     ToolLineBuffer buffer;
     EXPECT_EQ(buffer.feed(QByteArray("a\xff" "b\n")), QStringList{QStringLiteral("a\ufffdb")});
+}
+
+namespace {
+
+// Alive and not a zombie waiting to be reaped.
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+} // namespace
+
+// The test program plays the application: started again as a parent with
+// PALOMET_TEST_CHILD_PIDFILE, it runs a long program and is killed with
+// SIGKILL, which gives it no chance to end its child itself.
+TEST(ToolProcess, ProgramEndsWhenTheApplicationIsKilled)
+{
+    if (const QString pidFile = qEnvironmentVariable("PALOMET_TEST_CHILD_PIDFILE"); !pidFile.isEmpty()) {
+        ToolProcess run;
+        const QStringList args{QStringLiteral("-c"), QStringLiteral("echo $$ > '%1'; exec sleep 300").arg(pidFile)};
+        await(run.run(shell, args), std::chrono::minutes(5));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+    QProcess parent;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PALOMET_TEST_CHILD_PIDFILE"), pidFile);
+    parent.setProcessEnvironment(env);
+    parent.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ToolProcess.ProgramEndsWhenTheApplicationIsKilled")});
+    ASSERT_TRUE(parent.waitForStarted());
+    pid_t child = 0;
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 120000;) {
+        if (!t.isValid())
+            t.start();
+        QFile file(pidFile);
+        if (file.open(QIODevice::ReadOnly))
+            child = file.readAll().trimmed().toInt();
+        if (child > 0)
+            break;
+        QThread::msleep(50);
+    }
+    ASSERT_GT(child, 0) << "the parent never started its program";
+    ASSERT_TRUE(running(child));
+    ::kill(pid_t(parent.processId()), SIGKILL);
+    parent.waitForFinished();
+    QElapsedTimer t;
+    t.start();
+    while (running(child) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    const bool outlived = running(child);
+    if (outlived)
+        ::kill(child, SIGKILL);
+    EXPECT_FALSE(outlived) << "the program outlived the application";
 }

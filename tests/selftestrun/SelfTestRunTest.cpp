@@ -3,6 +3,8 @@
 // the editor as PNG. Each run gets its own data root and user folders.
 
 #include "TestMedia.h"
+#include "PrivateEnvironment.h"
+#include "pipeline/Engines.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,18 +48,7 @@ public:
 
     Outcome run(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {}) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &key : env.keys())
-            if (key.startsWith(QLatin1String("PL_")))
-                env.remove(key);
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("PL_ROOT"), path("root"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        QProcessEnvironment env = privateEnvironment(m_dir.path());
         for (const auto &[key, value] : variables)
             env.insert(key, value);
 
@@ -192,8 +183,9 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
         QStringLiteral("  track \\S.* -\\d+\\.\\d dB  distinct"),
         QStringLiteral("needs choice: false"),
         QStringLiteral("pipeline done in \\d+\\.\\ds"),
-        // Here the development stand-ins, the only engines these machines have models for.
-        QStringLiteral("engines: transcription stand-in, speech detection stand-in, speakers stand-in"),
+        // The development stand-ins, but for speech detection where set-up installed the Silero model.
+        QStringLiteral("engines: transcription stand-in, speech detection %1, speakers stand-in")
+            .arg(QRegularExpression::escape(Engines::speechDetector().program.label)),
         QStringLiteral("proxy: stream\\|codec_name=hevc\\|width=640\\|height=360\\|r_frame_rate=25/1\\|"
                        "tag:timecode=10:00:00:00 \\| .* \\| "),
         QStringLiteral("speakers: \\[\"[^\"]+\", \"[^\"]+\"\\] language: en"),

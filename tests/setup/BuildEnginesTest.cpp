@@ -33,19 +33,24 @@ Ran runScript(const QString &script, const QHash<QString, QString> &env)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The release archive, given or beside the checkout; empty when neither.
+QString sourceArchive()
+{
+    for (const QString &candidate : {qEnvironmentVariable("PALOMET_WHISPER_SOURCE"),
+                                     QStringLiteral(PALOMET_SOURCE_DIR "/../shared/engines/whisper.cpp-1.9.3.tar.gz")}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
 // The given archive with one byte changed (or, on a machine without it, any
 // file: what matters is that its checksum is not the pinned one).
 void writeCorrupted(const QString &path)
 {
     QByteArray bytes;
-    for (const QString &candidate : {qEnvironmentVariable("PALOMET_WHISPER_SOURCE"),
-                                     QStringLiteral(PALOMET_SOURCE_DIR "/../shared/engines/whisper.cpp-1.9.3.tar.gz")}) {
-        QFile f(candidate);
-        if (QFileInfo(candidate).isFile() && f.open(QIODevice::ReadOnly)) {
-            bytes = f.readAll();
-            break;
-        }
-    }
+    if (QFile f(sourceArchive()); f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
     if (bytes.isEmpty())
         bytes = QByteArray(4096, 'x');
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
@@ -98,6 +103,35 @@ TEST(BuildEngines, ASecondRunRebuildsNothing)
     EXPECT_TRUE(ran.out.contains(QLatin1String("already built"))) << ran.out.toStdString();
     EXPECT_EQ(QFileInfo(program).lastModified(), built);
     EXPECT_FALSE(QFileInfo::exists(QDir(RealEngines::dir()).filePath(QStringLiteral("work"))));
+}
+
+// A folder built before the models were installed gets them at the next
+// run, from the checked archive, without a rebuild.
+TEST(BuildEngines, AnEarlierBuildGetsTheSileroModelWithoutARebuild)
+{
+    if (const QString why = RealEngines::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString archive = sourceArchive();
+    if (archive.isEmpty())
+        GTEST_SKIP() << "no whisper.cpp archive at hand";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("engines"));
+    QDir().mkpath(out + QStringLiteral("/bin"));
+    for (const QString &name : {QStringLiteral("whisper-cli"), QStringLiteral("whisper-vad-speech-segments")})
+        ASSERT_TRUE(QFile::copy(RealEngines::program(name), out + QStringLiteral("/bin/") + name));
+    ASSERT_TRUE(QFile::copy(RealEngines::dir() + QStringLiteral("/whisper.cpp.stamp"),
+                            out + QStringLiteral("/whisper.cpp.stamp")));
+    const QDateTime built = QFileInfo(out + QStringLiteral("/bin/whisper-cli")).lastModified();
+
+    const Ran ran = runScript(kScript, {{QStringLiteral("PALOMET_WHISPER_SOURCE"), archive},
+                                        {QStringLiteral("PALOMET_ENGINES_DIR"), out}});
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_TRUE(ran.out.contains(QLatin1String("already built"))) << ran.out.toStdString();
+    EXPECT_EQ(QFileInfo(out + QStringLiteral("/bin/whisper-cli")).lastModified(), built);
+    const QString silero = out + QStringLiteral("/models/ggml-silero-v6.2.0.bin");
+    EXPECT_TRUE(Engines::isGgml(silero)) << silero.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/test-models/for-tests-ggml-tiny.bin")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/work")));
 }
 
 } // namespace

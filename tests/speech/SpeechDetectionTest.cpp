@@ -250,7 +250,7 @@ TEST(Detector, ArgumentsInTheProgramsOrder)
 {
     EXPECT_EQ(SpeechDetection::detectorArguments(QStringLiteral("/w/audio16k.wav"), QStringLiteral("/m/vad.bin")),
               (QStringList{"-f", "/w/audio16k.wav", "-vm", "/m/vad.bin", "-vt", "0.35", "-vsd", "600", "-vp", "250",
-                           "-vspd", "200"}));
+                           "-vspd", "200", "-t", "1"}));
 }
 
 } // namespace

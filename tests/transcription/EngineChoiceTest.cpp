@@ -104,4 +104,14 @@ TEST_F(EngineChoice, TheRealDetectorRunsOnlyWithARealSileroModel)
     EXPECT_THROW(Engines::speechDetector(places), ToolError);
 }
 
+TEST_F(EngineChoice, TheSileroModelSetUpInstallsSelectsTheRealDetector)
+{
+    program("engines/bin/whisper-vad-speech-segments");
+    file("engines/models/ggml-silero-v6.2.0.bin", QByteArray("lmgg") + QByteArray(64, '\0'));
+    const Engines::Detector detector = Engines::speechDetector(places);
+    EXPECT_EQ(detector.program.kind, Engines::Kind::Real);
+    EXPECT_EQ(detector.program.label, QStringLiteral("whisper.cpp 1.9.3"));
+    EXPECT_EQ(detector.model, path("engines/models/ggml-silero-v6.2.0.bin"));
+}
+
 } // namespace

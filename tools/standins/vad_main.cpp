@@ -15,7 +15,7 @@ int usage(const char *problem, const std::string &detail)
     std::fprintf(stderr, "error: %s%s\n", problem, detail.c_str());
     std::fprintf(stderr,
                  "usage: whisper-vad-speech-segments -f WAV -vm MODEL -vt THRESHOLD -vsd MIN_SILENCE_MS"
-                 " -vp PAD_MS -vspd MIN_SPEECH_MS\n"
+                 " -vp PAD_MS -vspd MIN_SPEECH_MS [-t THREADS]\n"
                  "(development stand-in: energy-based detector; the arguments are taken in this order only)\n");
     return 2;
 }
@@ -26,12 +26,16 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     static const char *const flags[] = {"-f", "-vm", "-vt", "-vsd", "-vp", "-vspd"};
-    if (args.size() != 12)
-        return usage("expected 12 arguments, got ", std::to_string(args.size()));
+    // The application adds "-t N" (threads), which changes nothing here.
+    if (args.size() != 12 && args.size() != 14)
+        return usage("expected 12 or 14 arguments, got ", std::to_string(args.size()));
     for (size_t i = 0; i < 6; ++i) {
         if (args[2 * i] != flags[i])
             return usage("unexpected argument: ", args[2 * i]);
     }
+    long threads = 1;
+    if (args.size() == 14 && (args[12] != "-t" || !parseInt(args[13], threads) || threads < 1))
+        return usage("unexpected argument: ", args[12] + " " + args[13]);
     const std::string &wav = args[1];
     const std::string &model = args[3];
     double threshold = 0;

@@ -1,0 +1,108 @@
+#include "Await.h"
+#include "RealEngines.h"
+#include "TestMedia.h"
+#include "pipeline/Engines.h"
+#include "pipeline/SpeechDetection.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// whisper.cpp's detector with the Silero model set-up installs, through our
+// own code (arguments, reading of its output, bounds).
+class RealDetector : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = RealEngines::missingDetector(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        const Engines::Detector detector = Engines::speechDetector();
+        ASSERT_EQ(detector.program.kind, Engines::Kind::Real) << "the application would run the stand-in";
+        ASSERT_EQ(detector.program.label, QStringLiteral("whisper.cpp 1.9.3"));
+        ASSERT_EQ(detector.program.path, RealEngines::program(QStringLiteral("whisper-vad-speech-segments")));
+    }
+
+    static QString file(const QString &name) { return QDir(TestMedia::sharedDir()).filePath(name); }
+
+    // 16 kHz mono 16-bit, the working WAV's form.
+    static QString toWorkingWav(const QStringList &soxInput, const QString &name)
+    {
+        const QString out = file(name);
+        TestMedia::run(QStringLiteral("sox"),
+                       QStringList(soxInput) << QStringLiteral("-r") << QStringLiteral("16000") << QStringLiteral("-c")
+                                             << QStringLiteral("1") << QStringLiteral("-b") << QStringLiteral("16")
+                                             << out);
+        return out;
+    }
+
+    static double seconds(const QString &wav16k) { return double(QFileInfo(wav16k).size() - 44) / 32000.0; }
+
+    static QList<QualityControl::Region> detect(const QString &wav)
+    {
+        ToolProcess run;
+        return valueOf(await(SpeechDetection::detectSpeech(run, wav, seconds(wav)), std::chrono::minutes(5)));
+    }
+};
+
+// Two voices, 2 s of silence before, between and after: one region per
+// turn, from a little before it starts (the detector pads 250 ms) to its end.
+TEST_F(RealDetector, FindsEachTurnOfATwoVoiceRecording)
+{
+    const QString pause = file(QStringLiteral("pause.wav"));
+    TestMedia::run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                                           QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                                           QStringLiteral("16"), pause, QStringLiteral("trim"), QStringLiteral("0"),
+                                           QStringLiteral("2")});
+    const struct {
+        const char *voice;
+        const char *text;
+    } turns[] = {{"en-us", "The witness saw two people in the parking lot."},
+                 {"en+f3", "Nine of them were standing near the door."}};
+    QStringList parts{pause};
+    QList<QualityControl::Region> said;
+    double at = seconds(pause);
+    int i = 0;
+    for (const auto &turn : turns) {
+        const QString spoken = file(QStringLiteral("turn%1-22k.wav").arg(i));
+        TestMedia::run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QString::fromLatin1(turn.voice),
+                                                     QStringLiteral("-w"), spoken, QString::fromUtf8(turn.text)});
+        const QString part = toWorkingWav({spoken}, QStringLiteral("turn%1.wav").arg(i++));
+        said.append({at, at + seconds(part)});
+        at += seconds(part) + seconds(pause);
+        parts << part << pause;
+    }
+    const QString dialogue = toWorkingWav(parts, QStringLiteral("two-voices.wav"));
+
+    const QList<QualityControl::Region> regions = detect(dialogue);
+    ASSERT_EQ(regions.size(), 2) << "regions: " << regions.size();
+    for (qsizetype k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GE(regions[k].start, said[k].start - 0.4);
+        EXPECT_LE(regions[k].start, said[k].start + 0.3);
+        EXPECT_GE(regions[k].end, said[k].end - 0.4);
+        EXPECT_LE(regions[k].end, said[k].end + 0.4);
+    }
+}
+
+// Room tone (pink noise at about -50 and -33 dBFS): no speech, and that is an
+// answer ("Detected 0 speech segments"), not an unreadable output.
+TEST_F(RealDetector, RoomToneHasNoSpeech)
+{
+    for (const char *amplitude : {"0.003", "0.02"}) {
+        SCOPED_TRACE(amplitude);
+        const QString tone = file(QStringLiteral("tone-%1.wav").arg(QLatin1String(amplitude)));
+        TestMedia::run(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                        QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("anoisesrc=color=pink:seed=7:r=16000:amplitude=") + QLatin1String(amplitude),
+                        QStringLiteral("-t"), QStringLiteral("6"), QStringLiteral("-ac"), QStringLiteral("1"),
+                        QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), tone});
+        EXPECT_TRUE(detect(tone).isEmpty());
+    }
+}
+
+} // namespace
