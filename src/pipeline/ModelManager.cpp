@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "pipeline/ModelDownload.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -47,18 +47,18 @@ QString copyReplacing(const QString &source, const QString &destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
+    SafeWrite::File out(destination);
+    if (!out.open())
+        return out.error();
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
         if (out.write(block) != block.size())
-            return out.errorString();
+            return out.error();
     }
     if (in.error() != QFileDevice::NoError)
         return in.errorString();
     if (!out.commit())
-        return out.errorString();
+        return out.error();
     return {};
 }
 
@@ -348,7 +348,9 @@ void ModelManager::installFromFile(const QString &path)
     }
     const QString error = copyReplacing(path, QDir(m_options.folder).filePath(name));
     if (!error.isEmpty())
-        setLastError(error);
+        setLastError(L::tr(QStringLiteral("Impossible d'installer le modèle : "),
+                           QStringLiteral("Could not install the model: "))
+                     + error);
     refresh();
 }
 
