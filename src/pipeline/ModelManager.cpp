@@ -348,9 +348,7 @@ void ModelManager::installFromFile(const QString &path)
     }
     const QString error = copyReplacing(path, QDir(m_options.folder).filePath(name));
     if (!error.isEmpty())
-        setLastError(L::tr(QStringLiteral("Impossible d'installer le modèle : "),
-                           QStringLiteral("Could not install the model: "))
-                     + error);
+        setLastError(error);
     refresh();
 }
 

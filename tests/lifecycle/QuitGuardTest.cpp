@@ -98,7 +98,18 @@ struct QuitGuardTest : ::testing::Test {
     {
         for (int i = 0; i < quits; ++i)
             QTimer::singleShot(100 * (i + 1), qApp, [] { QApplication::quit(); });
-        QApplication::exec();
+        runAtMost20Seconds();
+    }
+
+    // The event loop, ended for good after 20 s should a quit never come
+    // through (an exit, which the guard does not see).
+    static void runAtMost20Seconds()
+    {
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stop.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0) << "the application did not quit";
     }
 };
 
@@ -136,7 +147,7 @@ TEST_F(QuitGuardTest, ReturnAndEscapeKeepTheApplicationOpenAndQuittingAnywayNeed
         EXPECT_EQ(quitRequests, 2) << "still running after the second answer";
         QApplication::quit();
     });
-    QApplication::exec();
+    runAtMost20Seconds();
 
     EXPECT_EQ(quitRequests, 3);
     EXPECT_TRUE(text.contains(QStringLiteral("« Entretiens Sud » :"))) << qPrintable(text);
