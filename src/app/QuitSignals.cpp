@@ -10,6 +10,12 @@
 
 namespace {
 int g_fds[2] = {-1, -1};
+bool g_received = false;
+}
+
+bool QuitSignals::received()
+{
+    return g_received;
 }
 
 void QuitSignals::install()
@@ -49,5 +55,6 @@ void QuitSignals::onReadable()
     char buffer[16];
     while (::read(g_fds[0], buffer, sizeof buffer) > 0) {
     }
+    g_received = true;
     QCoreApplication::quit();
 }

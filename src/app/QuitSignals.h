@@ -12,6 +12,8 @@ class QuitSignals : public QObject
     Q_OBJECT
 public:
     static void install();
+    // True once SIGTERM or SIGINT asked to stop: the stop is not held then.
+    static bool received();
 
 private:
     explicit QuitSignals(QObject *parent);

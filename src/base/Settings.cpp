@@ -1,9 +1,14 @@
 #include "base/Settings.h"
 
+#include "base/SafeWrite.h"
+
+#include <QFile>
 #include <QMutexLocker>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
+#include <unistd.h>
 
 Settings &Settings::shared()
 {
@@ -55,26 +60,113 @@ bool Settings::contains(const QString &key) const
 
 void Settings::setValue(const QString &key, const QVariant &value)
 {
+    QString failure;
     {
         QMutexLocker lock(&m_mutex);
         m_settings->setValue(storedKey(key), value);
+        m_unwritten.insert(storedKey(key), value);
+        failure = writeChecked();
     }
     emit changed(key);
+    if (!failure.isEmpty())
+        emit writeFailed(failure);
 }
 
 void Settings::remove(const QString &key)
 {
+    QString failure;
     {
         QMutexLocker lock(&m_mutex);
         m_settings->remove(storedKey(key));
+        m_unwritten.insert(storedKey(key), QVariant());
+        failure = writeChecked();
     }
     emit changed(key);
+    if (!failure.isEmpty())
+        emit writeFailed(failure);
 }
 
-void Settings::sync()
+bool Settings::sync()
 {
     QMutexLocker lock(&m_mutex);
+    return writeChecked().isEmpty();
+}
+
+namespace {
+
+// The same setting, as written and as read back from the INI text.
+bool sameValue(const QVariant &mine, const QVariant &read)
+{
+    if (mine == read)
+        return true;
+    const auto isText = [](const QVariant &v) {
+        const int id = v.metaType().id();
+        return id != QMetaType::QVariantMap && id != QMetaType::QVariantList && id != QMetaType::QStringList
+               && v.canConvert<QString>();
+    };
+    return isText(mine) && isText(read) && mine.toString() == read.toString();
+}
+
+} // namespace
+
+bool Settings::fileHoldsEverything(const QString &path) const
+{
+    // Read through a second name of the same file, so that QSettings reads
+    // the disk and not its own memory of the file.
+    const QString check = path + QStringLiteral(".check-%1").arg(m_checks);
+    QFile::remove(check);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(check).constData()) != 0)
+        return true; // cannot look: the write's own status is all there is
+    bool same = true;
+    {
+        QSettings written(check, QSettings::IniFormat);
+        const QStringList keys = m_settings->allKeys();
+        same = written.status() == QSettings::NoError && written.allKeys().size() == keys.size();
+        for (const QString &key : keys) {
+            if (!same)
+                break;
+            same = sameValue(m_settings->value(key), written.value(key));
+        }
+    }
+    QFile::remove(check);
+    return same;
+}
+
+QString Settings::writeChecked()
+{
+    // What an earlier failed write did not store goes again.
+    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
+        if (it.value().isValid())
+            m_settings->setValue(it.key(), it.value());
+        else
+            m_settings->remove(it.key());
+    }
+    const QString path = m_settings->fileName();
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray earlier = QFile::encodeName(path + QStringLiteral(".earlier"));
+    // A second name for the file as it is: put back if the write is cut.
+    ::unlink(earlier.constData());
+    const bool kept = ::link(file.constData(), earlier.constData()) == 0;
+    errno = 0;
     m_settings->sync();
+    const int error = errno;
+    ++m_checks;
+    const bool whole = m_settings->status() == QSettings::NoError && fileHoldsEverything(path);
+    if (kept) {
+        if (whole)
+            ::unlink(earlier.constData());
+        else
+            ::rename(earlier.constData(), file.constData());
+    }
+    if (!whole) {
+        // Written but cut short: the data did not fit. Otherwise the file
+        // could not be made or replaced at all.
+        if (m_settings->status() == QSettings::NoError)
+            return SafeWrite::reason(ENOSPC);
+        return SafeWrite::reason(error == EACCES || error == EPERM || error == EROFS ? error : 0);
+    }
+    m_unwritten.clear();
+    return {};
 }
 
 QString Settings::string(const QString &key, const QString &fallback) const

@@ -13,6 +13,11 @@
 // INI files hand values back as text in a new process, so every typed read
 // parses text. Registered defaults are answered in memory and never written.
 // Safe to call from any thread: every access is serialised.
+//
+// Every change is written at once and the file read back: QSettings reports
+// success over a file cut short by a full disk. A write that did not reach
+// the disk whole puts the earlier file back; the change stays in memory and
+// goes with the next write (writeFailed tells why).
 class Settings : public QObject
 {
     Q_OBJECT
@@ -30,7 +35,9 @@ public:
     bool contains(const QString &key) const; // stored only
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
-    void sync();
+    // Writes what is not on disk yet; false when the file could not be
+    // written whole (the earlier file is then kept).
+    bool sync();
 
     // Typed reads. Something unreadable counts as missing.
     QString string(const QString &key, const QString &fallback = {}) const;
@@ -67,11 +74,20 @@ public:
 
 signals:
     void changed(const QString &key);
+    // A change could not be written; the reason in the interface language.
+    void writeFailed(const QString &reason);
 
 private:
     static QString storedKey(const QString &key);
+    // With the lock held: writes, checks, and puts the earlier file back on
+    // failure. Empty when the file holds every setting, else the reason.
+    QString writeChecked();
+    bool fileHoldsEverything(const QString &path) const;
 
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
+    // Changes not known to be on disk: key -> value (invalid: removed).
+    QVariantMap m_unwritten;
+    int m_checks = 0;
 };

@@ -2,6 +2,7 @@
 #include "export/SpeakerPalette.h"
 
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "model/Errors.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -154,9 +154,9 @@ void writePDF(const QList<DocBlock> &blocks, const QString &path)
 {
     // Written beside the target and renamed when complete: a failed write
     // never leaves a truncated document under the chosen name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ToolError(failure(file.errorString()));
+    SafeWrite::File file(path);
+    if (!file.open())
+        throw ToolError(failure(file.error()));
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Palomet"));
@@ -184,11 +184,12 @@ void writePDF(const QList<DocBlock> &blocks, const QString &path)
             document->drawContents(&painter, QRectF(QPointF(0, page.height() * i), page));
             painter.restore();
         }
-        if (!painter.end())
-            throw ToolError(failure(file.errorString()));
+        if (!painter.end() && !file.hasFailed())
+            throw ToolError(failure(L::tr(QStringLiteral("l'impression n'a pas pu finir"),
+                                          QStringLiteral("printing could not finish"))));
     }
     if (!file.commit())
-        throw ToolError(failure(file.errorString()));
+        throw ToolError(failure(file.error()));
 }
 
 } // namespace DocumentBuilder

@@ -1,12 +1,12 @@
 #include "export/TranscriptExport.h"
 
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "export/DocumentBuilder.h"
 #include "export/ExportFileNames.h"
 #include "model/Errors.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace TranscriptExport {
 
@@ -14,11 +14,11 @@ namespace {
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const QString failure = SafeWrite::writeFile(path, bytes);
+    if (!failure.isEmpty())
         throw ToolError(L::tr(QStringLiteral("Impossible d'écrire le fichier : "),
                               QStringLiteral("Cannot write the file: "))
-                        + file.errorString());
+                        + failure);
 }
 
 } // namespace

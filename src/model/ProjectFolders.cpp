@@ -2,11 +2,13 @@
 
 #include "model/Json.h"
 
-#include "base/L.h"
+#include "base/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,57 +25,61 @@ QByteArray readAll(const QString &path)
     return readDocument(path).value_or(QByteArray());
 }
 
-// The user-facing reason of a failed write.
-QString writeFailure(const QSaveFile &file, int error)
+// Six letters or digits, as the temporary names of QSaveFile have.
+QString temporarySuffix()
 {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return L::tr(QStringLiteral("disque plein"), QStringLiteral("disk full"));
-    case EACCES:
-    case EPERM:
-        return L::tr(QStringLiteral("permission refusée"), QStringLiteral("permission denied"));
-    case EROFS:
-        return L::tr(QStringLiteral("disque en lecture seule"), QStringLiteral("read-only disk"));
-    default:
-        break;
-    }
-    if (file.error() == QFileDevice::ResourceError)
-        return L::tr(QStringLiteral("disque plein"), QStringLiteral("disk full"));
-    return file.errorString();
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
+    return suffix;
 }
 
-// Empty on success, else the reason.
-QString writeAtomically(const QString &path, const QByteArray &bytes)
+// "project.json.XXXXXX" or "project.backup.json.XXXXXX": what a write or a
+// rotation leaves behind when the process dies in its middle.
+bool isLeftover(const QString &name)
 {
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return writeFailure(file, errno);
-    if (file.write(bytes) != bytes.size()) {
-        const int error = errno;
-        file.cancelWriting(); // the unfinished file is discarded
-        return writeFailure(file, error);
+    for (const QString &document : {kDocument, kBackup}) {
+        if (name.size() != document.size() + 7 || !name.startsWith(document + QLatin1Char('.')))
+            continue;
+        const QStringView suffix = QStringView(name).right(6);
+        if (std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                return c.unicode() < 128 && c.isLetterOrNumber();
+            }))
+            return true;
     }
-    errno = 0;
-    if (!file.commit())
-        return writeFailure(file, errno);
-    return {};
+    return false;
 }
 
 // The current document becomes the backup. A hard link costs nothing and
-// needs no second copy of a large document; file systems without links
-// (FAT, exFAT on removable disks) get an atomic copy instead.
+// needs no second copy of a large document: it is made under a temporary
+// name, then renamed over the backup, so that a backup exists at every
+// instant. File systems without links (FAT, exFAT on removable disks) get an
+// atomic copy instead.
 void rotate(const QString &current, const QString &backup)
 {
     const QByteArray from = QFile::encodeName(current);
     const QByteArray to = QFile::encodeName(backup);
-    ::unlink(to.constData());
-    if (::link(from.constData(), to.constData()) == 0)
-        return;
+    struct stat currentStat {}, backupStat {};
+    if (::stat(from.constData(), &currentStat) == 0 && ::stat(to.constData(), &backupStat) == 0
+        && currentStat.st_dev == backupStat.st_dev && currentStat.st_ino == backupStat.st_ino)
+        return; // the backup is this document already (the last write failed)
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray temporary = QFile::encodeName(backup + QLatin1Char('.') + temporarySuffix());
+        if (::link(from.constData(), temporary.constData()) == 0) {
+            const bool renamed = ::rename(temporary.constData(), to.constData()) == 0;
+            // rename() between two names of one file keeps both: the temporary goes.
+            ::unlink(temporary.constData());
+            if (renamed)
+                return;
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
     const QByteArray bytes = readAll(current);
     if (!bytes.isEmpty())
-        (void)writeAtomically(backup, bytes);
+        (void)SafeWrite::writeFile(backup, bytes);
 }
 
 } // namespace
@@ -187,10 +193,24 @@ WriteResult write(const QString &folder, const QByteArray &bytes, const FileStam
         if (good)
             rotate(current, dir.filePath(kBackup));
     }
-    const QString failure = writeAtomically(current, bytes);
+    const QString failure = SafeWrite::writeFile(current, bytes);
     if (!failure.isEmpty())
         return {false, {}, failure};
-    return {true, stamp(current), {}};
+    // Known-good only when the file on disk is what was written.
+    const FileStamp written = stamp(current);
+    if (written.size != bytes.size())
+        return {false, {}, SafeWrite::reason(EIO)};
+    return {true, written, {}};
+}
+
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({kDocument + QStringLiteral(".*"), kBackup + QStringLiteral(".*")},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : names)
+        if (isLeftover(name))
+            QFile::remove(dir.filePath(name));
 }
 
 QString movedFolderName(const QString &projectName, int n)

@@ -63,10 +63,16 @@ struct WriteResult {
     FileStamp current; // of the new "project.json"
     QString error;     // the reason, in the interface language, when !ok
 };
-// Writes `bytes` as "project.json" atomically. The current document becomes
-// the backup first, but only when it decodes (a `knownGood` stamp that still
-// matches spares reading it): a damaged document never replaces a good backup.
+// Writes `bytes` as "project.json" atomically, every byte checked: a write
+// that does not reach the disk whole fails and leaves the earlier document.
+// The current document becomes the backup first, but only when it decodes (a
+// `knownGood` stamp that still matches spares reading it): a damaged document
+// never replaces a good backup.
 WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood = {});
+
+// Removes the temporary files ("project.json.XXXXXX",
+// "project.backup.json.XXXXXX") that a write cut short by a crash left.
+void removeLeftovers(const QString &folder);
 
 // "<name with '/' and ':' replaced by '-'>.plproject", or "<…> <n>.plproject" from n = 2.
 QString movedFolderName(const QString &projectName, int n);

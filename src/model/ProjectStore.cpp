@@ -66,17 +66,16 @@ struct ProjectStore::WriteState {
     struct Waiting {
         Project snapshot;
         QString folder;
-        bool quitting = false;
     };
     QHash<QUuid, std::shared_ptr<Waiting>> waiting;
 
-    bool replaceWaiting(const Project &snapshot, const QString &folder, bool quitting)
+    bool replaceWaiting(const Project &snapshot, const QString &folder)
     {
         QMutexLocker lock(&mutex);
         const auto it = waiting.find(snapshot.id);
         if (it == waiting.end())
             return false;
-        **it = Waiting{snapshot, folder, quitting};
+        **it = Waiting{snapshot, folder};
         return true;
     }
     Waiting take(const QUuid &id)
@@ -156,6 +155,16 @@ QVariantMap storedLocations(const Settings &settings, const QString &root)
     return table;
 }
 
+// A folder read at start loses what a write killed midway left behind; a
+// folder that cannot be read stays exactly as it is.
+ProjectFolders::ReadResult readAtStart(const QString &folder)
+{
+    ProjectFolders::ReadResult result = ProjectFolders::read(folder);
+    if (result.project)
+        ProjectFolders::removeLeftovers(folder);
+    return result;
+}
+
 // Projects come into the list in batches: often enough to be seen coming,
 // seldom enough that the list is not rebuilt for each one.
 constexpr int kLoadPollMs = 100;
@@ -175,7 +184,7 @@ void ProjectStore::startLoading(Loading loading)
     // order, so the outcome is that of a sequential scan.
     for (const QString &entry : std::as_const(state.entries)) {
         const QString folder = QDir(m_root).filePath(entry);
-        state.reads << inBackground([folder] { return ProjectFolders::read(folder); });
+        state.reads << inBackground([folder] { return readAtStart(folder); });
     }
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         const QUuid id = QUuid::fromString(it.key());
@@ -185,7 +194,7 @@ void ProjectStore::startLoading(Loading loading)
         // Known at once: writes made while the scan runs go to the right place.
         m_locations.insert(id, path);
         state.remembered << qMakePair(id, path);
-        state.reads << inBackground([path] { return ProjectFolders::read(path); });
+        state.reads << inBackground([path] { return readAtStart(path); });
     }
 
     if (loading == Loading::BeforeReturning) {
@@ -516,11 +525,33 @@ void ProjectStore::flushAll()
         writeNow(id);
 }
 
-void ProjectStore::onQuit()
+QList<QUuid> ProjectStore::saveAllAndWait()
 {
-    m_quitting = true;
     flushAll();
     SaveQueue::shared().waitIdle();
+    // The outcomes come back as queued calls: take them in now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return unsavedProjects();
+}
+
+void ProjectStore::saveBeforeQuit()
+{
+    m_quitting = true;
+    saveAllAndWait();
+    for (const QUuid &id : std::as_const(m_unsaved)) {
+        const int i = indexOf(id);
+        if (i < 0 || m_toldAtQuit.contains(id))
+            continue;
+        m_toldAtQuit.insert(id);
+        std::fprintf(stderr, "Palomet: could not save the project \"%s\" in %s: %s; its last changes are lost\n",
+                     qPrintable(m_projects[i].name), qPrintable(projectFolder(id)),
+                     qPrintable(m_unsavedReason.value(id)));
+    }
+}
+
+void ProjectStore::onQuit()
+{
+    saveBeforeQuit();
 }
 
 void ProjectStore::dropPendingSave(const QUuid &project)
@@ -530,6 +561,7 @@ void ProjectStore::dropPendingSave(const QUuid &project)
         timer->deleteLater();
     }
     m_unsaved.remove(project);
+    m_unsavedReason.remove(project);
 }
 
 namespace {
@@ -565,9 +597,9 @@ void ProjectStore::writeNow(const QUuid &project)
     // the save thread, in submission order. A write of the project that has
     // not started yet just takes the newer snapshot, so that a burst of
     // saves never queues up copies.
-    if (m_writes->replaceWaiting(m_projects[i], folder, m_quitting))
+    if (m_writes->replaceWaiting(m_projects[i], folder))
         return;
-    auto waiting = std::make_shared<WriteState::Waiting>(WriteState::Waiting{m_projects[i], folder, m_quitting});
+    auto waiting = std::make_shared<WriteState::Waiting>(WriteState::Waiting{m_projects[i], folder});
     {
         QMutexLocker lock(&m_writes->mutex);
         m_writes->waiting.insert(project, waiting);
@@ -575,7 +607,7 @@ void ProjectStore::writeNow(const QUuid &project)
     QPointer<ProjectStore> self(this);
     std::shared_ptr<WriteState> writes = m_writes;
     SaveQueue::shared().submit(project, [self, writes, project] {
-        const auto [snapshot, folder, quitting] = writes->take(project);
+        const auto [snapshot, folder] = writes->take(project);
         QString error;
         try {
             const QByteArray bytes = Json::writeProject(snapshot);
@@ -587,9 +619,6 @@ void ProjectStore::writeNow(const QUuid &project)
         } catch (const std::exception &e) {
             error = encodingFailure(e); // both documents stay as they were
         }
-        if (quitting && !error.isEmpty())
-            std::fprintf(stderr, "Palomet: could not save the project \"%s\" in %s: %s\n",
-                         qPrintable(snapshot.name), qPrintable(folder), qPrintable(error));
         // The store waits for its writes before it goes, so it is still here.
         QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error] {
             if (self)
@@ -610,6 +639,7 @@ void ProjectStore::written(const QUuid &project, const QString &name, const QStr
         return;
     }
     m_unsaved.remove(project);
+    m_unsavedReason.remove(project);
     m_lastSaved = QDateTime::currentDateTimeUtc();
     emit saved(project);
 }
@@ -617,8 +647,12 @@ void ProjectStore::written(const QUuid &project, const QString &name, const QStr
 void ProjectStore::reportFailure(const QUuid &project, const QString &name, const QString &reason)
 {
     // Kept in memory and written again at the next change and at quit.
-    if (indexOf(project) >= 0)
+    if (indexOf(project) >= 0) {
         m_unsaved.insert(project);
+        m_unsavedReason.insert(project, reason);
+    }
+    if (m_quitting)
+        return; // told once, by saveBeforeQuit()
     qWarning("Palomet: could not save the project \"%s\": %s", qPrintable(name), qPrintable(reason));
     if (m_toasts)
         m_toasts->show(L::tr(QStringLiteral("Impossible d’enregistrer le projet « %1 » : %2. "

@@ -47,7 +47,8 @@ struct OfflineProject {
 //
 // Quit safety: the store flushes its coalesced and failed writes on
 // aboutToQuit (which SIGTERM and SIGINT reach through QuitSignals) and waits
-// for them; a write that fails then is reported on standard error. The
+// for them; a project still unsaved then is reported on standard error, once.
+// Before that, the application asks the user (see unsavedProjects()). The
 // composition root gives the shared store its queue with setJobQueue().
 class ProjectStore : public QObject
 {
@@ -125,6 +126,16 @@ public:
     void save(const QUuid &project, bool debounce);
     // Runs every scheduled coalesced write now.
     void flushAll();
+    // Writes every pending and failed save, waits for them and takes in their
+    // outcome; the projects whose changes are still not on disk.
+    QList<QUuid> saveAllAndWait();
+    // Projects whose last write failed: their changes live only in memory.
+    QList<QUuid> unsavedProjects() const { return m_unsaved.values(); }
+    // The last reason a project's write failed.
+    QString unsavedReason(const QUuid &project) const { return m_unsavedReason.value(project); }
+    // The stop sequence's last save: saveAllAndWait(), then one line on
+    // standard error for each project still unsaved. Safe to call twice.
+    void saveBeforeQuit();
 
     // --- Changes ---------------------------------------------------------
     // (Coroutines take their arguments by value: they outlive the call.)
@@ -214,6 +225,8 @@ private:
     // Shared with the writes under way on the save thread.
     std::shared_ptr<WriteState> m_writes;
     QSet<QUuid> m_unsaved; // last write failed: written again at quit
+    QHash<QUuid, QString> m_unsavedReason;
+    QSet<QUuid> m_toldAtQuit; // told on standard error already
     bool m_quitting = false;
     ToastCenter *m_toasts = nullptr;
     std::unique_ptr<LoadState> m_loading; // null once the scan has ended

@@ -1,11 +1,14 @@
 #include "pipeline/ModelDownload.h"
 
 #include "base/L.h"
+#include "base/SafeWrite.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <cerrno>
 
 ModelDownload::ModelDownload(QNetworkAccessManager &network, QUrl url, QString destination,
                              qint64 expectedBytes, QObject *parent)
@@ -81,8 +84,9 @@ void ModelDownload::onReadyRead()
     const QByteArray data = m_reply->readAll();
     if (!m_writeError.isEmpty())
         return;
+    errno = 0;
     if (m_part.write(data) != data.size()) {
-        m_writeError = m_part.errorString();
+        m_writeError = SafeWrite::reason(errno, m_part.errorString());
         m_reply->abort();
     }
 }
@@ -124,8 +128,9 @@ void ModelDownload::onFinished()
     if (m_done)
         return;
     onReadyRead(); // whatever is still buffered
+    errno = 0;
     if (m_writeError.isEmpty() && !m_part.flush())
-        m_writeError = m_part.errorString();
+        m_writeError = SafeWrite::reason(errno, m_part.errorString());
     m_part.close();
     QString error = failure();
     if (error.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "base/ByteText.h"
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "pipeline/Engines.h"
 #include "pipeline/ModelDownload.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -49,18 +49,18 @@ QString copyReplacing(const QString &source, const QString &destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
+    SafeWrite::File out(destination);
+    if (!out.open())
+        return out.error();
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
         if (out.write(block) != block.size())
-            return out.errorString();
+            return out.error();
     }
     if (in.error() != QFileDevice::NoError)
         return in.errorString();
     if (!out.commit())
-        return out.errorString();
+        return out.error();
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "base/ToastCenter.h"
 #include "model/Json.h"
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ProcessingRun.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -116,9 +116,9 @@ void ProcessingJob::backup(const Run &run)
         return;
     // A failed backup is no reason to stop: the job goes on without one.
     try {
-        QSaveFile file(QDir(run.dir).filePath(backupName(QDateTime::currentDateTimeUtc())));
-        if (file.open(QIODevice::WriteOnly) && file.write(Json::writeTranscript(*run.start.transcript)) >= 0)
-            file.commit();
+        // Whole or not at all: a cut backup would pass for the old transcript.
+        (void)SafeWrite::writeFile(QDir(run.dir).filePath(backupName(QDateTime::currentDateTimeUtc())),
+                                   Json::writeTranscript(*run.start.transcript));
     } catch (const std::exception &) {
     }
 }

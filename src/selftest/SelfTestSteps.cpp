@@ -1,5 +1,6 @@
 #include "selftest/SelfTestSteps.h"
 
+#include "base/SafeWrite.h"
 #include "export/ClipExporter.h"
 #include "export/DocumentBuilder.h"
 #include "model/Errors.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace SelfTest {
 
@@ -15,9 +15,9 @@ namespace {
 
 void writeFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw ToolError(path + QStringLiteral(": ") + file.errorString());
+    const QString failure = SafeWrite::writeFile(path, data);
+    if (!failure.isEmpty())
+        throw ToolError(path + QStringLiteral(": ") + failure);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ TEST(StoreCrash, DISABLED_SaveLoop)
         for (int i = 0; i < 2; ++i)
             store.addMedia(sampleMedia(MediaStatus::Ready, true, 1000), p.id);
     }
+    ProjectStore::waitForSaves(); // every project has its document and its backup
     std::puts("saving");
     std::fflush(stdout);
     QElapsedTimer clock;
@@ -57,13 +58,20 @@ void expectEveryProjectReads(const QString &root, int round)
             continue; // killed before its first write: never was a project
         ++documents;
         EXPECT_TRUE(ProjectFolders::decode(readFile(current))) << "round " << round << ": " << qPrintable(current);
-        if (QFileInfo::exists(backup)) {
-            EXPECT_TRUE(ProjectFolders::decode(readFile(backup))) << "round " << round << ": " << qPrintable(backup);
-        }
+        // Every project was written more than once before the kills began:
+        // a backup exists at every instant, the rotation included.
+        EXPECT_TRUE(ProjectFolders::decode(readFile(backup))) << "round " << round << ": " << qPrintable(backup);
     }
     Settings settings(QDir(root).filePath(QStringLiteral("settings.conf")));
     ProjectStore reloaded(root, settings);
     EXPECT_EQ(reloaded.projects().size(), documents) << "round " << round;
+    // What the kill left half-written is gone after the start.
+    for (const QString &name : projects.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QStringList left = QDir(projects.filePath(name))
+                                     .entryList({QStringLiteral("project.json.*"), QStringLiteral("project.backup.json.*")},
+                                                QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << "round " << round << ": " << qPrintable(left.join(QLatin1Char(' ')));
+    }
 }
 
 TEST(StoreCrash, KilledMidSaveEveryProjectStillReads)

@@ -45,6 +45,31 @@ TEST_F(LoadTest, UnknownCurrentDocumentIsCheckedBeforeItBecomesTheBackup)
     EXPECT_EQ(ProjectStore::readProject(folder)->name, QStringLiteral("P3"));
 }
 
+// What a write or a rotation killed midway leaves goes at the next start,
+// and only that: other files, and unreadable folders, stay as they are.
+TEST_F(LoadTest, TemporaryFilesLeftByACrashAreRemovedAtStart)
+{
+    const Project p = sampleProject(QStringLiteral("Enquête"));
+    const QDir folder(standardFolder(p.id));
+    placeProject(folder.path(), p);
+    const QStringList leftovers{QStringLiteral("project.json.Ab12Cd"), QStringLiteral("project.backup.json.zZ9yY8")};
+    const QStringList kept{QStringLiteral("project.json.notes"), QStringLiteral("project.json.Ab12Cd.txt"),
+                           QStringLiteral("other.json.Ab12Cd")};
+    for (const QString &name : leftovers + kept)
+        ASSERT_TRUE(writeFile(folder.filePath(name), "{\"cut"));
+    const QDir damaged(QDir(projectsRoot()).filePath(QStringLiteral("damaged")));
+    ASSERT_TRUE(writeFile(damaged.filePath(QStringLiteral("project.json")), "{\"cut"));
+    ASSERT_TRUE(writeFile(damaged.filePath(QStringLiteral("project.json.Ab12Cd")), "{\"cut"));
+
+    auto store = makeStore();
+    ASSERT_EQ(store->projects().size(), 1);
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(name))) << qPrintable(name);
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(name))) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo::exists(damaged.filePath(QStringLiteral("project.json.Ab12Cd"))));
+}
+
 TEST_F(LoadTest, CopiedFolderWithTheSameIdLoadsOnceAndIsNeverWritten)
 {
     Project p = sampleProject(QStringLiteral("Original"), nowSeconds().addSecs(-100));

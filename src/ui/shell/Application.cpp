@@ -5,6 +5,7 @@
 #include "base/ToastCenter.h"
 #include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "base/L.h"
@@ -29,6 +30,7 @@
 #include "ui/shell/Sidebar.h"
 #include "ui/shell/WelcomeScreen.h"
 #include "ui/shell/MenuBar.h"
+#include "ui/shell/QuitGuard.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/translation/TranslateSheet.h"
@@ -39,8 +41,13 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QDir>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -137,6 +144,11 @@ void Application::startUp()
     Theme::applyAppearance(Settings::shared().string(QStringLiteral("appearance"), QStringLiteral("system")));
     Settings::shared().registerDefaults(Settings::launchDefaults());
     new QtTranslations(Settings::shared(), qApp); // Qt's own dialogs in the interface language
+    QObject::connect(&Settings::shared(), &Settings::writeFailed, &ToastCenter::shared(), [](const QString &reason) {
+        ToastCenter::shared().show(L::tr(QStringLiteral("Impossible d’enregistrer les réglages : %1"),
+                                         QStringLiteral("Could not save the settings: %1"))
+                                       .arg(reason));
+    }, Qt::QueuedConnection);
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
@@ -173,6 +185,9 @@ bool Application::finishLaunching()
         if (SelfTest::runIfRequested() || ManualExport::runIfRequested())
             return false;
     }
+    // Every way of quitting first makes sure that nothing edited is lost.
+    qApp->installEventFilter(new QuitGuard(ProjectStore::shared(), &AppModel::shared().editor(),
+                                           [] { return WindowRegistry::shared().open(QStringLiteral("main")); }, qApp));
     // The window comes first; projects appear in it as they are read.
     WindowRegistry::shared().open(QStringLiteral("main"));
     QTimer::singleShot(0, qApp, [] { qCInfo(lcLaunch, "window shown"); });
@@ -190,8 +205,67 @@ bool Application::finishLaunching()
 void Application::stop()
 {
     AppModel::shared().editor().flushPendingRebuild();
-    ProjectStore::shared().flushAll();
-    ProjectStore::waitForSaves(); // the process ends only once they are written
+    // The process ends only once they are written; what still fails is told.
+    ProjectStore::shared().saveBeforeQuit();
+}
+
+namespace {
+
+// A second start on a data root tells the user so and goes, before it reads
+// a single project: two applications on one folder undo each other's saves
+// and run the same queued work. The running one is asked to come forward.
+void refuseSecondStart(const SingleInstance &instance, const QString &root)
+{
+    const QString where = QDir::toNativeSeparators(root);
+    if (SelfTest::isRequested(QCoreApplication::arguments())) {
+        std::fprintf(stdout, "SELFTEST FAILED: Palomet is already running on the data folder %s\n",
+                     qPrintable(where));
+        return;
+    }
+    const bool forward = instance.askToComeForward();
+    std::fprintf(stderr, "Palomet is already running on the data folder %s%s\n", qPrintable(where),
+                 forward ? "; its window was brought forward" : "");
+    if (!forward) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Palomet"),
+                        L::tr(QStringLiteral("Palomet est déjà ouvert sur ce dossier de données :\n%1\n\n"
+                                             "Une seule fenêtre de Palomet peut l’utiliser à la fois. "
+                                             "Revenez à celle qui est ouverte."),
+                              QStringLiteral("Palomet is already open on this data folder:\n%1\n\n"
+                                             "Only one Palomet can use it at a time. "
+                                             "Go back to the one that is open."))
+                            .arg(where));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
+
+} // namespace
+
+std::optional<int> Application::claimDataRoot(QApplication &app)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    // The manual export reads no project: it may run beside the application.
+    if (ManualExport::isRequested(arguments) && !SelfTest::isRequested(arguments))
+        return std::nullopt;
+    const QString root = ProjectStore::defaultDataRoot();
+    auto *instance = new SingleInstance(root, &app);
+    if (!instance->acquire()) {
+        refuseSecondStart(*instance, root);
+        return SelfTest::isRequested(arguments) ? 1 : 0;
+    }
+    QObject::connect(instance, &SingleInstance::comeForwardRequested, &app, [] {
+        qCInfo(lcLaunch, "asked to come forward by a second start");
+        QWidget *window = WindowRegistry::shared().open(QStringLiteral("main"));
+        if (window) {
+            window->raise();
+            window->activateWindow();
+        }
+        ToastCenter::shared().show(L::tr(QStringLiteral("Palomet est déjà ouvert : une seule fenêtre peut utiliser "
+                                                        "ce dossier de données."),
+                                         QStringLiteral("Palomet is already open: only one window can use this "
+                                                        "data folder.")));
+    });
+    return std::nullopt;
 }
 
 int Application::run(int argc, char **argv)
@@ -201,6 +275,8 @@ int Application::run(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Palomet"));
     QApplication::setApplicationName(QStringLiteral("Palomet"));
     QApplication::setApplicationVersion(QStringLiteral(PALOMET_VERSION));
+    if (const std::optional<int> status = claimDataRoot(app))
+        return *status;
     startUp();
     finishLaunching();
     const int status = app.exec();

@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include <optional>
+
+class QApplication;
+
 // The application's entry and its start and stop sequences.
 namespace Application {
 
@@ -18,6 +22,11 @@ void startUp();
 bool finishLaunching();
 // The stop sequence: the editor's pending edit, then every pending save.
 void stop();
+
+// Takes the data root for this process. For a second start on a root that a
+// running application holds, the exit status: the user has been told, and
+// the process goes (0; a self-test fails with 1).
+std::optional<int> claimDataRoot(QApplication &app);
 
 int run(int argc, char **argv);
 

@@ -1,5 +1,7 @@
 #include "ui/windows/PdfOutput.h"
 
+#include "base/L.h"
+
 #include <QPageLayout>
 
 PdfOutput::PdfOutput(const QString &path, const QSizeF &pagePoints, const QString &title)
@@ -14,17 +16,19 @@ PdfOutput::PdfOutput(const QString &path, const QSizeF &pagePoints, const QStrin
 
 bool PdfOutput::fail()
 {
-    if (m_error.isEmpty())
-        m_error = m_file.errorString();
     if (m_painter.isActive())
         m_painter.end();
-    m_file.cancelWriting();
+    if (m_error.isEmpty())
+        m_error = m_file.error();
+    if (m_error.isEmpty())
+        m_error = L::tr(QStringLiteral("l'impression a échoué"), QStringLiteral("printing failed"));
+    m_file.cancel();
     return false;
 }
 
 bool PdfOutput::begin()
 {
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!m_file.open())
         return fail();
     if (!m_painter.begin(&m_writer))
         return fail();
@@ -46,7 +50,9 @@ bool PdfOutput::finish()
         return fail();
     if (!m_painter.end())
         return fail();
-    if (m_file.error() != QFileDevice::NoError || !m_file.commit())
+    if (!m_file.commit()) {
+        m_error = m_file.error();
         return fail();
+    }
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include "base/SafeWrite.h"
+
 #include <QSizeF>
 #include <QString>
 
@@ -28,7 +29,7 @@ public:
 private:
     bool fail();
 
-    QSaveFile m_file;
+    SafeWrite::File m_file;
     QPdfWriter m_writer;
     QPainter m_painter;
     int m_pages = 0;

@@ -1,0 +1,150 @@
+// The application itself, in real processes: one data folder has one running
+// application, and a quit that cannot save says so once.
+
+#include "base/Settings.h"
+#include "model/Json.h"
+#include "model/ProjectStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// The application, offscreen, telling its launch steps on standard error.
+struct App {
+    QProcess process;
+    QByteArray err;
+
+    App(const QString &root, const QStringList &arguments = {}, const QString &config = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("palomet.launch.info=true"));
+        env.insert(QStringLiteral("PL_ROOT"), root);
+        if (!config.isEmpty())
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setReadChannel(QProcess::StandardError);
+        process.setStandardInputFile(QProcess::nullDevice());
+        m_arguments = arguments;
+    }
+    void start() { process.start(QStringLiteral(PALOMET_EXE), m_arguments); }
+
+    bool waitForLine(const QByteArray &line, int ms = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!err.contains(line)) {
+            if (process.state() == QProcess::NotRunning || clock.elapsed() > ms) {
+                err += process.readAllStandardError();
+                return err.contains(line);
+            }
+            process.waitForReadyRead(200);
+            err += process.readAllStandardError();
+        }
+        return true;
+    }
+    bool finish(int ms = 30000)
+    {
+        const bool done = process.waitForFinished(ms);
+        err += process.readAllStandardError();
+        return done;
+    }
+    void quit()
+    {
+        process.terminate(); // SIGTERM: a clean quit
+        EXPECT_TRUE(finish());
+    }
+
+private:
+    QStringList m_arguments;
+};
+
+TEST(OneApplicationPerDataFolder, ASecondStartSaysSoBringsTheFirstForwardAndGoes)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("data"));
+    App first(root);
+    first.start();
+    ASSERT_TRUE(first.waitForLine("window shown")) << first.err.constData();
+
+    // The same folder, spelt another way.
+    App second(dir.filePath(QStringLiteral("data/../data")));
+    second.start();
+    ASSERT_TRUE(second.finish()) << "the second start must not stay";
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.err.contains("Palomet is already running on the data folder")) << second.err.constData();
+    EXPECT_TRUE(second.err.contains("its window was brought forward")) << second.err.constData();
+    EXPECT_FALSE(second.err.contains("window shown")) << second.err.constData();
+    EXPECT_TRUE(first.waitForLine("asked to come forward by a second start", 20000)) << first.err.constData();
+
+    // A self-test on that folder fails instead of working beside it.
+    App selftest(root, {QStringLiteral("--selftest"), QStringLiteral("/nonexistent.mov"), dir.filePath(QStringLiteral("work"))});
+    selftest.start();
+    ASSERT_TRUE(selftest.finish());
+    EXPECT_EQ(selftest.process.exitCode(), 1);
+    EXPECT_TRUE(selftest.process.readAllStandardOutput().contains("SELFTEST FAILED: Palomet is already running"));
+
+    // Another folder is another application.
+    App elsewhere(dir.filePath(QStringLiteral("other")));
+    elsewhere.start();
+    EXPECT_TRUE(elsewhere.waitForLine("window shown")) << elsewhere.err.constData();
+    elsewhere.quit();
+
+    // The first one dies without cleaning up: its lock does not hold the
+    // folder for ever.
+    first.process.kill();
+    ASSERT_TRUE(first.finish());
+    App again(root);
+    again.start();
+    EXPECT_TRUE(again.waitForLine("window shown")) << again.err.constData();
+    again.quit();
+    EXPECT_EQ(again.process.exitCode(), 0) << again.err.constData();
+}
+
+// A project whose document no longer fits on the disk: every save fails.
+TEST(QuitWithFailedSaves, TheLossIsToldOnceOnStandardError)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("data"));
+    {
+        Settings settings(dir.filePath(QStringLiteral("seed.conf")));
+        ProjectStore store(root, settings);
+        const QUuid project = store.createProject(QStringLiteral("Entretiens")).id;
+        MediaItem item;
+        item.name = QStringLiteral("absent.mov");
+        item.sourcePath = dir.filePath(QStringLiteral("absent.mov"));
+        item.info.duration = 60;
+        item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Piste 1")};
+        item.rate = FrameRate{25, 1, false};
+        item.startTimecode = QStringLiteral("00:00:00:00");
+        item.status = MediaStatus::Queued; // resumed at start: its job saves at once
+        item.details = QString(9000, QLatin1Char('x'));
+        store.addMedia(item, project);
+        ProjectStore::waitForSaves();
+    }
+    App app(root, {}, dir.filePath(QStringLiteral("config")));
+    app.process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    app.start();
+    ASSERT_TRUE(app.waitForLine("could not save the project")) << app.err.constData();
+    app.quit();
+    EXPECT_EQ(app.process.exitCode(), 0) << app.err.constData();
+    EXPECT_EQ(app.err.count("could not save the project \"Entretiens\" in "), 1) << app.err.constData();
+    EXPECT_TRUE(app.err.contains("disque plein")) << app.err.constData();
+}
+
+} // namespace
