@@ -355,9 +355,11 @@ void EditorController::joinParagraphs(int position)
     QTextCursor cursor(m_document);
     cursor.setPosition(position);
     cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+    cursor.beginEditBlock(); // one undo step, which puts the caret back at the break
     if (position == 0 || isBlank(m_document->characterAt(position - 1))
         || isBlank(m_document->characterAt(position + 1))) {
         cursor.removeSelectedText();
+        cursor.endEditBlock();
         return;
     }
     // The break's paragraph look, without the word it may carry.
@@ -366,6 +368,7 @@ void EditorController::joinParagraphs(int position)
                     int(QTextFormat::TextUnderlineStyle), int(QTextFormat::TextUnderlineColor)})
         format.clearProperty(key);
     cursor.insertText(QStringLiteral(" "), format);
+    cursor.endEditBlock();
 }
 
 QTextCharFormat EditorController::typingFormat(const QTextCharFormat &proposed) const

@@ -118,6 +118,10 @@ QString installModel(const QString &model)
     ModelManager::Options options;
     options.folder = QFileInfo(model).absolutePath();
     options.catalog = ModelManager::catalog();
+    // A small file stands for the model: the catalogue gives its size.
+    for (WhisperModelInfo &row : options.catalog)
+        if (row.id == QFileInfo(model).fileName())
+            row.bytes = QFileInfo(picked).size();
     ModelManager manager(options);
     manager.installFromFile(picked);
     return manager.lastError();
@@ -233,7 +237,7 @@ void placeEarlier(const Writer &writer, const QString &target)
         QDir().mkpath(QFileInfo(picked).absolutePath());
         QFile source(picked);
         ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-        source.write(QByteArray(64 * 1024, 'm'));
+        source.write(QByteArrayLiteral("lmgg") + QByteArray(64 * 1024, 'm')); // a ggml header
     }
     if (QLatin1String(writer.name) == QLatin1String("settings")) {
         Settings settings(target);

@@ -312,7 +312,8 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
             return;
         }
         if (const std::optional<int> at = breakRemovedBy(*event, textCursor())) {
-            UserInputScope scope(m_controller);
+            // The join is its own undo step, opened where the break was.
+            UserInputScope scope(m_controller, false);
             m_controller->joinParagraphs(*at);
             event->accept();
             return;
