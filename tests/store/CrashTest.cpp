@@ -26,7 +26,12 @@ TEST(StoreCrash, DISABLED_SaveLoop)
         for (int i = 0; i < 2; ++i)
             store.addMedia(sampleMedia(MediaStatus::Ready, true, 1000), p.id);
     }
-    ProjectStore::waitForSaves(); // every project has its document and its backup
+    ProjectStore::waitForSaves();
+    // Saves that come close together are coalesced into one write, so one
+    // more each, waited for: every project has its document and its backup.
+    for (const Project &p : store.projects())
+        store.mutateMedia(p.id, p.media.first().id, false, [](MediaItem &m) { m.details = QStringLiteral("prêt"); });
+    ProjectStore::waitForSaves();
     std::puts("saving");
     std::fflush(stdout);
     QElapsedTimer clock;
