@@ -29,6 +29,14 @@ char *writeUtf8(char *p, char32_t u)
     return p;
 }
 
+// "\uXXXX"
+char *writeEscape(char *p, char16_t c)
+{
+    static const char hex[] = "0123456789abcdef";
+    const char escaped[] = {'\\', 'u', hex[c >> 12], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF], hex[c & 0xF]};
+    return std::copy(escaped, escaped + 6, p);
+}
+
 char *writeAscii(char *p, char16_t c)
 {
     const char *escape = nullptr;
@@ -46,9 +54,7 @@ char *writeAscii(char *p, char16_t c)
             *p++ = char(c);
             return p;
         }
-        static const char hex[] = "0123456789abcdef";
-        const char control[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        return std::copy(control, control + 6, p);
+        return writeEscape(p, c);
     }
     *p++ = escape[0];
     *p++ = escape[1];
@@ -138,7 +144,7 @@ void JsonTextWriter::string(QStringView text)
         else if (QChar::isHighSurrogate(*c) && c + 1 != end && QChar::isLowSurrogate(c[1]))
             p = writeUtf8(p, QChar::surrogateToUcs4(c[0], c[1])), ++c;
         else if (QChar::isSurrogate(*c))
-            p = writeUtf8(p, 0xFFFD); // a lone surrogate has no UTF-8 form
+            p = writeEscape(p, *c); // a lone surrogate has no UTF-8 form: kept as read
         else
             p = writeUtf8(p, *c);
     }

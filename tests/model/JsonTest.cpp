@@ -269,12 +269,18 @@ TEST(JsonDocumentFormat, KeysSortByCodePointAndTextsEscape)
     EXPECT_EQ(QJsonDocument::fromJson(text).object(), o);
 }
 
-TEST(JsonDocumentFormat, LoneSurrogateIsWrittenAsReplacementCharacter)
+TEST(JsonDocumentFormat, LoneSurrogateIsWrittenEscapedAndReadsBackTheSame)
 {
+    // It has no UTF-8 form; escaped, a name read with one keeps it across a save.
     QJsonObject o;
-    o.insert(QStringLiteral("t"), QString(QChar(0xD800)) + QLatin1Char('x'));
-    EXPECT_EQ(QJsonDocument::fromJson(Json::writeDocument(o)).object().value(QLatin1String("t")).toString(),
-              QString(QChar(0xFFFD)) + QLatin1Char('x'));
+    o.insert(QStringLiteral("t"), QString(QChar(0xD800)) + QLatin1Char('x') + QChar(0xDEFF));
+    const QByteArray text = Json::writeDocument(o);
+    EXPECT_TRUE(text.contains("\\ud800x\\udeff")) << text.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(text).object(), o);
+    Project p;
+    p.id = QUuid::createUuid();
+    p.name = QString(QChar(0xDEFF)) + QStringLiteral("Projet");
+    EXPECT_EQ(Json::readProject(Json::writeProject(p)).name, p.name);
 }
 
 TEST(JsonRefusal, ABadValueAnywhereRefusesTheWholeDocumentAndNamesIt)
