@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -77,6 +79,18 @@ TEST(HelpFolder, ShipsTheThreePagesThePictureAndTheLicences)
     for (const char *file : {"fr.html", "en.html", "bilingual.html", "help.css", "img/editor-fr.jpg", "img/editor-en.jpg"})
         EXPECT_TRUE(QFile::exists(QDir(help).filePath(QLatin1String(file)))) << file;
     EXPECT_FALSE(QDir(ResourceFolders::licensesDir()).entryList(QDir::Files).isEmpty());
+    // Every picture a page shows is there and reads as a picture.
+    static const QRegularExpression img(QStringLiteral("<img src=\"([^\"]+)\""));
+    int pictures = 0;
+    for (const char *page : {"fr.html", "en.html"}) {
+        QFile file(QDir(help).filePath(QLatin1String(page)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (auto it = img.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext(); ++pictures) {
+            const QString picture = QDir(help).filePath(it.next().captured(1));
+            EXPECT_FALSE(QImage(picture).isNull()) << page << " " << picture.toStdString();
+        }
+    }
+    EXPECT_EQ(pictures, 2);
 }
 
 TEST(HelpSearchText, IgnoresCaseAndAccentsAndTakesEveryCharacterLiterally)
