@@ -1,6 +1,8 @@
 // The project document reader: never a crash, the same outcome as the
-// QJsonDocument path (but for U+FEFF, which it keeps), and whatever it reads
-// writes and reads back the same.
+// QJsonDocument path, and whatever it reads writes and reads back the same.
+// QJsonDocument drops a raw U+FEFF that starts a string, our reader keeps it:
+// with one in the input the outcomes may rightly differ (a name keeps it, an
+// id that starts with it is no id), so only the round trip is checked then.
 #include "FuzzSupport.h"
 
 #include "model/Json.h"
@@ -26,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             qt = Json::projectFromJson(document.object());
     } catch (const JsonError &) {
     }
-    // QJsonDocument drops a U+FEFF that starts a string; our reader keeps it.
     const bool marks = input.indexOf("\xEF\xBB\xBF", 1) > 0;
-    if (fast.has_value() != qt.has_value() || (fast && !marks && !(*fast == *qt)))
+    if (!marks && (fast.has_value() != qt.has_value() || (fast && !(*fast == *qt))))
         std::abort(); // the two readers disagree
     (void)ProjectFolders::decode(input);
     if (fast) {
