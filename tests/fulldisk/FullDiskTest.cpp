@@ -3,6 +3,7 @@
 // would with ENOSPC). It must report the failure with its cause, and leave
 // the earlier file byte for byte as it was, with no temporary file beside it.
 
+#include "SampleMedia.h"
 #include "base/L.h"
 #include "base/Settings.h"
 #include "export/TranscriptExport.h"
@@ -35,23 +36,8 @@ const char *const kTargetVariable = "PALOMET_FULLDISK_TARGET";
 
 MediaItem longMedia(int words)
 {
-    MediaItem m;
-    m.name = QStringLiteral("entretien.mov");
-    m.sourcePath = QStringLiteral("/media/disk/entretien.mov");
-    m.info.container = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
+    MediaItem m = sampleMedia(MediaStatus::Ready, true, words);
     m.info.duration = words;
-    m.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Piste 1")};
-    m.rate = FrameRate{25, 1, false};
-    m.startTimecode = QStringLiteral("00:00:00:00");
-    m.status = MediaStatus::Ready;
-    Transcript t;
-    t.language = QStringLiteral("fr");
-    Paragraph p;
-    p.speakerID = QStringLiteral("S1");
-    for (int i = 0; i < words; ++i)
-        p.words << Word{QStringLiteral("mot%1").arg(i), i * 0.5, i * 0.5 + 0.4, false, std::nullopt};
-    t.paragraphs << p;
-    m.transcript = t;
     m.speakers << Speaker{QStringLiteral("S1"), QStringLiteral("Locuteur 1"), 0};
     return m;
 }
