@@ -82,20 +82,11 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     const qsizetype n = sentences.size();
     const QTextCharFormat format = EditorFormats::paragraph(m_options.style, paragraph.speakerID, paragraph.id);
 
-    // Each word goes with the first sentence that ends (with 0.05 s of
-    // slack) after its midpoint, else with the last one.
+    // Each word goes under the sentence it is spoken in; with no sentence,
+    // all of them form the one bucket.
     QList<QList<Word>> buckets(std::max<qsizetype>(n, 1));
-    for (const Word &word : paragraph.words) {
-        qsizetype bucket = n > 0 ? n - 1 : 0;
-        const double mid = (word.start + word.end) / 2;
-        for (qsizetype s = 0; s < n; ++s) {
-            if (mid <= sentences[s].end + 0.05) {
-                bucket = s;
-                break;
-            }
-        }
-        buckets[bucket].append(word);
-    }
+    for (const Word &word : paragraph.words)
+        buckets[std::max<qsizetype>(TranslationAlign::sentenceOf(word, sentences), 0)].append(word);
 
     const Formats formats(m_options.style, format);
     for (qsizetype k = 0; k < buckets.size(); ++k) {
