@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,25 @@ TEST(KitWidgets, GhostButtonTintsOnlyWhenActiveOrPressed)
     EXPECT_TRUE(near(onBackground(ghost).pixelColor(edge), tinted));
     ghost.setEnabled(false);
     EXPECT_DOUBLE_EQ(ghost.stateOpacity(), 0.4);
+}
+
+TEST(KitWidgets, ASqueezedButtonShowsItsWholeLabelOnHover)
+{
+    KitButton button(ButtonStyle::Primary, QStringLiteral("Exporter"), QStringLiteral("square.and.arrow.up"));
+    button.resize(button.sizeHint());
+    button.show();
+    auto hover = [&] {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button.mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(&button, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(), QString()); // the label is read whole already
+    button.resize(button.minimumSizeHint());
+    EXPECT_EQ(hover(), QStringLiteral("Exporter"));
+    button.setToolTip(QStringLiteral("Ctrl+E")); // a tooltip of its own wins
+    EXPECT_EQ(hover(), QStringLiteral("Ctrl+E"));
+    QToolTip::hideText();
 }
 
 TEST(KitWidgets, BadgeTintsItsOwnColour)

@@ -5,8 +5,10 @@
 #include "ui/kit/Theme.h"
 
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 
@@ -107,6 +109,25 @@ QSize KitButton::sizeHint() const
         w += sym + (label.isEmpty() ? 0 : m_spacing);
     const int h = std::max(fm.height(), sym);
     return {w + 2 * m.padH, h + 2 * m.padV};
+}
+
+int KitButton::textRoom() const
+{
+    const int sym = symbolWidth();
+    const int gap = (sym > 0 && !displayText().isEmpty()) ? m_spacing : 0;
+    return std::max(0, width() - 2 * metrics().padH - sym - gap);
+}
+
+bool KitButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString full = displayText();
+        if (!full.isEmpty() && Kit::textWidth(metrics().font, full) > textRoom()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), full, this);
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 QSize KitButton::minimumSizeHint() const
@@ -215,8 +236,7 @@ void KitButton::paintEvent(QPaintEvent *)
     const int sym = symbolWidth();
     const QString full = displayText();
     const int gap = (sym > 0 && !full.isEmpty()) ? m_spacing : 0;
-    const int room = std::max(0, width() - 2 * m.padH - sym - gap);
-    const QString label = Kit::elide(m.font, full, room);
+    const QString label = Kit::elide(m.font, full, textRoom());
     const int textW = label.isEmpty() ? 0 : Kit::textWidth(m.font, label);
     const int contentW = textW + sym + gap;
     qreal x = (width() - contentW) / 2.0;

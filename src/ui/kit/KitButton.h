@@ -41,6 +41,9 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // A button squeezed below its label's width has no tooltip of its own:
+    // it shows the whole label as one.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -56,6 +59,8 @@ private:
     };
     Metrics metrics() const;
     int symbolWidth() const;
+    // Room for the text, once padding and symbol are taken.
+    int textRoom() const;
     void updateShadow();
     QColor labelColor() const;
     QColor backgroundColor() const;
