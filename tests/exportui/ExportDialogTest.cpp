@@ -166,9 +166,10 @@ TEST_F(ExportDialogTest, LooksInBothLanguages)
         grab(dialog.get(), QStringLiteral("export-dialog-") + language);
         EXPECT_EQ(dialog->width(), 520);
         // "&" is shown, not taken for a mnemonic.
-        if (language == QLatin1String("en"))
+        if (language == QLatin1String("en")) {
             EXPECT_EQ(dialog->contentButton(ExportContent::Highlights)->text(),
                       QStringLiteral("Highlights only, back to back (start && end TC)"));
+        }
     }
 }
 

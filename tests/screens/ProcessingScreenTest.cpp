@@ -150,9 +150,10 @@ TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
                                            "English as the file's language."));
         // Both lines are drawn whole, however many lines they wrap to.
         QApplication::processEvents();
-        for (QLabel *label : s.findChildren<QLabel *>())
+        for (QLabel *label : s.findChildren<QLabel *>()) {
             if (lines.contains(label->text()))
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
+        }
         ASSERT_TRUE(s.propertiesButton()->isVisible());
         EXPECT_TRUE(s.retryButton()->isVisible());
         s.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-english-only-%1.png")

@@ -251,8 +251,9 @@ TEST_F(ProjectScreenTest, ModifiedDateInTheLocaleShortForm)
         EXPECT_TRUE(s->summaryText().contains(expected.toString(day, QLocale::ShortFormat)))
             << s->summaryText().toStdString();
         // Not the C locale's "14 Dec 2026" under a French interface.
-        if (!systemChosen && QByteArray(c.language) == "fr")
+        if (!systemChosen && QByteArray(c.language) == "fr") {
             EXPECT_FALSE(s->summaryText().contains(QLocale::c().monthName(day.month(), QLocale::ShortFormat)));
+        }
     }
 }
 
