@@ -162,8 +162,9 @@ TEST_F(TabsTest, InformationRows)
     EXPECT_EQ(byLabel.value(QStringLiteral("Words")), QStringLiteral("0"));
     // While the background check runs, the state is not guessed.
     for (const InfoTab::Row &r : InfoTab::rows(item, std::nullopt)) {
-        if (r.label == QLatin1String("Source status"))
+        if (r.label == QLatin1String("Source status")) {
             EXPECT_EQ(r.value, QStringLiteral("Checking…"));
+        }
     }
 }
 

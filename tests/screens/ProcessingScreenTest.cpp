@@ -151,8 +151,9 @@ TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
         // Both lines are drawn whole, however many lines they wrap to.
         QApplication::processEvents();
         for (QLabel *label : s.findChildren<QLabel *>()) {
-            if (lines.contains(label->text()))
+            if (lines.contains(label->text())) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
+            }
         }
         ASSERT_TRUE(s.propertiesButton()->isVisible());
         EXPECT_TRUE(s.retryButton()->isVisible());
