@@ -85,7 +85,7 @@ ToolError notBuilt(const QString &name, const QString &model)
 Places Places::standard()
 {
     return {{QStringLiteral(PALOMET_INSTALL_LIBDIR), QStringLiteral(PALOMET_INSTALL_DATADIR)},
-            QStringLiteral(PALOMET_SOURCE_DIR "/build/engines"),
+            QStringLiteral(PALOMET_ENGINES_DIR),
             QStringLiteral(PALOMET_DEV_TOOLS_DIR),
             true};
 }
