@@ -122,12 +122,20 @@ TEST_F(QuitGuardTest, ReturnAndEscapeKeepTheApplicationOpenAndQuittingAnywayNeed
 
     int quitRequests = 0;
     QString text;
+    // The next quit comes once the question answered "keep open" is gone and
+    // the application runs on.
+    const auto quitAgainAfter = [](QMessageBox &box) {
+        QObject::connect(&box, &QObject::destroyed, qApp,
+                         [] { QTimer::singleShot(0, qApp, [] { QApplication::quit(); }); });
+    };
     answerQuestions([&](QMessageBox &box) {
         ++quitRequests;
         text = box.informativeText();
         if (quitRequests == 1) {
+            quitAgainAfter(box);
             QTest::keyClick(&box, Qt::Key_Escape);
         } else if (quitRequests == 2) {
+            quitAgainAfter(box);
             QTest::keyClick(&box, Qt::Key_Return);
         } else {
             auto *quit = box.findChild<QPushButton *>(QStringLiteral("quitAnyway"));
@@ -137,16 +145,9 @@ TEST_F(QuitGuardTest, ReturnAndEscapeKeepTheApplicationOpenAndQuittingAnywayNeed
         }
     });
     // Three quits: the first two are answered "keep open", so the loop runs
-    // on; the third is answered by the click.
+    // on; the third is answered by the click. Had an answer let the
+    // application go, fewer than three questions would have been asked.
     QTimer::singleShot(100, qApp, [] { QApplication::quit(); });
-    QTimer::singleShot(1500, qApp, [&] {
-        EXPECT_EQ(quitRequests, 1) << "still running after the first answer";
-        QApplication::quit();
-    });
-    QTimer::singleShot(3000, qApp, [&] {
-        EXPECT_EQ(quitRequests, 2) << "still running after the second answer";
-        QApplication::quit();
-    });
     runAtMost20Seconds();
 
     EXPECT_EQ(quitRequests, 3);

@@ -2,10 +2,14 @@
 
 #include "pipeline/Engines.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+
+#include <cstdio>
 
 // What scripts/build-engines left for the contract tests: whisper.cpp's
 // programs, the Silero model the application uses, upstream's test models
@@ -71,7 +75,9 @@ inline QString scriptedModel(const QString &language, QString *why)
         return {};
     }
     QDir().mkpath(QFileInfo(out).absolutePath());
-    const QString partial = out + QStringLiteral(".part");
+    // Test programs run side by side and may all make it: each writes its
+    // own partial file, and the rename puts a whole one in place at once.
+    const QString partial = out + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
     QStringList args{tool, partial};
     if (!language.isEmpty())
         args << language;
@@ -79,9 +85,14 @@ inline QString scriptedModel(const QString &language, QString *why)
     python.start(QStringLiteral("python3"), args);
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         *why = QStringLiteral("make_scripted_whisper.py failed: ") + QString::fromUtf8(python.readAllStandardError());
+        QFile::remove(partial);
         return {};
     }
-    QFile::rename(partial, out);
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(out).constData()) != 0) {
+        *why = QStringLiteral("could not put the scripted model in place at ") + out;
+        QFile::remove(partial);
+        return {};
+    }
     return out;
 }
 

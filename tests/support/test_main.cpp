@@ -17,6 +17,9 @@ int main(int argc, char **argv)
         QDir().mkpath(path);
         qputenv(var, path.toLocal8Bit());
     }
+    // No test reaches the desktop's session: a file manager window or a
+    // viewer opened by a test would depend on the machine it runs on.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath(QStringLiteral("no-bus")).toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Palomet"));
     QApplication::setApplicationName(QStringLiteral("Palomet"));
