@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const double rms = samples.empty() ? 0 : std::sqrt(squares / double(samples.size()));
     const double expected = rms > 0 ? 20 * std::log10(rms / 32768) : -120;
     const double level = SpeechDetection::wavLevelDB(file.fileName());
-    if (!(level >= -120 && level <= 0) || std::fabs(level - expected) > 1e-6)
+    // Quiet data may lie far below -120 dB; only silence is -120 exactly.
+    if (!(level <= 0) || std::fabs(level - expected) > 1e-6)
         std::abort(); // a level that is not the samples'
     return 0;
 }

@@ -360,25 +360,14 @@ bool hasCountLine(const QString &text)
     return count.match(text).hasMatch();
 }
 
-// The same chunk walk as the WAV reader, without holding the samples: leaves
-// the file at the start of the "data" chunk and answers the bytes it holds
-// within the file, or -1 without one.
+// Leaves the file at the start of the "data" chunk and answers the bytes
+// it holds within the file, or -1 without one.
 qint64 seekData(QFile &file)
 {
-    if (file.size() < 45)
+    const Wav::DataSpan data = Wav::dataSpan(file.fileName());
+    if (data.bytes < 0 || !file.seek(data.offset))
         return -1;
-    const qint64 size = file.size();
-    qint64 offset = 12;
-    while (size - offset >= 8 && file.seek(offset)) {
-        const QByteArray header = file.read(8);
-        if (header.size() != 8)
-            break;
-        const qint64 chunkSize = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("data"))
-            return std::min(chunkSize, size - offset - 8);
-        offset += 8 + chunkSize + (chunkSize & 1);
-    }
-    return -1;
+    return data.bytes;
 }
 
 } // namespace
