@@ -3,6 +3,7 @@
 // The interview the editor benchmarks share: 3 hours, 27,000 words in 400
 // paragraphs, translated sentence by sentence, the same on every run.
 
+#include "Measure.h"
 #include "model/Records.h"
 
 #include <QFontDatabase>
@@ -84,14 +85,7 @@ inline void wordCounts(benchmark::internal::Benchmark *b)
         b->Arg(words);
 }
 
-// Wall time of one call of `work`, in seconds.
-template <class F>
-double seconds(F &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using ::seconds;
 
 // Processor time of this thread spent in one call of `work`, in seconds: on a
 // machine shared with others, what the work itself costs.

@@ -5,40 +5,18 @@
 // side always meets the load in the same state. The figure is the ratio of
 // each pair, given as min / median / max.
 
+#include "Measure.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-    static Spread of(std::vector<double> values)
-    {
-        if (values.empty())
-            return {};
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        const double mid = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        return {values.front(), mid, values.back()};
-    }
-};
-
 struct Pairs {
     std::vector<double> stage, bare, ratio;
 };
-
-inline double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e9;
-}
 
 // `stage` and `bare` each run once per pair and return their seconds.
 inline Pairs alternate(int pairs, const std::function<double()> &stage, const std::function<double()> &bare)

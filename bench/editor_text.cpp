@@ -7,7 +7,7 @@
 // document, so its cost per word falls as the document grows.
 
 #include "BenchData.h"
-#include "Spread.h"
+#include "Measure.h"
 #include "editor/TranscriptText.h"
 
 #include <QFontDatabase>

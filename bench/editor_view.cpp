@@ -6,7 +6,7 @@
 // ("ratio_to_plain"); "paint_ms" is the first paint alone.
 
 #include "BenchData.h"
-#include "Spread.h"
+#include "Measure.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"

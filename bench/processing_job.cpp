@@ -70,7 +70,7 @@ QTemporaryDir &work()
     return dir;
 }
 
-// Sentences of two voices with pauses, repeated to 10 minutes.
+// Sentences of two voices with pauses, repeated to the recording's length (--seconds).
 QString recording()
 {
     const QDir dir(work().path());

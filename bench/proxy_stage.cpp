@@ -104,11 +104,11 @@ void BM_StageAgainstByHand(benchmark::State &state)
     for (auto _ : state) {
         const auto stage = [&] {
             QTemporaryDir dir;
-            return secondsOf([&] { runStage(m, dir.path()); });
+            return seconds([&] { runStage(m, dir.path()); });
         };
         const auto bare = [&] {
             QTemporaryDir dir;
-            return secondsOf([&] { byHand(m, dir.path()); });
+            return seconds([&] { byHand(m, dir.path()); });
         };
         const Pairs pairs = alternate(g_pairs, stage, bare);
         state.SetIterationTime(std::accumulate(pairs.stage.begin(), pairs.stage.end(), 0.0));

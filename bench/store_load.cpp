@@ -10,7 +10,7 @@
 // the save thread.
 // Goals: load / bare parallel parse <= 1.2 at 500 projects, and linear.
 #include "BenchProjects.h"
-#include "Spread.h"
+#include "Measure.h"
 
 #include "base/Settings.h"
 #include "model/Json.h"

@@ -17,6 +17,7 @@
 //   and pieces of a recording of that length (flat), beside the former
 //   whole-file way (grows with the length).
 
+#include "Measure.h"
 #include "StageRun.h"
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
@@ -78,20 +79,35 @@ void run(const QString &program, const QStringList &args)
         throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
 }
 
+// A source kept between runs at `path`, made by `make` into the partial
+// name it is given: a run stopped midway leaves nothing that looks whole.
+template <typename Make>
+QString kept(const QString &path, Make make)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString partial = info.dir().filePath(QStringLiteral("partial-") + info.fileName());
+    QFile::remove(partial);
+    make(partial);
+    if (!QFile::rename(partial, path))
+        throw std::runtime_error(("cannot keep " + path).toStdString());
+    return path;
+}
+
 // The project's two-voice interview (scripts/make-interview), its sound
 // looped to `seconds`.
 QString dialogue(int seconds)
 {
     const QDir dir(work());
-    const QString path = dir.filePath(QStringLiteral("dialogue-%1.wav").arg(seconds));
-    if (QFileInfo::exists(path))
-        return path;
-    const QString interview = dir.filePath("interview.mov");
-    if (!QFileInfo::exists(interview))
-        run("bash", {QStringLiteral(PALOMET_SOURCE_DIR "/scripts/make-interview"), interview});
-    run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-stream_loop", "-1", "-i", interview, "-map", "0:a",
-                   "-t", QString::number(seconds), "-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le", path});
-    return path;
+    const QString interview = kept(dir.filePath("interview.mov"), [](const QString &partial) {
+        run("bash", {QStringLiteral(PALOMET_SOURCE_DIR "/scripts/make-interview"), partial});
+    });
+    return kept(dir.filePath(QStringLiteral("dialogue-%1.wav").arg(seconds)), [&](const QString &partial) {
+        run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-stream_loop", "-1", "-i", interview, "-map",
+                       "0:a", "-t", QString::number(seconds), "-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le",
+                       partial});
+    });
 }
 
 // An interview-like 1080p25 picture (a still background, a moving inset,
@@ -99,18 +115,15 @@ QString dialogue(int seconds)
 QString video(int seconds)
 {
     const QString path = QDir(work()).filePath(QStringLiteral("interview-1080p25-%1s.mov").arg(seconds));
-    if (QFileInfo::exists(path))
-        return path;
-    const QString partial = path + QStringLiteral(".part.mov");
-    run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("smptehdbars=size=1920x1080:rate=25:duration=%1").arg(seconds), "-f", "lavfi", "-i",
-                   QStringLiteral("testsrc2=size=480x360:rate=25:duration=%1").arg(seconds), "-i", dialogue(seconds),
-                   "-filter_complex", "[0:v][1:v]overlay=x='720+100*sin(t)':y=360,noise=alls=4:allf=t[v]", "-map",
-                   "[v]", "-map", "2:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt",
-                   "yuv420p", "-c:a", "aac", "-ac", "2", "-timecode", "10:00:00:00", partial});
-    if (!QFile::rename(partial, path))
-        throw std::runtime_error("cannot keep the video");
-    return path;
+    return kept(path, [&](const QString &partial) {
+        run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       QStringLiteral("smptehdbars=size=1920x1080:rate=25:duration=%1").arg(seconds), "-f", "lavfi",
+                       "-i", QStringLiteral("testsrc2=size=480x360:rate=25:duration=%1").arg(seconds), "-i",
+                       dialogue(seconds), "-filter_complex",
+                       "[0:v][1:v]overlay=x='720+100*sin(t)':y=360,noise=alls=4:allf=t[v]", "-map", "[v]", "-map",
+                       "2:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a",
+                       "aac", "-ac", "2", "-timecode", "10:00:00:00", partial});
+    });
 }
 
 MediaItem itemFor(const QString &source)
@@ -128,14 +141,6 @@ MediaItem itemFor(const QString &source)
     return m;
 }
 
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
 // CPU seconds of the children waited for during `work`.
 double childCpu(const std::function<void()> &work)
 {
@@ -149,25 +154,10 @@ double childCpu(const std::function<void()> &work)
     return total() - before;
 }
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread spread(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    if (n == 0)
-        return {};
-    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
-}
-
 void report(benchmark::State &state, const char *name, const std::vector<double> &values)
 {
-    const Spread s = spread(values);
-    state.counters[std::string(name) + "_min"] = s.min;
-    state.counters[std::string(name) + "_med"] = s.median;
-    state.counters[std::string(name) + "_max"] = s.max;
+    spread(state, name, values);
+    const Spread s = Spread::of(values);
     std::printf("%s: min %.3f  median %.3f  max %.3f  (%zu)\n", name, s.min, s.median, s.max, values.size());
 }
 
@@ -254,10 +244,10 @@ void BM_TimeToText(benchmark::State &state)
         pairs(
             kPairs, [&] { job.push_back(jobTimeToText(source)); },
             [&] { hand.push_back(byHandTimeToText(source)); });
-        for (size_t i = 0; i < job.size(); ++i)
-            ratio.push_back(job[i] / hand[i]);
-        state.SetIterationTime(spread(job).median);
+        state.SetIterationTime(Spread::of(job).median);
     }
+    for (size_t i = 0; i < job.size(); ++i)
+        ratio.push_back(job[i] / hand[i]);
     report(state, "time_to_text_s", job);
     report(state, "by_hand_s", hand);
     report(state, "ratio", ratio);
@@ -286,8 +276,6 @@ void BM_ProxyCpu(benchmark::State &state)
                 hand.push_back(childCpu([&] { run(ffmpeg, Proxy::proxyArguments(source, dir.filePath("partial-proxy.mov"))); })
                                / length);
             });
-        for (size_t i = 0; i < stage.size(); ++i)
-            ratio.push_back(stage[i] / hand[i]);
         QTemporaryDir dir;
         const double fallback =
             childCpu([&] {
@@ -296,8 +284,10 @@ void BM_ProxyCpu(benchmark::State &state)
             / length;
         state.counters["export_settings_cpu_per_s"] = fallback;
         std::printf("export settings (-preset fast -crf 26): %.3f CPU-s per second of video\n", fallback);
-        state.SetIterationTime(spread(stage).median * length);
+        state.SetIterationTime(Spread::of(stage).median * length);
     }
+    for (size_t i = 0; i < stage.size(); ++i)
+        ratio.push_back(stage[i] / hand[i]);
     report(state, "stage_cpu_per_s", stage);
     report(state, "by_hand_cpu_per_s", hand);
     report(state, "ratio", ratio);
@@ -307,11 +297,9 @@ void BM_ProxyCpu(benchmark::State &state)
 
 QString workingWav(int minutes)
 {
-    const QString path = QDir(work()).filePath(QStringLiteral("audio16k-%1min.wav").arg(minutes));
-    if (QFileInfo::exists(path))
-        return path;
-    run("sox", {dialogue(60), "-r", "16000", "-c", "1", "-b", "16", path, "repeat", QString::number(minutes - 1)});
-    return path;
+    return kept(QDir(work()).filePath(QStringLiteral("audio16k-%1min.wav").arg(minutes)), [&](const QString &partial) {
+        run("sox", {dialogue(60), "-r", "16000", "-c", "1", "-b", "16", partial, "repeat", QString::number(minutes - 1)});
+    });
 }
 
 void BM_SpeechMapStep(benchmark::State &state)
@@ -344,10 +332,10 @@ void BM_SpeechMapStep(benchmark::State &state)
                 hand.push_back(seconds(
                     [&] { run(detector.program.path, SpeechDetection::detectorArguments(wav, detector.model)); }));
             });
-        for (size_t i = 0; i < stage.size(); ++i)
-            ratio.push_back(stage[i] / hand[i]);
-        state.SetIterationTime(spread(stage).median);
+        state.SetIterationTime(Spread::of(stage).median);
     }
+    for (size_t i = 0; i < stage.size(); ++i)
+        ratio.push_back(stage[i] / hand[i]);
     std::printf("detector: %s\n", qPrintable(detector.program.label));
     report(state, "stage_s", stage);
     report(state, "by_hand_s", hand);

@@ -110,7 +110,7 @@ void BM_TranscribeStageAgainstBare(benchmark::State &state)
                                            Transcription::threadCount(Tools::performanceCores()), bareInput);
     int updates = 0;
     const auto stage = [&] {
-        return secondsOf([&] {
+        return seconds([&] {
             ToolProcess process;
             const auto progress = [&](double p) {
                 ++updates;
@@ -126,7 +126,7 @@ void BM_TranscribeStageAgainstBare(benchmark::State &state)
     };
     const auto bare = [&] {
         QFile::remove(bareInput.first().wav + QStringLiteral(".json"));
-        return secondsOf([&] { run(program(), bareArgs); });
+        return seconds([&] { run(program(), bareArgs); });
     };
     for (auto _ : state) {
         try {
