@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "WaitFor.h"
 
 #include "app/ClipExportState.h"
 #include "ui/editor/EditorScreen.h"
@@ -123,8 +124,21 @@ TEST_F(EditorScreenStateTest, TheSidePanelsTabLivesAsLongAsTheScreen)
     QTest::mouseClick(shown->sidePanel()->segment(2), Qt::LeftButton);
     ASSERT_EQ(shown->sidePanel()->tab(), 2);
 
-    model->openMedia(project, second);
-    QCoreApplication::processEvents();
+    // Chosen as the user does: the file menu, then the file's entry.
+    const auto choose = [&](const QUuid &media) {
+        const QString name = store->media(project, media)->name;
+        QTest::mouseClick(shown->fileMenuButton(), Qt::LeftButton);
+        QMenu *menu = shown->fileMenu();
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+        QAction *entry = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(name))
+                entry = action;
+        ASSERT_NE(entry, nullptr) << qPrintable(name);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        QCoreApplication::processEvents();
+    };
+    choose(second);
     EXPECT_EQ(root.currentWidget(), shown);
     EXPECT_EQ(shown->media(), second);
     EXPECT_EQ(editor->mediaID(), second);
@@ -135,8 +149,7 @@ TEST_F(EditorScreenStateTest, TheSidePanelsTabLivesAsLongAsTheScreen)
     EXPECT_TRUE(shown->sidePanel()->findChild<TextLabel *>(QStringLiteral("audioPlaceholder")));
 
     // Back to the video, then the project screen and in again: a new screen, the first tab.
-    model->openMedia(project, first);
-    QCoreApplication::processEvents();
+    choose(first);
     EXPECT_TRUE(shown->sidePanel()->picture());
     EXPECT_EQ(shown->sidePanel()->tab(), 2);
     QTest::mouseClick(shown->backButton(), Qt::LeftButton);

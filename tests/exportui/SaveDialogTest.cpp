@@ -40,7 +40,8 @@ TEST_F(SaveDialogTest, StartsInTheFolderLastExportedTo)
     // A cancelled dialog remembers nothing; a folder that is gone is skipped.
     next.show();
     next.setDirectory(first);
-    next.reject();
+    QTest::keyClick(&next, Qt::Key_Escape);
+    ASSERT_FALSE(next.isVisible()); // Escape cancelled it
     EXPECT_EQ(settings->string(SaveDialog::lastFolderKey), second);
     QDir(second).removeRecursively();
     SaveDialog gone(nullptr, QStringLiteral("x.txt"), QStringLiteral("txt"),
