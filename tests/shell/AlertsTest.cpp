@@ -103,8 +103,10 @@ TEST_F(AlertsTest, OnlyAClickOnTheDestructiveButtonDestroys)
                 QWidget *alert = ask();
                 ASSERT_NE(alert, nullptr);
                 if (tabbedToConfirm) {
-                    button(alert, kind.confirm)->setFocus();
-                    ASSERT_TRUE(button(alert, kind.confirm)->hasFocus());
+                    QWidget *confirm = button(alert, kind.confirm);
+                    for (int i = 0; i < 8 && !confirm->hasFocus(); ++i)
+                        QTest::keyClick(alert->focusWidget() ? alert->focusWidget() : alert, Qt::Key_Tab);
+                    ASSERT_TRUE(confirm->hasFocus());
                 }
                 QWidget *receiver = alert->focusWidget() ? alert->focusWidget() : alert;
                 QTest::keyClick(receiver, key);
