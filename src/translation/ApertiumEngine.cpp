@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -59,33 +60,66 @@ QString ApertiumEngine::lineFor(const QString &text)
 {
     QString line;
     line.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t u = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            if (!QChar::isNonCharacter(code))
-                line += text.mid(i, 2);
-            ++i;
-            continue;
-        }
-        // A non-character (U+FFFF…) stops Apertium's reader, and with it
-        // every sentence after it: it goes, the sentence stays.
-        if (QChar::isNonCharacter(u))
-            continue;
-        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85 || u == 0x0B || u == 0x0C || u == 0)
+    for (const char32_t u : text.toUcs4()) {
+        if (breaksLine(u))
             line += u' ';
-        else
-            line += text.at(i);
+        else if (!printsNothing(u))
+            line += QStringView(QChar::fromUcs4(u));
     }
     line = line.trimmed();
     // Apertium's analysers read a word and the full stop after it as an
-    // abbreviation where they know one ("No." as "number": "Núm."). The
-    // sentence's last full stop ends the sentence: it goes apart, and
-    // comes back in joined(). An ellipsis written "..." is left alone.
+    // abbreviation where they know one ("no." as "núm."). A sentence's last
+    // full stop that plainly ends it goes apart, and comes back in joined();
+    // any other is left to Apertium, which knows "e.g.", "U.S." or "Mme.".
     const qsizetype stop = finalStop(line);
-    if (stop > 0 && line.at(stop - 1).isLetter())
+    if (stop > 0 && plainEnd(line, stop))
         line.insert(stop, u' ');
     return line;
+}
+
+bool ApertiumEngine::breaksLine(char32_t u)
+{
+    return (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x1F) || u == 0x85 || u == 0x2028 || u == 0x2029
+        || u == 0;
+}
+
+bool ApertiumEngine::printsNothing(char32_t u)
+{
+    // A non-character (U+FFFF…) stops Apertium's reader, and a sentence made
+    // only of a soft hyphen comes back as nothing: either shifts every
+    // sentence after it. Format characters (soft hyphen, zero-width and
+    // direction marks) and controls change no word's meaning: they go, the
+    // sentence stays.
+    if (QChar::isNonCharacter(u))
+        return true;
+    const QChar::Category category = QChar::category(u);
+    return category == QChar::Other_Format || category == QChar::Other_Control;
+}
+
+bool ApertiumEngine::plainEnd(const QString &line, qsizetype stop)
+{
+    qsizetype from = stop;
+    while (from > 0 && !line.at(from - 1).isSpace())
+        --from;
+    const QStringView word = QStringView(line).mid(from, stop - from);
+    // "a.m.", "U.S.", "e.g.": a word with a full stop inside is an
+    // abbreviation; "2024." or "…" ends in no letter to be misread.
+    if (!line.at(stop - 1).isLetter() || word.contains(u'.'))
+        return false;
+    const auto letter = std::find_if(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+    if (letter == word.end() || !(letter->isUpper() || letter->isTitleCase()))
+        return true;
+    // A capital inside a sentence ("at No.", "avec Mme.") marks a name or
+    // an abbreviation; at a sentence's start ("No.", "Is it true? No.") the
+    // word is plain.
+    for (qsizetype at = from - 1; at >= 0; --at) {
+        const QChar c = line.at(at);
+        if (c == u'.' || c == u'?' || c == u'!' || c == u'\u2026')
+            return true;
+        if (!c.isSpace() && !c.isPunct())
+            return false;
+    }
+    return true;
 }
 
 qsizetype ApertiumEngine::finalStop(const QString &line)

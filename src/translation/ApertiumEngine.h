@@ -39,7 +39,8 @@ public:
     QSet<QString> installedPackages() const;
 
     // The text sent for a sentence: on one line, never blank, without
-    // non-characters, its last full stop set apart from its last word.
+    // characters that print nothing, its last full stop set apart from its
+    // last word where it plainly ends the sentence.
     static QString lineFor(const QString &text);
     // The translation of a line made by lineFor(), its last full stop
     // joined back to the word before it.
@@ -51,6 +52,11 @@ private:
     // Index of the full stop that ends a line (before any closing marks),
     // or -1.
     static qsizetype finalStop(const QString &line);
+    static bool breaksLine(char32_t u);
+    static bool printsNothing(char32_t u);
+    // Whether the full stop at `stop` ends the sentence rather than an
+    // abbreviation or a name.
+    static bool plainEnd(const QString &line, qsizetype stop);
 
     Options m_options;
     QPointer<ToolProcess> m_process;

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -98,20 +100,43 @@ TEST(ApertiumEngine, LinesAndBlocks)
 {
     EXPECT_EQ(ApertiumEngine::lineFor(s(" one\ntwo\u2028three ")), s("one two three"));
     EXPECT_EQ(ApertiumEngine::lineFor(s(" \n ")), QString());
-    // Non-characters go; the sentence stays.
+    // Characters that print nothing go; the sentence stays.
     EXPECT_EQ(ApertiumEngine::lineFor(s("a\uFFFFb \uFDD0c")), s("ab c"));
     EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"x\U0010FFFFy\U0001F600")), QString::fromUcs4(U"xy\U0001F600"));
     EXPECT_EQ(ApertiumEngine::lineFor(s("\uFFFF")), QString());
-    // The last full stop is set apart from its word, and joined back after.
-    EXPECT_EQ(ApertiumEngine::lineFor(s("No.")), s("No ."));
-    EXPECT_EQ(ApertiumEngine::lineFor(s("Il a dit « non. »")), s("Il a dit « non . »"));
-    EXPECT_EQ(ApertiumEngine::lineFor(s("Wait...")), s("Wait..."));
-    EXPECT_EQ(ApertiumEngine::lineFor(s("In 2024.")), s("In 2024."));
+    EXPECT_EQ(ApertiumEngine::lineFor(s("\u00AD \u200B\u2060")), QString());
+    EXPECT_EQ(ApertiumEngine::lineFor(s("d\u00ADog\u200D\u200E \u0007cat\u001Cbird")), s("dog cat bird"));
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"fish\U000E0001")), s("fish"));
     EXPECT_EQ(ApertiumEngine::joined(s("No ."), s("No .")), s("No."));
     EXPECT_EQ(ApertiumEngine::joined(s("Il a dit « non . »"), s("Ha dicho « no . »")), s("Ha dicho « no. »"));
     EXPECT_EQ(ApertiumEngine::joined(s("In 2024."), s("En 2024 .")), s("En 2024 ."));
     EXPECT_EQ(ApertiumEngine::blocks(s("Hola.\n\n Dijo: \"sí\". \n\n\nVale\n")),
               modes({"Hola.", "Dijo: \"sí\".", "Vale"}));
+}
+
+// A plain sentence end is set apart from its word; an abbreviation, or a
+// capitalised word inside the sentence, keeps its full stop for Apertium.
+TEST(ApertiumEngine, SetsApartOnlyAPlainFinalStop)
+{
+    const struct {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"No.", "No ."},
+        {"I said no.", "I said no ."},
+        {"Is it true? No.", "Is it true? No ."},
+        {"Il a dit « non. »", "Il a dit « non . »"},
+        {"Bring tools, e.g.", "Bring tools, e.g."},
+        {"We met at 10:30 a.m.", "We met at 10:30 a.m."},
+        {"He moved to the U.S.", "He moved to the U.S."},
+        {"He lives at No.", "He lives at No."},
+        {"J'ai parlé avec Mme.", "J'ai parlé avec Mme."},
+        {"Oh, No.", "Oh, No."},
+        {"In 2024.", "In 2024."},
+        {"Wait...", "Wait..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ApertiumEngine::lineFor(s(c.text)).toStdString(), c.line);
 }
 
 // --- Real Apertium runs ----------------------------------------------------------
@@ -160,30 +185,124 @@ TEST(ApertiumRun, EnglishToSpanish)
     EXPECT_EQ(byId.value(s("1:0")), s("Tengo dos perros."));
 }
 
-// "No." is read by the analyser as an abbreviation ("Núm.") when its full
-// stop is attached; one non-character used to stop every sentence after it.
-TEST(ApertiumRun, SentenceEndsAndStrayCharacters)
+namespace {
+
+// What plain `apertium -u` gives for each sentence through the modes of a
+// route (sentences apart by a blank line translate as they would alone), its
+// spaces collapsed as the controller stores them.
+QStringList plainApertium(const QStringList &route, const QStringList &sentences)
+{
+    QByteArray text = sentences.join(s("\n\n")).toUtf8() + '\n';
+    for (const QString &mode : route) {
+        QProcess process;
+        process.start(ApertiumEngine::Options::standard().program, {s("-u"), mode});
+        process.write(text);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return {s("apertium failed: ") + QString::fromUtf8(process.readAllStandardError())};
+        text = process.readAllStandardOutput();
+    }
+    QStringList out;
+    for (const QString &block : QString::fromUtf8(text).split(s("\n\n"), Qt::SkipEmptyParts))
+        out.append(TranslationController::cleaned(block));
+    return out;
+}
+
+QHash<QString, QString> translated(ApertiumEngine &engine, const char *source, const char *target,
+                                   const QList<TranslationRequest> &requests)
+{
+    Collected out;
+    valueOf(run(engine, source, target, requests, out));
+    QHash<QString, QString> byId;
+    for (const TranslationResponse &r : out.responses)
+        byId.insert(*r.id, TranslationController::cleaned(r.text));
+    EXPECT_EQ(byId.size(), requests.size());
+    return byId;
+}
+
+} // namespace
+
+// Abbreviations come out as Apertium gives them for the same sentence; only
+// a plain sentence end differs ("no." alone is read as "núm.").
+TEST(ApertiumRun, AbbreviationsComeOutAsApertiumGivesThem)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"eng-spa", "fr-es", "spa-eng"}))
+        GTEST_SKIP() << "apertium-eng-spa and apertium-fr-es are not installed";
+    struct Case {
+        const char *source;
+        const char *target;
+        const char *sentence;
+        const char *expected;
+        bool asApertium; // what plain `apertium -u` gives
+    };
+    const QList<Case> cases = {
+        {"en", "es", "Bring tools, e.g.", "Trae herramientas, p. ej.", true},
+        {"en", "es", "We met at 10:30 a.m.", "Cumplimos en 10:30 a.m.", true},
+        {"en", "es", "He moved to the U.S.", "Movió a los EE.UU.", true},
+        // "at No. 5" cut after "No.", as any word ending a sentence.
+        {"en", "es", "He lives at No.", "Vive en Núm.", true},
+        {"en", "es", "5 on the street.", "5 en la calle.", true},
+        {"en", "es", "I said no.", "Dije no.", false},
+        {"en", "es", "Is it true? No.", "Es cierto? No.", false},
+        {"en", "es", "No.", "No.", false},
+        {"fr", "en", "J'ai parlé avec Mme.", "I have spoken with Mrs.", true},
+        {"fr", "en", "Dupont hier.", "Dupont yesterday.", true},
+        {"fr", "en", "Il a dit non.", "It has said no.", true},
+    };
+    for (const char *pair : {"en>es", "fr>en"}) {
+        const QStringList ends = s(pair).split(u'>');
+        QList<TranslationRequest> requests;
+        for (const Case &c : cases)
+            if (ends == QStringList{s(c.source), s(c.target)})
+                requests.append({QString::number(requests.size()), s(c.sentence)});
+        const QStringList route = valueOf(await(engine.availability(ends.at(0), ends.at(1)))).modes;
+        const QHash<QString, QString> byId =
+            translated(engine, ends.at(0).toUtf8().constData(), ends.at(1).toUtf8().constData(), requests);
+        QStringList reference;
+        QStringList fromApertium;
+        qsizetype k = 0;
+        for (const Case &c : cases) {
+            if (ends != QStringList{s(c.source), s(c.target)})
+                continue;
+            EXPECT_EQ(byId.value(QString::number(k++)).toStdString(), c.expected) << c.sentence;
+            if (c.asApertium) {
+                reference.append(s(c.sentence));
+                fromApertium.append(s(c.expected));
+            }
+        }
+        EXPECT_EQ(plainApertium(route, reference), fromApertium);
+    }
+}
+
+// A sentence made of characters that print nothing, or holding one, keeps its
+// place: one soft hyphen alone used to come back as nothing, one U+FFFF to
+// stop every sentence after it.
+TEST(ApertiumRun, CharactersThatPrintNothingNeverCostASentence)
 {
     ApertiumEngine engine;
     if (!installed(engine, {"eng-spa"}))
         GTEST_SKIP() << "apertium-eng-spa is not installed";
-    QList<TranslationRequest> requests = {{s("0:0"), s("No.")}, {s("0:1"), s("Is it true? No.")},
-                                          {s("0:2"), s("I said no.")}};
-    for (int i = 0; i < 12; ++i)
-        requests.append({QStringLiteral("1:%1").arg(i), i == 3 ? s("The dog\uFFFF is red.") : s("The house is red.")});
-    Collected out;
-    valueOf(run(engine, "en", "es", requests, out));
-    ASSERT_EQ(out.responses.size(), requests.size());
-    QHash<QString, QString> byId;
-    for (const TranslationResponse &r : out.responses)
-        byId.insert(*r.id, r.text);
-    EXPECT_EQ(byId.value(s("0:0")), s("No."));
-    EXPECT_EQ(byId.value(s("0:1")), s("Es cierto? No."));
-    EXPECT_FALSE(byId.value(s("0:2")).contains(s("úm"), Qt::CaseInsensitive)) << byId.value(s("0:2")).toStdString();
-    EXPECT_EQ(byId.value(s("1:3")), s("El perro es rojo."));
-    for (int i = 0; i < 12; ++i)
-        if (i != 3)
-            EXPECT_EQ(byId.value(QStringLiteral("1:%1").arg(i)), s("La casa es roja.")) << i;
+    // The information separators U+001C-U+001F part words, as a space does.
+    const char32_t characters[] = {0x00AD, 0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF, 0x200E, 0x202E,
+                                   0x2066, 0x0007, 0x001C, 0x001F, 0xFFFF, 0xFDD0, 0xE0001};
+    QList<TranslationRequest> requests;
+    for (const char32_t c : characters) {
+        const QString mark = QString::fromUcs4(&c, 1);
+        const QString code = QString::number(c, 16);
+        const bool parts = c >= 0x1C && c <= 0x1F;
+        requests.append({code + s(":alone"), mark});
+        requests.append({code + s(":inside"), parts ? s("The dog") + mark + s("is red.") : s("The d") + mark + s("og is red.")});
+        requests.append({code + s(":after"), s("The house is red.")});
+    }
+    const QHash<QString, QString> byId = translated(engine, "en", "es", requests);
+    for (const char32_t c : characters) {
+        const QString code = QString::number(c, 16);
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_EQ(byId.value(code + s(":alone")).toStdString(), "");
+        EXPECT_EQ(byId.value(code + s(":inside")).toStdString(), "El perro es rojo.");
+        EXPECT_EQ(byId.value(code + s(":after")).toStdString(), "La casa es roja.");
+    }
 }
 
 namespace {
@@ -439,7 +558,8 @@ TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
         }
     };
     auto pending = runFirst();
-    QTest::qWait(300); // the first run's program hangs
+    // The first run's program has started, and hangs.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath(s("apertium.seen"))); }, 60000));
     Collected second;
     valueOf(run(engine, "en", "es", requests, second));
     ASSERT_TRUE(waitFor([&] { return firstCancelled; }));
