@@ -235,11 +235,11 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
 QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start, double end, bool burnIn,
                           std::function<void(double)> progress, QString fontPath)
 {
-    const Mode how = mode(m, burnIn);
+    // Both video modes start from the key frame at or before the start of
+    // the selection's first frame: one just after that start (within the
+    // key frame search's tolerance) would leave the frame out of a copy.
     double k = 0;
-    if (how == Mode::Copy)
-        k = co_await keyframe(start, proxy);
-    else if (how == Mode::BurnIn)
+    if (mode(m, burnIn) != Mode::Audio)
         k = co_await keyframe(double(frameStartMicros(m.rate, start)) / 1e6, proxy);
     const QString partial = temporaryPath(out);
     const Command c = command(m, proxy, partial, start, end, burnIn, k,
