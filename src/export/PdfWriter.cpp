@@ -167,9 +167,8 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
         case DocBlock::Kind::Label:
             startBlock(label);
             insertText(cursor, isolatedLabel(block.text),
-                              charFormat(10.5, QFont::Bold,
-                                         block.speakerColor ? SpeakerPalette::color(*block.speakerColor)
-                                                            : QColor(0x4F46E5)));
+                       charFormat(10.5, QFont::Bold,
+                                  block.speakerColor ? SpeakerPalette::color(*block.speakerColor) : QColor(0x4F46E5)));
             break;
         case DocBlock::Kind::Paragraph:
             startBlock(body);
