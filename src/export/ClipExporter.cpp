@@ -1,6 +1,7 @@
 #include "export/ClipExporter.h"
 
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "export/ExportFileNames.h"
 #include "export/TranscriptExport.h"
 #include "pipeline/MediaProbe.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -71,8 +73,36 @@ void publish(const QString &partial, const QString &out)
         QFile::remove(partial);
         throw ToolError(L::tr(QStringLiteral("Impossible d'enregistrer le segment : "),
                               QStringLiteral("Cannot save the segment: "))
-                        + QString::fromLocal8Bit(error.message().c_str()));
+                        + SafeWrite::reason(error.value(), QString::fromLocal8Bit(error.message().c_str())));
     }
+}
+
+// What kept ffmpeg from writing `written`, in the interface language, or
+// nothing. A full disk whichever line says so (only writes fail that way);
+// a refused or missing place only where the line names the file written,
+// not the proxy read or the font drawn with.
+QString writeCause(const QString &err, const QString &written)
+{
+    if (const int error = Proxy::namedError(err, {ENOSPC, EDQUOT, EFBIG}))
+        return SafeWrite::reason(error);
+    for (const QString &line : err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(written))
+            continue;
+        if (const int error = Proxy::namedError(line, {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, ENAMETOOLONG, EIO}))
+            return SafeWrite::reason(error);
+    }
+    return {};
+}
+
+// The encoder's warnings ("x265 [warning]: Source height < 720p...") say
+// nothing about why a clip failed.
+ToolFailure withoutWarnings(const ToolFailure &failure)
+{
+    QStringList kept;
+    for (const QString &line : failure.err().split(u'\n'))
+        if (!line.contains(QLatin1String("[warning]")))
+            kept.append(line);
+    return ToolFailure(failure.message(), failure.program(), failure.status(), failure.bySignal(), kept.join(u'\n'));
 }
 
 } // namespace
@@ -162,6 +192,14 @@ QCoro::Task<double> keyframe(double t, QString proxy)
     }
 }
 
+QCoro::Task<double> clipKeyframe(MediaItem item, double start, QString proxy)
+{
+    // Asked for the frame's start, not the selection's: a key frame just
+    // after the selection's start (within the search's tolerance) would
+    // leave the selection's first frame out of a copy.
+    co_return co_await keyframe(double(frameStartMicros(item.rate, start)) / 1e6, proxy);
+}
+
 QString burnInFilter(const MediaItem &item, double frameStart, const QString &fontPath)
 {
     QString tc = timecode(item, frameStart + 0.5 / item.rate.perSecond());
@@ -235,12 +273,9 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
 QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start, double end, bool burnIn,
                           std::function<void(double)> progress, QString fontPath)
 {
-    const Mode how = mode(m, burnIn);
     double k = 0;
-    if (how == Mode::Copy)
-        k = co_await keyframe(start, proxy);
-    else if (how == Mode::BurnIn)
-        k = co_await keyframe(double(frameStartMicros(m.rate, start)) / 1e6, proxy);
+    if (mode(m, burnIn) != Mode::Audio)
+        k = co_await clipKeyframe(m, start, proxy);
     const QString partial = temporaryPath(out);
     const Command c = command(m, proxy, partial, start, end, burnIn, k,
                               fontPath.isEmpty() ? Tools::burnInFont() : fontPath);
@@ -256,11 +291,16 @@ QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start,
         co_await process.run(program, c.arguments, onLine);
     } catch (const ToolFailure &failure) {
         QFile::remove(partial);
-        // Said in the user's terms, under the name the user chose rather
-        // than the hidden one being written.
-        QString message = ToolProcess::explain(L::tr(QStringLiteral("Impossible d'exporter le segment."),
-                                                     QStringLiteral("Couldn't export the segment.")),
-                                               failure);
+        // The cause in the user's terms, ffmpeg's own line below it, under
+        // the name the user chose rather than the hidden one being written.
+        const QString cause = writeCause(failure.err(), partial);
+        const QString lead = cause.isEmpty()
+                                 ? L::tr(QStringLiteral("Impossible d'exporter le segment."),
+                                         QStringLiteral("Couldn't export the segment."))
+                                 : L::tr(QStringLiteral("Impossible d'exporter le segment : %1."),
+                                         QStringLiteral("Couldn't export the segment: %1."))
+                                       .arg(cause);
+        QString message = ToolProcess::explain(lead, withoutWarnings(failure));
         message.replace(MediaProbe::pathArgument(partial), out);
         message.replace(partial, out);
         throw ToolError(message);

@@ -32,6 +32,9 @@ QStringList keyframeArguments(double t, const QString &proxy);
 double lastKeyframe(const QByteArray &output, double t);
 // The key frame before t in the proxy; 0 when there is none or ffprobe fails.
 QCoro::Task<double> keyframe(double t, QString proxy);
+// The key frame a video clip of the item starting at `start` is read from:
+// the last one at or before the start of the frame that holds `start`.
+QCoro::Task<double> clipKeyframe(MediaItem item, double start, QString proxy);
 
 // The start of the frame that holds media time `start` (counted as the
 // timecode counts it), in whole microseconds: where a burn-in clip seeks.

@@ -12,9 +12,21 @@ namespace DocumentBuilder {
 
 namespace {
 
+// The user's locale when it speaks the interface language (its territory's
+// forms: "15 décembre" in France, "2026-12-15" in Quebec), else the
+// interface language's own: the date reads in the document's language.
+QLocale dateLocale()
+{
+    const QLocale system = QLocale::system();
+    const QLocale::Language language = L::isFrench() ? QLocale::French : QLocale::English;
+    if (system.language() == language)
+        return system;
+    return L::isFrench() ? QLocale(QLocale::French, QLocale::France) : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 QString stamp(const QDateTime &now)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = dateLocale();
     const QDateTime local = now.toLocalTime();
     return QStringLiteral("Palomet · ") + locale.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ')
            + locale.toString(local.time(), QLocale::ShortFormat);

@@ -26,11 +26,6 @@ QFont pdfFont(qreal points, QFont::Weight weight, bool italic = false)
     font.setPointSizeF(points);
     font.setWeight(weight);
     font.setItalic(italic);
-    // Shaped, so that Arabic letters join and Indic clusters form. Qt
-    // leaves out the optional ligatures (liga, clig, dlig) of a font with
-    // letter spacing, whose extracted text would read "ac on" for "action";
-    // a spacing of 1/64 px is invisible and keeps the required forms.
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
     return font;
 }
 
@@ -41,6 +36,55 @@ QTextCharFormat charFormat(qreal points, QFont::Weight weight, std::optional<QCo
     if (color)
         format.setForeground(*color);
     return format;
+}
+
+// Scripts whose letters are drawn as they are. Shaped, their ligatures
+// ("fi", Lato's "ti") have no character in the PDF's text layer: the
+// extracted text would read "ac on" for "action".
+bool drawnUnshaped(QChar::Script script)
+{
+    return script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic;
+}
+
+// Spaces, digits, punctuation and marks go with the letters around them.
+bool neutral(QChar::Script script)
+{
+    return script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown;
+}
+
+// Inserts `text` in pieces: letters of the scripts above unshaped, every
+// other script (Arabic joining, Indic clusters) shaped. Neither gets letter
+// spacing, which would cut each word into letters in the text layer.
+void insertText(QTextCursor &cursor, const QString &text, const QTextCharFormat &format)
+{
+    QTextCharFormat unshaped = format;
+    QFont font = format.font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    unshaped.setFont(font);
+    enum Kind { Unknown, Unshaped, Shaped } kind = Unknown;
+    qsizetype from = 0;
+    auto flush = [&](qsizetype to) {
+        if (to > from)
+            cursor.insertText(text.mid(from, to - from), kind == Shaped ? format : unshaped);
+        from = to;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t code = text.at(i).unicode();
+        qsizetype length = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        const QChar::Script script = QChar::script(code);
+        if (!neutral(script)) {
+            const Kind here = drawnUnshaped(script) ? Unshaped : Shaped;
+            if (kind != Unknown && here != kind)
+                flush(i);
+            kind = here;
+        }
+        i += length;
+    }
+    flush(text.size());
 }
 
 QTextBlockFormat blockFormat(qreal before, qreal after, qreal lineHeightPercent = 100)
@@ -114,18 +158,17 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
         switch (block.kind) {
         case DocBlock::Kind::Title:
             startBlock(heading);
-            cursor.insertText(block.text, charFormat(20, QFont::Bold, black));
+            insertText(cursor, block.text, charFormat(20, QFont::Bold, black));
             break;
         case DocBlock::Kind::Meta:
             startBlock(plain);
-            cursor.insertText(block.text, charFormat(10, QFont::Normal, QColor(0x64748B)));
+            insertText(cursor, block.text, charFormat(10, QFont::Normal, QColor(0x64748B)));
             break;
         case DocBlock::Kind::Label:
             startBlock(label);
-            cursor.insertText(isolatedLabel(block.text),
-                              charFormat(10.5, QFont::Bold,
-                                         block.speakerColor ? SpeakerPalette::color(*block.speakerColor)
-                                                            : QColor(0x4F46E5)));
+            insertText(cursor, isolatedLabel(block.text),
+                       charFormat(10.5, QFont::Bold,
+                                  block.speakerColor ? SpeakerPalette::color(*block.speakerColor) : QColor(0x4F46E5)));
             break;
         case DocBlock::Kind::Paragraph:
             startBlock(body);
@@ -133,12 +176,12 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
                 QTextCharFormat format = charFormat(11.5, QFont::Normal, black);
                 if (run.highlighted)
                     format.setBackground(QColor(0xFEF08A));
-                cursor.insertText(run.text, format);
+                insertText(cursor, run.text, format);
             }
             break;
         case DocBlock::Kind::Translation:
             startBlock(blockFormat(0, 8, 120));
-            cursor.insertText(block.text, charFormat(10.5, QFont::Normal, QColor(0x0E7490), true));
+            insertText(cursor, block.text, charFormat(10.5, QFont::Normal, QColor(0x0E7490), true));
             break;
         case DocBlock::Kind::Spacer:
             startBlock(plain);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <memory>
 #include <optional>
 
@@ -190,10 +191,21 @@ QString partialPath(const QString &path)
     return info.dir().filePath(QStringLiteral("partial-") + info.fileName());
 }
 
+int namedError(const QString &errorText, std::initializer_list<int> errors)
+{
+    static const locale_t english = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    for (const int error : errors) {
+        const QString platform = QString::fromLocal8Bit(std::strerror(error));
+        if ((english && errorText.contains(QString::fromLocal8Bit(strerror_l(error, english))))
+            || errorText.contains(platform))
+            return error;
+    }
+    return 0;
+}
+
 QString diskFullLead(const QString &errorText, const QString &folder)
 {
-    const QString platform = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    if (!errorText.contains(QLatin1String("No space left on device")) && !errorText.contains(platform))
+    if (namedError(errorText, {ENOSPC}) == 0)
         return {};
     return L::tr(QStringLiteral("Le disque qui contient « %1 » est plein : libérez de la place, puis relancez."),
                  QStringLiteral("The disk holding \"%1\" is full: free some space, then try again."))

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class ToolProcess;
@@ -75,5 +76,9 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
 // A lead sentence for a write that failed because the disk is full, judged
 // from the error text (ffmpeg's or the file system's); empty otherwise.
 QString diskFullLead(const QString &errorText, const QString &folder);
+// The first of `errors` (errno values) whose system text appears in a
+// tool's error output, in English as ffmpeg writes it or in the user's
+// language; 0 when none does.
+int namedError(const QString &errorText, std::initializer_list<int> errors);
 
 } // namespace Proxy

@@ -324,10 +324,11 @@ struct FullDisk {
 
 } // namespace
 
-// A clip that cannot be written says so in one sentence of the interface
-// language and gives the cause, under the chosen name: not ffmpeg's raw
-// tail (encoder statistics, "Conversion failed!", the hidden ".part" name).
-// ffmpeg itself exits 0 when only the file's end fails to be written.
+// A clip that cannot be written names the cause in one sentence of the
+// interface language, with ffmpeg's own line below it under the chosen
+// name: not ffmpeg's raw tail (encoder statistics and warnings,
+// "Conversion failed!", the hidden ".part" name). ffmpeg itself exits 0
+// when only the file's end fails to be written.
 TEST(ClipExporter, AFullDiskFailsWithItsCause)
 {
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("fr")}) {
@@ -352,16 +353,76 @@ TEST(ClipExporter, AFullDiskFailsWithItsCause)
             }
             ASSERT_FALSE(message.isEmpty()) << "reported as a success";
             EXPECT_TRUE(message.startsWith(language == QStringLiteral("fr")
-                                               ? QStringLiteral("Impossible d'exporter le segment.\n")
-                                               : QStringLiteral("Couldn't export the segment.\n")))
+                                               ? QStringLiteral("Impossible d'exporter le segment : disque plein.\nffmpeg (")
+                                               : QStringLiteral("Couldn't export the segment: disk full.\nffmpeg (")))
                 << message.toStdString();
             EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))
                         || message.contains(QStringLiteral("File too large")))
                 << message.toStdString();
-            for (const QString noise : {QStringLiteral("x265 [info]"), QStringLiteral("Conversion failed!"),
-                                        QStringLiteral(".part"), QStringLiteral("encoded ")})
+            for (const QString noise : {QStringLiteral("x265 [info]"), QStringLiteral("[warning]"),
+                                        QStringLiteral("Conversion failed!"), QStringLiteral(".part"),
+                                        QStringLiteral("encoded ")})
                 EXPECT_FALSE(message.contains(noise)) << message.toStdString();
             EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
         }
     }
+}
+
+// A place that refuses the clip or is gone is named as such; a failure
+// that has nothing to do with the place written names no cause.
+TEST(ClipExporter, AFailedWriteNamesItsPlace)
+{
+    QTemporaryDir dir;
+    // A folder that refuses writing: a read-only disk for root (whom
+    // permissions do not stop), else a folder without write permission.
+    const QString refusing = dir.filePath(QStringLiteral("refusing"));
+    ASSERT_TRUE(QDir().mkpath(refusing));
+    bool readOnlyDisk = false;
+    if (geteuid() == 0) {
+        readOnlyDisk = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                   QStringLiteral("-o"), QStringLiteral("ro,size=8k"),
+                                                                   QStringLiteral("tmpfs"), refusing})
+                       == 0;
+        ASSERT_TRUE(readOnlyDisk);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(refusing, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    struct Case {
+        const char *what;
+        QString proxy;
+        QString out;
+        QString fr, en; // the lead line
+    };
+    const QString refused = readOnlyDisk ? QStringLiteral("disque en lecture seule") : QStringLiteral("permission refusée");
+    const QString refusedEn = readOnlyDisk ? QStringLiteral("read-only disk") : QStringLiteral("permission denied");
+    const QList<Case> cases{
+        {"folder gone", proxies().mov, dir.filePath(QStringLiteral("gone/clip.mov")),
+         QStringLiteral("Impossible d'exporter le segment : dossier introuvable."),
+         QStringLiteral("Couldn't export the segment: folder not found.")},
+        {"folder refusing", proxies().mov, QDir(refusing).filePath(QStringLiteral("clip.mov")),
+         QStringLiteral("Impossible d'exporter le segment : %1.").arg(refused),
+         QStringLiteral("Couldn't export the segment: %1.").arg(refusedEn)},
+        {"proxy gone", dir.filePath(QStringLiteral("no-proxy.mov")), dir.filePath(QStringLiteral("clip.mov")),
+         QStringLiteral("Impossible d'exporter le segment."), QStringLiteral("Couldn't export the segment.")},
+    };
+    for (const Case &c : cases) {
+        for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+            SCOPED_TRACE(std::string(c.what) + " " + language.toStdString());
+            LanguageGuard guard(language);
+            QString message;
+            try {
+                valueOf(await(ClipExporter::perform(clipItem(true), c.proxy, c.out, 1, 2, false, {}),
+                              std::chrono::seconds(60)));
+            } catch (const ToolError &error) {
+                message = error.message();
+            }
+            const QStringList lines = message.split(u'\n');
+            EXPECT_EQ(lines.value(0).toStdString(), (language == QStringLiteral("fr") ? c.fr : c.en).toStdString());
+            // ffmpeg's line below, naming the file as the user chose it.
+            EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("ffmpeg ("))) << message.toStdString();
+            EXPECT_TRUE(message.contains(c.proxy == proxies().mov ? c.out : c.proxy)) << message.toStdString();
+        }
+    }
+    if (readOnlyDisk)
+        QProcess::execute(QStringLiteral("umount"), {refusing});
 }

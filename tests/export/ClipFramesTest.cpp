@@ -131,6 +131,21 @@ QString numberedProxy(const QString &dir, const RateCase &c)
     return path;
 }
 
+// The frame numbers of the proxy's key frames.
+QList<qint64> keyframes(const QString &movie, const FrameRate &rate)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                        QStringLiteral("v:0"), QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
+                                        QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
+                                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), movie});
+    p.waitForFinished(60000);
+    QList<qint64> frames;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        frames.append(std::llround(line.toDouble() * rate.num / rate.den));
+    return frames;
+}
+
 // The burnt-in timecode as the clip's filter draws it, on a black picture.
 QByteArray drawn(const MediaItem &m, qint64 frame, const QString &dir)
 {
@@ -169,9 +184,19 @@ TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
         const qint64 n = c.rate.nominal();
         // Frames at the start, the middle and the end of a second, one
         // selection starting inside its frame rather than at its start.
-        // (2n - 1 is a leading picture of the key frame at 2n.)
-        const QList<std::pair<qint64, double>> starts{
-            {n + n / 3, 0}, {2 * n - 1, 0}, {2 * n + 5, 0.6}, {2 * n + n / 2 + 1, 0}};
+        // (2n - 1 is a leading picture of the key frame at 2n.) And one
+        // starting half a millisecond before a key frame: its frame is the
+        // one before the key frame.
+        qint64 next = 0;
+        for (const qint64 k : keyframes(proxy, c.rate))
+            if (k > n + n / 2 && (next == 0 || k < next))
+                next = k;
+        ASSERT_GT(next, 0);
+        const QList<std::pair<qint64, double>> starts{{n + n / 3, 0},
+                                                      {2 * n - 1, 0},
+                                                      {2 * n + 5, 0.6},
+                                                      {2 * n + n / 2 + 1, 0},
+                                                      {next - 1, 1 - 0.0005 * c.rate.perSecond()}};
         for (const auto &[frame, phase] : starts) {
             const double start = (double(frame) + phase) * c.rate.den / c.rate.num;
             for (const bool burnIn : {false, true}) {

@@ -3,7 +3,12 @@
 #include "ExportFixtures.h"
 #include "LanguageGuard.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace ExportFixtures;
 using Kind = DocBlock::Kind;
@@ -155,4 +160,67 @@ TEST(DocumentBuilder, HighlightTranslationComesFromEachPiecesOwnParagraph)
 
     const QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Highlights), fixedNow());
     EXPECT_EQ(b.last(), DocBlock::translation(QStringLiteral("Translation: uno dos")));
+}
+
+namespace {
+
+const char *const kDateLanguage = "PALOMET_DATE_LANGUAGE";
+
+// The date line of a document made at 10:00 UTC on 15 December 2026, by a
+// child process whose system locale is `locale`.
+QString dateLine(const QString &locale, const QString &language)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : {QStringLiteral("LC_ALL"), QStringLiteral("LC_TIME"), QStringLiteral("LANG")})
+        env.insert(variable, locale);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QString::fromLatin1(kDateLanguage), language);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DocumentBuilder.DISABLED_DateLineOfThisProcess"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (!child.waitForFinished(120000))
+        return QStringLiteral("timeout");
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QStringLiteral("DATE "));
+    return at < 0 ? QStringLiteral("no date line: ") + out : out.mid(at + 5).section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+TEST(DocumentBuilder, DISABLED_DateLineOfThisProcess)
+{
+    if (qEnvironmentVariableIsEmpty(kDateLanguage))
+        GTEST_SKIP() << "run by DocumentBuilder.TheDateLineSpeaksTheInterfaceLanguage";
+    LanguageGuard language(qEnvironmentVariable(kDateLanguage));
+    const QList<DocBlock> b =
+        DocumentBuilder::blocks(project({}), {}, options(), QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
+    std::printf("DATE %s\n", b.value(1).text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The date in a document's header reads in the interface language whatever
+// the system's locale; a locale of that same language keeps its own forms.
+TEST(DocumentBuilder, TheDateLineSpeaksTheInterfaceLanguage)
+{
+    struct Case {
+        QString locale;
+        QString language;
+        QString line;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("en_US.UTF-8"), QStringLiteral("fr"), QStringLiteral("Palomet · mardi 15 décembre 2026 10:00")},
+        {QStringLiteral("en_GB.UTF-8"), QStringLiteral("fr"), QStringLiteral("Palomet · mardi 15 décembre 2026 10:00")},
+        {QStringLiteral("C"), QStringLiteral("fr"), QStringLiteral("Palomet · mardi 15 décembre 2026 10:00")},
+        {QStringLiteral("fr_FR.UTF-8"), QStringLiteral("fr"), QStringLiteral("Palomet · mardi 15 décembre 2026 10:00")},
+        {QStringLiteral("fr_FR.UTF-8"), QStringLiteral("en"),
+         QStringLiteral("Palomet · Tuesday, December 15, 2026 10:00 AM")},
+        {QStringLiteral("de_DE.UTF-8"), QStringLiteral("en"),
+         QStringLiteral("Palomet · Tuesday, December 15, 2026 10:00 AM")},
+        {QStringLiteral("en_GB.UTF-8"), QStringLiteral("en"), QStringLiteral("Palomet · Tuesday, 15 December 2026 10:00")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dateLine(c.locale, c.language).toStdString(), c.line.toStdString())
+            << c.locale.toStdString() << " " << c.language.toStdString();
 }

@@ -324,6 +324,78 @@ TEST(PdfWriter, ShapesJoiningAndIndicScripts)
     }
 }
 
+namespace {
+
+// The words of a line as a search finds them: letters, marks and digits,
+// sorted (the extraction orders right-to-left runs around punctuation as
+// they lie on the page). Its direction marks separate words. Arabic letters
+// may come back as their joined forms' presentation characters, which a
+// search folds to the letters; every other character must be as written.
+QString searchableWords(const QString &line)
+{
+    QString folded;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            folded += QLatin1Char(' ');
+        else if ((u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF))
+            folded += QString(c).normalized(QString::NormalizationForm_KC);
+        else
+            folded += c;
+    }
+    static const QRegularExpression between(QStringLiteral("[^\\p{L}\\p{M}\\p{N}]+"));
+    QStringList words = folded.split(between, Qt::SkipEmptyParts);
+    words.sort();
+    return words.join(u' ');
+}
+
+} // namespace
+
+// The PDF's text layer gives back every word of every block as written, one
+// line per block: Latin without ligature characters or lost letters ("fi",
+// "ff", Lato's "ti"), right-to-left and mixed paragraphs without a space
+// between letters or a word glued to the next.
+TEST(PdfWriter, TextLayerGivesBackEveryWordAsWritten)
+{
+    const QList<DocBlock> blocks{
+        DocBlock::title(QStringLiteral("Transcription — Entretien officiel")),
+        DocBlock::meta(QStringLiteral("Palomet · 15 décembre 2026 10:00")),
+        DocBlock::spacer(),
+        DocBlock::label(QStringLiteral("[10:00:01:00]  Ana"), 2),
+        DocBlock::paragraph({{QStringLiteral("Le fichier officiel affiche un flux "), false},
+                             {QStringLiteral("efficace"), true},
+                             {QStringLiteral(" : action, réflexion, souffle, affluence."), false}}),
+        DocBlock::translation(QStringLiteral("Translation: The official file flows fine, in action.")),
+        DocBlock::label(QStringLiteral("[10:00:05:00]  سارة")),
+        DocBlock::paragraph({{QStringLiteral("مرحبا بكم في المقابلة، لا بأس عليكم."), false}}),
+        DocBlock::label(QStringLiteral("[10:00:09:00]  מרים")),
+        DocBlock::paragraph({{QStringLiteral("שלום, ברוכים הבאים לראיון הזה."), false}}),
+        DocBlock::paragraph({{QStringLiteral("Le mot مرحبا veut dire bonjour, "), false},
+                             {QStringLiteral("et שלום aussi"), true},
+                             {QStringLiteral(" : fin du fichier."), false}}),
+        DocBlock::paragraph({{QStringLiteral("یک گفتگوی خوب با دوستان"), false}}),
+    };
+    QStringList written;
+    for (const DocBlock &block : blocks) {
+        QString text = block.text;
+        for (const DocRun &run : block.runs)
+            text += run.text;
+        if (block.kind != DocBlock::Kind::Spacer)
+            written.append(searchableWords(text));
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("words.pdf"));
+    DocumentBuilder::writePDF(blocks, path);
+    const Result text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_EQ(text.status, 0) << text.out.toStdString();
+    QStringList extracted;
+    for (const QString &line : text.out.split(u'\n'))
+        if (const QString words = searchableWords(line); !words.isEmpty())
+            extracted.append(words);
+    EXPECT_EQ(extracted.join(u'\n').toStdString(), written.join(u'\n').toStdString());
+}
+
 // "[01:00:02;28]  name" reads left to right with the timecode first, also
 // for a Hebrew or Arabic name; the transcript's own text keeps its direction.
 TEST(PdfWriter, LabelsReadLeftToRightWithTheNameIsolated)

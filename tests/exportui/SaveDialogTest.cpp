@@ -2,11 +2,17 @@
 #include "ui/export/SaveDialog.h"
 
 #include "ExportUiFixture.h"
+#include "LanguageGuard.h"
 
 #include "model/FileManager.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 using SaveDialogTest = ExportUiFixture;
 
@@ -65,4 +71,41 @@ TEST_F(SaveDialogTest, ShowingAnExportWithoutAFileManagerOpensItsFolder)
     FileManager::showItem(folder, [&](const QUrl &url) { opened.append(url); });
     ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }, 10000));
     EXPECT_EQ(opened.last(), QUrl::fromLocalFile(folder));
+}
+
+// A failed export's alert: the cause in bold, ffmpeg's line under it, and a
+// long path wrapped inside the alert rather than stretching it off the
+// screen or running past its edge.
+TEST_F(SaveDialogTest, AlertWrapsALongPathInsideItsWidth)
+{
+    QString folder = QStringLiteral("/media/utilisateur/Disque_externe_de_montage_2026");
+    for (int i = 0; i < 6; ++i)
+        folder += QStringLiteral("/Sous-dossier_des_entretiens_filmés_numéro_%1").arg(i);
+    const QString path = folder + QStringLiteral("/Entretien_avec_la_directrice_du_musée_des_beaux_arts_de_la_ville_enregistré_le_quinze_décembre_01-00-00-29.mov");
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+        LanguageGuard guard(language);
+        const QString lead = language == QStringLiteral("fr")
+                                 ? QStringLiteral("Impossible d'exporter le segment : disque plein.")
+                                 : QStringLiteral("Couldn't export the segment: disk full.");
+        const QString detail = QStringLiteral("ffmpeg (1): Error writing trailer of ") + path
+                               + QStringLiteral(": No space left on device");
+        std::unique_ptr<QMessageBox> box(SaveDialog::alertBox(nullptr, lead + u'\n' + detail));
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        auto *title = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        auto *below = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(below, nullptr);
+        EXPECT_EQ(title->text(), lead);
+        EXPECT_TRUE(title->font().bold());
+        EXPECT_EQ(below->text().remove(QChar(0x200B)), detail);
+        // Within a width an alert has, the path on several lines, all of it shown.
+        EXPECT_LE(box->width(), 640);
+        EXPECT_LE(below->geometry().right(), box->width());
+        EXPECT_GE(below->height(), below->heightForWidth(below->width()));
+        EXPECT_GE(below->height(), 3 * below->fontMetrics().lineSpacing());
+        grab(box.get(), QStringLiteral("clip-alert-") + language);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(box->isVisible());
+    }
 }

@@ -2,12 +2,15 @@
 
 #include "base/L.h"
 #include "base/Settings.h"
+#include "ui/kit/Kit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QStandardPaths>
+
+#include <memory>
 
 SaveDialog::SaveDialog(QWidget *parent, const QString &proposedName, const QString &extension,
                        const QStringList &filters, Settings *settings)
@@ -61,10 +64,46 @@ QString SaveDialog::chosenPath() const
     return files.isEmpty() ? QString() : files.constFirst();
 }
 
+namespace {
+
+// The text with invisible break points (zero-width spaces) where a long
+// path or name may wrap: after "_" and ".", which do not allow a break of
+// their own, and within any run of 20 characters that has none.
+QString breakable(const QString &text)
+{
+    static const QString breaks = QStringLiteral(" /-\n\u200B");
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (breaks.contains(c)) {
+            run = 0;
+        } else if (c == u'_' || c == u'.' || ++run >= 20) {
+            // Not inside a surrogate pair.
+            if (!c.isHighSurrogate()) {
+                out += QChar(0x200B);
+                run = 0;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void SaveDialog::alert(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Warning, L::tr(QStringLiteral("Échec de l'export"), QStringLiteral("Export failed")),
-                    message, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    std::unique_ptr<QMessageBox> box(alertBox(parent, message));
+    box->exec();
+}
+
+QMessageBox *SaveDialog::alertBox(QWidget *parent, const QString &message)
+{
+    const qsizetype cut = message.indexOf(u'\n');
+    QMessageBox *box = Kit::questionBox(parent, cut < 0 ? message : message.left(cut),
+                                        cut < 0 ? QString() : breakable(message.mid(cut + 1)));
+    box->setWindowTitle(L::tr(QStringLiteral("Échec de l'export"), QStringLiteral("Export failed")));
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
 }

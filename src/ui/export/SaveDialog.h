@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLayout;
+class QMessageBox;
 class QWidget;
 class Settings;
 
@@ -29,8 +30,12 @@ public:
     // The one chosen file, or an empty text.
     QString chosenPath() const;
 
-    // A modal warning whose text is shown as it stands.
+    // A modal warning: the message's first line in bold, the lines below it
+    // (the technical detail) under it, every line shown as it stands and
+    // wrapped within the alert's width, long paths included.
     static void alert(QWidget *parent, const QString &message);
+    // The same alert, not yet shown.
+    static QMessageBox *alertBox(QWidget *parent, const QString &message);
 
     // Remembers the chosen file's folder once the dialog is accepted.
     void accept() override;
