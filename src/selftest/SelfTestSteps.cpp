@@ -42,7 +42,7 @@ QCoro::Task<void> exportClips(MediaItem item, QString proxy, double start, doubl
 {
     const QDir dir(work);
     // The stream copy is the clip exporter's copy mode written in place.
-    const double k = co_await ClipExporter::keyframe(start, proxy);
+    const double k = co_await ClipExporter::clipKeyframe(item, start, proxy);
     const ClipExporter::Command copy = ClipExporter::command(item, proxy, dir.filePath(QStringLiteral("clip_copy.mov")),
                                                              start, end, false, k, QString());
     ToolProcess ffmpeg; // its progress is of no interest here
