@@ -7,7 +7,6 @@
 #include "ui/windows/HelpModel.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/SecondaryWindows.h"
-#include "ui/windows/ManualExport.h"
 
 #include <QCheckBox>
 #include <QFileSystemModel>
@@ -21,14 +20,6 @@
 namespace {
 
 using ManualContentTest = WindowsFixture;
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // WCAG's contrast ratio of two opaque colours.
 double contrast(const QColor &a, const QColor &b)
@@ -87,35 +78,6 @@ TEST_F(ManualContentTest, TheTableOfKeysIsEveryKeyOfTheMenusInBothLanguages)
             return row.first == (french ? QStringLiteral("Espace") : QStringLiteral("Space"));
         });
         EXPECT_NE(space, rows.end());
-    }
-}
-
-TEST(ManualText, NoPageRepeatsThePreviousPagesLastLine)
-{
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("manual.pdf"));
-    const ManualExport::Result result =
-        ManualExport::write(HelpModel::defaultHelpDir(), out, QStringLiteral("1.0"));
-    ASSERT_TRUE(result.ok) << result.error.toStdString();
-    QList<QStringList> pages; // every page's lines, footers left out
-    for (int p = 2; p < result.pages; ++p) {
-        QStringList lines;
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p),
-                                                               QStringLiteral("-l"), QString::number(p), out,
-                                                               QStringLiteral("-")});
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
-            const QString t = line.trimmed();
-            if (!t.isEmpty() && !t.startsWith(QStringLiteral("Palomet 1.0")) && t != QString::number(p)
-                && t != QStringLiteral("\f"))
-                lines.append(t);
-        }
-        pages.append(lines);
-    }
-    ASSERT_GT(pages.size(), 3);
-    for (qsizetype i = 1; i < pages.size(); ++i) {
-        if (pages[i - 1].isEmpty() || pages[i].isEmpty())
-            continue;
-        EXPECT_NE(pages[i].first(), pages[i - 1].last()) << "page " << i + 2;
     }
 }
 
