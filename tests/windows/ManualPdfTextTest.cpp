@@ -4,10 +4,13 @@
 #include "ui/windows/HelpModel.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/HelpView.h"
+#include "ui/windows/PagedText.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 
 // The PDFs made from the help pages, read back with pdftotext as a reader's
@@ -212,5 +215,37 @@ TEST_F(ManualPdfText, TheHelpWindowsExportHoldsItsWholePageInEachLanguageOnEachP
             expectWholePage(textOf(pages), pieces, 0, what);
             expectCleanBreaks(pages, pieces, what);
         }
+    }
+}
+
+TEST(PagedTextBreaks, AHeadingGoesWithWhatFollowsItAndNoBlockIsLost)
+{
+    // The headings fall at every height of a small page in turn.
+    for (int lead = 0; lead < 14; ++lead) {
+        SCOPED_TRACE(lead);
+        QString html;
+        for (int i = 0; i < lead; ++i)
+            html += QStringLiteral("<p>Line %1</p>").arg(i);
+        html += QStringLiteral("<h2>Heading</h2><h3>Subheading</h3><p>First paragraph, long enough to wrap on "
+                               "three lines or more of this narrow page, which it does.</p>");
+        for (int i = 0; i < 200; ++i)
+            html += QStringLiteral("<p>End %1</p>").arg(i);
+        QTextDocument document;
+        document.setHtml(html);
+        const int pages = PagedText::paginate(document, QSizeF(220, 260));
+
+        const auto pageOfText = [&](const QString &text) {
+            return PagedText::pageOf(document, document.find(text).selectionStart());
+        };
+        const int heading = pageOfText(QStringLiteral("Heading"));
+        EXPECT_EQ(pageOfText(QStringLiteral("Subheading")), heading);
+        EXPECT_EQ(pageOfText(QStringLiteral("First paragraph")), heading);
+        EXPECT_EQ(pageOfText(QStringLiteral("which it does")), heading);
+        // Every block is laid out and drawn, the last one on the last page.
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            document.documentLayout()->blockBoundingRect(b);
+            ASSERT_TRUE(b.layout() && b.layout()->lineCount() > 0) << b.text().toStdString();
+        }
+        EXPECT_EQ(pageOfText(QStringLiteral("End 199")), pages - 1);
     }
 }
