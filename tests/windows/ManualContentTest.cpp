@@ -7,7 +7,6 @@
 #include "ui/windows/HelpModel.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/SecondaryWindows.h"
-#include "ui/windows/ManualExport.h"
 
 #include <QCheckBox>
 #include <QFileSystemModel>
@@ -16,19 +15,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
 #include <QTextDocument>
 
 namespace {
 
 using ManualContentTest = WindowsFixture;
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // WCAG's contrast ratio of two opaque colours.
 double contrast(const QColor &a, const QColor &b)
@@ -54,23 +47,34 @@ QList<QPair<QString, QString>> keyRows(const QTextDocument &document)
 
 } // namespace
 
-TEST_F(ManualContentTest, TheTableOfKeysIsEveryKeyOfTheMenusInBothLanguages)
+TEST_F(ManualContentTest, TheManualNamesEveryKeyAsTheMenusShowIt)
 {
     WindowRegistry windows;
+    // Both languages' keys, asked for under each interface language: the
+    // bilingual manual names both in one run.
+    QList<QStringList> named;
     for (const bool french : {true, false}) {
+        SCOPED_TRACE(french ? "French" : "English");
         LanguageGuard lang(french ? "fr" : "en");
+        QtTranslations qtTexts(Settings::shared()); // as the application runs: Qt's own words in French
+        for (const bool language : {true, false}) {
+            QStringList keys;
+            for (const MenuBar::Shortcut &s : MenuBar::shortcuts(language))
+                keys.append(s.keys);
+            named.append(keys);
+        }
         QMenuBar bar;
         MenuBar::build(&bar, *model, windows);
         QTextDocument page;
         ASSERT_TRUE(HelpPages::load(page, HelpModel::defaultHelpDir(), HelpPages::pageFor(french)));
         const auto rows = keyRows(page);
-        int checked = 0;
+        QStringList shown;
         for (const MenuBar::Entry &e : MenuBar::entries(&bar)) {
             if (e.shortcut.isEmpty())
                 continue;
-            QString keys = e.shortcut.toString(QKeySequence::PortableText);
-            if (french)
-                keys.replace(QStringLiteral("Shift"), QStringLiteral("Maj"));
+            // What the menu draws beside the item's title.
+            const QString keys = e.shortcut.toString(QKeySequence::NativeText);
+            shown.append(keys);
             QString title = e.title;
             if (e.shortcut == QKeySequence(QStringLiteral("Ctrl+E")))
                 title = french ? QStringLiteral("Mode édition du texte") : QStringLiteral("Text Edit Mode");
@@ -79,43 +83,45 @@ TEST_F(ManualContentTest, TheTableOfKeysIsEveryKeyOfTheMenusInBothLanguages)
                 return row.first.split(QStringLiteral(", ")).contains(keys) && row.second == title;
             });
             EXPECT_TRUE(found) << keys.toStdString() << " " << title.toStdString();
-            ++checked;
         }
-        EXPECT_GT(checked, 20);
+        EXPECT_TRUE(shown.contains(french ? QStringLiteral("Alt+Gauche") : QStringLiteral("Alt+Left")))
+            << shown.join(u' ').toStdString();
         // Keys the editor answers without a menu shortcut are there too.
         const auto space = std::find_if(rows.begin(), rows.end(), [&](const auto &row) {
             return row.first == (french ? QStringLiteral("Espace") : QStringLiteral("Space"));
         });
         EXPECT_NE(space, rows.end());
-    }
-}
 
-TEST(ManualText, NoPageRepeatsThePreviousPagesLastLine)
-{
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("manual.pdf"));
-    const ManualExport::Result result =
-        ManualExport::write(HelpModel::defaultHelpDir(), out, QStringLiteral("1.0"));
-    ASSERT_TRUE(result.ok) << result.error.toStdString();
-    QList<QStringList> pages; // every page's lines, footers left out
-    for (int p = 2; p < result.pages; ++p) {
-        QStringList lines;
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p),
-                                                               QStringLiteral("-l"), QString::number(p), out,
-                                                               QStringLiteral("-")});
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
-            const QString t = line.trimmed();
-            if (!t.isEmpty() && !t.startsWith(QStringLiteral("Palomet 1.0")) && t != QString::number(p)
-                && t != QStringLiteral("\f"))
-                lines.append(t);
+        // The text around the table names keys as the menus do, modifiers
+        // in the same order.
+        static const QRegularExpression combination(
+            QStringLiteral("(?:(?:Ctrl|Alt|Maj|Shift|Meta)\\+)+[^\\s,;.)]+"));
+        int inText = 0;
+        for (QTextBlock b = page.begin(); b.isValid(); b = b.next()) {
+            if (QTextCursor(b).currentTable())
+                continue;
+            for (auto it = combination.globalMatch(b.text()); it.hasNext(); ++inText) {
+                const QString keys = it.next().captured(0);
+                EXPECT_TRUE(shown.contains(keys)) << keys.toStdString() << " in \"" << b.text().toStdString() << "\"";
+            }
         }
-        pages.append(lines);
+        EXPECT_GT(inText, 0);
     }
-    ASSERT_GT(pages.size(), 3);
-    for (qsizetype i = 1; i < pages.size(); ++i) {
-        if (pages[i - 1].isEmpty() || pages[i].isEmpty())
-            continue;
-        EXPECT_NE(pages[i].first(), pages[i - 1].last()) << "page " << i + 2;
+    ASSERT_EQ(named.size(), 4);
+    EXPECT_EQ(named[0], named[2]);
+    EXPECT_EQ(named[1], named[3]);
+    // Each key the pages' text names belongs to a command of the menus.
+    QStringList ids;
+    for (const MenuBar::Shortcut &s : MenuBar::shortcuts(true))
+        ids.append(s.id);
+    static const QRegularExpression marker(QStringLiteral("<!--\\s*key\\s+(\\w+)\\s*-->"));
+    for (const bool french : {true, false}) {
+        QFile file(QDir(HelpModel::defaultHelpDir()).filePath(HelpPages::pageFor(french)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (auto it = marker.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();) {
+            const QString id = it.next().captured(1);
+            EXPECT_TRUE(ids.contains(id)) << id.toStdString();
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/shell/MenuBar.h"
+#include "ui/shell/KeyNames.h"
 
 #include "app/AppModel.h"
 #include "editor/EditorController.h"
@@ -280,16 +281,12 @@ QList<MenuBar::Shortcut> MenuBar::shortcuts(bool french)
     QList<Shortcut> out;
     for (const Command &c : commands()) {
         QStringList keys;
-        for (const QKeySequence &k : c.keys) {
-            QString text = k.toString(QKeySequence::PortableText);
-            if (french)
-                text.replace(QLatin1String("Shift"), QLatin1String("Maj"));
-            keys.append(text);
-        }
+        for (const QKeySequence &k : c.keys)
+            keys.append(KeyNames::text(k, french)); // as the menus name them
         if (c.keyFr)
             keys.append(QString::fromUtf8(french ? c.keyFr : c.keyEn));
         if (!keys.isEmpty())
-            out.append({keys.join(QStringLiteral(", ")), QString::fromUtf8(french ? c.fr : c.en)});
+            out.append({keys.join(QStringLiteral(", ")), QString::fromUtf8(french ? c.fr : c.en), QString::fromLatin1(c.id)});
     }
     return out;
 }

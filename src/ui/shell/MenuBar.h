@@ -20,10 +20,11 @@ struct Entry {
     QKeySequence shortcut;
 };
 
-// A key and what it does, for the manual's table.
+// A key and what it does, for the manual's table and prose.
 struct Shortcut {
-    QString keys;
+    QString keys;        // named as the menus name them
     QString description;
+    QString id;          // the command's own name ("translate")
 };
 
 void build(QMenuBar *bar, AppModel &model, WindowRegistry &windows);

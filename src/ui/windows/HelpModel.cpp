@@ -45,8 +45,9 @@ HelpModel::Export HelpModel::exportPDF(const QString &path) const
         result.error = QDir::toNativeSeparators(pagePath());
         return result;
     }
-    // The paper of the user's part of the world.
-    const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
+    // The paper of the user's part of the world (the process's locale: the
+    // system's unless one was set).
+    const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
     const QSizeF paper = QPageSize(letter ? QPageSize::Letter : QPageSize::A4).size(QPageSize::Point);
     constexpr qreal margin = 36;
     PdfOutput pdf(path, paper, L::tr(QStringLiteral("Palomet — Manuel d'utilisation"), QStringLiteral("Palomet — User Manual")));

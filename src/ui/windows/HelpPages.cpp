@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace HelpPages {
 
 QString pageFor(bool french)
@@ -31,6 +33,26 @@ QString shortcutTable(bool french)
     return html + QStringLiteral("</table>");
 }
 
+// Each "<!-- key name -->" of the text, the keys of the menu command of that
+// name as the menus show them; so the text names them as the menus do.
+QString namedKeys(const QString &html, bool french)
+{
+    static const QRegularExpression marker(QStringLiteral("<!--\\s*key\\s+(\\w+)\\s*-->"));
+    const QList<MenuBar::Shortcut> shortcuts = MenuBar::shortcuts(french);
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = marker.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += html.mid(from, m.capturedStart() - from);
+        const auto s = std::find_if(shortcuts.cbegin(), shortcuts.cend(),
+                                    [&](const MenuBar::Shortcut &s) { return s.id == m.captured(1); });
+        // An unknown name stays a comment: nothing shows.
+        out += s == shortcuts.cend() ? m.captured(0) : QStringLiteral("<kbd>%1</kbd>").arg(s->keys.toHtmlEscaped());
+        from = m.capturedEnd();
+    }
+    return out + html.mid(from);
+}
+
 QString readPage(const QString &path, bool *ok = nullptr)
 {
     QFile file(path);
@@ -38,10 +60,11 @@ QString readPage(const QString &path, bool *ok = nullptr)
         *ok = file.open(QIODevice::ReadOnly);
     else
         file.open(QIODevice::ReadOnly);
-    QString html = QString::fromUtf8(file.readAll());
+    const bool french = QFileInfo(path).fileName() == pageFor(true);
+    QString html = namedKeys(QString::fromUtf8(file.readAll()), french);
     static const QRegularExpression marker(QStringLiteral("<!--\\s*shortcuts\\s*-->"));
     if (html.contains(marker))
-        html.replace(marker, shortcutTable(QFileInfo(path).fileName() == pageFor(true)));
+        html.replace(marker, shortcutTable(french));
     return html;
 }
 

@@ -16,16 +16,68 @@ namespace PagedText {
 
 namespace {
 
-// The pages a block's lines stand on, first and last.
-std::pair<int, int> pagesOf(QTextDocument &document, const QTextBlock &block, qreal pageHeight)
+// The pages a block's lines stand on, first and last; nothing for a block
+// with no lines.
+std::optional<std::pair<int, int>> pagesOf(QTextDocument &document, const QTextBlock &block, qreal pageHeight)
 {
-    // Asking for the block's rectangle lays it out first.
     const qreal y0 = document.documentLayout()->blockBoundingRect(block).top();
     const QTextLayout *lines = block.layout();
     if (!lines || lines->lineCount() == 0)
-        return {0, 0};
+        return std::nullopt;
     const QTextLine first = lines->lineAt(0), last = lines->lineAt(lines->lineCount() - 1);
-    return {int(std::floor((y0 + first.y()) / pageHeight)), int(std::floor((y0 + last.y()) / pageHeight))};
+    return std::pair{int(std::floor((y0 + first.y()) / pageHeight)), int(std::floor((y0 + last.y()) / pageHeight))};
+}
+
+bool startsAPage(const QTextBlock &block)
+{
+    return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+bool isHeading(const QTextBlock &block)
+{
+    return block.blockFormat().headingLevel() > 0 && !QTextCursor(block).currentTable();
+}
+
+// The first block that must begin the next page, or an invalid block when
+// the pages are right:
+// - a paragraph split across a page break moves whole to the next page: Qt
+//   draws a paragraph's line just above the area asked for, so a split one
+//   would print the previous page's last line again, in the PDF's text, at
+//   the top of the next page (paragraphs taller than a page stay split);
+// - a heading that ends a page goes with what follows it;
+// and the headings just above a block that moves go with it.
+// Tables are left as they are: Qt moves a row that does not fit itself.
+QTextBlock nextToMove(QTextDocument &document, qreal h)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (startsAPage(block) || QTextCursor(block).currentTable())
+            continue;
+        const auto pages = pagesOf(document, block, h);
+        if (!pages)
+            continue;
+        bool move = false;
+        if (pages->first != pages->second)
+            move = layout->blockBoundingRect(block).height() < h;
+        else if (isHeading(block) && block.next().isValid()) {
+            const auto next = pagesOf(document, block.next(), h);
+            move = next && next->first > pages->second;
+        }
+        if (!move)
+            continue;
+        QTextBlock first = block;
+        for (QTextBlock above = block.previous(); above.isValid() && isHeading(above); above = above.previous()) {
+            const auto abovePages = pagesOf(document, above, h);
+            if (!abovePages || abovePages->second != pages->first)
+                break;
+            first = above;
+        }
+        // Headings that already begin a page with more than the page's room
+        // below them: moving them again would change nothing.
+        if (!startsAPage(first))
+            return first;
+    }
+    return {};
 }
 
 } // namespace
@@ -33,26 +85,19 @@ std::pair<int, int> pagesOf(QTextDocument &document, const QTextBlock &block, qr
 int paginate(QTextDocument &document, const QSizeF &pageSize)
 {
     document.setPageSize(pageSize);
-    // A paragraph split across a page break starts on the next page instead:
-    // Qt draws a paragraph's line just above the area asked for, so a split
-    // paragraph would print the previous page's last line again, in the PDF's
-    // text, at the top of the next page. Paragraphs taller than a page stay.
-    const qreal h = pageSize.height();
-    for (int round = 0; round < 64; ++round) {
-        bool moved = false;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            const auto [first, last] = pagesOf(document, block, h);
-            if (first == last || document.documentLayout()->blockBoundingRect(block).height() >= h
-                || QTextCursor(block).currentTable())
-                continue;
-            QTextBlockFormat format;
-            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            QTextCursor(block).mergeBlockFormat(format);
-            moved = true;
-            break; // the pages after it move: measure again
-        }
-        if (!moved)
-            break;
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    // Qt lays a document out lazily, as far as it is asked. A change made
+    // while that layout is unfinished ends it where it stands: the blocks
+    // after it keep no lines, and are neither counted nor drawn. So every
+    // change is made on a finished layout.
+    layout->documentSize();
+    // Each block moves at most once: a moved block begins a page.
+    for (QTextBlock block = nextToMove(document, pageSize.height()); block.isValid();
+         block = nextToMove(document, pageSize.height())) {
+        QTextBlockFormat format;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).mergeBlockFormat(format);
+        layout->documentSize();
     }
     return document.pageCount();
 }

@@ -10,7 +10,9 @@ class QTextDocument;
 // printed pages can be framed with our own covers and footers.
 namespace PagedText {
 
-// Lays the document out on pages of this size; the number of pages.
+// Lays the document out on pages of this size, a paragraph split by a page
+// break and a heading at the foot of a page moved to the next page; the
+// number of pages.
 int paginate(QTextDocument &document, const QSizeF &pageSize);
 // Draws one page (0-based) with its top-left corner at `topLeft`, in black
 // on whatever is below.
