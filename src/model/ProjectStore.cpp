@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QStandardPaths>
@@ -371,12 +372,14 @@ QString ProjectStore::fromBackupLine(const QList<FromBackup> &projects)
     if (n == 1) {
         const FromBackup &one = projects.first();
         const QString name = one.name.left(60);
-        const QString kept = QDir::toNativeSeparators(one.kept);
+        // The file's name only: the line must fit the window (the log has the path).
+        const QString kept = QFileInfo(one.kept).fileName();
         return L::tr(QStringLiteral("Les dernières modifications du projet « %1 » n’ont pas pu être lues : il a été "
-                                    "ouvert depuis sa copie de secours. Le document illisible est gardé sous %2")
+                                    "ouvert depuis sa copie de secours. Le document illisible est gardé dans son "
+                                    "dossier sous le nom %2")
                          .arg(name, kept),
                      QStringLiteral("The last changes of the project “%1” could not be read: it was opened from "
-                                    "its backup. The unreadable document is kept as %2")
+                                    "its backup. The unreadable document is kept in its folder as %2")
                          .arg(name, kept));
     }
     return L::tr(QStringLiteral("Les dernières modifications de %1 projets n’ont pas pu être lues : ils ont été "

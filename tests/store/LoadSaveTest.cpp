@@ -82,15 +82,17 @@ TEST_F(LoadTest, AnUnreadableDocumentIsToldSetAsideAndNeverOverwritten)
             << qPrintable(aside);
         EXPECT_EQ(files.value(aside), damaged);
         EXPECT_EQ(files.value(QStringLiteral("project.backup.json")), first);
-        const QString kept = QDir(folder).filePath(aside);
         ASSERT_TRUE(toasts.message());
         EXPECT_EQ(*toasts.message(),
                   language == QLatin1String("fr")
                       ? QStringLiteral("Les dernières modifications du projet « Entretiens #1 » n’ont pas pu être lues : "
                                        "il a été ouvert depuis sa copie de secours. Le document illisible est gardé "
-                                       "sous %1").arg(kept)
+                                       "dans son dossier sous le nom %1").arg(aside)
                       : QStringLiteral("The last changes of the project “Entretiens #1” could not be read: it was "
-                                       "opened from its backup. The unreadable document is kept as %1").arg(kept));
+                                       "opened from its backup. The unreadable document is kept in its folder as %1")
+                            .arg(aside));
+        EXPECT_EQ(store->fromBackup(),
+                  (QList<ProjectStore::FromBackup>{{QStringLiteral("Entretiens #1"), QDir(folder).filePath(aside)}}));
 
         // Edited twice: the unreadable document stays as it is, beside them.
         store->renameProject(id, QStringLiteral("Entretiens #3"));
@@ -114,6 +116,30 @@ TEST_F(LoadTest, AnUnreadableDocumentIsToldSetAsideAndNeverOverwritten)
         EXPECT_FALSE(quiet.message());
         EXPECT_EQ(documents(folder).value(aside), damaged);
     }
+}
+
+// "Open Project…" on such a folder: the same.
+TEST_F(LoadTest, AnOpenedFolderWithAnUnreadableDocumentIsToldAndSetAside)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    const Project p = sampleProject(QStringLiteral("Ailleurs"));
+    const QString folder = dir.filePath(QStringLiteral("elsewhere/Ailleurs.plproject"));
+    ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.backup.json")), Json::writeProject(p)));
+    ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.json")), "{\"id\": \"trunc"));
+    ToastCenter toasts;
+    auto store = makeStore();
+    store->setToastCenter(&toasts);
+    ASSERT_TRUE(store->openProjectFolder(folder));
+    EXPECT_EQ(store->selectedProject(), p);
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("project.unreadable-*.json")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(QDir(folder).filePath(aside.first())), "{\"id\": \"trunc");
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("project.json"))));
+    ASSERT_TRUE(toasts.message());
+    EXPECT_EQ(*toasts.message(), QStringLiteral("The last changes of the project “Ailleurs” could not be read: it was "
+                                                "opened from its backup. The unreadable document is kept in its "
+                                                "folder as %1")
+                                     .arg(aside.first()));
 }
 
 TEST_F(LoadTest, UnknownCurrentDocumentIsCheckedBeforeItBecomesTheBackup)
