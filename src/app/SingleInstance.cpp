@@ -2,11 +2,19 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include "base/SafeWrite.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +30,30 @@ QString canonicalRoot(const QString &dataRoot)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// mkdir -p that tells why it failed: 0, or the errno of the step that failed.
+int makeFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0755) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return 0; // a file of that name shows when the lock file is opened
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return ENOENT;
+    if (const int error = makeFolder(path.left(slash)))
+        return error;
+    if (::mkdir(path.constData(), 0755) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+QString because(int error)
+{
+    return SafeWrite::reason(error, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataRoot, QObject *parent)
@@ -33,6 +65,8 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    if (m_fd >= 0)
+        ::close(m_fd); // the lock goes with it
 }
 
 QString SingleInstance::lockPath(const QString &dataRoot)
@@ -50,21 +84,39 @@ QString SingleInstance::serverName(const QString &dataRoot)
     return QDir(folder).filePath(QStringLiteral("palomet-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
 }
 
-bool SingleInstance::acquire()
+SingleInstance::Claim SingleInstance::acquire()
 {
-    QDir().mkpath(m_dataRoot);
-    m_lock = std::make_unique<QLockFile>(lockPath(m_dataRoot));
-    // Held for the life of the process: never stale while we run.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError)
-            return false;
-        // No lock can be made here (a read-only root): nothing to share it with.
-        m_lock.reset();
-        return true;
+    const QByteArray root = QFile::encodeName(QDir::cleanPath(QDir(m_dataRoot).absolutePath()));
+    if (const int error = makeFolder(root)) {
+        m_failure = because(error);
+        return Claim::CannotBeSure;
     }
+    // Opening an existing file allocates nothing: a full disk does not stop
+    // it. Only a missing file needs room for its name.
+    const QByteArray path = QFile::encodeName(lockPath(m_dataRoot));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    int error = errno;
+    if (fd < 0 && (error == EROFS || error == EACCES || error == EPERM)) {
+        // A read-only disk or file: flock needs no write access.
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0) {
+        m_failure = because(error);
+        return Claim::CannotBeSure;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Claim::HeldByAnother;
+        m_failure = because(error); // ENOLCK on a network file system without locks
+        return Claim::CannotBeSure;
+    }
+    m_fd = fd;
     listen();
-    return true;
+    return Claim::Held;
 }
 
 void SingleInstance::listen()

@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class QLocalServer;
 
 // One data folder, one running application. The first start on a data root
-// holds a lock file in it (a lock left by a process that died is taken over)
-// and listens on a local socket named after the root, reachable by the same
-// user only; a second start finds the lock taken and asks the first, through
-// that socket, to come forward.
+// holds an advisory lock (flock) on the file ".palomet.lock" in it for the
+// life of the process, and listens on a local socket named after the root,
+// reachable by the same user only; a second start finds the lock taken and
+// asks the first, through that socket, to come forward.
+//
+// Taking the lock writes nothing once the file exists, so it holds on a full
+// disk too; the kernel drops it when its process ends however it ends, so a
+// lock left by a crash is never in the way. The file itself is never removed:
+// removing it would let a newcomer lock a new file while an older process
+// still holds the old one.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -20,10 +23,15 @@ public:
     explicit SingleInstance(const QString &dataRoot, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the data root for this process and starts listening. False only
-    // when another running process holds it; a root where no lock can be made
-    // (read-only) is not refused for that.
-    bool acquire();
+    enum class Claim {
+        Held,           // this process has the data root
+        HeldByAnother,  // a running process has it
+        CannotBeSure,   // no lock can be taken: see failure()
+    };
+    // Takes the data root for this process and starts listening.
+    Claim acquire();
+    // Why the lock could not be taken (CannotBeSure), in the interface language.
+    QString failure() const { return m_failure; }
     // From a second start: asks the running one to come forward; true when it
     // answered within `timeoutMs`.
     bool askToComeForward(int timeoutMs = 5000) const;
@@ -40,6 +48,7 @@ private:
     void listen();
 
     QString m_dataRoot;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
+    QString m_failure;
     QLocalServer *m_server = nullptr;
 };

@@ -155,10 +155,16 @@ std::optional<FrameRate> FrameRate::parse(const std::optional<QString> &text)
         return std::nullopt;
     const auto first = readInteger(pieces[0]);
     const auto second = readInteger(pieces[1]);
-    if (!first || !second || *first <= 0 || *second <= 0)
+    if (!first || !second)
         return std::nullopt;
+    return fromRatio(*first, *second);
+}
 
-    const double q = double(*first) / double(*second);
+std::optional<FrameRate> FrameRate::fromRatio(qint64 num, qint64 den)
+{
+    if (num <= 0 || den <= 0)
+        return std::nullopt;
+    const double q = double(num) / double(den);
     for (qint64 known : {24000, 30000, 48000, 60000, 120000}) {
         if (std::fabs(q - double(known) / 1001.0) < 0.005)
             return FrameRate{known, 1001, false};
@@ -166,7 +172,7 @@ std::optional<FrameRate> FrameRate::parse(const std::optional<QString> &text)
     // What no timecode can count in (a rate that rounds to nothing, or one
     // whose day of frames overflows) is no rate at all.
     const double r = std::round(q);
-    const FrameRate rate = std::fabs(q - r) < 0.005 ? FrameRate{qint64(r), 1, false} : FrameRate{*first, *second, false};
+    const FrameRate rate = std::fabs(q - r) < 0.005 ? FrameRate{qint64(r), 1, false} : FrameRate{num, den, false};
     if (!rate.isValid())
         return std::nullopt;
     return rate;

@@ -30,6 +30,10 @@ struct FrameRate {
 
     // Reads "30000/1001" as the probe writes it.
     static std::optional<FrameRate> parse(const std::optional<QString> &text);
+    // The rate parse() reads from these two integers; nothing when they make
+    // no rate (either not above 0, one that rounds to no frame, or one whose
+    // day of frames overflows).
+    static std::optional<FrameRate> fromRatio(qint64 num, qint64 den);
     static const QList<FrameRate> &presets();
 };
 

@@ -229,9 +229,17 @@ auto optRecord(const Members<O> &m, Key key, Read read) -> std::optional<decltyp
 template <class O>
 FrameRate readRate(const O &o)
 {
-    // Kept as stored: the timecode code answers "no value" for an invalid rate.
+    // Kept as stored, once it passes the check FrameRate::parse makes: a
+    // rate no timecode can count in (den 0 would show as "inf fps") makes the
+    // document unreadable.
     const Members m(o);
-    return FrameRate{m.integer("num"_L1), m.integer("den"_L1), m.boolean("dropFrame"_L1)};
+    const FrameRate rate{m.integer("num"_L1), m.integer("den"_L1), m.boolean("dropFrame"_L1)};
+    if (!rate.isValid() || !FrameRate::fromRatio(rate.num, rate.den))
+        refuse(rate.den <= 0 ? "den"_L1 : "num"_L1,
+               L::tr(u"fréquence d’images invalide (%1/%2)"_s, u"invalid frame rate (%1/%2)"_s)
+                   .arg(rate.num)
+                   .arg(rate.den));
+    return rate;
 }
 
 template <class O>

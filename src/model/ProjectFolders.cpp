@@ -2,8 +2,10 @@
 
 #include "model/Json.h"
 
+#include "base/L.h"
 #include "base/SafeWrite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,6 +13,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -171,15 +174,22 @@ ReadResult read(const QString &folder)
         // Stamped before reading: if the file changes in between, the stamp no
         // longer matches at the next write, which then checks the file again.
         const FileStamp before = stamp(current);
-        qsizetype shortened = 0;
-        if (auto project = decode(readAll(current), &shortened))
-            return {std::move(project), false, before, false, shortened};
-        if (auto project = decode(readAll(backup), &shortened))
-            return {std::move(project), true, {}, false, shortened};
+        ReadResult result;
+        if ((result.project = decode(readAll(current), &result.shortened))) {
+            result.current = before;
+            return result;
+        }
+        if ((result.project = decode(readAll(backup), &result.shortened))) {
+            result.fromBackup = true;
+            result.currentUnreadable = entryExists(current);
+            return result;
+        }
     } catch (const std::exception &) {
         // Out of memory on one document: that folder is skipped, not the launch.
     }
-    return {std::nullopt, false, {}, entryExists(current) || entryExists(backup)};
+    ReadResult nothing;
+    nothing.unreadable = entryExists(current) || entryExists(backup);
+    return nothing;
 }
 
 WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood)
@@ -190,8 +200,14 @@ WriteResult write(const QString &folder, const QByteArray &bytes, const FileStam
     const FileStamp existing = stamp(current);
     if (existing.isValid()) {
         const bool good = (knownGood.isValid() && existing == knownGood) || decode(readAll(current));
-        if (good)
+        if (good) {
             rotate(current, dir.filePath(kBackup));
+        } else {
+            // Newer than the backup, perhaps: kept for mending by hand.
+            QString why;
+            if (setAside(folder, &why).isEmpty())
+                return {false, {}, why};
+        }
     }
     const QString failure = SafeWrite::writeFile(current, bytes);
     if (!failure.isEmpty())
@@ -201,6 +217,60 @@ WriteResult write(const QString &folder, const QByteArray &bytes, const FileStam
     if (written.size != bytes.size())
         return {false, {}, SafeWrite::reason(EIO)};
     return {true, written, {}};
+}
+
+namespace {
+
+const QString kAsidePrefix = QStringLiteral("project.unreadable-");
+const QString kAsideSuffix = QStringLiteral(".json");
+
+// Renames without ever replacing `to`: EEXIST when it is there.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that flag: a second name, then the first goes.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    // Nor links (FAT): only this process writes the folder (one application
+    // per data folder), so a free name stays free until the rename.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+QString setAside(const QString &folder, QString *error)
+{
+    const QDir dir(folder);
+    const QByteArray from = QFile::encodeName(dir.filePath(kDocument));
+    const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ"));
+    int failure = 0;
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = kAsidePrefix + time + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + kAsideSuffix;
+        const QString to = dir.filePath(name);
+        failure = renameNoReplace(from, QFile::encodeName(to));
+        if (failure == 0)
+            return to;
+        if (failure != EEXIST)
+            break;
+    }
+    if (error)
+        *error = L::tr(QStringLiteral("le document illisible « %1 » n’a pas pu être mis de côté (%2) ; "
+                                      "il n’est pas remplacé")
+                           .arg(dir.filePath(kDocument), SafeWrite::reason(failure)),
+                       QStringLiteral("the unreadable document “%1” could not be set aside (%2); "
+                                      "it is not replaced")
+                           .arg(dir.filePath(kDocument), SafeWrite::reason(failure)));
+    return {};
 }
 
 void removeLeftovers(const QString &folder)

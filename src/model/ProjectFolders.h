@@ -54,6 +54,12 @@ struct ReadResult {
     // project, not a stray folder.
     bool unreadable = false;
     qsizetype shortened = 0; // texts too long for any interview, cut as read
+    // Read from the backup although "project.json" is there: its last
+    // changes could not be read.
+    bool currentUnreadable = false;
+    // Where that unreadable "project.json" was set aside (see setAside), when
+    // the reader moved it; empty otherwise.
+    QString setAside;
 };
 // "project.json", else "project.backup.json"; nothing when neither decodes.
 ReadResult read(const QString &folder);
@@ -67,8 +73,15 @@ struct WriteResult {
 // that does not reach the disk whole fails and leaves the earlier document.
 // The current document becomes the backup first, but only when it decodes (a
 // `knownGood` stamp that still matches spares reading it): a damaged document
-// never replaces a good backup.
+// never replaces a good backup, and is set aside (setAside) rather than
+// overwritten; when it cannot be set aside, nothing is written.
 WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood = {});
+
+// Moves the folder's "project.json" aside under a name of its own beside it,
+// "project.unreadable-<UTC time>.json" (then "-2", "-3" … before ".json"):
+// never over an existing file, and never read as the project. The new path,
+// or an empty text with `error` set to the reason in the interface language.
+QString setAside(const QString &folder, QString *error = nullptr);
 
 // Removes the temporary files ("project.json.XXXXXX",
 // "project.backup.json.XXXXXX") that a write cut short by a crash left.

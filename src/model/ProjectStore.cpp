@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QStandardPaths>
@@ -160,8 +161,14 @@ QVariantMap storedLocations(const Settings &settings, const QString &root)
 ProjectFolders::ReadResult readAtStart(const QString &folder)
 {
     ProjectFolders::ReadResult result = ProjectFolders::read(folder);
-    if (result.project)
+    if (result.project) {
         ProjectFolders::removeLeftovers(folder);
+        // Read from the backup: the newer, unreadable document goes aside so
+        // that the next save cannot destroy it (when this fails, the save
+        // itself tries again and refuses to replace it).
+        if (result.currentUnreadable)
+            result.setAside = ProjectFolders::setAside(folder);
+    }
     return result;
 }
 
@@ -260,6 +267,8 @@ void ProjectStore::integrate(qsizetype index)
         }
         if (read.shortened > 0)
             m_shortened << read.project->name;
+        if (read.currentUnreadable)
+            m_fromBackup << fromBackupOf(read, QDir(m_root).filePath(entry));
         const QUuid id = read.project->id;
         const bool namedById = entry == ProjectFolders::idText(id);
         if (indexOf(id) >= 0) {
@@ -292,6 +301,8 @@ void ProjectStore::integrate(qsizetype index)
     }
     if (read.shortened > 0)
         m_shortened << read.project->name;
+    if (read.currentUnreadable)
+        m_fromBackup << fromBackupOf(read, path);
     // A remembered location wins over a copy in the projects folder.
     if (const int i = indexOf(id); i >= 0) {
         if (!m_loadSlot.contains(id))
@@ -344,12 +355,50 @@ void ProjectStore::finishLoading()
         action();
 }
 
+ProjectStore::FromBackup ProjectStore::fromBackupOf(const ProjectFolders::ReadResult &read, const QString &folder)
+{
+    const QString kept = read.setAside.isEmpty() ? QDir(folder).filePath(ProjectFolders::kDocument) : read.setAside;
+    qWarning("Palomet: the project \"%s\" was read from its backup; its last changes could not be read and "
+             "the unreadable document is kept as %s",
+             qPrintable(read.project->name), qPrintable(kept));
+    return FromBackup{read.project->name, kept};
+}
+
+QString ProjectStore::fromBackupLine(const QList<FromBackup> &projects)
+{
+    const qsizetype n = projects.size();
+    if (n == 0)
+        return {};
+    if (n == 1) {
+        const FromBackup &one = projects.first();
+        const QString name = one.name.left(60);
+        // The file's name only: the line must fit the window (the log has the path).
+        const QString kept = QFileInfo(one.kept).fileName();
+        return L::tr(QStringLiteral("Les dernières modifications du projet « %1 » n’ont pas pu être lues : il a été "
+                                    "ouvert depuis sa copie de secours. Le document illisible est gardé dans son "
+                                    "dossier sous le nom %2")
+                         .arg(name, kept),
+                     QStringLiteral("The last changes of the project “%1” could not be read: it was opened from "
+                                    "its backup. The unreadable document is kept in its folder as %2")
+                         .arg(name, kept));
+    }
+    return L::tr(QStringLiteral("Les dernières modifications de %1 projets n’ont pas pu être lues : ils ont été "
+                                "ouverts depuis leur copie de secours. Les documents illisibles sont gardés dans "
+                                "leurs dossiers (project.unreadable-…)")
+                     .arg(n),
+                 QStringLiteral("The last changes of %1 projects could not be read: they were opened from their "
+                                "backups. The unreadable documents are kept in their folders (project.unreadable-…)")
+                     .arg(n));
+}
+
 void ProjectStore::tellAtStartUp()
 {
-    if ((m_unreadable.isEmpty() && m_shortened.isEmpty()) || m_startUpTold || !m_toasts)
+    if ((m_unreadable.isEmpty() && m_shortened.isEmpty() && m_fromBackup.isEmpty()) || m_startUpTold || !m_toasts)
         return;
     m_startUpTold = true;
     QStringList lines;
+    if (!m_fromBackup.isEmpty())
+        lines << fromBackupLine(m_fromBackup); // first: it is the one that needs the user
     const qsizetype n = m_unreadable.size();
     for (const QString &folder : std::as_const(m_unreadable))
         qWarning("Palomet: could not read the project in %s; it is left untouched", qPrintable(folder));

@@ -85,6 +85,14 @@ public:
     // Names of the projects read with texts too long for any interview,
     // shortened as they were read (Json::readProject).
     QStringList shortenedProjects() const { return m_shortened; }
+    // Projects read from their backup because their document could not be
+    // read, with the path that unreadable document is now kept under.
+    struct FromBackup {
+        QString name;
+        QString kept;
+        bool operator==(const FromBackup &) const = default;
+    };
+    QList<FromBackup> fromBackup() const { return m_fromBackup; }
     // Blocks until every document write of every store has ended (tests).
     static void waitForSaves();
     // True while the project's folder is being moved (until moveEnded).
@@ -191,7 +199,10 @@ private:
     void integrate(qsizetype index);
     void insertLoaded(Project project, qint64 slot, bool fromBackup, const ProjectFolders::FileStamp &stamp);
     void finishLoading();
-    void tellAtStartUp(); // unreadable folders and shortened texts, once
+    void tellAtStartUp(); // unreadable folders, backups read and shortened texts, once
+    // A project read from its backup (read.currentUnreadable), logged.
+    static FromBackup fromBackupOf(const ProjectFolders::ReadResult &read, const QString &folder);
+    static QString fromBackupLine(const QList<FromBackup> &projects);
     void writeNow(const QUuid &project);
     void setKnownGood(const QUuid &project, const ProjectFolders::FileStamp &stamp);
     void written(const QUuid &project, const QString &name, const QString &error);
@@ -233,6 +244,7 @@ private:
     QHash<QUuid, qint64> m_loadSlot;      // scan order of listed projects
     QStringList m_unreadable;
     QStringList m_shortened;
+    QList<FromBackup> m_fromBackup;
     bool m_startUpTold = false;
     bool m_selectionTouched = false;
     QList<std::function<void()>> m_whenLoaded;

@@ -2,6 +2,7 @@
 #include "model/ProjectStore.h"
 
 #include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "model/FileManager.h"
 #include "base/L.h"
 #include "model/SaveQueue.h"
@@ -120,6 +121,13 @@ bool ProjectStore::openProjectFolder(const QString &folder)
     ProjectFolders::ReadResult read = ProjectFolders::read(folder);
     if (!read.project)
         return false;
+    if (read.currentUnreadable) {
+        // As at start-up: the newer, unreadable document is kept and the user told.
+        read.setAside = ProjectFolders::setAside(folder);
+        const QString line = fromBackupLine({fromBackupOf(read, folder)});
+        if (m_toasts)
+            m_toasts->show(line);
+    }
     const QUuid id = read.project->id;
     const QString chosen = QFileInfo(folder).absoluteFilePath();
     const QString standard = QDir::cleanPath(QDir(m_root).filePath(ProjectFolders::idText(id)));

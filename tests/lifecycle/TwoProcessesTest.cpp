@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +111,154 @@ TEST(OneApplicationPerDataFolder, ASecondStartSaysSoBringsTheFirstForwardAndGoes
     EXPECT_TRUE(again.waitForLine("window shown")) << again.err.constData();
     again.quit();
     EXPECT_EQ(again.process.exitCode(), 0) << again.err.constData();
+}
+
+// A full data disk, for real: a small tmpfs when the test runs as root (it
+// is filled to the last block), else a file-size limit of nothing on the
+// processes started "on" it, so that each of their writes fails as on a
+// full disk.
+class FullDataDisk : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString disk; // the folder on the small disk
+    bool tmpfs = false;
+
+    void SetUp() override
+    {
+        disk = dir.filePath(QStringLiteral("disk"));
+        ASSERT_TRUE(QDir().mkpath(disk));
+        tmpfs = mount(QStringLiteral("size=1m"));
+    }
+    void TearDown() override
+    {
+        if (tmpfs)
+            QProcess::execute(QStringLiteral("umount"), {disk});
+    }
+    bool mount(const QString &options)
+    {
+        return ::geteuid() == 0
+               && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                              QStringLiteral("-o"), options, QStringLiteral("tmpfs"),
+                                                              disk}) == 0;
+    }
+    QString filler() const { return QDir(disk).filePath(QStringLiteral("filler")); }
+    // No block left (tmpfs); else nothing to do here, see startFull().
+    void fill()
+    {
+        if (!tmpfs)
+            return;
+        QFile file(filler());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (file.write(block) == block.size()) {
+        }
+        ASSERT_EQ(file.write("x", 1), -1) << "the disk is not full";
+    }
+    void freeSpace() { QFile::remove(filler()); }
+    // Started on the full disk: under the file-size limit when there is no tmpfs.
+    void startFull(App &app)
+    {
+        if (!tmpfs)
+            app.process.setChildProcessModifier([] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit {0, 0};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        app.start();
+    }
+};
+
+// Started on a full disk, the first still holds the folder once space is
+// freed; killed there, its lock does not hold the full folder for ever.
+TEST_F(FullDataDisk, TheFolderIsHeldAndAStaleLockTakenOverWithoutWriting)
+{
+    const QString root = QDir(disk).filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    fill();
+    App first(root);
+    startFull(first);
+    ASSERT_TRUE(first.waitForLine("window shown")) << first.err.constData();
+
+    freeSpace();
+    App second(QDir(disk).filePath(QStringLiteral("data/../data/")));
+    second.start();
+    ASSERT_TRUE(second.finish()) << "the second start must not stay";
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.err.contains("Palomet is already running on the data folder")) << second.err.constData();
+    EXPECT_FALSE(second.err.contains("window shown")) << second.err.constData();
+    EXPECT_TRUE(first.waitForLine("asked to come forward by a second start", 20000)) << first.err.constData();
+
+    // A crash on the full disk: the next start there takes the folder.
+    fill();
+    first.process.kill();
+    ASSERT_TRUE(first.finish());
+    App again(root);
+    startFull(again);
+    EXPECT_TRUE(again.waitForLine("window shown")) << again.err.constData();
+    EXPECT_FALSE(again.err.contains("already running")) << again.err.constData();
+    again.quit();
+    EXPECT_EQ(again.process.exitCode(), 0) << again.err.constData();
+}
+
+// A new data folder on a disk without room even for the lock file's name (no
+// inode left; without root, a folder the user may not write): nothing starts
+// unguarded, and the reason is given in the interface language.
+TEST_F(FullDataDisk, WhereNoLockCanBeTakenTheUserIsToldAndNothingStarts)
+{
+    QString root;
+    QString reason;
+    if (tmpfs) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("umount"), {disk}), 0);
+        tmpfs = mount(QStringLiteral("size=1m,nr_inodes=32"));
+        ASSERT_TRUE(tmpfs);
+        root = QDir(disk).filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(root));
+        for (int i = 0;; ++i) {
+            QFile file(QDir(disk).filePath(QStringLiteral("f%1").arg(i)));
+            if (!file.open(QIODevice::WriteOnly))
+                break;
+            ASSERT_LT(i, 100) << "the disk has inodes left";
+        }
+        reason = QStringLiteral("disque plein");
+    } else {
+        root = dir.filePath(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkpath(root));
+        ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        reason = QStringLiteral("permission refusée");
+    }
+    const QString config = dir.filePath(QStringLiteral("config"));
+
+    // The window: the message stays up until the user closes it.
+    App app(root, {}, config);
+    app.start();
+    ASSERT_TRUE(app.waitForLine("; it does not start")) << app.err.constData();
+    EXPECT_TRUE(app.err.contains(QStringLiteral("Palomet cannot lock the data folder %1 (%2)")
+                                     .arg(root, reason)
+                                     .toUtf8()))
+        << app.err.constData();
+    EXPECT_FALSE(app.err.contains("window shown")) << app.err.constData();
+    EXPECT_EQ(app.process.state(), QProcess::Running); // the message is up
+    app.process.kill();
+    app.finish();
+
+    // The self-test fails, in English this time.
+    {
+        Settings settings(QDir(config).filePath(QStringLiteral("Palomet/Palomet.conf")));
+        settings.setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
+    }
+    App selftest(root, {QStringLiteral("--selftest"), QStringLiteral("/nonexistent.mov"), dir.filePath(QStringLiteral("work"))},
+                 config);
+    selftest.start();
+    ASSERT_TRUE(selftest.finish());
+    EXPECT_EQ(selftest.process.exitCode(), 1);
+    const QByteArray out = selftest.process.readAllStandardOutput();
+    EXPECT_TRUE(out.contains(QStringLiteral("SELFTEST FAILED: no lock can be taken on the data folder %1: %2")
+                                 .arg(root, tmpfs ? QStringLiteral("disk full") : QStringLiteral("permission denied"))
+                                 .toUtf8()))
+        << out.constData() << selftest.err.constData();
+    if (!tmpfs)
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A project whose document no longer fits on the disk: every save fails.

@@ -335,11 +335,49 @@ TEST(JsonRefusal, UnparsableOrNonFiniteTextIsRefused)
         EXPECT_EQ(refusedMember(text), QStringLiteral("(document)")) << text;
 }
 
-TEST(JsonRefusal, RatesAreKeptAsStoredWhenIntegral)
+// A rate goes through the check FrameRate::parse makes: one that no timecode
+// can count in is refused with the member that makes it so.
+TEST(JsonRefusal, AFrameRateNoTimecodeCanCountInIsRefused)
 {
-    for (qint64 den : {qint64(0), qint64(-1001), std::numeric_limits<qint64>::max()}) {
-        const Project read = Json::readProject(documentWith(QStringLiteral("media[0].rate.den"), QJsonValue(den)));
-        EXPECT_EQ(read.media[0].rate.den, den);
+    struct Case {
+        const char *rate;
+        qint64 num;
+        qint64 den;
+        const char *named; // empty: read as stored
+    };
+    const qint64 max = std::numeric_limits<qint64>::max();
+    const Case cases[] = {
+        {"media[0].rate", 25, 0, "media[0].rate.den"},
+        {"media[0].rate", 30000, -1001, "media[0].rate.den"},
+        {"media[0].rate", 0, 1, "media[0].rate.num"},
+        {"media[0].rate", -25, 1, "media[0].rate.num"},
+        {"media[0].rate", max, 1, "media[0].rate.num"}, // a day of frames overflows
+        {"media[0].rate", 1, max, "media[0].rate.num"}, // rounds to no frame at all
+        {"media[0].info.rate", 25, 0, "media[0].info.rate.den"},
+        {"media[0].rate", 30000, 1001, ""},
+        {"media[0].rate", 12345, 1000, ""},
+        {"media[0].info.rate", 1, 1, ""},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject rate{{QStringLiteral("num"), c.num}, {QStringLiteral("den"), c.den},
+                               {QStringLiteral("dropFrame"), true}};
+        const QByteArray document = documentWith(QString::fromLatin1(c.rate), rate);
+        EXPECT_EQ(refusedMember(document), QString::fromLatin1(c.named)) << c.rate << " " << c.num << "/" << c.den;
+        if (!*c.named) {
+            const Project read = Json::readProject(document);
+            const FrameRate stored{c.num, c.den, true};
+            EXPECT_EQ(QLatin1String(c.rate) == QLatin1String("media[0].rate") ? read.media[0].rate
+                                                                               : *read.media[0].info.rate,
+                      stored);
+        }
+    }
+    // Said in the interface language, with the rate as written.
+    LanguageGuard fr(QStringLiteral("fr"));
+    try {
+        Json::readProject(documentWith(QStringLiteral("media[0].rate.den"), QJsonValue(0)));
+        ADD_FAILURE() << "read";
+    } catch (const JsonError &e) {
+        EXPECT_EQ(e.detail(), QStringLiteral("fréquence d’images invalide (30000/0)")) << qPrintable(e.detail());
     }
 }
 

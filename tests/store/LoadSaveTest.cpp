@@ -1,5 +1,7 @@
 #include "StoreSupport.h"
 
+#include "base/ToastCenter.h"
+
 #include <QTest>
 
 namespace {
@@ -31,6 +33,115 @@ TEST_F(LoadTest, TruncatedDocumentLoadsFromBackupAndTheBackupStaysGood)
     EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("project.backup.json"))), first);
 }
 
+// The files of a project folder, by name.
+QMap<QString, QByteArray> documents(const QString &folder)
+{
+    ProjectStore::waitForSaves();
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(QDir(folder).filePath(name)));
+    return files;
+}
+
+// The newer document no longer reads (one byte that is not UTF-8 in its
+// name): the project comes from the backup, the user is told which one, and
+// the unreadable document is kept under a name of its own that no save ever
+// replaces and no start reads as the project.
+TEST_F(LoadTest, AnUnreadableDocumentIsToldSetAsideAndNeverOverwritten)
+{
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        LanguageGuard guard(language);
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("data"));
+        QUuid id;
+        QByteArray first;
+        {
+            auto store = std::make_unique<ProjectStore>(data, *settings);
+            id = store->createProject(QStringLiteral("Entretiens #1")).id;
+            settleSaves(); // two writes: the first becomes the backup
+            store->renameProject(id, QStringLiteral("Entretiens #2"));
+        }
+        const QString folder = QDir(data).filePath(QStringLiteral("Projects/") + ProjectFolders::idText(id));
+        first = readFile(QDir(folder).filePath(QStringLiteral("project.backup.json")));
+        QByteArray damaged = readFile(QDir(folder).filePath(QStringLiteral("project.json")));
+        ASSERT_TRUE(damaged.contains("Entretiens #2"));
+        damaged.replace("Entretiens #2", "Entretiens #\xff" "2");
+        ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.json")), damaged));
+
+        ToastCenter toasts;
+        auto store = std::make_unique<ProjectStore>(data, *settings);
+        store->setToastCenter(&toasts);
+        ASSERT_EQ(store->projects().size(), 1);
+        EXPECT_EQ(store->projects().first().name, QStringLiteral("Entretiens #1"));
+        EXPECT_TRUE(store->unreadableFolders().isEmpty());
+        QMap<QString, QByteArray> files = documents(folder);
+        ASSERT_EQ(files.size(), 2) << qPrintable(files.keys().join(u' '));
+        const QString aside = files.lastKey();
+        EXPECT_TRUE(aside.startsWith(QStringLiteral("project.unreadable-")) && aside.endsWith(QStringLiteral(".json")))
+            << qPrintable(aside);
+        EXPECT_EQ(files.value(aside), damaged);
+        EXPECT_EQ(files.value(QStringLiteral("project.backup.json")), first);
+        ASSERT_TRUE(toasts.message());
+        EXPECT_EQ(*toasts.message(),
+                  language == QLatin1String("fr")
+                      ? QStringLiteral("Les dernières modifications du projet « Entretiens #1 » n’ont pas pu être lues : "
+                                       "il a été ouvert depuis sa copie de secours. Le document illisible est gardé "
+                                       "dans son dossier sous le nom %1").arg(aside)
+                      : QStringLiteral("The last changes of the project “Entretiens #1” could not be read: it was "
+                                       "opened from its backup. The unreadable document is kept in its folder as %1")
+                            .arg(aside));
+        EXPECT_EQ(store->fromBackup(),
+                  (QList<ProjectStore::FromBackup>{{QStringLiteral("Entretiens #1"), QDir(folder).filePath(aside)}}));
+
+        // Edited twice: the unreadable document stays as it is, beside them.
+        store->renameProject(id, QStringLiteral("Entretiens #3"));
+        settleSaves();
+        store->renameProject(id, QStringLiteral("Entretiens #4"));
+        files = documents(folder);
+        EXPECT_EQ(files.keys(), (QList<QString>{QStringLiteral("project.backup.json"), QStringLiteral("project.json"),
+                                                aside}));
+        EXPECT_EQ(files.value(aside), damaged);
+        EXPECT_EQ(Json::readProject(files.value(QStringLiteral("project.backup.json"))).name,
+                  QStringLiteral("Entretiens #3"));
+        EXPECT_EQ(Json::readProject(files.value(QStringLiteral("project.json"))).name, QStringLiteral("Entretiens #4"));
+        store.reset();
+
+        // The next start reads the project and says nothing.
+        ToastCenter quiet;
+        store = std::make_unique<ProjectStore>(data, *settings);
+        store->setToastCenter(&quiet);
+        ASSERT_EQ(store->projects().size(), 1);
+        EXPECT_EQ(store->projects().first().name, QStringLiteral("Entretiens #4"));
+        EXPECT_FALSE(quiet.message());
+        EXPECT_EQ(documents(folder).value(aside), damaged);
+    }
+}
+
+// "Open Project…" on such a folder: the same.
+TEST_F(LoadTest, AnOpenedFolderWithAnUnreadableDocumentIsToldAndSetAside)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    const Project p = sampleProject(QStringLiteral("Ailleurs"));
+    const QString folder = dir.filePath(QStringLiteral("elsewhere/Ailleurs.plproject"));
+    ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.backup.json")), Json::writeProject(p)));
+    ASSERT_TRUE(writeFile(QDir(folder).filePath(QStringLiteral("project.json")), "{\"id\": \"trunc"));
+    ToastCenter toasts;
+    auto store = makeStore();
+    store->setToastCenter(&toasts);
+    ASSERT_TRUE(store->openProjectFolder(folder));
+    EXPECT_EQ(store->selectedProject(), p);
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("project.unreadable-*.json")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(QDir(folder).filePath(aside.first())), "{\"id\": \"trunc");
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("project.json"))));
+    ASSERT_TRUE(toasts.message());
+    EXPECT_EQ(*toasts.message(), QStringLiteral("The last changes of the project “Ailleurs” could not be read: it was "
+                                                "opened from its backup. The unreadable document is kept in its "
+                                                "folder as %1")
+                                     .arg(aside.first()));
+}
+
 TEST_F(LoadTest, UnknownCurrentDocumentIsCheckedBeforeItBecomesTheBackup)
 {
     auto store = makeStore();
@@ -43,6 +154,10 @@ TEST_F(LoadTest, UnknownCurrentDocumentIsCheckedBeforeItBecomesTheBackup)
     store->renameProject(p.id, QStringLiteral("P3"));
     EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("project.backup.json"))), backup);
     EXPECT_EQ(ProjectStore::readProject(folder)->name, QStringLiteral("P3"));
+    // Not overwritten: set aside, for mending by hand.
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("project.unreadable-*.json")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(QDir(folder).filePath(aside.first())), "{\"id\": ");
 }
 
 // What a write or a rotation killed midway leaves goes at the next start,

@@ -239,6 +239,36 @@ void refuseSecondStart(const SingleInstance &instance, const QString &root)
     }
 }
 
+// No lock can be taken on the data root (a full disk where the lock file is
+// still to be made, a file system without locks): running unguarded could let
+// a second start undo this one's saves, so the user is told why and nothing
+// starts.
+void refuseUnguardedStart(const SingleInstance &instance, const QString &root)
+{
+    const QString where = QDir::toNativeSeparators(root);
+    if (SelfTest::isRequested(QCoreApplication::arguments())) {
+        std::fprintf(stdout, "SELFTEST FAILED: no lock can be taken on the data folder %s: %s\n", qPrintable(where),
+                     qPrintable(instance.failure()));
+        return;
+    }
+    std::fprintf(stderr, "Palomet cannot lock the data folder %s (%s); it does not start\n", qPrintable(where),
+                 qPrintable(instance.failure()));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Palomet"),
+                    L::tr(QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
+                                         "%1\n\nRaison : %2.\n\n"
+                                         "Deux Palomet ouverts sur le même dossier effaceraient chacun les "
+                                         "modifications de l’autre : Palomet ne s’ouvre donc pas. Libérez de la "
+                                         "place sur ce disque ou vérifiez le dossier, puis relancez Palomet."),
+                          QStringLiteral("Palomet cannot make sure that it alone uses this data folder:\n"
+                                         "%1\n\nReason: %2.\n\n"
+                                         "Two Palomets open on the same folder would each undo the other’s "
+                                         "changes, so Palomet does not open. Free some space on this disk or "
+                                         "check the folder, then start Palomet again."))
+                        .arg(where, instance.failure()));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 std::optional<int> Application::claimDataRoot(QApplication &app)
@@ -249,9 +279,15 @@ std::optional<int> Application::claimDataRoot(QApplication &app)
         return std::nullopt;
     const QString root = ProjectStore::defaultDataRoot();
     auto *instance = new SingleInstance(root, &app);
-    if (!instance->acquire()) {
+    switch (instance->acquire()) {
+    case SingleInstance::Claim::Held:
+        break;
+    case SingleInstance::Claim::HeldByAnother:
         refuseSecondStart(*instance, root);
         return SelfTest::isRequested(arguments) ? 1 : 0;
+    case SingleInstance::Claim::CannotBeSure:
+        refuseUnguardedStart(*instance, root);
+        return 1;
     }
     QObject::connect(instance, &SingleInstance::comeForwardRequested, &app, [] {
         qCInfo(lcLaunch, "asked to come forward by a second start");

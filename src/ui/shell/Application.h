@@ -25,7 +25,8 @@ void stop();
 
 // Takes the data root for this process. For a second start on a root that a
 // running application holds, the exit status: the user has been told, and
-// the process goes (0; a self-test fails with 1).
+// the process goes (0; a self-test fails with 1). Where no lock can be taken
+// at all (see SingleInstance), the user is told why and the status is 1.
 std::optional<int> claimDataRoot(QApplication &app);
 
 int run(int argc, char **argv);
