@@ -3,6 +3,7 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include <QScreen>
+#include <QWindow>
 
 // A secondary window larger than the screen is made to fit it and lies on
 // it whole, on the screen of the main window.
@@ -66,4 +67,19 @@ TEST_F(WindowsFixture, TheMainWindowOpensWholeOnTheScreen)
     EXPECT_TRUE(area.contains(main->frameGeometry())) << main->width() << "x" << main->height() << " on "
                                                       << area.width() << "x" << area.height();
     EXPECT_EQ(main->size(), WindowRegistry::fittedSize(QSize(1440, 900), area));
+}
+
+// The project manager stays above the main window: the main window is its
+// transient parent. The other windows stand on their own.
+TEST_F(WindowsFixture, TheProjectManagerStaysAboveTheMainWindow)
+{
+    WindowRegistry windows;
+    for (const QString &id : WindowRegistry::identifiers())
+        windows.setContentFactory(id, [] { return new QWidget; });
+    QWidget *main = windows.open(QStringLiteral("main"));
+    QWidget *projects = windows.open(QStringLiteral("projects"));
+    ASSERT_NE(projects->windowHandle(), nullptr);
+    EXPECT_EQ(projects->windowHandle()->transientParent(), main->windowHandle());
+    EXPECT_TRUE(projects->isWindow());
+    EXPECT_EQ(windows.open(QStringLiteral("help"))->windowHandle()->transientParent(), nullptr);
 }

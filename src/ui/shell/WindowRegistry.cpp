@@ -135,7 +135,9 @@ QWidget *WindowRegistry::build(const QString &id)
         main->setObjectName(QStringLiteral("main"));
         w = main;
     } else {
-        w = new QWidget(nullptr, Qt::Window);
+        // The project manager stays above the main window, as its tool.
+        QWidget *owner = id == QLatin1String("projects") ? window(QStringLiteral("main")) : nullptr;
+        w = new QWidget(owner, Qt::Window);
         w->setObjectName(id);
         new QVBoxLayout(w);
         w->layout()->setContentsMargins(0, 0, 0, 0);
