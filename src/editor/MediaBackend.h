@@ -45,6 +45,10 @@ signals:
     void positionChanged(double seconds);
     void durationChanged(double seconds);
     void errorOccurred(const QString &message);
+    // While paused, the picture on show came to rest on another moment than
+    // the position last read (a picture that came after the pause): seconds
+    // is that moment, which position() now answers.
+    void settled(double seconds);
 
 private:
     float m_volume = 1;

@@ -71,6 +71,11 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
         if (!isPlaying() && m_duration > 0 && seconds >= m_duration && seconds != m_time)
             reportPosition();
     });
+    connect(b, &MediaBackend::settled, this, [this](double seconds) {
+        // The picture on show is the one the position names.
+        if (!isPlaying() && seconds != m_time)
+            report(seconds);
+    });
     connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
         refreshRate();
         emit errorOccurred(L::tr(QStringLiteral("Impossible de lire le média : %1"),

@@ -1,7 +1,9 @@
 #include "editor/QtMediaBackend.h"
 
 #include <QAudioOutput>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QVideoSink>
 
 #include <cmath>
 #include <utility>
@@ -11,6 +13,8 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
 {
     m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
+        if (s == QMediaPlayer::PlayingState)
+            m_restMs = m_seekingMs = -1;
         emit playingChanged(s == QMediaPlayer::PlayingState);
     });
     connect(m_player, &QMediaPlayer::playbackRateChanged, this,
@@ -38,6 +42,7 @@ void QtMediaBackend::load(const QUrl &url)
 {
     m_atEnd = false;
     m_pendingMs = -1;
+    forgetPicture();
     m_player->stop();
     m_player->setSource(url);
     // Paused rather than stopped, so that the first frame and every seek show.
@@ -80,6 +85,8 @@ double QtMediaBackend::position() const
         return m_pendingMs / 1000.0;
     if (m_atEnd)
         return duration();
+    if (m_restMs >= 0 && !isPlaying())
+        return m_restMs / 1000.0;
     return m_player->position() / 1000.0;
 }
 
@@ -106,6 +113,7 @@ void QtMediaBackend::seek(double seconds, bool exact)
     if (!hasMedia() || !std::isfinite(seconds))
         return;
     m_atEnd = false;
+    m_restMs = -1;
     m_pendingMs = std::llround(std::max(seconds, 0.0) * 1000.0);
     // While the file is still opening the player drops seeks: keep it for later.
     if (m_player->mediaStatus() != QMediaPlayer::LoadingMedia)
@@ -119,12 +127,86 @@ void QtMediaBackend::applyPendingSeek()
     const qint64 ms = std::exchange(m_pendingMs, -1);
     if (m_player->playbackState() == QMediaPlayer::StoppedState)
         m_player->pause();  // a stopped player shows no frame
+    m_seekingMs = ms;
     m_player->setPosition(ms);
 }
 
 void QtMediaBackend::setVideoOutput(QObject *output)
 {
+    if (m_sink)
+        disconnect(m_sink, nullptr, this, nullptr);
     m_player->setVideoOutput(output);
+    m_sink = m_player->videoSink();
+    if (!m_sink)
+        return;
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, &QtMediaBackend::onFrame);
+    // A picture built anew (a window rebuilt in another language, the editor
+    // shown again) shows the playhead at once, not black until playback.
+    if (hasMedia() && !isPlaying())
+        showPlayhead();
+}
+
+namespace {
+bool holds(const QVideoFrame &frame, qint64 ms)
+{
+    const qint64 us = ms * 1000;
+    return frame.isValid() && frame.startTime() >= 0 && frame.startTime() <= us
+           && (frame.endTime() > us || (frame.endTime() < 0 && frame.startTime() == us));
+}
+} // namespace
+
+void QtMediaBackend::onFrame(const QVideoFrame &frame)
+{
+    if (!frame.isValid() || frame.startTime() < 0)
+        return;
+    m_lastFrame = frame;
+    if (isPlaying() || m_pendingMs >= 0 || m_atEnd)
+        return;
+    // Pictures still on their way from before a seek say nothing of where it rests.
+    if (m_seekingMs >= 0) {
+        if (!holds(frame, m_seekingMs))
+            return;
+        m_seekingMs = -1;
+    }
+    // After a pause the engine shows the picture it had ready, a frame or
+    // two past the position read at the pause: the position is that picture's.
+    const qint64 player = m_player->position();
+    const qint64 rest = holds(frame, player) ? -1 : frame.startTime() / 1000;
+    if (rest == m_restMs)
+        return;
+    m_restMs = rest;
+    emit settled(position());
+}
+
+void QtMediaBackend::showPlayhead()
+{
+    const qint64 ms = std::llround(position() * 1000.0);
+    if (holds(m_lastFrame, ms)) {
+        m_sink->setVideoFrame(m_lastFrame);
+        return;
+    }
+    if (m_pendingMs >= 0 || !m_player->isSeekable())
+        return; // the picture comes with the seek still waiting
+    // The engine ignores a seek to where it already is: aim elsewhere in the
+    // same frame (every frame lasts some milliseconds).
+    qint64 target = ms;
+    if (m_player->position() == ms) {
+        bool ok = false;
+        double fps = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble(&ok);
+        if (!ok || !(fps > 0))
+            fps = 25;
+        const double frame = std::floor(ms * fps / 1000.0 + 1e-6);
+        const qint64 first = std::llround(std::ceil(frame * 1000.0 / fps - 1e-6));
+        target = first != ms ? first : first + 1;
+    }
+    m_seekingMs = target;
+    m_player->setPosition(target);
+}
+
+void QtMediaBackend::forgetPicture()
+{
+    m_lastFrame = QVideoFrame();
+    m_seekingMs = m_restMs = -1;
 }
 
 void QtMediaBackend::onMediaStatus()

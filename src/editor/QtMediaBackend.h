@@ -2,8 +2,12 @@
 
 #include "editor/MediaBackend.h"
 
+#include <QPointer>
+#include <QVideoFrame>
+
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 
 // The media engine of the application: QMediaPlayer with an audio output.
 // At the end of the media it stays paused on the last frame.
@@ -35,9 +39,17 @@ public:
 private:
     void onMediaStatus();
     void applyPendingSeek();
+    void onFrame(const QVideoFrame &frame);
+    // Gives a new picture output the frame at the playhead.
+    void showPlayhead();
+    void forgetPicture();
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
     qint64 m_pendingMs = -1;  // a seek asked for before the file could seek
+    QPointer<QVideoSink> m_sink;
+    QVideoFrame m_lastFrame;  // the picture on show
+    qint64 m_seekingMs = -1;  // a seek whose picture has not come yet
+    qint64 m_restMs = -1;     // paused: where the picture on show rests, when not where the player says
 };

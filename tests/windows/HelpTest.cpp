@@ -1,3 +1,4 @@
+#include "Pixels.h"
 #include "WindowsFixture.h"
 
 #include "ui/kit/KitButton.h"
@@ -140,6 +141,34 @@ TEST_F(HelpTest, TypingAKeywordMarksEveryMatchAndScrollsToTheFirst)
     EXPECT_EQ(again->searchField()->text(), QStringLiteral("back\\"));
     EXPECT_TRUE(again->page()->toPlainText().startsWith(QStringLiteral("Manuel")));
     EXPECT_EQ(again->page()->extraSelections().size(), 0); // searched again only when it changes
+}
+
+// The keyword field switched live between the appearances, both ways: its
+// text and its background take the new colours.
+TEST_F(HelpTest, TheKeywordFieldFollowsALiveSwitchOfAppearance)
+{
+    HelpModel model(help());
+    for (const bool toDark : {true, false}) {
+        Theme::applyAppearance(toDark ? QStringLiteral("light") : QStringLiteral("dark"));
+        auto view = window(model);
+        QLineEdit *field = view->searchField();
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("MMMM"));
+        view->page()->setFocus(); // no caret to count as text
+        Theme::applyAppearance(toDark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QCoreApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        image.save(QStringLiteral(PALOMET_BINARY_DIR "/windows/help-switched-%1.png")
+                       .arg(toDark ? QLatin1String("dark") : QLatin1String("light")));
+        const QRect rect(field->mapTo(view.get(), QPoint(0, 0)), field->size());
+        const QColor surface = Theme::surface.resolve(toDark);
+        // The corner of the field, where no text is drawn.
+        EXPECT_TRUE(pixels::near(image.pixelColor(rect.topRight() - QPoint(2, -2)), surface))
+            << image.pixelColor(rect.topRight() - QPoint(2, -2)).name().toStdString();
+        EXPECT_TRUE(pixels::textIn(image, rect, Theme::text.resolve(toDark), surface))
+            << pixels::inkOn(image, rect, surface).name().toStdString();
+    }
+    Theme::applyAppearance(QStringLiteral("light"));
 }
 
 TEST_F(HelpTest, ExportWritesThePdfBeforeSayingSo)

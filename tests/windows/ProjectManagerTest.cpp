@@ -2,12 +2,15 @@
 
 #include "ui/shell/RenamePrompt.h"
 #include "base/ByteText.h"
+#include "ui/kit/Kit.h"
 #include "ui/windows/ProjectManagerView.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QPointer>
 #include <QPromise>
@@ -17,9 +20,11 @@ namespace {
 // Folder sizes that the test hands out when it pleases.
 struct Sizes {
     QHash<QString, std::shared_ptr<QPromise<qint64>>> pending;
+    QHash<QString, int> asked; // measurements asked for, per folder
 
     QFuture<qint64> start(const QString &folder)
     {
+        ++asked[folder];
         auto promise = std::make_shared<QPromise<qint64>>();
         promise->start();
         pending.insert(folder, promise);
@@ -124,9 +129,18 @@ TEST_F(ProjectManagerTest, TotalCountsOnlyTheSizesKnown)
 // is measured too, and every opening measures every project again.
 TEST_F(ProjectManagerTest, EveryListedProjectGetsItsSizeAndReopeningMeasuresAgain)
 {
+    QSignalSpy written(store.get(), &ProjectStore::saved);
     const Project a = store->createProject(QStringLiteral("Alpha"));
     open();
     const Project late = store->createProject(QStringLiteral("Late"));
+    // Both documents written (each write measures its project again).
+    const auto savedOnce = [&](const QUuid &id) {
+        for (const QList<QVariant> &call : written)
+            if (call.at(0).toUuid() == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return savedOnce(a.id) && savedOnce(late.id); }));
     ASSERT_TRUE(waitFor([&] { return sizes.pending.contains(store->projectFolder(late.id)); }));
     sizes.give(store->projectFolder(late.id), 2'000);
     sizes.give(store->projectFolder(a.id), 868'000);
@@ -178,6 +192,47 @@ TEST_F(ProjectManagerTest, DeletingTheSelectedProjectClosesTheEditorFirst)
 }
 
 // Return and Escape cancel, even with the focus on the destructive button.
+// A project created while the window is open is measured before its
+// document exists; it is measured again once the document is written.
+TEST_F(ProjectManagerTest, AProjectCreatedWhileOpenShowsItsSizeOnceWritten)
+{
+    open();
+    QSignalSpy written(store.get(), &ProjectStore::saved);
+    const Project p = store->createProject(QStringLiteral("Late"));
+    const QString folder = store->projectFolder(p.id);
+    ASSERT_TRUE(waitFor([&] { return sizes.asked.value(folder) >= 1; }));
+    const int before = sizes.asked.value(folder);
+    ASSERT_TRUE(written.count() > 0 || written.wait(10000));
+    ASSERT_TRUE(waitFor([&] { return sizes.asked.value(folder) > before; }))
+        << "not measured again once its document was written";
+    sizes.give(folder, 4'096);
+    ASSERT_TRUE(waitFor([&] { return view->sizeText(p.id) == QStringLiteral("4.1 kB"); })) << view->sizeText(p.id).toStdString();
+}
+
+// The delete alert is the main window's: the question in bold in its body,
+// the application's name as its title, the explanation below.
+TEST_F(ProjectManagerTest, TheDeleteAlertIsTheMainWindowsAlert)
+{
+    const Project p = store->createProject(QStringLiteral("Kept"));
+    open();
+    view->action(p.id, QStringLiteral("delete"))->trigger();
+    QMessageBox *box = dialog(*view, QStringLiteral("confirmDelete"));
+    ASSERT_NE(box, nullptr);
+    const QString question = QStringLiteral("Are you really sure you want to delete this project?");
+    EXPECT_EQ(box->text(), question);
+    EXPECT_NE(box->windowTitle(), question);
+    auto *heading = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->font().bold());
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("Transcripts, highlights, translations and proxies of this project will be permanently "
+                             "removed. Original source files are never touched."));
+    const QMessageBox *main = Kit::questionBox(view.get(), question, QString());
+    EXPECT_EQ(box->windowTitle(), main->windowTitle());
+    EXPECT_EQ(box->icon(), main->icon());
+    box->reject();
+}
+
 TEST_F(ProjectManagerTest, ReturnAndEscapeNeverDeleteAProject)
 {
     const Project p = store->createProject(QStringLiteral("Kept"));

@@ -131,8 +131,12 @@ EditorScreen::EditorScreen(qint64 initialTab, const EditorContext &context, QWid
 
 QWidget *EditorScreen::buildTopBar()
 {
+    // Laid out as the tool bar: every label at its full width, the items
+    // going on to a second line rather than being cut, and the last-save
+    // label, the search field and the export button together at the right
+    // end of the last line.
     QWidget *bar = surfaceBar(this);
-    auto *row = new QHBoxLayout(bar);
+    auto *row = new ToolBarLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
 
@@ -147,6 +151,7 @@ QWidget *EditorScreen::buildTopBar()
     file->setToolTip(L::tr(QStringLiteral("Passer à un autre fichier du projet"),
                            QStringLiteral("Switch to another file in the project")));
     m_fileButton = file;
+    file->setMaximumWidth(360); // a longer name is cut in its middle
     m_fileMenu = new QMenu(file);
     connect(file, &QAbstractButton::clicked, this, [this, file] {
         fillFileMenu();
@@ -166,24 +171,31 @@ QWidget *EditorScreen::buildTopBar()
                                      QStringLiteral("Source offline — local proxy")),
                                Theme::orange, bar);
     row->addWidget(m_offlineBadge);
-    row->addStretch(1);
 
-    m_saved = new QWidget(bar);
+    auto *end = new QWidget(bar);
+    end->setObjectName(QStringLiteral("topBarEnd"));
+    auto *endRow = new QHBoxLayout(end);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(12);
+    m_saved = new QWidget(end);
     auto *saved = new QHBoxLayout(m_saved);
     saved->setContentsMargins(0, 0, 0, 0);
     saved->setSpacing(4);
     saved->addWidget(new SymbolView(QStringLiteral("checkmark.icloud"), 12, Theme::muted, m_saved));
     m_savedText = new TextLabel(QString(), Font::lato(12), Theme::muted, m_saved);
     saved->addWidget(m_savedText);
-    row->addWidget(m_saved);
+    endRow->addWidget(m_saved);
 
-    m_search = new SearchField(bar);
-    row->addWidget(m_search);
+    m_search = new SearchField(end);
+    endRow->addWidget(m_search);
 
     m_export = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Exporter"), QStringLiteral("Export")),
-                             QStringLiteral("square.and.arrow.up"), bar);
+                             QStringLiteral("square.and.arrow.up"), end);
     m_export->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(m_export);
+    endRow->addWidget(m_export);
+    auto *noHint = new QWidget(bar);
+    noHint->hide();
+    row->setStatus(end, noHint);
     return bar;
 }
 

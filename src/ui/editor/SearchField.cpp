@@ -16,16 +16,39 @@
 
 namespace {
 
+// A bare symbol button, drawn at each paint in the colour of the appearance
+// in force (a style sheet would keep it from hearing of a new palette).
+class PlainButton : public QToolButton
+{
+public:
+    PlainButton(const QString &symbol, const ThemeColor &color, QWidget *parent)
+        : QToolButton(parent), m_symbol(symbol), m_color(color)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setIconSize(QSize(Icons::emFor(13), Icons::emFor(13)));
+    }
+
+    QSize sizeHint() const override { return iconSize(); }
+    QSize minimumSizeHint() const override { return iconSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QRect r(QPoint(0, 0), iconSize());
+        r.moveCenter(rect().center());
+        Icons::icon(m_symbol, 13, m_color()).paint(&p, r);
+    }
+
+private:
+    QString m_symbol;
+    ThemeColor m_color;
+};
+
 QToolButton *plainButton(const QString &symbol, const ThemeColor &color, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(Icons::icon(symbol, 13, color()));
-    button->setIconSize(QSize(Icons::emFor(13), Icons::emFor(13)));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; background: transparent; }"));
-    return button;
+    return new PlainButton(symbol, color, parent);
 }
 
 } // namespace

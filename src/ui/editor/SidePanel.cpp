@@ -275,10 +275,13 @@ void SidePanel::showTab()
     } else {
         content = new InfoTab(m_context);
     }
-    content->setAutoFillBackground(false);
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(content);
+    // setWidget turns the content's fill on, in the window colour inherited
+    // from above, which a change of appearance need not reach: the panel's
+    // own surface, painted at each paint, shows through instead.
+    content->setAutoFillBackground(false);
     m_content = content;
     refreshTabs();
 }

@@ -31,24 +31,30 @@ bool liesOnScreen(QWidget *w, QWidget *main)
     return screen && screen->availableGeometry().contains(w->geometry());
 }
 
-// Centres a secondary window on the screen that holds the main window, made
-// small enough to lie on it whole.
+// Centres a window on the screen that holds the main window, made small
+// enough to lie on it whole (its minimum size too, on a small screen).
 void placeOnScreen(QWidget *w, QWidget *main)
 {
     QScreen *screen = main ? main->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize room(area.width() - kFrameAllowance / 2, area.height() - kFrameAllowance);
-    if (w->width() > room.width() || w->height() > room.height())
-        w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
-    QPoint topLeft = area.center() - QPoint(w->width() / 2, w->height() / 2);
-    topLeft.setX(std::max(topLeft.x(), area.left()));
-    topLeft.setY(std::max(topLeft.y(), area.top() + kFrameAllowance / 2));
-    w->move(topLeft);
+    const QSize size = WindowRegistry::fittedSize(w->size(), area);
+    w->setMinimumSize(w->minimumSize().boundedTo(size));
+    w->resize(size);
+    // Centred with its frame: the title bar above the content is counted.
+    const int x = area.left() + std::max(0, (area.width() - size.width()) / 2);
+    const int y = area.top() + std::max(0, (area.height() - size.height() - kFrameAllowance) / 2);
+    w->move(x, y);
 }
 
 } // namespace
+
+QSize WindowRegistry::fittedSize(const QSize &wanted, const QRect &available)
+{
+    const QSize room(available.width() - kFrameAllowance / 2, available.height() - kFrameAllowance);
+    return wanted.boundedTo(room);
+}
 
 WindowRegistry &WindowRegistry::shared()
 {
@@ -129,7 +135,9 @@ QWidget *WindowRegistry::build(const QString &id)
         main->setObjectName(QStringLiteral("main"));
         w = main;
     } else {
-        w = new QWidget(nullptr, Qt::Window);
+        // The project manager stays above the main window, as its tool.
+        QWidget *owner = id == QLatin1String("projects") ? window(QStringLiteral("main")) : nullptr;
+        w = new QWidget(owner, Qt::Window);
         w->setObjectName(id);
         new QVBoxLayout(w);
         w->layout()->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +152,7 @@ QWidget *WindowRegistry::build(const QString &id)
     if (id == QLatin1String("main")) {
         w->setMinimumSize(1100, 680);
         w->resize(1440, 900);
+        placeOnScreen(w, nullptr); // 1440 × 900 where the screen has room for it
     } else {
         if (id == QLatin1String("projects"))
             w->resize(900, 560);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,10 @@ public:
     static WindowRegistry &shared();
     explicit WindowRegistry(QObject *parent = nullptr);
     ~WindowRegistry() override;
+
+    // A window's size made to lie whole in a screen's available area, with
+    // room for the desktop's title bar and borders.
+    static QSize fittedSize(const QSize &wanted, const QRect &available);
 
     static QStringList identifiers();
     static bool isKnown(const QString &id);

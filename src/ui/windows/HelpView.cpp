@@ -63,7 +63,11 @@ HelpView::HelpView(HelpModel &model, ToastCenter &toasts, SavePicker pickSave, Q
     m_search->setFixedWidth(220);
     m_search->setPlaceholderText(L::tr(QStringLiteral("Rechercher un mot-clé…"), QStringLiteral("Search a keyword…")));
     m_search->setAccessibleName(L::tr(QStringLiteral("Rechercher un mot-clé"), QStringLiteral("Search a keyword")));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // Transparent through the palette, not a style sheet: a style sheet fixes
+    // the text colour of the appearance it was polished in.
+    QPalette palette = m_search->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(palette);
     // Only what the user types searches; the keyword shown on opening waits
     // for the next change.
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {

@@ -153,6 +153,12 @@ ProjectManagerView::ProjectManagerView(ProjectStore &store, AppModel &model, Ser
     connect(&m_store, &ProjectStore::selectionChanged, this, &ProjectManagerView::rebuild);
     connect(&m_store, &ProjectStore::mediaChanged, this, &ProjectManagerView::rebuild);
     connect(&m_store, &ProjectStore::busyMessageChanged, this, &ProjectManagerView::rebuild);
+    // A document written changes the folder's size (a project created while
+    // the window is open is measured before its document exists).
+    connect(&m_store, &ProjectStore::saved, this, [this](const QUuid &project) {
+        if (isVisible() && m_rows.contains(project))
+            computeSize(project);
+    });
     rebuild(); // sizes start when the view is shown
 }
 
@@ -408,20 +414,17 @@ void ProjectManagerView::askRename(const QUuid &project)
 
 void ProjectManagerView::askDelete(const QUuid &project)
 {
-    auto *box = new QMessageBox(
-        QMessageBox::Warning,
+    // The main window's alert: the question in bold in its body, not as a title.
+    QMessageBox *box = Kit::questionBox(
+        this,
         L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
               QStringLiteral("Are you really sure you want to delete this project?")),
-        L::tr(QStringLiteral("Êtes-vous vraiment certain de vouloir effacer ce projet ?"),
-              QStringLiteral("Are you really sure you want to delete this project?")),
-        QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("confirmDelete"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(
         L::tr(QStringLiteral("Transcriptions, highlights, traductions et proxys de ce projet seront supprimés "
                              "définitivement. Les fichiers sources d'origine ne sont jamais touchés."),
               QStringLiteral("Transcripts, highlights, translations and proxies of this project will be permanently "
                              "removed. Original source files are never touched.")));
+    box->setObjectName(QStringLiteral("confirmDelete"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *erase = Kit::addConfirmButtons(
         box, L::tr(QStringLiteral("Effacer le projet"), QStringLiteral("Delete project")), QMessageBox::DestructiveRole);
     erase->setObjectName(QStringLiteral("delete"));
