@@ -86,9 +86,10 @@ void addUncertain(QTextCharFormat &format, const EditorTextStyle &style);
 
 // The format that typed, pasted or dropped text gets, given the one it
 // would inherit from its neighbour: never a translation line's attributes
-// (text typed after the last translation line becomes transcript words, in
-// the paragraph's base look) and never the uncertainty mark. Times,
-// highlight, speaker and paragraph id pass unchanged.
+// (text that would inherit them becomes transcript words, in the paragraph's
+// base look; the text view refuses typing against a translation line) and
+// never the uncertainty mark. Times, highlight, speaker and paragraph id
+// pass unchanged.
 QTextCharFormat typing(const QTextCharFormat &proposed, const EditorTextStyle &style);
 
 } // namespace EditorFormats

@@ -1,6 +1,8 @@
 #include "editor/EditorController.h"
 
+#include "base/L.h"
 #include "base/Settings.h"
+#include "base/ToastCenter.h"
 #include "editor/EditorText.h"
 #include "editor/TranscriptText.h"
 #include "model/FrameRate.h"
@@ -232,6 +234,7 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
                                                      item ? item->speakers : QList<Speaker>{},
                                                      options.showTranslation);
     m_inserted.clear();
+    m_notedInsertion = QTextCursor();
     m_inputStep = QTextCursor();
     m_userInput = 0;
     m_currentWord.reset();
@@ -310,8 +313,10 @@ void EditorController::onContentsChange(int position, int removed, int added)
     scheduleRebuild();
 }
 
-void EditorController::beginUserInput(bool asOneStep)
+void EditorController::beginUserInput(bool asOneStep, const std::optional<QTextCharFormat> &replaced)
 {
+    if (m_userInput == 0)
+        m_replaced = replaced;
     if (m_userInput++ == 0 && asOneStep) {
         // Opened at the caret: undoing the step puts the caret back there,
         // not at the top of the text.
@@ -333,7 +338,10 @@ void EditorController::endUserInput()
     }
     if (--m_userInput > 0)
         return;
-    const QList<QTextCursor> inserted = std::exchange(m_inserted, {});
+    QList<QTextCursor> inserted = std::exchange(m_inserted, {});
+    if (!m_notedInsertion.isNull())
+        inserted = {std::exchange(m_notedInsertion, QTextCursor())};
+    const std::optional<QTextCharFormat> replaced = std::exchange(m_replaced, std::nullopt);
     ++m_internal;
     for (const QTextCursor &range : inserted) {
         if (!range.hasSelection())
@@ -343,10 +351,20 @@ void EditorController::endUserInput()
         step.joinPreviousEditBlock();
         EditorText::applyTypingRule(*m_document,
                                     {range.selectionStart(), range.selectionEnd() - range.selectionStart()},
-                                    m_style);
+                                    m_style, replaced);
         step.endEditBlock();
     }
     --m_internal;
+}
+
+void EditorController::noteInsertion(TextRange range)
+{
+    if (m_userInput == 0)
+        return;
+    const int last = m_document->characterCount() - 1;
+    m_notedInsertion = QTextCursor(m_document);
+    m_notedInsertion.setPosition(int(std::clamp<qsizetype>(range.location, 0, last)));
+    m_notedInsertion.setPosition(int(std::clamp<qsizetype>(range.end(), 0, last)), QTextCursor::KeepAnchor);
 }
 
 void EditorController::joinParagraphs(int position)
@@ -491,6 +509,12 @@ bool EditorController::undoRedo(bool redo, const std::function<void()> &step)
     endInternalChange();
     if (wordsChanged) {
         selectText(selection);
+        // Said once per attempt, so that the key does not seem broken.
+        ToastCenter::shared().show(
+            redo ? L::tr(QStringLiteral("Cette correction du texte se rétablit en mode édition (Ctrl+E)"),
+                         QStringLiteral("This text correction can be redone in edit mode (Ctrl+E)"))
+                 : L::tr(QStringLiteral("Cette correction du texte s'annule en mode édition (Ctrl+E)"),
+                         QStringLiteral("This text correction can be undone in edit mode (Ctrl+E)")));
         return false;
     }
     m_rebuildTimer.stop();

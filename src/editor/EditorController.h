@@ -106,8 +106,15 @@ public:
     // look from EditorFormats::typing when the outermost scope ends, in the
     // same undo step as the change when asOneStep (plain typing leaves that
     // off so that Qt merges keystrokes, and sets typingFormat beforehand).
-    void beginUserInput(bool asOneStep = true);
+    // Input that replaces a selection passes the format of the selection's
+    // first character: the new text stands for the old and carries it (the
+    // word's times, highlight, speaker), whatever lies before the selection.
+    void beginUserInput(bool asOneStep = true, const std::optional<QTextCharFormat> &replaced = std::nullopt);
     void endUserInput();
+    // The text the current input put in, when the view knows it better than
+    // the document's reports of the change (an input method's cover its
+    // whole paragraph): only this range gets the typing look.
+    void noteInsertion(TextRange range);
     // Takes away the paragraph break at `position`, joining two paragraphs;
     // where words meet across it, a space stands in its place.
     void joinParagraphs(int position);
@@ -129,8 +136,8 @@ public:
     // Undo and redo of the text, run by `step` (the view's own, which keeps
     // its caret at the change). In edit mode every step; outside it only a
     // step that leaves the characters as they are (a highlight, a speaker),
-    // stored at once: a step that would change words waits for edit mode.
-    // True when the text changed.
+    // stored at once: a step that would change words waits for edit mode,
+    // and a toast says so. True when the text changed.
     bool undoRedo(bool redo, const std::function<void()> &step);
 
     // --- Selection, highlights and search ---
@@ -289,6 +296,8 @@ private:
     int m_userInput = 0;
     QList<QTextCursor> m_inserted;
     QTextCursor m_inputStep; // holds the undo step of the outermost input scope
+    std::optional<QTextCharFormat> m_replaced; // what the outermost scope's input stands for
+    QTextCursor m_notedInsertion;
     bool m_mapsStale = false;
     TextRange m_textSelection;
     std::optional<TimeSpan> m_selection;

@@ -155,7 +155,8 @@ void EditorText::removeAttributes(QTextDocument &document, TextRange range, std:
     cursor.endEditBlock();
 }
 
-void EditorText::applyTypingRule(QTextDocument &document, TextRange inserted, const EditorTextStyle &style)
+void EditorText::applyTypingRule(QTextDocument &document, TextRange inserted, const EditorTextStyle &style,
+                                 const std::optional<QTextCharFormat> &replaced)
 {
     if (inserted.length <= 0)
         return;
@@ -166,7 +167,7 @@ void EditorText::applyTypingRule(QTextDocument &document, TextRange inserted, co
         const qsizetype to = std::min(run.range.end(), inserted.end());
         if (from >= to)
             continue;
-        const QTextCharFormat wanted = EditorFormats::typing(run.format, style);
+        const QTextCharFormat wanted = EditorFormats::typing(replaced ? *replaced : run.format, style);
         if (wanted != run.format)
             selecting(document, {from, to - from}).setCharFormat(wanted);
     }

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 
 class QTextBlock;
 class QTextDocument;
@@ -58,8 +59,11 @@ public:
     static void removeAttributes(QTextDocument &document, TextRange range, std::initializer_list<int> keys);
     // Gives just-inserted text the typing format (EditorFormats::typing) of
     // what it inherited, whichever way it came in (typing, input method,
-    // paste, drop).
-    static void applyTypingRule(QTextDocument &document, TextRange inserted, const EditorTextStyle &style);
+    // paste, drop), or of `replaced` when it stands for a replaced selection.
+    // Characters that have it already are left alone (Qt merges the next
+    // keystroke into an undo step only when its last change is a typing).
+    static void applyTypingRule(QTextDocument &document, TextRange inserted, const EditorTextStyle &style,
+                                const std::optional<QTextCharFormat> &replaced = std::nullopt);
 
 private:
     QString m_text;

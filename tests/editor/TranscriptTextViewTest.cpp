@@ -150,6 +150,41 @@ TEST_F(TextViewFixture, TypingInEditModeStopsAtTranslationLines)
     EXPECT_EQ(editor->player()->rate(), 0);
 }
 
+// The end of a text whose last line is a translation line ends that line:
+// what is typed there would show on the line and be stored as spoken words.
+TEST_F(TextViewFixture, TheEndOfATextEndingWithATranslationLineIsRefusedLikeTheLine)
+{
+    Transcript t = editorfixture::interview();
+    t.paragraphs[1].translation = QList<TranslatedSentence>{{5.0, 6.0, QStringLiteral("Thank you.")}};
+    store->mutateMedia(project, second, false, [&](MediaItem &m) { m.transcript = t; });
+    editor->open(project, second);
+    const QString before = text();
+    ASSERT_TRUE(before.endsWith(QStringLiteral("beaucoup.") + QChar(QChar::LineSeparator) + QStringLiteral("Thank you.")));
+    editor->setEditMode(true);
+    QSignalSpy refused(view.get(), &TranscriptTextView::changeRefused);
+
+    key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(view->textCursor().position(), before.size());
+    QTest::keyClicks(view.get(), QStringLiteral("guava"));
+    key(Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("collé"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ime"));
+    QApplication::sendEvent(view.get(), &commit);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(refused.count(), 8);
+    editor->flushPendingRebuild();
+    EXPECT_EQ(store->media(project, second)->transcript, t);
+
+    // After the last word, before the line, typing goes on.
+    caretAt(int(before.indexOf(QStringLiteral("beaucoup.")) + 9));
+    QTest::keyClicks(view.get(), QStringLiteral("!"));
+    editor->flushPendingRebuild();
+    EXPECT_EQ(store->media(project, second)->transcript->paragraphs[1].words[1].text, QStringLiteral("beaucoup.!"));
+    EXPECT_EQ(store->media(project, second)->transcript->paragraphs[1].translation, t.paragraphs[1].translation);
+}
+
 TEST_F(TextViewFixture, EscapeLeavesEditModeAndControlSpacePlays)
 {
     editor->setEditMode(true);

@@ -45,6 +45,19 @@ EditorKeyMonitor *EditorKeyMonitor::instance()
     return g_monitor;
 }
 
+TranscriptTextView *EditorKeyMonitor::undoTarget()
+{
+    if (!g_monitor)
+        return nullptr;
+    TranscriptTextView *view = g_monitor->m_view;
+    if (!g_monitor->m_controller || !g_monitor->m_controller->mediaID() || !view || !view->isVisible())
+        return nullptr;
+    if (QApplication::activeWindow() != view->window())
+        return nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    return focus == view || !takesText(focus) ? view : nullptr;
+}
+
 bool EditorKeyMonitor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())

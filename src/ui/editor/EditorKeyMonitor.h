@@ -20,6 +20,11 @@ public:
     // Installs the monitor on first use and points it at this editor and view.
     static void install(EditorController *controller, TranscriptTextView *view);
     static EditorKeyMonitor *instance();
+    // The editor's text view when Undo and Redo are its: an item is open,
+    // the view is on screen in the active window, and the focus is the view
+    // or a widget without an undo of its own (a button, a tab, a list).
+    // Nothing otherwise: a field being typed in keeps its own undo.
+    static TranscriptTextView *undoTarget();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -103,11 +103,12 @@ std::optional<int> breakRemovedBy(const QKeyEvent &event, const QTextCursor &cur
 
 } // namespace
 
-UserInputScope::UserInputScope(EditorController *controller, bool asOneStep)
+UserInputScope::UserInputScope(EditorController *controller, bool asOneStep,
+                               const std::optional<QTextCharFormat> &replaced)
     : m_controller(controller)
 {
     if (m_controller)
-        m_controller->beginUserInput(asOneStep);
+        m_controller->beginUserInput(asOneStep, replaced);
 }
 
 UserInputScope::~UserInputScope()
@@ -178,7 +179,11 @@ bool TranscriptTextView::touchesTranslation(TextRange range) const
     const auto isLine = [&](qsizetype i) { return i >= 0 && i < length && isTranslationCharacter(i); };
     const auto at = [&](qsizetype i) { return i >= 0 && i < length ? doc->characterAt(int(i)) : QChar(); };
     const QChar separator(QChar::LineSeparator);
-    const auto endsLine = [&](qsizetype i) { return at(i) == separator || at(i) == QChar::ParagraphSeparator; };
+    // The end of the text ends a line too: text typed after a final
+    // translation line would show on that line.
+    const auto endsLine = [&](qsizetype i) {
+        return i == length || at(i) == separator || at(i) == QChar::ParagraphSeparator;
+    };
     if (range.length < 1) {
         const qsizetype caret = range.location;
         return (isLine(caret - 1) && (isLine(caret) || endsLine(caret)))
@@ -324,15 +329,18 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
             // plain insertions, which Qt merges into the step before when
             // nothing else (such as a change of format) came between.
             QTextCursor cursor = textCursor();
-            if (cursor.hasSelection() || startsWord(cursor)) {
+            if (const std::optional<QTextCharFormat> replaced = replacedFormat(cursor)) {
+                UserInputScope scope(m_controller, true, replaced);
+                cursor.removeSelectedText();
+                setTextCursor(cursor);
+                presetTypingFormat(*replaced);
+                QTextEdit::keyPressEvent(event);
+                return;
+            }
+            if (startsWord(cursor)) {
                 UserInputScope scope(m_controller);
-                if (cursor.hasSelection()) {
-                    cursor.removeSelectedText();
-                    setTextCursor(cursor);
-                } else {
-                    // Qt would merge the word into the typing before it.
-                    document()->appendUndoItem(new StepBoundary);
-                }
+                // Qt would merge the word into the typing before it.
+                document()->appendUndoItem(new StepBoundary);
                 presetTypingFormat();
                 QTextEdit::keyPressEvent(event);
                 return;
@@ -358,21 +366,41 @@ bool TranscriptTextView::startsWord(const QTextCursor &cursor) const
     return before.isSpace() || before == QChar::LineSeparator || before == QChar::Nbsp;
 }
 
-// What is typed at the caret takes the typing format from the start.
-void TranscriptTextView::presetTypingFormat()
+// What is typed at the caret takes the typing format from the start: that
+// of what it inherits (by default the format at the caret).
+void TranscriptTextView::presetTypingFormat(const std::optional<QTextCharFormat> &inherited)
 {
     const QTextCursor cursor = textCursor();
     if (!m_controller || cursor.hasSelection())
         return;
     const QTextCharFormat proposed = cursor.charFormat();
-    const QTextCharFormat wanted = m_controller->typingFormat(proposed);
+    const QTextCharFormat wanted = m_controller->typingFormat(inherited.value_or(proposed));
     if (wanted != proposed)
         setCurrentCharFormat(wanted);
 }
 
+// What text replacing the cursor's selection stands for: the format of the
+// selection's first character (a paragraph break's is the next paragraph's
+// character format); nothing without a selection.
+std::optional<QTextCharFormat> TranscriptTextView::replacedFormat(const QTextCursor &cursor) const
+{
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    const int index = cursor.selectionStart();
+    const QTextBlock block = document()->findBlock(index);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(index))
+            return it.fragment().charFormat();
+    }
+    return block.next().isValid() ? block.next().charFormat() : block.charFormat();
+}
+
 void TranscriptTextView::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!m_controller || (event->commitString().isEmpty() && event->replacementLength() == 0)) {
+    // A composition that begins over a selection takes the selection away.
+    const bool changes = !event->commitString().isEmpty() || event->replacementLength() > 0
+                         || (textCursor().hasSelection() && !event->preeditString().isEmpty());
+    if (!m_controller || !changes) {
         QTextEdit::inputMethodEvent(event);
         return;
     }
@@ -381,15 +409,33 @@ void TranscriptTextView::inputMethodEvent(QInputMethodEvent *event)
     if (!cursor.hasSelection() && event->replacementLength() > 0)
         range = {cursor.position() + event->replacementStart(), event->replacementLength()};
     if (!shouldChangeText(range)) {
+        if (cursor.hasSelection()) {
+            // Qt takes a selection away as soon as a composition shows.
+            event->accept();
+            return;
+        }
         // Keep the composition on show, drop what it would commit.
         QInputMethodEvent composing(event->preeditString(), event->attributes());
         QTextEdit::inputMethodEvent(&composing);
         event->accept();
         return;
     }
-    presetTypingFormat();
-    UserInputScope scope(m_controller);
-    QTextEdit::inputMethodEvent(event);
+    // Text committed over a selection, or where a composition began over
+    // one, stands for what was selected.
+    std::optional<QTextCharFormat> replaced = replacedFormat(cursor);
+    if (!replaced && m_composingOver && m_composingOver->first == cursor.position())
+        replaced = m_composingOver->second;
+    // Where the input goes, before the change moves the cursor.
+    const qsizetype at = cursor.selectionStart();
+    {
+        UserInputScope scope(m_controller, true, replaced);
+        QTextEdit::inputMethodEvent(event);
+        // Qt reports an input method's change over the whole paragraph.
+        m_controller->noteInsertion({at + event->replacementStart(), event->commitString().size()});
+    }
+    // (Moving the caret forgets it.)
+    if (event->commitString().isEmpty() && event->replacementLength() == 0 && replaced)
+        m_composingOver = std::pair{at, *replaced};
 }
 
 bool TranscriptTextView::canInsertFromMimeData(const QMimeData *source) const
@@ -407,7 +453,7 @@ void TranscriptTextView::insertFromMimeData(const QMimeData *source)
     if (!shouldChangeText(selectionOf(cursor)))
         return;
     {
-        UserInputScope scope(m_controller);
+        UserInputScope scope(m_controller, true, replacedFormat(cursor));
         cursor.insertText(text);
     }
     setTextCursor(cursor);
@@ -495,6 +541,7 @@ QString TranscriptTextView::editModeHint()
 
 void TranscriptTextView::syncSelection()
 {
+    m_composingOver.reset();
     if (m_controller)
         m_controller->setTextSelection(selectionOf(textCursor()));
 }

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 
 #include <optional>
+#include <utility>
 
 class QMenu;
 
@@ -106,7 +107,8 @@ private:
     void onScrollRequested(TextRange word);
     bool scrollIntoView(TextRange range, qreal bottomBand);
     std::optional<TextRange> rangeChangedByKey(const QKeyEvent &event) const;
-    void presetTypingFormat();
+    void presetTypingFormat(const std::optional<QTextCharFormat> &inherited = std::nullopt);
+    std::optional<QTextCharFormat> replacedFormat(const QTextCursor &cursor) const;
     bool isTranslationCharacter(qsizetype index) const;
     void seekToCaret();
     void paintUnderlines(QPainter &painter);
@@ -125,6 +127,9 @@ private:
     bool m_themeDark = false; // the appearance the colours were last taken from
     bool m_gutterPress = false;
     std::optional<TextRange> m_flash; // a revealed range, shown briefly
+    // Where a composition began over a selection, and what that selection
+    // began with: the commit that ends it stands for the selection.
+    std::optional<std::pair<qsizetype, QTextCharFormat>> m_composingOver;
     QTimer m_flashTimer;
 };
 
@@ -133,7 +138,8 @@ private:
 class UserInputScope
 {
 public:
-    explicit UserInputScope(EditorController *controller, bool asOneStep = true);
+    explicit UserInputScope(EditorController *controller, bool asOneStep = true,
+                            const std::optional<QTextCharFormat> &replaced = std::nullopt);
     ~UserInputScope();
     UserInputScope(const UserInputScope &) = delete;
     UserInputScope &operator=(const UserInputScope &) = delete;

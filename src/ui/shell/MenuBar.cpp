@@ -5,6 +5,7 @@
 #include "editor/EditorController.h"
 #include "base/L.h"
 #include "model/ProjectStore.h"
+#include "ui/editor/EditorKeyMonitor.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -138,12 +139,21 @@ void onFocused(F act)
         act(e);
 }
 
+// While a transcript is open, Undo and Redo are its wherever the focus is
+// in its window (a tab, a button), unless a field has an undo of its own.
+void undoOrRedo(bool redo)
+{
+    if (TranscriptTextView *view = EditorKeyMonitor::undoTarget()) {
+        redo ? view->redo() : view->undo();
+        return;
+    }
+    onFocused([redo](auto *e) { redo ? e->redo() : e->undo(); });
+}
+
 void addEditingItems(QMenu *edit)
 {
-    item(edit, "undo",
-         [] { onFocused([](auto *e) { e->undo(); }); });
-    item(edit, "redo",
-         [] { onFocused([](auto *e) { e->redo(); }); });
+    item(edit, "undo", [] { undoOrRedo(false); });
+    item(edit, "redo", [] { undoOrRedo(true); });
     edit->addSeparator();
     item(edit, "cut",
          [] { onFocused([](auto *e) { e->cut(); }); });
