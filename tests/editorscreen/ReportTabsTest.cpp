@@ -123,6 +123,7 @@ TEST_F(ReportTabsTest, UpperCaseLabelsAreDrawnWhole)
         label->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
         EXPECT_EQ(inkRows(shown, background).size(), inkRows(roomy, background).size()) << qPrintable(text);
     }
+    tab.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/info-tab-capitals-fr.png"));
     EXPECT_GE(checked, 3); // DÉTAILS, MODÈLE DE TRANSCRIPTION, ÉTAT DE LA SOURCE, VIDÉO, ...
 }
 

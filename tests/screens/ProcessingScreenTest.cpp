@@ -106,6 +106,9 @@ TEST_F(ProcessingScreenTest, AProxyBuiltBesideTheTextIsTickedOnlyWhenDone)
     EXPECT_DOUBLE_EQ(s->stage(1)->barValue(), 0.625);
     EXPECT_EQ(s->stage(2)->percentText(), QStringLiteral("94 %"));
     EXPECT_DOUBLE_EQ(s->stage(2)->barValue(), 0.94);
+    s->resize(900, 700);
+    s->show();
+    s->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-proxy-beside.png"));
 
     set(MediaStatus::Diarizing, 0, ProxyBeside{0.8, false});
     EXPECT_EQ(states(), (QList<S>{S::Active, S::Done, S::Active}));

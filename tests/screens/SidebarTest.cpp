@@ -336,6 +336,7 @@ TEST_F(SidebarTest, EngineLineFollowsTheModelsFolderAndTheSetting)
     EXPECT_EQ(dotColor(), Theme::orange());
     ASSERT_TRUE(sidebar.installModelButton()->isVisible());
     EXPECT_EQ(sidebar.installModelButton()->text(), QStringLiteral("Install a model…"));
+    sidebar.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/sidebar-no-model.png"));
     QTest::mouseClick(sidebar.installModelButton(), Qt::LeftButton);
     EXPECT_NE(windows->window(QStringLiteral("prefs")), nullptr);
     EXPECT_EQ(shared.prefsTab(), 1); // the models pane
