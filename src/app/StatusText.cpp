@@ -45,15 +45,19 @@ qint64 progressPercent(double progress)
 
 QString statusText(const MediaItem &media)
 {
+    // The proxy still built beside the text's stage.
+    const QString beside = media.proxyBeside ? QStringLiteral(" · proxy") + percentSuffix(media.proxyBeside->progress)
+                                             : QString();
     switch (media.status) {
     case MediaStatus::Queued:
         return L::tr(QStringLiteral("En attente"), QStringLiteral("Queued"));
     case MediaStatus::Proxy:
         return L::tr(QStringLiteral("Création du proxy"), QStringLiteral("Building proxy")) + percentSuffix(media.progress);
     case MediaStatus::Transcribing:
-        return L::tr(QStringLiteral("Transcription"), QStringLiteral("Transcribing")) + percentSuffix(media.progress);
+        return L::tr(QStringLiteral("Transcription"), QStringLiteral("Transcribing")) + percentSuffix(media.progress)
+               + beside;
     case MediaStatus::Diarizing:
-        return L::tr(QStringLiteral("Détection des locuteurs"), QStringLiteral("Detecting speakers"));
+        return L::tr(QStringLiteral("Détection des locuteurs"), QStringLiteral("Detecting speakers")) + beside;
     case MediaStatus::Ready:
         return L::tr(QStringLiteral("Prêt"), QStringLiteral("Ready"));
     case MediaStatus::Failed:
@@ -62,18 +66,34 @@ QString statusText(const MediaItem &media)
     return {};
 }
 
-StageState stageState(int stage, MediaStatus status)
+StageState stageState(int stage, const MediaItem &media)
 {
     // The status that makes each stage active; every later one (but failed)
     // means the stage is done.
     static constexpr MediaStatus active[stageCount] = {MediaStatus::Proxy, MediaStatus::Transcribing,
                                                        MediaStatus::Diarizing};
+    const MediaStatus status = media.status;
     if (stage < 1 || stage > stageCount || status == MediaStatus::Failed)
         return StageState::Pending;
+    if (media.proxyBeside && status != MediaStatus::Ready) {
+        // Ticked only once the proxy is whole.
+        if (stage == 1)
+            return StageState::Active;
+        // Waiting for the proxy alone: the text is done.
+        if (media.proxyBeside->textDone)
+            return StageState::Done;
+    }
     const MediaStatus own = active[stage - 1];
     if (status == own)
         return StageState::Active;
     return static_cast<int>(status) > static_cast<int>(own) ? StageState::Done : StageState::Pending;
+}
+
+double stageProgress(int stage, const MediaItem &media)
+{
+    if (stage == 1 && media.proxyBeside && media.status != MediaStatus::Proxy)
+        return media.proxyBeside->progress;
+    return media.progress;
 }
 
 QString stageTitle(int stage)

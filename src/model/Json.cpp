@@ -339,6 +339,7 @@ QCReport readQCReport(const O &o)
     qc.uncertainWords = m.integer("uncertainWords"_L1);
     qc.speechEngine = m.optText("speechEngine"_L1);
     qc.transcriptionEngine = m.optText("transcriptionEngine"_L1);
+    qc.speakerDetectionError = m.optText("speakerDetectionError"_L1);
     return qc;
 }
 

@@ -254,6 +254,8 @@ void fields(Out &o, const QCReport &qc)
     if (qc.languageProbability)
         o.real("languageProbability"_L1, *qc.languageProbability);
     o.list("removed"_L1, qc.removed);
+    if (qc.speakerDetectionError)
+        o.text("speakerDetectionError"_L1, *qc.speakerDetectionError);
     if (qc.speechEngine)
         o.text("speechEngine"_L1, *qc.speechEngine);
     o.integer("speechRegions"_L1, qc.speechRegions);

@@ -139,7 +139,8 @@ bool QCReport::operator==(const QCReport &o) const
         && speechRegions == o.speechRegions && textEqual(languageDetected, o.languageDetected)
         && languageProbability == o.languageProbability && listEqual(removed, o.removed)
         && uncertainWords == o.uncertainWords && textEqual(speechEngine, o.speechEngine)
-        && textEqual(transcriptionEngine, o.transcriptionEngine);
+        && textEqual(transcriptionEngine, o.transcriptionEngine)
+        && textEqual(speakerDetectionError, o.speakerDetectionError);
 }
 
 QDateTime nowSeconds()
@@ -156,7 +157,8 @@ bool MediaItem::operator==(const MediaItem &o) const
         && status == o.status && progress == o.progress && textEqual(errorMessage, o.errorMessage)
         && transcript == o.transcript && listEqual(speakers, o.speakers) && added == o.added
         && textEqual(proxyFileName, o.proxyFileName) && textEqual(details, o.details)
-        && textEqual(whisperModel, o.whisperModel) && textEqual(requestedModel, o.requestedModel) && qc == o.qc;
+        && textEqual(whisperModel, o.whisperModel) && textEqual(requestedModel, o.requestedModel) && qc == o.qc
+        && proxyBeside == o.proxyBeside;
 }
 
 QString MediaItem::speakerName(const QString &speakerId) const

@@ -139,11 +139,23 @@ struct QCReport {
     // documents written before they were kept.
     std::optional<QString> speechEngine;
     std::optional<QString> transcriptionEngine;
+    // Why speaker detection failed beside this transcription (the program's
+    // own line); the words then all went to one speaker. Absent when it ran,
+    // was not asked for, and in documents written before it was kept.
+    std::optional<QString> speakerDetectionError;
     bool operator==(const QCReport &) const;
 };
 
 // The current time, UTC, whole seconds (what a document keeps).
 QDateTime nowSeconds();
+
+// A video's proxy while it is built beside the text: its progress, and
+// whether the text is done (the job then waits for the proxy alone).
+struct ProxyBeside {
+    double progress = 0;
+    bool textDone = false;
+    bool operator==(const ProxyBeside &) const = default;
+};
 
 struct MediaItem {
     QUuid id = QUuid::createUuid();
@@ -168,6 +180,9 @@ struct MediaItem {
     std::optional<QString> whisperModel;
     std::optional<QString> requestedModel;
     std::optional<QCReport> qc;
+    // Set by the running job only, never written to the document: a job
+    // that ends, or a restart, leaves none.
+    std::optional<ProxyBeside> proxyBeside;
     bool operator==(const MediaItem &) const;
 
     // The name of a speaker id, or the id itself when no speaker has it.

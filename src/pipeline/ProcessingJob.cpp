@@ -90,6 +90,7 @@ void ProcessingJob::setStage(const Pipeline::Job &job, MediaStatus status, bool 
     write(job, [status, clearError](MediaItem &m) {
         m.status = status;
         m.progress = 0;
+        m.proxyBeside.reset(); // a stopped job's leftover
         if (clearError)
             m.errorMessage.reset();
     });
@@ -186,12 +187,17 @@ void ProcessingJob::fail(const Run &run, std::exception_ptr error)
         write(job, [text](MediaItem &m) {
             m.status = MediaStatus::Ready;
             m.errorMessage = text;
+            m.proxyBeside.reset();
         });
-        m_toasts.show(L::tr(QStringLiteral("Échec : "), QStringLiteral("Failed: ")) + text);
+        // A toast is one line: the sentence, then the technical line.
+        QString line = text;
+        line.replace(u'\n', QStringLiteral(" — "));
+        m_toasts.show(L::tr(QStringLiteral("Échec : "), QStringLiteral("Failed: ")) + line);
         return;
     }
     write(job, [text](MediaItem &m) {
         m.status = MediaStatus::Failed;
         m.errorMessage = text;
+        m.proxyBeside.reset();
     });
 }

@@ -66,6 +66,13 @@ public:
         double last = 0; // its latest progress
     };
 
+    // What the speaker detection beside a transcription gave: its turns, or
+    // why it failed (nothing for a stop).
+    struct SpeakerOutcome {
+        QList<Speakers::Turn> turns;
+        std::optional<QString> error;
+    };
+
 signals:
     void transcriptAboutToBeReplaced(const QUuid &project, const QUuid &media);
     void transcriptReplaced(const QUuid &project, const QUuid &media);
@@ -80,7 +87,10 @@ private:
     QCoro::Task<void> speechMap(Run &run);
     QCoro::Task<void> speakersMode(Run &run);
     QCoro::Task<void> transcribeMode(Run &run);
-    void finish(const Run &run, const Transcription::Result &result, const QList<Speakers::Turn> &turns,
+    // Sets a stage of the text (transcription, speakers); a proxy still
+    // built beside it is shown beside it.
+    void enterTextStage(Run &run, MediaStatus status);
+    void finish(const Run &run, const Transcription::Result &result, const SpeakerOutcome &speakers,
                 std::optional<double> probability, const ActiveModel &model);
     void fail(const Run &run, std::exception_ptr error);
     void backup(const Run &run);

@@ -11,6 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 // The stages of a processing job, in the order the job runs them.
 
@@ -40,16 +45,26 @@ QString extractionLead()
                  QStringLiteral("Couldn't extract the working audio from the proxy."));
 }
 
-// Marks the build over, whatever its end.
-QCoro::Task<void> tracked(QCoro::Task<void> build, std::shared_ptr<ProcessingJob::RunProxyState> state)
+QString speakersLead()
+{
+    return L::tr(QStringLiteral("Les locuteurs n'ont pas pu être détectés : la transcription et ses locuteurs restent "
+                                "tels quels."),
+                 QStringLiteral("Speakers couldn't be detected: the transcript and its speakers stay as they were."));
+}
+
+// Marks the build over, whatever its end, and says so.
+QCoro::Task<void> tracked(QCoro::Task<void> build, std::shared_ptr<ProcessingJob::RunProxyState> state,
+                          std::function<void()> ended)
 {
     try {
         co_await build;
     } catch (...) {
         state->running = false;
+        ended();
         throw;
     }
     state->running = false;
+    ended();
 }
 
 } // namespace
@@ -88,16 +103,51 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     }
 
     // A picture's proxy is built beside the later stages; the item is ready
-    // only once it is complete. Its progress shows while the status is "proxy".
+    // only once it is complete. Its progress shows while the status is
+    // "proxy", and as the item's proxyBeside while the text's stages run.
     auto state = std::make_shared<RunProxyState>();
     run.proxyBuild = state;
-    callbacks.progress = [state, write = progressWriter(job)](double value) {
-        state->last = value;
-        if (state->shown)
-            write(value);
+    QPointer<ProcessingJob> self(this);
+    callbacks.progress = [self, job, state](double value) {
+        const double clamped = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+        state->last = clamped;
+        if (!self || self->m_pipeline.isCancelled(job))
+            return;
+        // Coalesced, like every progress tick.
+        self->write(job, [state, clamped](MediaItem &m) {
+            if (state->shown)
+                m.progress = clamped;
+            if (m.proxyBeside)
+                m.proxyBeside->progress = clamped;
+        }, true);
+    };
+    // Stopped or not, no proxy is built any more.
+    const auto ended = [self, job] {
+        if (!self)
+            return;
+        const std::optional<MediaItem> item = self->m_store.media(job.project, job.media);
+        if (item && item->proxyBeside)
+            self->write(job, [](MediaItem &m) { m.proxyBeside.reset(); });
     };
     // The stage writes ".proxy-complete" once the proxy is whole.
-    run.proxyTask = tracked(Proxy::buildProxy(run.start, run.dir, callbacks), state);
+    run.proxyTask = tracked(Proxy::buildProxy(run.start, run.dir, callbacks), state, ended);
+}
+
+void ProcessingJob::enterTextStage(Run &run, MediaStatus status)
+{
+    const bool beside = run.proxyBuild && run.proxyBuild->running;
+    if (run.proxyBuild)
+        run.proxyBuild->shown = false; // the text's progress from now on
+    const double last = beside ? run.proxyBuild->last : 0;
+    write(run.job, [status, beside, last](MediaItem &m) {
+        m.status = status;
+        m.progress = 0;
+        m.errorMessage.reset();
+        if (beside)
+            m.proxyBeside = ProxyBeside{last, false};
+        else
+            m.proxyBeside.reset();
+    });
 }
 
 QCoro::Task<void> ProcessingJob::awaitProxy(Run &run)
@@ -105,11 +155,13 @@ QCoro::Task<void> ProcessingJob::awaitProxy(Run &run)
     if (!run.proxyTask)
         co_return;
     if (run.proxyBuild->running) {
+        // The text is done: the proxy alone is awaited.
         run.proxyBuild->shown = true;
         const double last = run.proxyBuild->last;
         write(run.job, [last](MediaItem &m) {
             m.status = MediaStatus::Proxy;
             m.progress = last;
+            m.proxyBeside = ProxyBeside{last, true};
         });
     }
     QCoro::Task<void> task = std::move(*run.proxyTask);
@@ -161,13 +213,17 @@ QCoro::Task<void> ProcessingJob::speechMap(Run &run)
 QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
 {
     const Pipeline::Job &job = run.job;
-    if (run.proxyBuild)
-        run.proxyBuild->shown = false;
-    setStage(job, MediaStatus::Diarizing, true);
+    enterTextStage(run, MediaStatus::Diarizing);
     QList<Speakers::Turn> turns;
     if (!run.noSpeech) {
         ToolProcess *process = m_pipeline.newProcess(job);
-        turns = co_await Speakers::diarize(*process, run.start.speakerCount, run.workingWav, run.map);
+        try {
+            turns = co_await Speakers::diarize(*process, run.start.speakerCount, run.workingWav, run.map);
+        } catch (const ToolFailure &f) {
+            throw ToolError(ToolProcess::explain(speakersLead(), f));
+        } catch (const ToolError &e) {
+            throw ToolError(speakersLead() + u'\n' + e.message());
+        }
         m_pipeline.throwIfCancelled(job);
     }
     co_await awaitProxy(run);
@@ -182,6 +238,9 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
         m.speakers = result.speakers;
         m.status = MediaStatus::Ready;
         m.progress = 1.0;
+        m.proxyBeside.reset();
+        if (m.qc)
+            m.qc->speakerDetectionError.reset(); // detected now
     });
     emit transcriptReplaced(job.project, job.media);
     cleanup(run.dir);

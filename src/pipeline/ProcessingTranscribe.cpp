@@ -1,4 +1,5 @@
 #include "base/L.h"
+#include "model/Errors.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Engines.h"
 #include "pipeline/ProcessingRun.h"
@@ -21,17 +22,25 @@ QString noModel()
                  QStringLiteral("No transcription model installed. Open Preferences ▸ Models to download one."));
 }
 
-// Errors (a cancellation included) give no turns: speakers are a bonus here.
-QCoro::Task<QList<Speakers::Turn>> diarizeQuietly(ToolProcess *run, qint64 speakerCount, QString wav,
-                                                  QualityControl::SpeechMap map)
+// Errors give no turns, since the transcript must still arrive; the cause is
+// kept for the report. A stop is no failure to tell.
+QCoro::Task<ProcessingJob::SpeakerOutcome> diarizeQuietly(ToolProcess *run, qint64 speakerCount, QString wav,
+                                                          QualityControl::SpeechMap map)
 {
+    ProcessingJob::SpeakerOutcome outcome;
     if (!run)
-        co_return QList<Speakers::Turn>{};
+        co_return outcome;
     try {
-        co_return co_await Speakers::diarize(*run, speakerCount, std::move(wav), std::move(map));
+        outcome.turns = co_await Speakers::diarize(*run, speakerCount, std::move(wav), std::move(map));
+    } catch (const CancelledError &) {
+    } catch (const ToolError &e) {
+        outcome.error = e.message();
+    } catch (const std::exception &e) {
+        outcome.error = QString::fromUtf8(e.what());
     } catch (...) {
-        co_return QList<Speakers::Turn>{};
+        outcome.error = L::tr(QStringLiteral("erreur inconnue"), QStringLiteral("unknown error"));
     }
+    co_return outcome;
 }
 
 double speechSeconds(const QualityControl::SpeechMap &map)
@@ -66,9 +75,7 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
     const Engines::Program whisper = Engines::whisper(model->path);
     // Whatever the mode, a transcript about to be replaced is kept aside.
     backup(run);
-    if (run.proxyBuild)
-        run.proxyBuild->shown = false; // the transcription's progress from now on
-    setStage(job, MediaStatus::Transcribing, true);
+    enterTextStage(run, MediaStatus::Transcribing);
 
     QString language = run.start.requestedLanguage;
     std::optional<double> probability;
@@ -87,7 +94,7 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
     // Speaker detection runs beside the transcription.
     const bool diarize = run.start.speakerCount >= 0 && run.start.speakerCount != 1 && !run.noSpeech;
     ToolProcess *diarization = diarize ? m_pipeline.newProcess(job) : nullptr;
-    QCoro::Task<QList<Speakers::Turn>> speakers =
+    QCoro::Task<SpeakerOutcome> speakers =
         diarizeQuietly(diarization, run.start.speakerCount, run.workingWav, run.map);
 
     Transcription::Result result{{}, {}, language};
@@ -118,16 +125,17 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
             m.status = MediaStatus::Diarizing;
             m.progress = 0;
         });
-    const QList<Speakers::Turn> turns = co_await speakers;
+    const SpeakerOutcome outcome = co_await speakers;
     m_pipeline.throwIfCancelled(job);
     // Ready means playable: the proxy first.
     co_await awaitProxy(run);
-    finish(run, result, turns, probability, *model);
+    finish(run, result, outcome, probability, *model);
 }
 
-void ProcessingJob::finish(const Run &run, const Transcription::Result &result, const QList<Speakers::Turn> &turns,
+void ProcessingJob::finish(const Run &run, const Transcription::Result &result, const SpeakerOutcome &speakers,
                            std::optional<double> probability, const ActiveModel &model)
 {
+    const QList<Speakers::Turn> &turns = speakers.turns;
     QList<RawWord> kept = result.words;
     QList<QCItem> removed;
     if (qcEnabled() && !result.words.isEmpty()) {
@@ -153,6 +161,7 @@ void ProcessingJob::finish(const Run &run, const Transcription::Result &result, 
     if (report.enabled)
         report.speechEngine = run.speechEngine;
     report.transcriptionEngine = run.transcriptionEngine;
+    report.speakerDetectionError = speakers.error;
 
     const Pipeline::Job &job = run.job;
     const QString modelName = QFileInfo(model.path).fileName();
@@ -164,6 +173,7 @@ void ProcessingJob::finish(const Run &run, const Transcription::Result &result, 
         m.whisperModel = modelName;
         m.status = MediaStatus::Ready;
         m.progress = 1.0;
+        m.proxyBeside.reset();
     });
     emit transcriptReplaced(job.project, job.media);
     cleanup(run.dir);

@@ -64,6 +64,8 @@ std::optional<QJsonObject> readResult(const QString &path)
 
 // What the stand-in prints when it is asked for a language it lacks.
 const QLatin1String kEnglishOnly("recognises English only");
+// What whisper.cpp says of a model file it cannot read, whole header or not.
+const QLatin1String kNoContext("failed to initialize whisper context");
 
 // The first of the program's own error lines, or its last line.
 QString technicalLine(const ToolFailure &failure)
@@ -104,6 +106,16 @@ QString explainFailure(const ToolFailure &failure, const QString &modelPath)
                                     "in English, choose “English” as its language in its properties; otherwise "
                                     "install a Whisper model in Preferences ▸ Transcription models."))
                + u'\n' + technicalLine(failure);
+    // The stand-in's refusal ends with the same words: it is told above.
+    if (failure.err().contains(kNoContext)) {
+        const QString model = QFileInfo(modelPath).fileName();
+        return L::tr(QStringLiteral("Whisper n'a pas pu charger le modèle « %1 » : ce fichier est sans doute abîmé, "
+                                    "réinstallez-le dans Préférences ▸ Modèles de transcription."),
+                     QStringLiteral("Whisper couldn't load the model “%1”: this file is probably damaged, reinstall it "
+                                    "in Preferences ▸ Transcription models."))
+                   .arg(model)
+               + u'\n' + technicalLine(failure) + QStringLiteral(" · ") + QDir::toNativeSeparators(modelPath);
+    }
     return {};
 }
 

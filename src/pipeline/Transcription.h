@@ -57,10 +57,10 @@ QCoro::Task<LanguageGuess> detectLanguage(ToolProcess &run, QString wav, QString
 
 // --- What a failed run means to the user
 // whisper-cli's failure said in the interface language, one sentence that
-// leads to the way out, with the technical line below: a death by signal
-// names the model file to reinstall; the stand-in's refusal of a language
-// other than English points to the file's language. Empty when the failure
-// is neither: its own message stands.
+// leads to the way out, with the technical line below: a death by signal, or
+// a model whisper.cpp cannot load, names the model file to reinstall; the
+// stand-in's refusal of a language other than English points to the file's
+// language. Empty otherwise: the failure's own message stands.
 QString explainFailure(const ToolFailure &failure, const QString &modelPath);
 // Whether an item's error message is the stand-in's refusal of a language
 // other than English (its technical line stays in every interface language).

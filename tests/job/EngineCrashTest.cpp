@@ -1,5 +1,10 @@
 #include "JobFixture.h"
+#include "RealEngines.h"
 #include "TestMedia.h"
+#include "base/L.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QFileInfo>
 
@@ -33,4 +38,49 @@ TEST_F(EngineCrashTest, ATranscriptionEndedByASignalNamesTheModelToReinstall)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("whisper-cli (signal 9): error: scripted failure for '")))
         << qPrintable(lines[1]);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(devModel()))) << qPrintable(lines[1]);
+}
+
+// A model whisper.cpp cannot load (its header is whole, a tensor inside is
+// damaged) fails the item with a sentence in the interface language that
+// names the model file and says to reinstall it, whisper's line below.
+TEST_F(EngineCrashTest, AModelWhisperCannotLoadNamesTheModelToReinstall)
+{
+    if (const QString why = RealEngines::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString why;
+    const QString scripted = RealEngines::scriptedModel(QString(), &why);
+    if (scripted.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QFile file(scripted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const qsizetype tensor = bytes.indexOf("encoder.positional_embedding");
+    ASSERT_GT(tensor, 0);
+    bytes.replace(tensor, 3, "zzz"); // a tensor whisper.cpp does not know
+    const QString damaged = root->filePath(QStringLiteral("ggml-small-q5_1.bin"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    model = ActiveModel{damaged, QString()};
+
+    for (const char *language : {"en", "fr"}) {
+        LanguageGuard lang(QString::fromLatin1(language));
+        const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1, QStringLiteral("en"));
+        ASSERT_TRUE(waitIdle(300));
+        const MediaItem m = item(id);
+        ASSERT_EQ(m.status, MediaStatus::Failed);
+        const QString message = m.errorMessage.value_or(QString());
+        const QStringList lines = message.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << qPrintable(message);
+        EXPECT_EQ(lines[0], L::tr(QStringLiteral("Whisper n'a pas pu charger le modèle « ggml-small-q5_1.bin » : ce "
+                                                 "fichier est sans doute abîmé, réinstallez-le dans Préférences ▸ "
+                                                 "Modèles de transcription."),
+                                  QStringLiteral("Whisper couldn't load the model “ggml-small-q5_1.bin”: this file is "
+                                                 "probably damaged, reinstall it in Preferences ▸ Transcription "
+                                                 "models.")));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("whisper-cli (3): error: failed to initialize whisper context")))
+            << qPrintable(lines[1]);
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(damaged))) << qPrintable(lines[1]);
+    }
 }

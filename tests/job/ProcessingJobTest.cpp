@@ -1,6 +1,11 @@
 #include "JobFixture.h"
 #include "TestMedia.h"
 #include "model/Json.h"
+#include "WidgetParts.h"
+#include "editor/EditorController.h"
+#include "ui/importer/PropertiesSheet.h"
+#include "base/L.h"
+#include "LanguageGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,7 +241,11 @@ TEST_F(ProcessingJobTest, SpeakersJobKeepsNamesAndWords)
     EXPECT_EQ(item(id).errorMessage, std::optional<QString>("no transcript"));
 }
 
-TEST_F(ProcessingJobTest, FailedSpeakerDetectionFailsOnlyASpeakersJob)
+// A failed speaker detection beside a transcription still gives the
+// transcript, all with one speaker, and the item keeps why (saved with it);
+// a speakers job that fails leads with a sentence in the interface language.
+// A later speaker detection that works clears the note.
+TEST_F(ProcessingJobTest, FailedSpeakerDetectionIsKeptAndSaid)
 {
     // A diarization program on PATH comes before the development one.
     QTemporaryDir bin;
@@ -251,12 +260,44 @@ TEST_F(ProcessingJobTest, FailedSpeakerDetectionFailsOnlyASpeakersJob)
 
     const QUuid id = processed(2);
     EXPECT_EQ(item(id).speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
+    ASSERT_TRUE(item(id).qc);
+    const QString cause = QStringLiteral("sherpa-onnx-offline-speaker-diarization (4): cannot load model");
+    EXPECT_EQ(item(id).qc->speakerDetectionError, std::optional<QString>(cause));
+    // Kept with the item: the saved document holds it.
+    store->flushAll();
+    const std::optional<Project> saved = ProjectStore::readProject(store->projectFolder(projectId));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->media.value(0).qc->speakerDetectionError, std::optional<QString>(cause));
+
+    // Asked for from the file's properties, as a user does.
+    EditorController editor(*store, *settings);
+    for (const char *language : {"en", "fr"}) {
+        LanguageGuard lang(QString::fromLatin1(language));
+        PropertiesSheet sheet(projectId, id,
+                              PropertiesModel::Services{*store, pipeline, editor, *toasts, *settings,
+                                                        [] { return QStringList{QStringLiteral("ggml-tiny.bin")}; }});
+        sheet.show();
+        clickNamed(sheet, "detectSpeakers");
+        ASSERT_TRUE(pipeline.isBusy(id));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(item(id).status, S::Ready);
+        const QString lead = L::tr(QStringLiteral("Les locuteurs n'ont pas pu être détectés : la transcription et ses "
+                                                  "locuteurs restent tels quels."),
+                                   QStringLiteral("Speakers couldn't be detected: the transcript and its speakers stay "
+                                                  "as they were."));
+        EXPECT_EQ(item(id).errorMessage, std::optional<QString>(lead + u'\n' + cause));
+        EXPECT_EQ(toasts->message(),
+                  std::optional<QString>(L::tr(QStringLiteral("Échec : "), QStringLiteral("Failed: ")) + lead
+                                         + QStringLiteral(" — ") + cause));
+    }
+
+    // Detected at last: the note goes.
+    qputenv("PATH", path);
     enqueue(id, Mode::Speakers);
     ASSERT_TRUE(waitIdle());
-    qputenv("PATH", path);
     EXPECT_EQ(item(id).status, S::Ready);
-    EXPECT_TRUE(item(id).errorMessage.value_or("").contains("(4): cannot load model"));
-    EXPECT_TRUE(toasts->message().value_or("").startsWith("Failed: "));
+    ASSERT_TRUE(item(id).qc);
+    EXPECT_FALSE(item(id).qc->speakerDetectionError);
 }
 
 TEST_F(ProcessingJobTest, CancelledJobsLeaveTheStatusAsItWas)

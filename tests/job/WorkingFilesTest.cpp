@@ -5,6 +5,9 @@
 #include "TestMedia.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/Wav.h"
+#include "app/StatusText.h"
+#include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/StageView.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +111,57 @@ TEST_F(WorkingFiles, TextStartsBeforeTheProxyAndReadyWaitsForIt)
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "hevc,180");
     EXPECT_FALSE(QFileInfo(proxy).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+// While the proxy is built beside the text, the processing screen and the
+// status line show both steps; the proxy's step is ticked only once it is
+// whole, and the item keeps no trace of it afterwards.
+TEST_F(WorkingFiles, TheProxyBuiltBesideIsShownUntilItIsDone)
+{
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::dropFrameMov(mediaFolder()), 1);
+    ProcessingScreen screen(*store, pipeline, projectId, id);
+    struct Seen {
+        MediaStatus status;
+        QList<StageState> stages;
+        QString line;
+    };
+    QList<Seen> seen;
+    // After the screen's own refresh: what it shows at each change.
+    QObject::connect(store.get(), &ProjectStore::mediaChanged, &screen, [&](const QUuid &, const QUuid &m) {
+        const auto media = store->media(projectId, m);
+        if (!media || media->status == S::Queued)
+            return;
+        QList<StageState> stages;
+        for (int n = 1; n <= stageCount; ++n)
+            stages.append(screen.stage(n)->state());
+        seen.append({media->status, stages, statusText(*media)});
+    });
+    // The proxy is held: the text is done and the job waits for it alone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing) && item(id).status == S::Proxy; },
+                                60000));
+    using St = StageState;
+    ASSERT_FALSE(seen.isEmpty());
+    bool besideShown = false;
+    for (const Seen &s : std::as_const(seen)) {
+        EXPECT_NE(s.stages[0], St::Done) << qPrintable(s.line); // never ticked while held
+        if (s.status == S::Transcribing) {
+            EXPECT_EQ(s.stages.mid(0, 2), (QList<St>{St::Active, St::Active})) << qPrintable(s.line);
+            EXPECT_TRUE(s.line.startsWith(QStringLiteral("Transcribing "))) << qPrintable(s.line);
+            EXPECT_TRUE(s.line.contains(QStringLiteral(" · proxy "))) << qPrintable(s.line);
+            besideShown = true;
+        }
+    }
+    EXPECT_TRUE(besideShown);
+    EXPECT_EQ(seen.last().stages, (QList<St>{St::Active, St::Done, St::Done}));
+    EXPECT_TRUE(seen.last().line.startsWith(QStringLiteral("Building proxy "))) << qPrintable(seen.last().line);
+
+    openGate();
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    EXPECT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+    EXPECT_FALSE(m.proxyBeside);
+    EXPECT_TRUE(readyWithProxy.value(id));
 }
 
 TEST_F(WorkingFiles, CancelWhileTheProxyIsBuiltBesideLeavesNoHalfFile)

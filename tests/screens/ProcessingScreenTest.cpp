@@ -80,6 +80,55 @@ TEST_F(ProcessingScreenTest, FollowsTheItemLive)
         EXPECT_EQ(s->stage(n)->state(), StageState::Done);
 }
 
+// A video's proxy is built beside the text: its step is ticked only once the
+// proxy is whole, and shows its own progress beside the running text step.
+TEST_F(ProcessingScreenTest, AProxyBuiltBesideTheTextIsTickedOnlyWhenDone)
+{
+    const auto s = screen();
+    const auto set = [&](MediaStatus status, double progress, std::optional<ProxyBeside> beside) {
+        store->mutateMedia(p.id, item, false, [=](MediaItem &m) {
+            m.status = status;
+            m.progress = progress;
+            m.proxyBeside = beside;
+        });
+    };
+    const auto states = [&] {
+        QList<StageState> out;
+        for (int n = 1; n <= 3; ++n)
+            out.append(s->stage(n)->state());
+        return out;
+    };
+    using S = StageState;
+    set(MediaStatus::Transcribing, 0.94, ProxyBeside{0.625, false});
+    EXPECT_EQ(states(), (QList<S>{S::Active, S::Active, S::Pending}));
+    EXPECT_EQ(s->stage(1)->percentText(), QStringLiteral("62 %"));
+    EXPECT_TRUE(s->stage(1)->isBarShown());
+    EXPECT_DOUBLE_EQ(s->stage(1)->barValue(), 0.625);
+    EXPECT_EQ(s->stage(2)->percentText(), QStringLiteral("94 %"));
+    EXPECT_DOUBLE_EQ(s->stage(2)->barValue(), 0.94);
+    s->resize(900, 700);
+    s->show();
+    s->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-proxy-beside.png"));
+
+    set(MediaStatus::Diarizing, 0, ProxyBeside{0.8, false});
+    EXPECT_EQ(states(), (QList<S>{S::Active, S::Done, S::Active}));
+    EXPECT_EQ(s->stage(1)->percentText(), QStringLiteral("80 %"));
+    EXPECT_TRUE(s->stage(3)->isSpinnerShown());
+
+    // The text is done; the proxy alone is awaited.
+    set(MediaStatus::Proxy, 0.9, ProxyBeside{0.9, true});
+    EXPECT_EQ(states(), (QList<S>{S::Active, S::Done, S::Done}));
+    EXPECT_EQ(s->stage(1)->percentText(), QStringLiteral("90 %"));
+
+    // Whole before the text ends: ticked then, not before.
+    set(MediaStatus::Transcribing, 0.5, ProxyBeside{0.99, false});
+    EXPECT_EQ(s->stage(1)->state(), S::Active);
+    set(MediaStatus::Transcribing, 0.5, std::nullopt);
+    EXPECT_EQ(states(), (QList<S>{S::Done, S::Active, S::Pending}));
+    EXPECT_FALSE(s->stage(1)->percentText());
+    EXPECT_FALSE(s->stage(1)->isBarShown());
+}
+
 TEST_F(ProcessingScreenTest, FailureShowsTheErrorAndTryAgainQueuesAFullJob)
 {
     set(MediaStatus::Failed, 0.3);

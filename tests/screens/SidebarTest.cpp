@@ -7,6 +7,7 @@
 #include "ui/shell/StatusIcon.h"
 #include "ui/shell/TextLabel.h"
 #include "pipeline/ModelManager.h"
+#include "ui/kit/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,37 +297,85 @@ TEST_F(SidebarTest, NamesAreShownAsPlainText)
 
 #include "SidebarTest.moc"
 
-// The engine line never claims Whisper while the development stand-in would
-// transcribe the next file (the development build's marker model is all
-// there is); with a ggml model installed it names Whisper again.
-TEST_F(SidebarTest, EngineLineSaysWhenTheStandInWouldTranscribe)
+// The engine line says what would transcribe the next file, and follows the
+// models folder and the "whisperModel" setting as they change: no model at
+// all (orange, with the way to the models pane), the development stand-in's
+// marker, a real model put under the name the setting already holds, and
+// models uninstalled one after the other.
+TEST_F(SidebarTest, EngineLineFollowsTheModelsFolderAndTheSetting)
 {
-    if (!ModelManager::localCopy(QStringLiteral("ggml-tiny.bin"), ModelManager::defaultCopyFolders()))
+    const QString marker = QDir(QStringLiteral(PALOMET_DEV_TOOLS_DIR)).filePath(QStringLiteral("models/ggml-tiny.bin"));
+    if (!QFileInfo::exists(marker))
         GTEST_SKIP() << "the development build's stand-in model is missing";
     QTemporaryDir root;
-    const QByteArray oldRoot = qgetenv("PL_ROOT");
-    const bool hadRoot = qEnvironmentVariableIsSet("PL_ROOT");
-    qputenv("PL_ROOT", QFile::encodeName(root.path()));
-    {
-        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
-        EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Development engine · English only"));
-    }
+    const QString models = QDir(root.path()).filePath(QStringLiteral("Models"));
+    const auto at = [&](const char *name) { return QDir(models).filePath(QLatin1String(name)); };
+    const auto ggml = [&](const char *name) {
+        QFile file(at(name));
+        return file.open(QIODevice::WriteOnly) && file.write("lmgg") == 4;
+    };
+    Settings &shared = Settings::shared();
+    const QString oldModel = shared.whisperModel();
+    const qint64 oldTab = shared.prefsTab();
+    shared.setValue(QStringLiteral("whisperModel"), QStringLiteral("ggml-tiny.bin"));
+    shared.setValue(QStringLiteral("prefsTab"), qint64(0));
+
+    // The folder does not exist yet: its parent tells when it appears.
+    Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows, Sidebar::ModelPlaces{models, {}});
+    sidebar.resize(260, 700);
+    sidebar.show();
+    auto *dot = sidebar.findChild<QWidget *>(QStringLiteral("engineDot"));
+    ASSERT_TRUE(dot);
+    const auto dotColor = [&] {
+        const QImage image = dot->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    using E = Sidebar::Engine;
+    EXPECT_EQ(sidebar.engine(), E::NoModel);
+    EXPECT_EQ(sidebar.engineLine(), QStringLiteral("No transcription model installed"));
+    EXPECT_EQ(dotColor(), Theme::orange());
+    ASSERT_TRUE(sidebar.installModelButton()->isVisible());
+    EXPECT_EQ(sidebar.installModelButton()->text(), QStringLiteral("Install a model…"));
+    sidebar.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/sidebar-no-model.png"));
+    QTest::mouseClick(sidebar.installModelButton(), Qt::LeftButton);
+    EXPECT_NE(windows->window(QStringLiteral("prefs")), nullptr);
+    EXPECT_EQ(shared.prefsTab(), 1); // the models pane
     {
         LanguageGuard french(QStringLiteral("fr"));
-        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
-        EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Moteur de développement · anglais seulement"));
+        Sidebar fr(*store, *model, *pipeline, *toasts, *windows, Sidebar::ModelPlaces{models, {}});
+        EXPECT_EQ(fr.engineLine(), QStringLiteral("Aucun modèle de transcription installé"));
+        EXPECT_EQ(fr.installModelButton()->text(), QStringLiteral("Installer un modèle…"));
     }
-    QDir(root.path()).mkpath(QStringLiteral("Models"));
-    QFile ggml(QDir(root.path()).filePath(QStringLiteral("Models/ggml-base.bin")));
-    ASSERT_TRUE(ggml.open(QIODevice::WriteOnly));
-    ggml.write("lmgg");
-    ggml.close();
-    {
-        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
-        EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Local Whisper · offline"));
-    }
-    if (hadRoot)
-        qputenv("PL_ROOT", oldRoot);
-    else
-        qunsetenv("PL_ROOT");
+
+    // The stand-in's marker arrives under the name the setting holds.
+    ASSERT_TRUE(QDir().mkpath(models));
+    ASSERT_TRUE(QFile::copy(marker, at("ggml-tiny.bin")));
+    ASSERT_TRUE(waitFor([&] { return sidebar.engine() == E::StandIn; })) << qPrintable(sidebar.engineLine());
+    EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Development engine · English only"));
+    EXPECT_EQ(dotColor(), Theme::orange());
+    EXPECT_FALSE(sidebar.installModelButton()->isVisible());
+
+    // A real model replaces it under the same name: the setting does not change.
+    ASSERT_TRUE(QFile::remove(at("ggml-tiny.bin")));
+    ASSERT_TRUE(ggml("ggml-tiny.bin"));
+    ASSERT_TRUE(waitFor([&] { return sidebar.engine() == E::Whisper; })) << qPrintable(sidebar.engineLine());
+    EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Local Whisper · offline"));
+    EXPECT_EQ(dotColor(), Theme::success());
+
+    // The setting chooses between two installed models.
+    ASSERT_TRUE(QFile::copy(marker, at("ggml-base.bin")));
+    shared.setValue(QStringLiteral("whisperModel"), QStringLiteral("ggml-base.bin"));
+    EXPECT_EQ(sidebar.engine(), E::StandIn);
+    shared.setValue(QStringLiteral("whisperModel"), QStringLiteral("ggml-tiny.bin"));
+    EXPECT_EQ(sidebar.engine(), E::Whisper);
+
+    // Uninstalling the model in use, then the last one.
+    ASSERT_TRUE(QFile::remove(at("ggml-tiny.bin")));
+    ASSERT_TRUE(waitFor([&] { return sidebar.engine() == E::StandIn; })) << qPrintable(sidebar.engineLine());
+    ASSERT_TRUE(QFile::remove(at("ggml-base.bin")));
+    ASSERT_TRUE(waitFor([&] { return sidebar.engine() == E::NoModel; })) << qPrintable(sidebar.engineLine());
+    EXPECT_TRUE(sidebar.installModelButton()->isVisible());
+
+    shared.setValue(QStringLiteral("whisperModel"), oldModel);
+    shared.setValue(QStringLiteral("prefsTab"), oldTab);
 }

@@ -33,24 +33,34 @@ TEST(ProgressPercent, TruncatesTowardZero)
 
 TEST(StatusText, EveryStatusInBothLanguages)
 {
+    const std::optional<ProxyBeside> none;
     const struct {
         MediaStatus status;
         double progress;
+        std::optional<ProxyBeside> beside;
         const char *fr;
         const char *en;
     } cases[] = {
-        {MediaStatus::Queued, 0.5, "En attente", "Queued"},
-        {MediaStatus::Proxy, 0.426, "Création du proxy 42 %", "Building proxy 42 %"},
-        {MediaStatus::Transcribing, 0.999, "Transcription 99 %", "Transcribing 99 %"},
-        {MediaStatus::Transcribing, 0, "Transcription 0 %", "Transcribing 0 %"},
-        {MediaStatus::Diarizing, 0.5, "Détection des locuteurs", "Detecting speakers"},
-        {MediaStatus::Ready, 1, "Prêt", "Ready"},
-        {MediaStatus::Failed, 0.3, "Erreur", "Error"},
+        {MediaStatus::Queued, 0.5, none, "En attente", "Queued"},
+        {MediaStatus::Proxy, 0.426, none, "Création du proxy 42 %", "Building proxy 42 %"},
+        {MediaStatus::Transcribing, 0.999, none, "Transcription 99 %", "Transcribing 99 %"},
+        {MediaStatus::Transcribing, 0, none, "Transcription 0 %", "Transcribing 0 %"},
+        {MediaStatus::Diarizing, 0.5, none, "Détection des locuteurs", "Detecting speakers"},
+        {MediaStatus::Ready, 1, none, "Prêt", "Ready"},
+        {MediaStatus::Failed, 0.3, none, "Erreur", "Error"},
+        // Both running steps, the proxy beside the text.
+        {MediaStatus::Transcribing, 0.94, ProxyBeside{0.625, false}, "Transcription 94 % · proxy 62 %",
+         "Transcribing 94 % · proxy 62 %"},
+        {MediaStatus::Diarizing, 0, ProxyBeside{0.9, false}, "Détection des locuteurs · proxy 90 %",
+         "Detecting speakers · proxy 90 %"},
+        // The text done, the proxy alone.
+        {MediaStatus::Proxy, 0.9, ProxyBeside{0.9, true}, "Création du proxy 90 %", "Building proxy 90 %"},
     };
     for (const auto &c : cases) {
         MediaItem m;
         m.status = c.status;
         m.progress = c.progress;
+        m.proxyBeside = c.beside;
         {
             LanguageGuard fr(QStringLiteral("fr"));
             EXPECT_EQ(statusText(m), QString::fromUtf8(c.fr));
@@ -60,24 +70,40 @@ TEST(StatusText, EveryStatusInBothLanguages)
     }
 }
 
-TEST(StageState, FollowsTheStatus)
+TEST(StageState, FollowsTheStatusAndTheProxyBesideIt)
 {
     using S = StageState;
+    const std::optional<ProxyBeside> none;
     const struct {
         MediaStatus status;
+        double progress;
+        std::optional<ProxyBeside> beside;
         S stages[3];
+        double proxyProgress; // what stage 1 shows
     } cases[] = {
-        {MediaStatus::Queued, {S::Pending, S::Pending, S::Pending}},
-        {MediaStatus::Proxy, {S::Active, S::Pending, S::Pending}},
-        {MediaStatus::Transcribing, {S::Done, S::Active, S::Pending}},
-        {MediaStatus::Diarizing, {S::Done, S::Done, S::Active}},
-        {MediaStatus::Ready, {S::Done, S::Done, S::Done}},
-        {MediaStatus::Failed, {S::Pending, S::Pending, S::Pending}},
+        {MediaStatus::Queued, 0, none, {S::Pending, S::Pending, S::Pending}, 0},
+        {MediaStatus::Proxy, 0.4, none, {S::Active, S::Pending, S::Pending}, 0.4},
+        {MediaStatus::Transcribing, 0.3, none, {S::Done, S::Active, S::Pending}, 0.3},
+        {MediaStatus::Diarizing, 0, none, {S::Done, S::Done, S::Active}, 0},
+        {MediaStatus::Ready, 1, none, {S::Done, S::Done, S::Done}, 1},
+        {MediaStatus::Failed, 0.3, none, {S::Pending, S::Pending, S::Pending}, 0.3},
+        // The proxy is ticked only once it is whole.
+        {MediaStatus::Transcribing, 0.3, ProxyBeside{0.6, false}, {S::Active, S::Active, S::Pending}, 0.6},
+        {MediaStatus::Diarizing, 0, ProxyBeside{0.7, false}, {S::Active, S::Done, S::Active}, 0.7},
+        {MediaStatus::Proxy, 0.9, ProxyBeside{0.9, true}, {S::Active, S::Done, S::Done}, 0.9},
+        {MediaStatus::Failed, 0.3, ProxyBeside{0.7, false}, {S::Pending, S::Pending, S::Pending}, 0.7},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        MediaItem m;
+        m.status = c.status;
+        m.progress = c.progress;
+        m.proxyBeside = c.beside;
         for (int stage = 1; stage <= stageCount; ++stage)
-            EXPECT_EQ(stageState(stage, c.status), c.stages[stage - 1])
+            EXPECT_EQ(stageState(stage, m), c.stages[stage - 1])
                 << "status " << static_cast<int>(c.status) << " stage " << stage;
+        EXPECT_DOUBLE_EQ(stageProgress(1, m), c.proxyProgress) << static_cast<int>(c.status);
+        EXPECT_DOUBLE_EQ(stageProgress(2, m), c.progress);
+    }
 }
 
 TEST(MediaSummary, JoinsCodecDurationTimecodeAndRate)

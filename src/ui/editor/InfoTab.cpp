@@ -12,8 +12,11 @@
 #include "ui/shell/TextLabel.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,8 +28,12 @@ QWidget *infoRow(const InfoTab::Row &row)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *label = new TextLabel(row.label.toUpper(), Font::lato(10, QFont::Bold), Theme::muted);
+    const QString caps = row.label.toUpper();
+    auto *label = new TextLabel(caps, Font::lato(10, QFont::Bold), Theme::muted);
     label->setKerning(0.5);
+    // Accents on capitals rise above the font's ascent ("MODÈLE"): room for them.
+    const QFontMetrics metrics(label->font());
+    label->setContentsMargins(0, std::max(0, -metrics.tightBoundingRect(caps).top() - metrics.ascent()), 0, 0);
     auto *value = new TextLabel(row.value, Font::lato(13), Theme::text);
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -60,8 +67,13 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
     if (item.details && !item.details->isEmpty())
         out.append({tr("Détails", "Details"), *item.details});
     if (item.whisperModel) {
+        // What transcribed: the development stand-in takes a model's name too.
+        const bool standIn = item.qc && item.qc->transcriptionEngine == QLatin1String("stand-in");
         const WhisperModelInfo *row = ModelManager::catalogRow(*item.whisperModel);
-        out.append({tr("Modèle de transcription", "Transcription model"), row ? row->name : *item.whisperModel});
+        out.append({tr("Modèle de transcription", "Transcription model"),
+                    standIn ? tr("Moteur de développement (substitut de Whisper, anglais seulement)",
+                                 "Development engine (Whisper stand-in, English only)")
+                            : row ? row->name : *item.whisperModel});
     }
     if (item.transcript && item.transcript->translationLanguage)
         out.append({tr("Traduction", "Translation"), languageName(*item.transcript->translationLanguage)});

@@ -78,9 +78,12 @@ QualityPanel::QualityPanel(const EditorContext &context, QWidget *parent) : TabP
 
 QString QualityPanel::voiceValue(const QCReport &report)
 {
+    // French counts 0 and 1 in the singular, English 1 alone.
+    const qint64 n = report.speechRegions;
+    const bool singular = L::isFrench() ? (n == 0 || n == 1) : n == 1;
     return formatDuration(report.speechSeconds) + L::tr(QStringLiteral(" sur "), QStringLiteral(" of "))
-           + formatDuration(report.totalSeconds) + QStringLiteral(" (") + QString::number(report.speechRegions)
-           + QStringLiteral(" passages)");
+           + formatDuration(report.totalSeconds) + QStringLiteral(" (") + QString::number(n)
+           + (singular ? QStringLiteral(" passage)") : QStringLiteral(" passages)"));
 }
 
 QString QualityPanel::languageValue(const QString &code, std::optional<double> probability)
@@ -144,6 +147,26 @@ QWidget *QualityPanel::uncertainLine(bool withTooltip)
     return box;
 }
 
+QWidget *QualityPanel::speakerFailure(const QString &cause)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("speakerFailure"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(reportRow(QStringLiteral("person.2"), L::tr(QStringLiteral("Locuteurs"), QStringLiteral("Speakers")),
+                                L::tr(QStringLiteral("la détection a échoué : tout le texte est attribué à un seul "
+                                                     "locuteur. Relancez-la avec Propriétés ▸ Détecter les locuteurs."),
+                                      QStringLiteral("detection failed: the whole text is given to one speaker. Run it "
+                                                     "again with Properties ▸ Detect speakers."))));
+    TextLabel *technical = note(cause, 11, Theme::muted);
+    technical->setObjectName(QStringLiteral("speakerFailureCause"));
+    technical->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    technical->setContentsMargins(26, 0, 0, 0); // under the text, past the symbol
+    column->addWidget(technical);
+    return box;
+}
+
 QWidget *QualityPanel::passageCard(const MediaItem &item, const QCItem &passage)
 {
     auto *card = new QWidget;
@@ -188,6 +211,8 @@ void QualityPanel::fill(QVBoxLayout *column)
                   QStringLiteral("Quality control wasn't applied to this transcript (earlier version or option turned "
                                  "off). Use Properties ▸ Retranscribe to apply it.")),
             12, Theme::text2));
+        if (item && item->qc && item->qc->speakerDetectionError)
+            column->addWidget(speakerFailure(*item->qc->speakerDetectionError));
         column->addWidget(uncertainLine(false));
         return;
     }
@@ -204,6 +229,8 @@ void QualityPanel::fill(QVBoxLayout *column)
         column->addWidget(reportRow(QStringLiteral("globe"),
                                     L::tr(QStringLiteral("Langue détectée"), QStringLiteral("Language detected")),
                                     languageValue(*qc.languageDetected, qc.languageProbability)));
+    if (qc.speakerDetectionError)
+        column->addWidget(speakerFailure(*qc.speakerDetectionError));
     column->addWidget(uncertainLine(true));
 
     auto *legend = new QHBoxLayout;

@@ -11,13 +11,13 @@ class QualityPanel : public TabPage
 public:
     explicit QualityPanel(const EditorContext &context, QWidget *parent = nullptr);
 
-    // "0:42 sur 1:05 (3 passages)".
+    // "0:42 sur 1:05 (3 passages)", "(1 passage)".
     static QString voiceValue(const QCReport &report);
     // "Anglais (99 %)", or the name alone without a probability.
     static QString languageValue(const QString &code, std::optional<double> probability);
-    // Whether the report is shown in full (present and applied).
     // Which engines made the transcript ("stand-in" named as such), when known.
     static std::optional<QString> enginesText(const QCReport &report);
+    // Whether the report is shown in full (present and applied).
     static bool isApplied(const std::optional<MediaItem> &item);
 
     // Seeks half a second before the passage and plays when paused.
@@ -28,5 +28,7 @@ protected:
 
 private:
     QWidget *uncertainLine(bool withTooltip);
+    // Speaker detection failed beside the transcription: said, with its cause.
+    static QWidget *speakerFailure(const QString &cause);
     QWidget *passageCard(const MediaItem &item, const QCItem &passage);
 };

@@ -177,6 +177,8 @@ int MediaTable::statusWidth()
         item.status = status;
         item.progress = 1.0;
         widest = std::max(widest, Kit::textWidth(font, statusText(item)));
+        item.proxyBeside = ProxyBeside{1.0, false}; // both running steps
+        widest = std::max(widest, Kit::textWidth(font, statusText(item)));
     }
     return std::max(190, kStatusBar + kStatusGap + widest + 4);
 }

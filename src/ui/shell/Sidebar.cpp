@@ -18,6 +18,8 @@
 #include "ui/shell/TextLabel.h"
 #include "ui/shell/WindowRegistry.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -64,8 +66,9 @@ private:
 } // namespace
 
 Sidebar::Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, ToastCenter &toasts, WindowRegistry &windows,
-                 QWidget *parent)
-    : QWidget(parent), m_store(store), m_model(model), m_pipeline(pipeline), m_toasts(toasts), m_windows(windows)
+                 ModelPlaces places, QWidget *parent)
+    : QWidget(parent), m_store(store), m_model(model), m_pipeline(pipeline), m_toasts(toasts), m_windows(windows),
+      m_places(std::move(places))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +171,15 @@ QWidget *Sidebar::buildFooter()
     engine->addLayout(dotBox);
     engine->addWidget(m_engine, 1);
     v->addLayout(engine);
+    // The way out when no model is there at all.
+    m_installModel = new KitButton(ButtonStyle::Ghost,
+                                   L::tr(QStringLiteral("Installer un modèle…"), QStringLiteral("Install a model…")),
+                                   QStringLiteral("arrow.down.circle"));
+    m_installModel->setObjectName(QStringLiteral("installModel"));
+    m_installModel->hide();
+    connect(m_installModel, &KitButton::clicked, this, &Sidebar::openModelsPane);
+    v->addWidget(m_installModel, 0, Qt::AlignLeft);
+    watchModels();
     refreshEngine();
     connect(&Settings::shared(), &Settings::changed, this, [this](const QString &key) {
         if (key == QLatin1String("whisperModel"))
@@ -186,27 +198,66 @@ QWidget *Sidebar::buildFooter()
     return footer;
 }
 
-bool Sidebar::standInWouldTranscribe()
+Sidebar::ModelPlaces Sidebar::ModelPlaces::standard()
 {
-    const std::optional<ActiveModel> model = ProcessingJob::chooseModel(std::nullopt, ModelManager::defaultFolder(),
-                                                                        ModelManager::defaultCopyFolders());
+    return {ModelManager::defaultFolder(), ModelManager::defaultCopyFolders()};
+}
+
+Sidebar::Engine Sidebar::nextEngine(const ModelPlaces &places)
+{
+    const std::optional<ActiveModel> model = ProcessingJob::chooseModel(std::nullopt, places.folder, places.copyFolders);
     if (!model)
-        return false;
+        return Engine::NoModel;
     try {
-        return Engines::whisper(model->path).kind == Engines::Kind::StandIn;
+        return Engines::whisper(model->path).kind == Engines::Kind::StandIn ? Engine::StandIn : Engine::Whisper;
     } catch (const ToolError &) {
-        return false; // the job will say what is missing
+        return Engine::Whisper; // a model, but no program: the job says what is missing
     }
+}
+
+void Sidebar::watchModels()
+{
+    // Models come and go through the models pane, downloads, or by hand:
+    // the folder tells. Its parent tells when the folder itself appears.
+    m_modelsWatch = new QFileSystemWatcher(this);
+    const auto rewatch = [this] {
+        const QFileInfo folder(m_places.folder);
+        for (const QString &path : {folder.absolutePath(), folder.absoluteFilePath()})
+            if (QFileInfo(path).isDir() && !m_modelsWatch->directories().contains(path))
+                m_modelsWatch->addPath(path);
+    };
+    rewatch();
+    connect(m_modelsWatch, &QFileSystemWatcher::directoryChanged, this, [this, rewatch] {
+        rewatch();
+        refreshEngine();
+    });
 }
 
 void Sidebar::refreshEngine()
 {
-    // Never claim Whisper while the development stand-in would transcribe.
-    const bool standIn = standInWouldTranscribe();
-    m_engine->setText(standIn ? L::tr(QStringLiteral("Moteur de développement · anglais seulement"),
-                                      QStringLiteral("Development engine · English only"))
-                              : L::tr(QStringLiteral("Whisper local · hors ligne"), QStringLiteral("Local Whisper · offline")));
-    static_cast<Dot *>(m_engineDot)->setColor(standIn ? Theme::orange : Theme::success);
+    m_engineState = nextEngine(m_places);
+    switch (m_engineState) {
+    case Engine::Whisper:
+        m_engine->setText(L::tr(QStringLiteral("Whisper local · hors ligne"), QStringLiteral("Local Whisper · offline")));
+        break;
+    case Engine::StandIn:
+        // Never claim Whisper while the development stand-in would transcribe.
+        m_engine->setText(L::tr(QStringLiteral("Moteur de développement · anglais seulement"),
+                                QStringLiteral("Development engine · English only")));
+        break;
+    case Engine::NoModel:
+        m_engine->setText(L::tr(QStringLiteral("Aucun modèle de transcription installé"),
+                                QStringLiteral("No transcription model installed")));
+        break;
+    }
+    static_cast<Dot *>(m_engineDot)->setColor(m_engineState == Engine::Whisper ? Theme::success : Theme::orange);
+    m_installModel->setVisible(m_engineState == Engine::NoModel);
+}
+
+void Sidebar::openModelsPane()
+{
+    Settings::shared().setValue(QStringLiteral("prefsTab"), qint64(1));
+    m_windows.open(QStringLiteral("prefs"));
 }
 
 QString Sidebar::engineLine() const
@@ -214,12 +265,24 @@ QString Sidebar::engineLine() const
     return m_engine->text();
 }
 
-void Sidebar::changeEvent(QEvent *event)
+void Sidebar::showEvent(QShowEvent *event)
 {
-    QWidget::changeEvent(event);
-    // Back from the preferences, where a model may have come or gone.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    QWidget::showEvent(event);
+    // Back from elsewhere, where a model may have been changed in place: the
+    // window is told of its activation, not its children.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate)
         refreshEngine();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Sidebar::refreshRows()

@@ -2,9 +2,12 @@
 
 #include "app/SidebarRows.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class AppModel;
+class QFileSystemWatcher;
 class KitButton;
 class Pipeline;
 class ProjectStore;
@@ -21,30 +24,43 @@ class Sidebar : public QWidget
 {
     Q_OBJECT
 public:
+    // Where the engine line looks for models: the models folder and the
+    // application's own copies.
+    struct ModelPlaces {
+        QString folder;
+        QStringList copyFolders;
+        static ModelPlaces standard();
+    };
+    // What would transcribe the next file, by the job's own choice of model.
+    enum class Engine { Whisper, StandIn, NoModel };
+    static Engine nextEngine(const ModelPlaces &places);
+
     Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, ToastCenter &toasts, WindowRegistry &windows,
-            QWidget *parent = nullptr);
+            ModelPlaces places = ModelPlaces::standard(), QWidget *parent = nullptr);
 
     // The rows on screen, in order (project and media rows).
     QList<QWidget *> rowWidgets() const { return m_rowWidgets; }
     QList<SidebarRow> rows() const { return m_rows; }
     // The running-job line, when shown.
     std::optional<QString> jobLine() const;
-    // The engine line: what would transcribe the next file.
+    // The engine line: what would transcribe the next file. It follows the
+    // models folder and the "whisperModel" setting.
     QString engineLine() const;
-    // Whether the next transcription would run with the development
-    // stand-in (the same choice of model and program as a job makes).
-    static bool standInWouldTranscribe();
+    Engine engine() const { return m_engineState; }
     bool isEmptyLineShown() const;
     KitButton *importButton() const { return m_import; }
     KitButton *newProjectButton() const { return m_newProject; }
     KitButton *settingsButton() const { return m_settings; }
+    // Shown with no model at all: opens the models pane.
+    KitButton *installModelButton() const { return m_installModel; }
 
     // The project row's context menu, built as it would pop up.
     QMenu *buildProjectMenu(const QUuid &project, QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -54,6 +70,8 @@ private:
     void updateRows();
     void refreshFooter();
     void refreshEngine();
+    void watchModels();
+    void openModelsPane();
     QWidget *makeRow(const SidebarRow &row);
 
     ProjectStore &m_store;
@@ -69,6 +87,11 @@ private:
     TextLabel *m_job = nullptr;
     QWidget *m_engineDot = nullptr;
     TextLabel *m_engine = nullptr;
+    KitButton *m_installModel = nullptr;
+    ModelPlaces m_places;
+    Engine m_engineState = Engine::Whisper;
+    QFileSystemWatcher *m_modelsWatch = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     QList<SidebarRow> m_rows;
     QList<QWidget *> m_rowWidgets;
 };

@@ -29,6 +29,14 @@ PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFa
         showTab(value.toLongLong());
     });
     showTab(tab);
+    // Asked for elsewhere (the sidebar's way to the models) while open.
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        const qint64 wanted = m_settings.prefsTab();
+        if (key == QLatin1String("prefsTab") && m_tabs->value() != QVariant(wanted)) {
+            m_tabs->setValue(wanted);
+            showTab(wanted);
+        }
+    });
 }
 
 bool PreferencesView::showsModels() const
