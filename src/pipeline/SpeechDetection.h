@@ -71,13 +71,14 @@ QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double
 
 // The detector holds the whole file it is given in memory (about 230 MB an
 // hour), so a long recording goes to it in windows of bounded length that
-// overlap, and the regions are joined: memory stays flat in the length.
+// overlap, and the regions are joined: memory stays flat in the length. Five
+// minutes keep a 10-minute recording's peak where a 10-hour one's is.
 struct Windows {
-    double length = 1800; // seconds per run; a recording no longer is one run
+    double length = 300; // seconds per run; a recording no longer is one run
     // A window's last `margin` seconds are not trusted (speech there may go on
     // past its end); the next window begins `margin` before the seam, so the
-    // detector has heard what leads up to it.
-    double margin = 30;
+    // detector has heard what leads up to it (its own context is about 1 s).
+    double margin = 10;
     double mergeGap = 0.8; // as for one run's output
 };
 

@@ -128,11 +128,11 @@ TEST(DetectionWindows, RegionsAcrossWindowEdgesAreFoundOnceAndWhole)
 
 TEST(DetectionWindows, ARecordingWithinOneWindowIsOneRun)
 {
-    for (const double seconds : {0.0, 1.0, 1800.0}) {
+    for (const double seconds : {0.0, 1.0, 300.0}) {
         const WindowPlan plan(qint64(seconds * kRate), Windows{});
         EXPECT_TRUE(plan.single()) << seconds;
     }
-    EXPECT_FALSE(WindowPlan(qint64(1800 * kRate) + 1, Windows{}).single());
+    EXPECT_FALSE(WindowPlan(qint64(300 * kRate) + 1, Windows{}).single());
 }
 
 } // namespace

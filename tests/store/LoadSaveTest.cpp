@@ -181,7 +181,7 @@ TEST_F(SaveTest, CoalescedThenImmediateSaveWritesOnce)
     store->renameProject(p.id, QStringLiteral("Q"));
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
-    QTest::qWait(600);
+    passTheQuietTime();
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
 }
@@ -200,7 +200,7 @@ TEST_F(SaveTest, CoalescedWritesComeOnceAfterTheQuietTime)
     EXPECT_EQ(saved.count(), 1);
     ASSERT_TRUE(waitFor([&] { return saved.count() == 2; }));
     EXPECT_EQ(saved.at(1).at(0).value<QUuid>(), p.id);
-    QTest::qWait(500);
+    passTheQuietTime();
     settleSaves();
     EXPECT_EQ(saved.count(), 2);
 }
@@ -218,7 +218,7 @@ TEST_F(SaveTest, FlushAllWritesPendingSavesOnce)
     store->flushAll();
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
-    QTest::qWait(500);
+    passTheQuietTime();
     store->flushAll();
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
@@ -233,7 +233,7 @@ TEST_F(SaveTest, CoalescedWriteAfterRemovalWritesNothing)
     ASSERT_FALSE(QFileInfo::exists(standardFolder(p.id)));
     settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
-    QTest::qWait(600);
+    passTheQuietTime();
     store->flushAll();
     settleSaves();
     EXPECT_EQ(saved.count(), 0);
@@ -260,7 +260,7 @@ TEST_F(SaveTest, LastSavedChangesOnlyWhenTheWriteSucceeded)
     settleSaves();
     ASSERT_TRUE(store->lastSaved());
     const QDateTime before = *store->lastSaved();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return QDateTime::currentDateTimeUtc() > before; })); // a later write would show
     // The folder's place is taken by a file: nothing can be written there.
     const QString folder = standardFolder(p.id);
     ASSERT_TRUE(QDir(folder).removeRecursively());

@@ -426,7 +426,8 @@ TEST(ApertiumEngine, ChecksWhatTheProgramReturns)
 TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
 {
     QTemporaryDir dir;
-    ApertiumEngine engine({fakeApertium(dir, "slow"), dir.path()});
+    const QString program = fakeApertium(dir, "slow");
+    ApertiumEngine engine({program, dir.path()});
     const QList<TranslationRequest> requests = {{s("0:0"), s("one")}};
     Collected first;
     bool firstCancelled = false;
@@ -439,7 +440,8 @@ TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
         }
     };
     auto pending = runFirst();
-    QTest::qWait(300); // the first run's program hangs
+    // The first run's program has started and hangs.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(program + s(".seen")); }, 60000));
     Collected second;
     valueOf(run(engine, "en", "es", requests, second));
     ASSERT_TRUE(waitFor([&] { return firstCancelled; }));
