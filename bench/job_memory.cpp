@@ -8,9 +8,9 @@
 // job process also reports its own peak and the largest peak among its
 // programs from the kernel ("self_MB", "programs_MB"). The engines are those
 // the application finds (the real speech detector when set-up installed it;
-// the recogniser's stand-in in its scripted mode). One speaker: the speaker
-// detection program reads the whole speech file by design, and is not what
-// this measures.
+// the recogniser's stand-in in its scripted mode). One speaker and a given
+// language: the speaker detection and language detection programs are handed
+// the whole speech file, and are not what this measures.
 //
 // --minutes=A,B,... the lengths (default 10,60,120; the first is the anchor);
 // --pairs=N pairs per length (default 2, each order once).
@@ -134,6 +134,7 @@ int runOne(const QString &source)
     item.info = info;
     item.audio = AudioChoice{0, std::nullopt, 1, "pcm_s16le", "Stream 1"};
     item.speakerCount = 1;
+    item.requestedLanguage = "en";
     item.proxyFileName = "proxy.m4a";
     store.addMedia(item, project);
     QEventLoop loop;
