@@ -177,9 +177,10 @@ QCoro::Task<void> ProcessingJob::speechMap(Run &run)
     if (qcEnabled()) {
         const Engines::Detector detector = Engines::speechDetector();
         run.speechEngine = detector.program.label;
-        ToolProcess *process = m_pipeline.newProcess(run.job);
-        const QList<QualityControl::Region> regions =
-            co_await SpeechDetection::detectSpeech(*process, detector.program.path, detector.model, run.audio, d);
+        // Over windows of bounded length: the detector's memory follows the file's.
+        const QList<QualityControl::Region> regions = co_await SpeechDetection::detectSpeech(
+            [this, &run] { return m_pipeline.newProcess(run.job); }, detector.program.path, detector.model, run.audio,
+            QDir(run.dir).filePath(QStringLiteral("vad-window.wav")), d);
         m_pipeline.throwIfCancelled(run.job);
         run.map = QualityControl::SpeechMap(regions);
         if (!regions.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "model/Errors.h"
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/Wav.h"
 
@@ -12,8 +13,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace QualityControl {
@@ -167,8 +170,9 @@ public:
     WavOut(const QString &path, qint64 samples) : m_file(path), m_expected(samples)
     {
         checkSize(samples, path);
+        errno = 0;
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            fail();
+            fail(errno);
         char header[44];
         writeHeader(header, quint32(2 * samples));
         put(header, 44);
@@ -185,8 +189,11 @@ public:
 
     void put(const char *bytes, qint64 n)
     {
-        if (n > 0 && m_file.write(bytes, n) != n)
-            fail();
+        if (n <= 0)
+            return;
+        errno = 0;
+        if (m_file.write(bytes, n) != n)
+            fail(errno);
     }
     void gap()
     {
@@ -196,17 +203,22 @@ public:
     void finish()
     {
         if (m_file.pos() != 44 + 2 * m_expected)
-            fail();
+            fail(0);
+        errno = 0;
         m_file.close();
         if (m_file.error() != QFileDevice::NoError)
-            fail();
+            fail(errno);
         m_done = true;
     }
 
 private:
-    [[noreturn]] void fail()
+    // `error` is the errno of the failed call: Qt's own text for a short
+    // unbuffered write carries none ("Unknown error").
+    [[noreturn]] void fail(int error)
     {
-        const QString why = m_file.errorString();
+        if (error == 0 && m_file.error() == QFileDevice::ResourceError)
+            error = ENOSPC;
+        const QString why = SafeWrite::reason(error, m_file.errorString());
         const QString path = m_file.fileName();
         m_file.close();
         QFile::remove(path);
@@ -214,8 +226,12 @@ private:
         const QString message = L::tr(QStringLiteral("Impossible d'écrire \u00ab\u00a0%1\u00a0\u00bb\u00a0: %2"),
                                       QStringLiteral("Cannot write \"%1\": %2"))
                                     .arg(path, why);
-        const QString full = Proxy::diskFullLead(why, QFileInfo(path).absolutePath());
-        throw ToolError(full.isEmpty() ? message : full + u'\n' + message);
+        // Said as the proxy stage says it, so that the user knows what to do.
+        const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+        const QString lead =
+            full ? Proxy::diskFullLead(QString::fromLocal8Bit(std::strerror(ENOSPC)), QFileInfo(path).absolutePath())
+                 : QString();
+        throw ToolError(lead.isEmpty() ? message : lead + u'\n' + message);
     }
 
     QFile m_file;
@@ -245,16 +261,49 @@ void writeSpeechWav(std::span<const qint16> samples, const QList<Region> &region
     out.finish();
 }
 
+namespace {
+
+ToolError cannotRead(const QString &source)
+{
+    return ToolError(L::tr(QStringLiteral("Impossible de lire l'audio de travail \u00ab\u00a0%1\u00a0\u00bb."),
+                           QStringLiteral("Cannot read the working audio \"%1\"."))
+                         .arg(source));
+}
+
+} // namespace
+
+void writeWavPart(const QString &source, qint64 first, qint64 last, const QString &path)
+{
+    const Wav::DataSpan data = Wav::dataSpan(source);
+    QFile in(source);
+    if (data.bytes < 0 || !in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannotRead(source);
+    const qint64 count = data.bytes / 2;
+    first = std::clamp<qint64>(first, 0, count);
+    last = std::clamp<qint64>(last, first, count);
+    WavOut out(path, last - first);
+    qint64 left = 2 * (last - first);
+    if (left > 0 && !in.seek(data.offset + 2 * first))
+        throw cannotRead(source);
+    constexpr qint64 kBlock = 1 << 18; // bytes
+    QByteArray block(kBlock, Qt::Uninitialized);
+    while (left > 0) {
+        const qint64 n = in.read(block.data(), std::min(left, kBlock));
+        if (n <= 0)
+            throw cannotRead(source);
+        out.put(block.constData(), n);
+        left -= n;
+    }
+    out.finish();
+}
+
 void writeSpeechWavs(const QString &source, const QList<Region> &regions, const QString &speechPath,
                      const QList<QList<Region>> &groups, const QStringList &groupPaths)
 {
     const Wav::DataSpan data = Wav::dataSpan(source);
     QFile in(source);
-    if (data.bytes < 0 || !in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw ToolError(L::tr(QStringLiteral("Impossible de lire l'audio de travail \u00ab\u00a0%1\u00a0\u00bb."),
-                              QStringLiteral("Cannot read the working audio \"%1\"."))
-                            .arg(source));
-    }
+    if (data.bytes < 0 || !in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannotRead(source);
     const qsizetype count = qsizetype(data.bytes / 2);
     const QList<Span> spans = sampleSpans(count, regions);
     WavOut all(speechPath, writtenLength(spans));
@@ -297,11 +346,8 @@ void writeSpeechWavs(const QString &source, const QList<Region> &regions, const 
             left -= n;
             from += n;
         }
-        if (left != 0) {
-            throw ToolError(L::tr(QStringLiteral("Impossible de lire l'audio de travail \u00ab\u00a0%1\u00a0\u00bb."),
-                                  QStringLiteral("Cannot read the working audio \"%1\"."))
-                                .arg(source));
-        }
+        if (left != 0)
+            throw cannotRead(source);
     }
     if (piece)
         piece->finish();
@@ -331,6 +377,74 @@ QList<QList<Region>> pieces(const QList<Region> &regions, double maxLength)
 } // namespace QualityControl
 
 namespace SpeechDetection {
+
+using QualityControl::Region;
+
+WindowPlan::WindowPlan(qint64 samples, const Windows &windows)
+    : m_samples(std::max<qint64>(samples, 0)), m_windows(windows)
+{
+    m_last = std::min(m_samples, std::max<qint64>(1, std::llround(windows.length * QualityControl::kSampleRate)));
+}
+
+double WindowPlan::start() const
+{
+    return double(m_first) / QualityControl::kSampleRate;
+}
+
+double WindowPlan::seam(const QList<Region> &found, double start, double end, const Windows &windows)
+{
+    // Far enough in for the next window to begin after this one.
+    const double low = start + (end - start) / 2;
+    const double high = std::max(low, end - windows.margin);
+    double best = high;
+    bool silence = false;
+    double from = start; // the silence that begins here, up to the next region
+    auto consider = [&](double a, double b) {
+        a = std::max(a, low);
+        b = std::min(b, high);
+        if (a < b) {
+            best = (a + b) / 2;
+            silence = true;
+        }
+    };
+    for (const Region &r : found) {
+        consider(from, r.start);
+        from = std::max(from, r.end);
+    }
+    consider(from, end);
+    return silence ? best : high;
+}
+
+void WindowPlan::join(QList<Region> &joined, const QList<Region> &found, double from, double to, double mergeGap)
+{
+    for (const Region &r : found) {
+        const double start = std::max(r.start, from);
+        const double end = std::min(r.end, to);
+        if (!(start < end))
+            continue;
+        if (!joined.isEmpty() && start - joined.last().end < mergeGap)
+            joined.last().end = std::max(joined.last().end, end);
+        else
+            joined.append({start, end});
+    }
+}
+
+bool WindowPlan::take(const QList<Region> &found)
+{
+    if (m_last >= m_samples) {
+        join(m_joined, found, m_from, std::numeric_limits<double>::infinity(), m_windows.mergeGap);
+        return false;
+    }
+    const double rate = QualityControl::kSampleRate;
+    const double cut = seam(found, start(), double(m_last) / rate, m_windows);
+    join(m_joined, found, m_from, cut, m_windows.mergeGap);
+    m_from = cut;
+    const qint64 length = m_last - m_first;
+    m_first = std::clamp<qint64>(qint64(std::floor((cut - m_windows.margin) * rate)), m_first + 1,
+                                 qint64(std::floor(cut * rate)));
+    m_last = std::min(m_samples, m_first + length);
+    return true;
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <span>
 
 namespace QualityControl {
@@ -38,6 +39,10 @@ void writeSpeechWav(std::span<const qint16> samples, const QList<Region> &region
 void writeSpeechWavs(const QString &source, const QList<Region> &regions, const QString &speechPath,
                      const QList<QList<Region>> &groups = {}, const QStringList &groupPaths = {});
 
+// Copies the samples [first, last) of a 16 kHz mono working WAV into a WAV of
+// their own at `path`, in blocks. Throws ToolError as writeSpeechWavs does.
+void writeWavPart(const QString &source, qint64 first, qint64 last, const QString &path);
+
 // Cuts the regions into consecutive groups whose written length (regions plus
 // gaps) is at most maxLength; a longer region stays whole, alone.
 QList<QList<Region>> pieces(const QList<Region> &regions, double maxLength);
@@ -64,6 +69,57 @@ double wavSeconds(const QString &path);
 QList<QualityControl::Region> regionsFromOutput(const ToolOutput &output, double duration,
                                                 const QString &wavPath);
 
+// The detector holds the whole file it is given in memory (about 230 MB an
+// hour), so a long recording goes to it in windows of bounded length that
+// overlap, and the regions are joined: memory stays flat in the length. Five
+// minutes keep a 10-minute recording's peak where a 10-hour one's is.
+struct Windows {
+    double length = 300; // seconds per run; a recording no longer is one run
+    // A window's last `margin` seconds are not trusted (speech there may go on
+    // past its end); the next window begins `margin` before the seam, so the
+    // detector has heard what leads up to it (its own context is about 1 s).
+    double margin = 10;
+    double mergeGap = 0.8; // as for one run's output
+};
+
+// The windows of one recording and the regions joined so far. Each window's
+// regions are kept up to a seam chosen in a silence of its trusted part, and
+// the next window's from that seam on; regions that meet at a seam are merged
+// as within one run, so a region across a window edge is found once and whole.
+class WindowPlan
+{
+public:
+    WindowPlan(qint64 samples, const Windows &windows);
+
+    // The whole recording fits in one window.
+    bool single() const { return m_last >= m_samples && m_first == 0; }
+    // The current window, in samples of the recording.
+    qint64 first() const { return m_first; }
+    qint64 last() const { return m_last; }
+    double start() const;
+    // Takes the regions found in the current window, in the recording's time;
+    // moves to the next window, or answers false when this was the last one.
+    bool take(const QList<QualityControl::Region> &found);
+    const QList<QualityControl::Region> &regions() const { return m_joined; }
+
+    // The seam of a window [start, end): the middle of the latest silence
+    // between its middle and its trusted end, else that end (a region that
+    // long is cut, and joined again).
+    static double seam(const QList<QualityControl::Region> &found, double start, double end, const Windows &windows);
+    // Appends the parts of `found` within [from, to) to `joined`, merging a
+    // region that begins less than mergeGap after the last one ends.
+    static void join(QList<QualityControl::Region> &joined, const QList<QualityControl::Region> &found, double from,
+                     double to, double mergeGap);
+
+private:
+    qint64 m_samples;
+    Windows m_windows;
+    qint64 m_first = 0;
+    qint64 m_last = 0;
+    double m_from = 0; // the seam the current window's regions start at
+    QList<QualityControl::Region> m_joined;
+};
+
 // The detector's arguments, in the order the program expects them.
 QStringList detectorArguments(const QString &wavPath, const QString &modelPath);
 
@@ -74,5 +130,12 @@ QCoro::Task<QList<QualityControl::Region>> detectSpeech(ToolProcess &run, QStrin
 // The same with a given program and model.
 QCoro::Task<QList<QualityControl::Region>> detectSpeech(ToolProcess &run, QString program, QString model,
                                                        QString wavPath, double duration);
+// The same over windows (see Windows): one run for a recording no longer
+// than a window, else one run per window, each on a copy of its part written
+// to `scratchPath` (removed afterwards). `newRun` gives each run, registered
+// with the job so that a cancellation reaches it.
+QCoro::Task<QList<QualityControl::Region>> detectSpeech(std::function<ToolProcess *()> newRun, QString program,
+                                                       QString model, QString wavPath, QString scratchPath,
+                                                       double duration, Windows windows = {});
 
 } // namespace SpeechDetection

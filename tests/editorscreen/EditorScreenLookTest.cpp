@@ -51,7 +51,7 @@ TEST_F(ScreenFixture, LooksRightWithEachTabLanguageAndAppearance)
                 EditorScreen screen(tab, context());
                 screen.resize(1440, 860);
                 screen.show();
-                QTest::qWait(30);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
                 editor->player()->seek(1.6);
                 selectWord(screen.textView(), QStringLiteral("Merci"), QStringLiteral("beaucoup."));
                 QCoreApplication::processEvents();
@@ -76,7 +76,7 @@ TEST_F(ScreenFixture, LooksRightWithEachTabLanguageAndAppearance)
     screen.resize(1180, 700);
     screen.show();
     editor->setEditMode(true);
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     ASSERT_TRUE(screen.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-audio-narrow.png")));
     editor->close();
 }

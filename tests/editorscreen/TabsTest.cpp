@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -75,7 +76,11 @@ TEST_F(TabsTest, SpeakerRowsCountParagraphsAndStoreNamesWhenTypingPauses)
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Backspace);
     QTest::keyClick(name, Qt::Key_Return);
-    QTest::qWait(SpeakerRow::saveDelayMs * 2);
+    // A save the field had scheduled would have run before a timer of the
+    // same delay started now.
+    bool passed = false;
+    QTimer::singleShot(SpeakerRow::saveDelayMs, name, [&passed] { passed = true; });
+    ASSERT_TRUE(waitFor([&] { return passed; }, 60000));
     EXPECT_EQ(stored(first), QStringLiteral("Jo"));
     EXPECT_EQ(name->text(), QStringLiteral("Jo"));
     // Return stores at once.

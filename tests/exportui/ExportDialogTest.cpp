@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -33,6 +34,15 @@ QStringList names(const QList<MediaItem> &media)
     for (const MediaItem &m : media)
         out.append(m.name);
     return out;
+}
+
+// Returns once an export scheduled before the call would have run: a timer
+// of the same delay started later fires after it.
+void passTheExportDelay()
+{
+    bool passed = false;
+    QTimer::singleShot(ExportDialog::exportDelayMs, qApp, [&passed] { passed = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 60000));
 }
 
 // Where a user clicks a checkbox: on its box.
@@ -96,7 +106,7 @@ TEST_F(ExportDialogTest, NothingToExportKeepsTheDialogOpen)
     auto dialog = open(false);
     QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
-    QTest::qWait(ExportDialog::exportDelayMs + 100);
+    passTheExportDelay();
     EXPECT_FALSE(call);
 }
 
@@ -134,7 +144,7 @@ TEST_F(ExportDialogTest, ReturnExportsEscapeCloses)
     auto dialog = open(false);
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
-    QTest::qWait(ExportDialog::exportDelayMs + 100);
+    passTheExportDelay();
     EXPECT_FALSE(call);
 
     dialog = open(false);

@@ -3,6 +3,7 @@
 // would with ENOSPC). It must report the failure with its cause, and leave
 // the earlier file byte for byte as it was, with no temporary file beside it.
 
+#include "LanguageGuard.h"
 #include "SampleMedia.h"
 #include "base/L.h"
 #include "base/Settings.h"
@@ -11,12 +12,16 @@
 #include "model/Json.h"
 #include "model/ProjectStore.h"
 #include "pipeline/ModelManager.h"
+#include "pipeline/SpeechDetection.h"
+#include "pipeline/Wav.h"
 #include "ui/windows/HelpModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +140,25 @@ QString writeSettings(const QString &path)
     return reason.isEmpty() ? QStringLiteral("sync failed without a reason") : reason;
 }
 
+// The speech-only file and its pieces for a minute of speech, from the
+// working audio beside `folder`, into `folder`.
+QString writeSpeechPieces(const QString &folder)
+{
+    const QString source = QDir(folder).filePath(QStringLiteral("../audio16k.wav"));
+    const QList<QualityControl::Region> regions{{0.5, 9}, {10, 19.5}, {21, 40}, {41, 59.5}};
+    const QList<QList<QualityControl::Region>> groups = QualityControl::pieces(regions, 10.0);
+    QStringList paths;
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        paths << QDir(folder).filePath(QStringLiteral("pieces/piece%1.wav").arg(i, 5, 10, QLatin1Char('0')));
+    try {
+        QualityControl::writeSpeechWavs(source, regions, QDir(folder).filePath(QStringLiteral("speech16k.wav")),
+                                        groups, paths);
+    } catch (const ToolError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 struct Writer {
     const char *name;
     const char *file; // the earlier file, in the target folder
@@ -161,6 +186,13 @@ TEST(FullDisk, DISABLED_Child)
     if (name.isEmpty())
         GTEST_SKIP() << "run by FullDisk.EveryWriterFailsLoudlyAndKeepsTheEarlierFile";
     Settings::shared().setValue(QStringLiteral("uiLanguage"), qEnvironmentVariable("PALOMET_FULLDISK_LANGUAGE"));
+    if (name == QLatin1String("speech")) {
+        // On one line: the result is read up to the line's end.
+        const QString error = writeSpeechPieces(qEnvironmentVariable(kTargetVariable)).replace(u'\n', u' ');
+        std::printf("RESULT %s\n", error.isEmpty() ? "ok" : qPrintable(QStringLiteral("error ") + error));
+        std::fflush(stdout);
+        return;
+    }
     for (const Writer &writer : writers())
         if (name == QLatin1String(writer.name)) {
             const QString error = writer.write(qEnvironmentVariable(kTargetVariable));
@@ -204,6 +236,12 @@ Outcome runChild(const Writer &writer, const QString &target, const QString &lan
     return {out.mid(at + 7).section(QLatin1Char('\n'), 0, 0), log};
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 // The earlier file of each writer, as a previous run would have left it.
 void placeEarlier(const Writer &writer, const QString &target)
 {
@@ -211,11 +249,17 @@ void placeEarlier(const Writer &writer, const QString &target)
         const QString dataRoot = QFileInfo(target).absolutePath();
         Settings settings(QDir(dataRoot).filePath(QStringLiteral("settings.conf")));
         ProjectStore store(dataRoot, settings);
+        // Each change written before the next: a write still waiting would
+        // take the next change with it, and leave no backup behind.
         const Project p = store.createProject(QStringLiteral("Projet"));
+        ProjectStore::waitForSaves();
         store.addMedia(longMedia(3), p.id);
+        ProjectStore::waitForSaves();
         store.renameProject(p.id, QStringLiteral("Projet bien enregistré"));
         ProjectStore::waitForSaves();
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(&store, QEvent::MetaCall);
+        const QString folder = store.projectFolder(p.id);
+        ASSERT_TRUE(ProjectFolders::decode(bytesOf(QDir(folder).filePath(QStringLiteral("project.backup.json")))));
         return;
     }
     if (QLatin1String(writer.name) == QLatin1String("model")) {
@@ -235,12 +279,6 @@ void placeEarlier(const Writer &writer, const QString &target)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("the earlier file, which a failed write must leave as it is\n").repeated(20));
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 TEST(FullDisk, EveryWriterFailsLoudlyAndKeepsTheEarlierFile)
@@ -281,6 +319,78 @@ TEST(FullDisk, EveryWriterFailsLoudlyAndKeepsTheEarlierFile)
                 EXPECT_TRUE(ProjectFolders::decode(bytesOf(QDir(folder).filePath(QStringLiteral("project.backup.json")))));
             }
             EXPECT_EQ(after, before);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A disk that fills up while the speech pieces are written: a small tmpfs when
+// the test may mount one, else the file-size limit of the other writers.
+class SpeechOnAFullDisk : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (!m_mount.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {m_mount});
+    }
+    bool mountSmallDisk(const QString &folder)
+    {
+        if (geteuid() != 0
+            || QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=512k"), QStringLiteral("tmpfs"), folder})
+                   != 0)
+            return false;
+        m_mount = folder;
+        return true;
+    }
+
+private:
+    QString m_mount;
+};
+
+TEST_F(SpeechOnAFullDisk, ThePiecesSayTheDiskIsFull)
+{
+    QTemporaryDir dir;
+    // A minute of working audio (1.9 MB), on a disk with room.
+    std::vector<qint16> samples(60 * 16000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qint16((i * 37) % 20000 - 10000);
+    QualityControl::writeSpeechWav(samples, {{0, 60}}, dir.filePath(QStringLiteral("audio16k.wav")));
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const bool tmpfs = mountSmallDisk(folder);
+    ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(QStringLiteral("pieces"))));
+
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        QString error;
+        if (tmpfs) {
+            LanguageGuard guard(language);
+            error = writeSpeechPieces(folder);
+        } else {
+            const Outcome outcome = runChild(Writer{"speech", "", {}}, folder, language);
+            ASSERT_TRUE(outcome.result.startsWith(QStringLiteral("error "))) << qPrintable(outcome.log);
+            error = outcome.result.mid(6);
+        }
+        const bool french = language == QLatin1String("fr");
+        // The disk is named by the folder of the file that did not fit.
+        const QRegularExpression lead(
+            QRegularExpression::escape(french ? QStringLiteral("Le disque qui contient « ") + folder
+                                              : QStringLiteral("The disk holding \"") + folder)
+            + (french ? QStringLiteral("(/pieces)? » est plein") : QStringLiteral("(/pieces)?\" is full")));
+        EXPECT_EQ(error.indexOf(lead), 0) << qPrintable(error);
+        EXPECT_TRUE(error.contains(french ? QStringLiteral("disque plein") : QStringLiteral("disk full")))
+            << qPrintable(error);
+        // What was written before the disk filled up is whole; the cut file is gone.
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            EXPECT_TRUE(Wav::isWhole(file)) << qPrintable(file);
         }
     }
 }

@@ -155,7 +155,8 @@ TEST_F(ImportEndToEndTest, ClosedWhilePreviewPlays)
     const QString folder = model->workDir();
     model.reset();
     EXPECT_FALSE(QFileInfo::exists(folder));
-    waitFor([] { return false; }, 100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // what the closing left to delete
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -305,9 +305,13 @@ TEST_F(ProcessingJobTest, CancelledJobsLeaveTheStatusAsItWas)
     QJsonObject slow = heard(kHello);
     slow.insert("delayMs", 20000);
     script(slow);
+    // Cancelled while the recogniser runs.
+    const auto programRunning = [this] {
+        return !pipeline.processes().isEmpty() && pipeline.processes().last()->isRunning();
+    };
     const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 60000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(programRunning, 60000));
     pipeline.cancel(id);
     ASSERT_TRUE(waitIdle(10));
     EXPECT_EQ(item(id).status, S::Transcribing); // a full job writes nothing
@@ -319,7 +323,7 @@ TEST_F(ProcessingJobTest, CancelledJobsLeaveTheStatusAsItWas)
     });
     enqueue(id, Mode::Retranscribe);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 60000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(programRunning, 60000));
     pipeline.cancel(id);
     ASSERT_TRUE(waitIdle(10));
     EXPECT_EQ(item(id).status, S::Ready);
@@ -367,8 +371,7 @@ TEST_F(ProcessingJobTest, ProgressTicksAreShownAtOnceAndWrittenCoalesced)
     });
     QObject::connect(store.get(), &ProjectStore::saved, store.get(), [&] { ++writes; });
     processed();
-    ProjectStore::waitForSaves();
-    QTest::qWait(600); // a coalesced write still due comes now
+    store->saveAllAndWait(); // a coalesced write still due comes now
     EXPECT_GT(ticks, 2);
     EXPECT_LE(writes, statusChanges + 2) << ticks << " ticks, " << statusChanges << " status changes";
 }

@@ -97,7 +97,7 @@ struct QuitGuardTest : ::testing::Test {
     void quitAndRun(int quits)
     {
         for (int i = 0; i < quits; ++i)
-            QTimer::singleShot(100 * (i + 1), qApp, [] { QApplication::quit(); });
+            QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
         runAtMost20Seconds();
     }
 
@@ -147,7 +147,7 @@ TEST_F(QuitGuardTest, ReturnAndEscapeKeepTheApplicationOpenAndQuittingAnywayNeed
     // Three quits: the first two are answered "keep open", so the loop runs
     // on; the third is answered by the click. Had an answer let the
     // application go, fewer than three questions would have been asked.
-    QTimer::singleShot(100, qApp, [] { QApplication::quit(); });
+    QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
     runAtMost20Seconds();
 
     EXPECT_EQ(quitRequests, 3);

@@ -44,8 +44,11 @@ public:
             return;
         m_held->write(response.body.mid(response.holdAfter));
         m_held->disconnectFromHost();
+        m_released = m_held;
         m_held = nullptr;
     }
+    // The rest of a released response has gone out and its connection is closed.
+    bool releasedAndClosed() const { return !m_released || m_released->state() == QAbstractSocket::UnconnectedState; }
 
 private:
     void onRequest(QTcpSocket *socket)
@@ -78,4 +81,5 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_requests;
     QPointer<QTcpSocket> m_held;
+    QPointer<QTcpSocket> m_released;
 };

@@ -167,7 +167,8 @@ TEST_F(ModelDownloadTest, CancelLeavesNoPartialFileAndNoModel)
     EXPECT_FALSE(QFile::exists(part));
 
     server.release(); // the rest arrives after the cancel
-    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([&] { return server.releasedAndClosed(); }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(part));
     EXPECT_FALSE(QFile::exists(model));
     EXPECT_FALSE(manager->isInstalled(kTiny));

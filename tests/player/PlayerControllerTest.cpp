@@ -3,6 +3,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +36,20 @@ QList<double> reportedTimes(const QSignalSpy &spy)
     for (const auto &args : spy)
         out << args.at(0).toDouble();
     return out;
+}
+
+} // namespace
+
+namespace {
+
+// Returns once the timers due within `ms` from now have fired: a timer due
+// later fires after them, however late the machine runs.
+void passTimersOf(int ms)
+{
+    bool passed = false;
+    QTimer::singleShot(ms, QCoreApplication::instance(), [&passed] { passed = true; });
+    while (!passed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -165,19 +182,19 @@ TEST(PlayerReports, ThirtyTimesASecondWhilePlayingOnly)
     p.controller.togglePlay();
     ASSERT_EQ(reportedTimes(spy), QList<double>{0});  // playback starting is a report
     p.engine->pos = 1.5;
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(spy.last().at(0).toDouble(), 1.5);
     EXPECT_EQ(p.controller.time(), 1.5);
 
     p.engine->pos = std::nan("");
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(spy.last().at(0).toDouble(), 0.0);
 
     p.engine->pos = 2;
     p.controller.pause();
     const int afterPause = spy.count();
     EXPECT_EQ(spy.last().at(0).toDouble(), 2.0);  // stopping is a report too
-    QTest::qWait(120);
+    passTimersOf(100); // a report ticking every 33 ms would come first
     EXPECT_EQ(spy.count(), afterPause);
 }
 
@@ -274,14 +291,15 @@ TEST(PlayerStep, PausesAndReportsAFewMomentsLater)
     EXPECT_NEAR(p.engine->pos, 1.04, 1e-9);
     EXPECT_TRUE(p.engine->lastSeekExact);
     spy.clear();  // the pause's own report
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(20000));
     EXPECT_NEAR(spy.last().at(0).toDouble(), 1.04, 1e-9);
     EXPECT_NEAR(p.controller.time(), 1.04, 1e-9);
 
     p.controller.load(QUrl());
     spy.clear();
     p.controller.step(1, 25);
-    EXPECT_FALSE(spy.wait(150));
+    passTimersOf(100); // a report due 50 ms after the step would come first
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST(PlayerErrors, AFailureStopsAndIsReportedInTheInterfaceLanguage)

@@ -53,7 +53,7 @@ TEST_F(QtMediaBackendTest, LoadsPlaysAndPausesAnAudioFile)
     EXPECT_NEAR(player.duration(), 2.0, 0.1);
 
     player.togglePlay();
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer()->position() > 0; }, 10000)); // it plays
     player.seek(1.0);
     EXPECT_EQ(player.time(), 1.0);
     player.pause();
@@ -100,7 +100,8 @@ TEST_F(QtMediaBackendTest, AFileThatIsNoMediaIsReportedNotPlayed)
     player.load(QUrl::fromLocalFile(file));
     player.togglePlay();
     EXPECT_TRUE(errors.count() > 0 || errors.wait(10000));
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents(); // what the error queued
+    QCoreApplication::processEvents();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.duration(), 0);
 }

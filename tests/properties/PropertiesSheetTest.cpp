@@ -141,7 +141,8 @@ TEST_F(PropertiesSheetTest, ReturnAndEscapeNeverRemoveTheFile)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
         alert->findChild<QPushButton *>(QStringLiteral("confirm"))->setFocus(); // even there
         QTest::keyClick(alert->focusWidget(), key);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // what closing the alert queued
+        QCoreApplication::processEvents();
         EXPECT_TRUE(!alert || !alert->isVisible());
         EXPECT_TRUE(store->media(project, media).has_value()) << key;
     }

@@ -312,8 +312,10 @@ TEST_F(QueueDuringAMove, AHeldJobThatIsCancelledNeverRuns)
     EXPECT_FALSE(pipeline.isBusy(media));
     const auto moved = await(std::move(moving));
     ASSERT_TRUE(moved->done && !moved->error);
-    QTest::qWait(50);
-    EXPECT_TRUE(ran.isEmpty());
+    // A later request runs alone: a held job still kept would run first.
+    pipeline.enqueue(project, media, Mode::Speakers);
+    ASSERT_TRUE(waitFor([this] { return !ran.isEmpty() && !pipeline.isActive(); }));
+    EXPECT_EQ(ran, (QList<Job>{{project, media, Mode::Speakers}}));
 }
 
 } // namespace

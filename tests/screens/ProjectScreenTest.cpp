@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 
@@ -288,4 +289,55 @@ TEST_F(ProjectScreenTest, ProjectMenu)
     EXPECT_EQ(model->confirmDelete(), p.id);
     menu->findChild<QAction *>(QStringLiteral("close"))->trigger();
     EXPECT_FALSE(store->selectedProjectID());
+}
+
+// A large project: the table scrolls under its headings, and the rows made
+// are those around the view, each showing the item at its place; a click on
+// a row far down opens that item.
+TEST_F(ProjectScreenTest, ManyItemsScrollWithRowsMadeAroundTheView)
+{
+    QList<MediaItem> items;
+    for (int i = 0; i < 120; ++i)
+        items << media(QStringLiteral("item%1.mov").arg(i, 3, 10, QLatin1Char('0')), MediaStatus::Ready);
+    const Project p = project(QStringLiteral("Many"), items);
+    const auto s = screen(p);
+    s->resize(1200, 700);
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.get()));
+    MediaRowList *list = s->rowList();
+    const int pitch = list->pitch();
+    ASSERT_GT(pitch, 1);
+    const QWidget *canvas = list->widget();
+    EXPECT_EQ(canvas->height(), 120 * pitch); // every row and its divider
+
+    auto check = [&](const char *where) {
+        SCOPED_TRACE(where);
+        const QList<ProjectMediaRow *> rows = s->rows();
+        EXPECT_LT(rows.size(), 60);
+        QSet<int> made;
+        for (ProjectMediaRow *row : rows) {
+            const int index = row->y() / pitch;
+            ASSERT_LT(index, 120);
+            EXPECT_EQ(row->y(), index * pitch);
+            EXPECT_EQ(row->height(), pitch - 1);
+            EXPECT_EQ(row->width(), canvas->width());
+            EXPECT_EQ(row->nameText(), p.media[index].name);
+            EXPECT_EQ(row->mediaId(), p.media[index].id);
+            made.insert(index);
+        }
+        // Every item in view has its row.
+        const int top = list->verticalScrollBar()->value();
+        for (int index = top / pitch; index * pitch < top + list->viewport()->height() && index < 120; ++index)
+            EXPECT_TRUE(made.contains(index)) << index;
+    };
+    check("top");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    check("middle");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    check("end");
+
+    ProjectMediaRow *last = s->rows().last();
+    ASSERT_EQ(last->nameText(), QStringLiteral("item119.mov"));
+    QTest::mouseClick(last->rowButton(), Qt::LeftButton, {}, QPoint(40, last->height() / 2));
+    EXPECT_EQ(store->selectedMediaID(), p.media.last().id);
 }

@@ -111,7 +111,9 @@ TEST_F(AlertsTest, OnlyAClickOnTheDestructiveButtonDestroys)
                 QWidget *receiver = alert->focusWidget() ? alert->focusWidget() : alert;
                 QTest::keyClick(receiver, key);
                 EXPECT_TRUE(gone(kind.name)) << kind.name << key;
-                QTest::qWait(50);
+                // What the closing alert queued has run; a removal takes the record at once.
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
                 EXPECT_TRUE(stillThere()) << kind.name << " key " << key << " tabbed " << tabbedToConfirm;
                 EXPECT_FALSE(model->confirmRemoveMedia() || model->confirmDelete());
             }

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +88,52 @@ TEST_F(RealDetector, FindsEachTurnOfATwoVoiceRecording)
         EXPECT_LE(regions[k].start, said[k].start + 0.3);
         EXPECT_GE(regions[k].end, said[k].end - 0.4);
         EXPECT_LE(regions[k].end, said[k].end + 0.4);
+    }
+}
+
+// A long recording goes to the detector in windows (short ones here): a turn
+// longer than the trusted part of a window, and turns across window edges,
+// come out as one run over the whole file finds them.
+TEST_F(RealDetector, WindowsFindWhatOneRunFinds)
+{
+    const QString pause = file(QStringLiteral("pause3.wav"));
+    TestMedia::run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                                           QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                                           QStringLiteral("16"), pause, QStringLiteral("trim"), QStringLiteral("0"),
+                                           QStringLiteral("3")});
+    const char *const turns[] = {
+        "The witness saw two people in the parking lot, and one of them was carrying a heavy bag, "
+        "while the other kept looking back at the road and talking on the phone without stopping",
+        "Nine of them were standing near the door.",
+        "Then the lights went out in the whole building.",
+    };
+    QStringList parts{pause};
+    int i = 0;
+    for (const char *turn : turns) {
+        const QString spoken = file(QStringLiteral("long-turn%1-22k.wav").arg(i));
+        TestMedia::run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), spoken, QString::fromUtf8(turn)});
+        parts << toWorkingWav({spoken}, QStringLiteral("long-turn%1.wav").arg(i++)) << pause;
+    }
+    const QString recording = toWorkingWav(parts, QStringLiteral("long-recording.wav"));
+    const QList<QualityControl::Region> whole = detect(recording);
+    ASSERT_GE(whole.size(), 3);
+    ASSERT_GT(whole.first().end - whole.first().start, 9.0) << "the first turn must outlast a window's trusted part";
+
+    const Engines::Detector detector = Engines::speechDetector();
+    std::vector<std::unique_ptr<ToolProcess>> runs;
+    const QString scratch = file(QStringLiteral("vad-window.wav"));
+    const QList<QualityControl::Region> windowed = valueOf(await(
+        SpeechDetection::detectSpeech([&runs] { return runs.emplace_back(std::make_unique<ToolProcess>()).get(); },
+                                      detector.program.path, detector.model, recording, scratch, seconds(recording),
+                                      SpeechDetection::Windows{10, 2, 0.8}),
+        std::chrono::minutes(5)));
+    EXPECT_GE(runs.size(), 4u);
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    ASSERT_EQ(windowed.size(), whole.size());
+    for (qsizetype k = 0; k < whole.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(windowed[k].start, whole[k].start, 0.1);
+        EXPECT_NEAR(windowed[k].end, whole[k].end, 0.1);
     }
 }
 

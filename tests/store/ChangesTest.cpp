@@ -243,7 +243,9 @@ TEST_F(MediaTest, RemoveCancelsClearsTheSelectionAndDeletesTheFolderOnceIdle)
     EXPECT_FALSE(store->selectedMediaID());
     EXPECT_EQ(store->selectedProjectID(), p.id);
     EXPECT_TRUE(ProjectStore::readProject(standardFolder(p.id))->media.isEmpty());
-    QTest::qWait(120);
+    // The store has looked again and still found the job busy.
+    const int asked = jobs.busyAsked;
+    ASSERT_TRUE(waitFor([&] { return jobs.busyAsked > asked + 1; }));
     EXPECT_TRUE(QFileInfo::exists(store->mediaDir(p.id, item.id)));
     jobs.busy.clear();
     finish(std::move(task));

@@ -296,7 +296,7 @@ TEST_F(SaveTest, CoalescedThenImmediateSaveWritesOnce)
     store->renameProject(p.id, QStringLiteral("Q"));
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
-    QTest::qWait(600);
+    passTheQuietTime();
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
 }
@@ -315,7 +315,7 @@ TEST_F(SaveTest, CoalescedWritesComeOnceAfterTheQuietTime)
     EXPECT_EQ(saved.count(), 1);
     ASSERT_TRUE(waitFor([&] { return saved.count() == 2; }));
     EXPECT_EQ(saved.at(1).at(0).value<QUuid>(), p.id);
-    QTest::qWait(500);
+    passTheQuietTime();
     settleSaves();
     EXPECT_EQ(saved.count(), 2);
 }
@@ -333,7 +333,7 @@ TEST_F(SaveTest, FlushAllWritesPendingSavesOnce)
     store->flushAll();
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
-    QTest::qWait(500);
+    passTheQuietTime();
     store->flushAll();
     settleSaves();
     EXPECT_EQ(saved.count(), 1);
@@ -348,7 +348,7 @@ TEST_F(SaveTest, CoalescedWriteAfterRemovalWritesNothing)
     ASSERT_FALSE(QFileInfo::exists(standardFolder(p.id)));
     settleSaves(); // earlier writes are not counted
     QSignalSpy saved(store.get(), &ProjectStore::saved);
-    QTest::qWait(600);
+    passTheQuietTime();
     store->flushAll();
     settleSaves();
     EXPECT_EQ(saved.count(), 0);
@@ -375,7 +375,7 @@ TEST_F(SaveTest, LastSavedChangesOnlyWhenTheWriteSucceeded)
     settleSaves();
     ASSERT_TRUE(store->lastSaved());
     const QDateTime before = *store->lastSaved();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitFor([&] { return QDateTime::currentDateTimeUtc() > before; })); // a later write would show
     // The folder's place is taken by a file: nothing can be written there.
     const QString folder = standardFolder(p.id);
     ASSERT_TRUE(QDir(folder).removeRecursively());

@@ -10,6 +10,8 @@
 #include "model/ProjectStore.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -45,7 +47,12 @@ public:
     {
         enqueued << Job{project, media, mode};
     }
-    bool isBusy(const QUuid &media) const override { return busy.contains(media); }
+    bool isBusy(const QUuid &media) const override
+    {
+        ++busyAsked;
+        return busy.contains(media);
+    }
+    mutable int busyAsked = 0;
     void cancel(const QUuid &media) override { cancelledMedia << media; }
     void cancelAll(const QUuid &project) override { cancelledProjects << project; }
     QCoro::Task<void> waitUntilIdle(const QUuid &) override
@@ -69,6 +76,16 @@ inline void settleSaves()
 {
     ProjectStore::waitForSaves();
     QCoreApplication::processEvents();
+}
+
+// Returns once a coalesced save asked for before the call has come due: a
+// timer of the store's quiet time (0.4 s) started later fires after it.
+inline void passTheQuietTime()
+{
+    bool passed = false;
+    QTimer::singleShot(400, QCoreApplication::instance(), [&passed] { passed = true; });
+    while (!passed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Both see the files as the store's writes under way leave them.

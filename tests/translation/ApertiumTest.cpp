@@ -545,7 +545,8 @@ TEST(ApertiumEngine, ChecksWhatTheProgramReturns)
 TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
 {
     QTemporaryDir dir;
-    ApertiumEngine engine({fakeApertium(dir, "slow"), dir.path()});
+    const QString program = fakeApertium(dir, "slow");
+    ApertiumEngine engine({program, dir.path()});
     const QList<TranslationRequest> requests = {{s("0:0"), s("one")}};
     Collected first;
     bool firstCancelled = false;
@@ -558,8 +559,8 @@ TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
         }
     };
     auto pending = runFirst();
-    // The first run's program has started, and hangs.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath(s("apertium.seen"))); }, 60000));
+    // The first run's program has started and hangs.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(program + s(".seen")); }, 60000));
     Collected second;
     valueOf(run(engine, "en", "es", requests, second));
     ASSERT_TRUE(waitFor([&] { return firstCancelled; }));

@@ -127,7 +127,8 @@ TEST_F(ModelsPaneTest, DownloadShowsProgressAndCancelReturnsTheRow)
     click(row(kTiny)->button(QStringLiteral("cancel")));
     EXPECT_EQ(row(kTiny)->state(), ModelRow::State::Absent);
     EXPECT_FALSE(manager->isDownloading(kTiny));
-    waitFor([] { return false; }, 100);
+    QCoreApplication::sendPostedEvents(); // what the cancelled request queued
+    QCoreApplication::processEvents();
     EXPECT_TRUE(pane->errorText().isEmpty()); // a cancelled download reports nothing
 
     click(row(kBase)->button(QStringLiteral("install"))); // nothing listens: it fails

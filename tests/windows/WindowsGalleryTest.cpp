@@ -9,6 +9,7 @@
 #include "ui/windows/PreferencesView.h"
 #include "ui/windows/ProjectManagerView.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -58,7 +59,7 @@ TEST_F(WindowsFixture, EveryWindowInBothLanguagesAndAppearances)
             const QString tail = QLatin1Char('-') + lang + QLatin1Char('-') + look + QStringLiteral(".png");
             auto save = [&](QWidget &w, const QString &name) {
                 w.show();
-                waitFor([] { return false; }, 50);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
                 EXPECT_TRUE(w.grab().toImage().save(folder + QLatin1Char('/') + name + tail)) << name.toStdString();
             };
             for (int tab : {0, 1}) {

@@ -14,8 +14,10 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -210,6 +212,7 @@ QWidget *ProjectMediaRow::buildStatusCell()
 
 void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
 {
+    m_id = media.id;
     m_tile->setSymbol(media.info.videoCodec ? QStringLiteral("film") : QStringLiteral("waveform"));
     m_name->setText(media.name);
     const QString details = media.details.value_or(QString());
@@ -279,4 +282,125 @@ QString ProjectMediaRow::statusShown() const
 bool ProjectMediaRow::isProgressShown() const
 {
     return m_status->currentIndex() == 1;
+}
+
+// The list's whole height; paints the divider under every row in view.
+class MediaRowList::Canvas : public QWidget
+{
+public:
+    explicit Canvas(MediaRowList *list) : m_list(list) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const int pitch = m_list->pitch();
+        const qsizetype count = m_list->m_items.size();
+        QPainter p(this);
+        const QRect area = event->rect();
+        for (qsizetype i = std::max(0, area.top() / pitch); i < count && i * pitch <= area.bottom(); ++i)
+            p.fillRect(0, int(i * pitch) + pitch - 1, width(), 1, Theme::border());
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_list->place();
+    }
+
+private:
+    MediaRowList *m_list;
+};
+
+MediaRowList::MediaRowList(QWidget *parent) : QScrollArea(parent), m_canvas(new Canvas(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false); // setWidget turned it on
+    // Every row has the height of one that shows notes (as a row laid out
+    // alone would), measured once.
+    ProjectMediaRow measure;
+    m_rowHeight = measure.minimumHeight();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MediaRowList::place);
+}
+
+void MediaRowList::setItems(const QList<MediaItem> &items, std::function<bool(const QString &)> missing)
+{
+    m_items = items;
+    m_missing = std::move(missing);
+    m_canvas->setFixedHeight(int(std::min<qint64>(qint64(m_items.size()) * pitch(), QWIDGETSIZE_MAX)));
+    // The rows in view show the new values; the others are made when needed.
+    for (auto it = m_made.begin(); it != m_made.end();) {
+        if (it.key() < m_items.size()) {
+            const MediaItem &m = m_items[it.key()];
+            it.value()->display(m, m_missing && m_missing(m.sourcePath));
+            ++it;
+        } else {
+            it.value()->hide();
+            m_spare.append(it.value());
+            it = m_made.erase(it);
+        }
+    }
+    place();
+    m_canvas->update();
+}
+
+void MediaRowList::setSourceMissing(const QString &path, bool missing)
+{
+    for (auto it = m_made.cbegin(); it != m_made.cend(); ++it)
+        if (m_items[it.key()].sourcePath == path)
+            it.value()->setSourceMissing(missing);
+}
+
+void MediaRowList::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    place();
+}
+
+ProjectMediaRow *MediaRowList::newRow()
+{
+    if (!m_spare.isEmpty())
+        return m_spare.takeLast();
+    auto *row = new ProjectMediaRow(m_canvas);
+    connect(row->rowButton(), &RowButton::clicked, this, [this, row] { emit opened(row->mediaId()); });
+    connect(row->propertiesButton(), &KitButton::clicked, this, [this, row] { emit propertiesAsked(row->mediaId()); });
+    row->rowButton()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row->rowButton(), &QWidget::customContextMenuRequested, this, [this, row](const QPoint &pos) {
+        emit menuAsked(row->mediaId(), row->rowButton()->mapToGlobal(pos));
+    });
+    return row;
+}
+
+void MediaRowList::place()
+{
+    const int step = pitch();
+    const int top = verticalScrollBar()->value();
+    const int shown = viewport()->height();
+    // A screenful beyond the view either side, so that rows are ready before
+    // they show (and a list not yet laid out still has its first rows).
+    const int slack = std::max(shown, 600);
+    const qsizetype first = std::max(0, top - slack) / step;
+    const qsizetype last = std::min<qsizetype>(m_items.size(), (qint64(top) + shown + slack) / step + 1);
+    for (auto it = m_made.begin(); it != m_made.end();) {
+        if (it.key() < first || it.key() >= last) {
+            it.value()->hide();
+            m_spare.append(it.value());
+            it = m_made.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (qsizetype i = first; i < last; ++i) {
+        ProjectMediaRow *row = m_made.value(i);
+        if (!row) {
+            row = newRow();
+            const MediaItem &m = m_items[i];
+            row->display(m, m_missing && m_missing(m.sourcePath));
+            m_made.insert(i, row);
+        }
+        row->setGeometry(0, int(i * step), m_canvas->width(), m_rowHeight);
+        row->show();
+    }
 }

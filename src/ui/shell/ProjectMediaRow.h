@@ -2,7 +2,12 @@
 
 #include "model/Records.h"
 
+#include <QMap>
+#include <QScrollArea>
+#include <QUuid>
 #include <QWidget>
+
+#include <functional>
 
 class Badge;
 class KitButton;
@@ -42,6 +47,8 @@ public:
     explicit ProjectMediaRow(QWidget *parent = nullptr);
     void display(const MediaItem &media, bool sourceMissing);
     void setSourceMissing(bool missing);
+    // The item shown.
+    QUuid mediaId() const { return m_id; }
 
     RowButton *rowButton() const { return m_row; }
     KitButton *propertiesButton() const { return m_properties; }
@@ -61,6 +68,7 @@ private:
     QWidget *buildNameCell();
     QWidget *buildStatusCell();
 
+    QUuid m_id;
     RowButton *m_row;
     KitButton *m_properties;
     SymbolView *m_tile = nullptr;
@@ -76,4 +84,44 @@ private:
     Badge *m_statusBadge = nullptr;
     ProgressLine *m_progress = nullptr;
     TextLabel *m_statusLine = nullptr;
+};
+
+// The rows of the media table in a scroll area, made only for the part in
+// view and a screenful either side of it, and reused as the list scrolls: a
+// project of thousands of items costs what its visible rows cost. Rows are
+// of one height, each followed by a divider.
+class MediaRowList : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit MediaRowList(QWidget *parent = nullptr);
+
+    // The items, in order; `missing` tells whether an item's source is missing.
+    void setItems(const QList<MediaItem> &items, std::function<bool(const QString &)> missing);
+    // The rows of the items whose source is `path`.
+    void setSourceMissing(const QString &path, bool missing);
+    // The rows made, in the items' order.
+    QList<ProjectMediaRow *> rows() const { return m_made.values(); }
+    // A row and the divider after it.
+    int pitch() const { return m_rowHeight + 1; }
+
+signals:
+    void opened(const QUuid &media);
+    void propertiesAsked(const QUuid &media);
+    void menuAsked(const QUuid &media, const QPoint &global);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Canvas;
+    void place();
+    ProjectMediaRow *newRow();
+
+    Canvas *m_canvas;
+    QList<MediaItem> m_items;
+    std::function<bool(const QString &)> m_missing;
+    QMap<qsizetype, ProjectMediaRow *> m_made; // by item index
+    QList<ProjectMediaRow *> m_spare;
+    int m_rowHeight = 0;
 };

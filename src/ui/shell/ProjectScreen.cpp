@@ -13,7 +13,6 @@
 #include "ui/kit/Theme.h"
 #include "ui/shell/MediaActionMenu.h"
 #include "ui/shell/ProjectMediaRow.h"
-#include "ui/shell/RowButton.h"
 #include "ui/shell/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -22,7 +21,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -195,20 +193,14 @@ QWidget *ProjectScreen::buildTable()
     auto *v = card->contentLayout();
     v->addWidget(MediaTable::headings());
     v->addWidget(new Divider);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_rowList = new QVBoxLayout(list);
-    m_rowList->setContentsMargins(0, 0, 0, 0);
-    m_rowList->setSpacing(0);
-    m_rowList->addStretch(1);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false); // setWidget turned it on
-    v->addWidget(scroll, 1);
+    m_list = new MediaRowList;
+    connect(m_list, &MediaRowList::opened, this, [this](const QUuid &media) { m_model.openMedia(m_project, media); });
+    connect(m_list, &MediaRowList::propertiesAsked, this,
+            [this](const QUuid &media) { m_model.setEditMedia(MediaRef{m_project, media}); });
+    connect(m_list, &MediaRowList::menuAsked, this, [this](const QUuid &media, const QPoint &global) {
+        MediaActionMenu::popup(m_store, m_model, m_pipeline, m_toasts, m_project, media, global, this);
+    });
+    v->addWidget(m_list, 1);
     outer->addWidget(card);
     return host;
 }
@@ -228,57 +220,16 @@ void ProjectScreen::refresh()
                                      [](const MediaItem &m) { return m.transcript.has_value(); }));
     m_content->setCurrentIndex(project->media.isEmpty() ? 0 : 1);
 
-    QList<QUuid> ids;
-    for (const MediaItem &m : project->media)
-        ids.append(m.id);
-    if (ids != m_rowIds)
-        rebuildRows();
+    m_list->setItems(project->media, [this](const QString &path) { return m_sources.isMissing(path); });
     QStringList paths;
-    for (qsizetype i = 0; i < project->media.size() && i < m_rows.size(); ++i) {
-        m_rows[i]->display(project->media[i], m_sources.isMissing(project->media[i].sourcePath));
-        paths.append(project->media[i].sourcePath);
-    }
+    paths.reserve(project->media.size());
+    for (const MediaItem &m : project->media)
+        paths.append(m.sourcePath);
     // Progress changes the project many times a second: look at the sources
     // again only when they changed (the timer does the rest).
     if (paths != m_paths) {
         m_paths = paths;
         m_sources.refresh(paths);
-    }
-}
-
-void ProjectScreen::rebuildRows()
-{
-    for (QWidget *w : std::as_const(m_rows))
-        m_dividers.append(w);
-    for (QWidget *w : std::as_const(m_dividers)) {
-        m_rowList->removeWidget(w);
-        w->hide();
-        w->deleteLater(); // the click that led here may still be on the stack
-    }
-    m_rows.clear();
-    m_dividers.clear();
-    m_rowIds.clear();
-    const std::optional<Project> project = m_store.project(m_project);
-    if (!project)
-        return;
-    int at = 0;
-    for (const MediaItem &m : project->media) {
-        auto *row = new ProjectMediaRow;
-        const QUuid media = m.id;
-        connect(row->rowButton(), &RowButton::clicked, this, [this, media] { m_model.openMedia(m_project, media); });
-        connect(row->propertiesButton(), &KitButton::clicked, this,
-                [this, media] { m_model.setEditMedia(MediaRef{m_project, media}); });
-        row->rowButton()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row->rowButton(), &QWidget::customContextMenuRequested, this, [this, row, media](const QPoint &pos) {
-            MediaActionMenu::popup(m_store, m_model, m_pipeline, m_toasts, m_project, media,
-                                   row->rowButton()->mapToGlobal(pos), this);
-        });
-        auto *divider = new Divider;
-        m_rowList->insertWidget(at++, row);
-        m_rowList->insertWidget(at++, divider);
-        m_rows.append(row);
-        m_dividers.append(divider);
-        m_rowIds.append(media);
     }
 }
 
@@ -295,12 +246,12 @@ void ProjectScreen::checkSources()
 
 void ProjectScreen::sourceChanged(const QString &path)
 {
-    const std::optional<Project> project = m_store.project(m_project);
-    if (!project)
-        return;
-    for (qsizetype i = 0; i < project->media.size() && i < m_rows.size(); ++i)
-        if (project->media[i].sourcePath == path)
-            m_rows[i]->setSourceMissing(m_sources.isMissing(path));
+    m_list->setSourceMissing(path, m_sources.isMissing(path));
+}
+
+QList<ProjectMediaRow *> ProjectScreen::rows() const
+{
+    return m_list->rows();
 }
 
 void ProjectScreen::commitName()

@@ -7,6 +7,7 @@
 
 class AppModel;
 class KitButton;
+class MediaRowList;
 class Pipeline;
 class ProjectMediaRow;
 class ProjectStore;
@@ -14,7 +15,6 @@ class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 class SourceAvailability;
 class TextLabel;
 class ToastCenter;
@@ -37,7 +37,9 @@ public:
     KitButton *exportButton() const { return m_export; }
     KitButton *importButton() const { return m_import; }
     bool isDropAreaShown() const;
-    QList<ProjectMediaRow *> rows() const { return m_rows; }
+    // The rows made: those in view and a screenful either side, in order.
+    QList<ProjectMediaRow *> rows() const;
+    MediaRowList *rowList() const { return m_list; }
     // The project menu, built as it pops up.
     QMenu *buildProjectMenu(QWidget *parent);
 
@@ -55,7 +57,6 @@ private:
     QWidget *buildDropArea();
     QWidget *buildTable();
     void refresh();
-    void rebuildRows();
     void checkSources();
     void sourceChanged(const QString &path);
     void styleNameField();
@@ -72,10 +73,7 @@ private:
     KitButton *m_import = nullptr;
     QToolButton *m_menuButton = nullptr;
     QStackedWidget *m_content = nullptr;
-    QVBoxLayout *m_rowList = nullptr;
-    QList<ProjectMediaRow *> m_rows;
-    QList<QUuid> m_rowIds;
+    MediaRowList *m_list = nullptr;
     QStringList m_paths;
-    QList<QWidget *> m_dividers;
     QTimer m_sourceTimer;
 };

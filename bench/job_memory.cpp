@@ -1,0 +1,290 @@
+// Peak memory of a whole processing job (the application and every program it
+// starts) on recordings of 10, 60 and 120 minutes: the longer ones against the
+// 10-minute anchor, in alternating pairs. Goal: within 10 % of each other.
+//
+// Each job runs in a process of its own (this program with --one=MINUTES), so
+// that no peak carries over; the parent samples the resident memory of that
+// process and all its descendants, added up, every 20 ms ("tree_MB"), and the
+// job process also reports its own peak and the largest peak among its
+// programs from the kernel ("self_MB", "programs_MB"). The engines are those
+// the application finds (the real speech detector when set-up installed it;
+// the recogniser's stand-in in its scripted mode). One speaker and a given
+// language: the speaker detection and language detection programs are handed
+// the whole speech file, and are not what this measures.
+//
+// --minutes=A,B,... the lengths (default 10,60,120; the first is the anchor);
+// --pairs=N pairs per length (default 2, each order once).
+
+#include "Measure.h"
+
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
+#include "model/ProjectStore.h"
+#include "pipeline/MediaProbe.h"
+#include "pipeline/Pipeline.h"
+#include "pipeline/ProcessingJob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+QList<int> g_minutes{10, 60, 120};
+int g_pairs = 2;
+
+void run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
+}
+
+QString workDir()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+// Two voices with pauses, repeated to the length: an interview's rhythm.
+QString recording(const QString &folder, int minutes)
+{
+    const QDir dir(folder);
+    const QString path = dir.filePath(QStringLiteral("interview-%1.wav").arg(minutes));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString block = dir.filePath(QStringLiteral("block.wav"));
+    if (!QFileInfo::exists(block)) {
+        const QString pause = dir.filePath(QStringLiteral("pause.wav"));
+        run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "1.2"});
+        const char *lines[][2] = {{"en-us", "How did the town change after the river flooded that spring?"},
+                                  {"en+f3", "Most of the shops on the main street closed for a whole year."},
+                                  {"en-us", "And what did the families living near the bridge decide to do?"},
+                                  {"en+f3", "Many of them moved up the hill, and a few never came back at all."}};
+        QStringList parts{pause};
+        int i = 0;
+        for (const auto &line : lines) {
+            const QString part = dir.filePath(QStringLiteral("line%1.wav").arg(i++));
+            run("espeak-ng", {"-v", line[0], "-w", part, line[1]});
+            parts << part << pause;
+        }
+        run("sox", parts << block);
+    }
+    run("sox", {block, path, "repeat", QString::number(minutes * 3 + 1), "trim", "0", QString::number(minutes * 60)});
+    return path;
+}
+
+QString script(const QString &folder)
+{
+    QJsonArray tokens;
+    double t = 0.2;
+    for (const char *w : {" Most", " of", " the", " shops", " closed", "."}) {
+        tokens.append(QJsonObject{{"text", w}, {"start", t}, {"end", t + 0.3}, {"p", 0.8}});
+        t += 0.3;
+    }
+    const QJsonObject entry{{"language", "en"}, {"segments", QJsonArray{QJsonObject{{"tokens", tokens}}}}};
+    const QString path = QDir(folder).filePath("script.json");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(QJsonObject{{"*", entry}}).toJson());
+    return path;
+}
+
+// The job process: one full job, then its own and its programs' peaks.
+int runOne(const QString &source)
+{
+    const SourceInfo info = QCoro::waitFor(MediaProbe::probe(source)).info;
+    QTemporaryDir root;
+    Settings settings(root.filePath("settings.ini"));
+    ProjectStore store(root.path(), settings);
+    ToastCenter toasts;
+    Pipeline pipeline;
+    store.setJobQueue(&pipeline);
+    ProcessingJob::Options options;
+    options.settings = &settings;
+    options.model = [](const std::optional<QString> &) {
+        return std::optional<ActiveModel>(
+            ActiveModel{QStringLiteral(PALOMET_DEV_TOOLS_DIR) + "/models/ggml-tiny.bin", "tiny"});
+    };
+    ProcessingJob job(pipeline, store, toasts, options);
+    pipeline.setJobBody([&job](Pipeline::Job j) { return job.process(j); });
+    const QUuid project = store.createProject("Bench").id;
+    MediaItem item;
+    item.name = "interview";
+    item.sourcePath = source;
+    item.info = info;
+    item.audio = AudioChoice{0, std::nullopt, 1, "pcm_s16le", "Stream 1"};
+    item.speakerCount = 1;
+    item.requestedLanguage = "en";
+    item.proxyFileName = "proxy.m4a";
+    store.addMedia(item, project);
+    QEventLoop loop;
+    QTimer check; // the job's end is looked at, not waited for by time
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!pipeline.isActive())
+            loop.quit();
+    });
+    check.start(50);
+    loop.exec();
+    const auto done = store.media(project, item.id);
+    if (!done || done->status != MediaStatus::Ready) {
+        std::fprintf(stderr, "the job did not end ready: %s\n",
+                     done ? qPrintable(done->errorMessage.value_or(QString())) : "gone");
+        return 1;
+    }
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("PEAKS %.1f %.1f %lld\n", double(self.ru_maxrss) / 1024.0, double(children.ru_maxrss) / 1024.0,
+                qlonglong(done->qc ? done->qc->speechRegions : -1));
+    return 0;
+}
+
+// Resident kB of a process (0 once gone).
+qint64 residentKB(const QString &pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// The process and all its descendants.
+QStringList tree(const QString &root)
+{
+    QStringList all{root};
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(all[i]), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            QFile children(tasks.next() + QStringLiteral("/children"));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray &pid : children.readAll().split(' '))
+                    if (!pid.trimmed().isEmpty())
+                        all << QString::fromLatin1(pid.trimmed());
+        }
+    }
+    return all;
+}
+
+struct Peaks {
+    double tree = 0, self = 0, programs = 0;
+    qint64 regions = 0;
+    double seconds = 0;
+};
+
+Peaks measure(int minutes)
+{
+    const QString source = recording(workDir(), minutes);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PL_STANDIN_SCRIPT", script(workDir()));
+    child.setProcessEnvironment(env);
+    Peaks peaks;
+    QEventLoop loop;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
+        if (child.state() != QProcess::Running)
+            return;
+        qint64 kb = 0;
+        for (const QString &pid : tree(QString::number(child.processId())))
+            kb += residentKB(pid);
+        peaks.tree = std::max(peaks.tree, double(kb) / 1024.0);
+    });
+    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+    peaks.seconds = seconds([&] {
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one=") + source});
+        sample.start(20);
+        loop.exec();
+    });
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype at = out.indexOf("PEAKS ");
+    if (child.exitCode() != 0 || at < 0)
+        throw std::runtime_error(("job failed: " + out + QString::fromUtf8(child.readAllStandardError())).toStdString());
+    const QStringList fields = out.mid(at + 6).section('\n', 0, 0).split(' ');
+    peaks.self = fields.value(0).toDouble();
+    peaks.programs = fields.value(1).toDouble();
+    peaks.regions = fields.value(2).toLongLong();
+    std::printf("    %3d min: tree %.1f MB, app %.1f MB, largest program %.1f MB, %lld speech regions, %.0f s\n",
+                minutes, peaks.tree, peaks.self, peaks.programs, qlonglong(peaks.regions), peaks.seconds);
+    std::fflush(stdout);
+    return peaks;
+}
+
+void BM_JobPeakMemory(benchmark::State &state)
+{
+    const int anchor = g_minutes.first();
+    for (auto _ : state) {
+        for (qsizetype k = 1; k < g_minutes.size(); ++k) {
+            const int minutes = g_minutes[k];
+            std::vector<double> ratios, programRatios;
+            for (int i = 0; i < g_pairs; ++i) {
+                Peaks a, b;
+                if (i % 2 == 0) {
+                    a = measure(anchor);
+                    b = measure(minutes);
+                } else {
+                    b = measure(minutes);
+                    a = measure(anchor);
+                }
+                ratios.push_back(b.tree / a.tree);
+                programRatios.push_back(b.programs / a.programs);
+                std::printf("  pair %d: %d min %.1f MB / %d min %.1f MB = %.3f\n", i + 1, minutes, b.tree, anchor,
+                            a.tree, ratios.back());
+                std::fflush(stdout);
+            }
+            const Spread r = Spread::of(ratios);
+            const Spread p = Spread::of(programRatios);
+            spread(state, "ratio_" + std::to_string(minutes), ratios);
+            std::printf("%d min against %d min: whole-job peak ratio min/median/max %.3f / %.3f / %.3f "
+                        "(goal <= 1.10); largest program's %.3f / %.3f / %.3f; %zu alternating pairs\n",
+                        minutes, anchor, r.min, r.median, r.max, p.min, p.median, p.max, ratios.size());
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--one=", 6) == 0)
+            return runOne(QString::fromLocal8Bit(argv[i] + 6));
+        if (std::strncmp(argv[i], "--minutes=", 10) == 0) {
+            g_minutes.clear();
+            for (const QString &m : QString::fromLatin1(argv[i] + 10).split(','))
+                g_minutes << std::max(1, m.toInt());
+        }
+        if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            g_pairs = std::max(2, std::atoi(argv[i] + 8));
+    }
+    benchmark::RegisterBenchmark("BM_JobPeakMemory", BM_JobPeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
