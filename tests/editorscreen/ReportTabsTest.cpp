@@ -16,14 +16,6 @@
 namespace {
 
 struct ReportTabsTest : ScreenFixture {
-    QStringList texts(QWidget *tab) const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList out;
-        for (TextLabel *label : tab->findChildren<TextLabel *>())
-            out.append(label->text());
-        return out;
-    }
     void setReport(const std::optional<QCReport> &qc)
     {
         store->mutateMedia(project, first, false, [&qc](MediaItem &m) { m.qc = qc; });

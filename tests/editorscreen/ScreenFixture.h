@@ -9,7 +9,9 @@
 #include "ui/editor/EditorContext.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/TextLabel.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QTextCursor>
 
@@ -20,6 +22,16 @@ struct ScreenFixture : EditorFixture {
     std::unique_ptr<AppModel> model;
     QSet<QString> missing; // source paths the check reports offline
     std::unique_ptr<SourceAvailability> sources;
+
+    // Every text a tab's labels show (labels being replaced are gone first).
+    QStringList texts(QWidget *tab) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList out;
+        for (TextLabel *label : tab->findChildren<TextLabel *>())
+            out.append(label->text());
+        return out;
+    }
 
     void SetUp() override
     {

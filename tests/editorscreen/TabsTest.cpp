@@ -14,16 +14,7 @@
 
 namespace {
 
-struct TabsTest : ScreenFixture {
-    QStringList texts(QWidget *tab) const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList out;
-        for (TextLabel *label : tab->findChildren<TextLabel *>())
-            out.append(label->text());
-        return out;
-    }
-};
+using TabsTest = ScreenFixture;
 
 QCReport report(bool enabled)
 {
