@@ -15,6 +15,7 @@
 // --minutes=A,B,... the lengths (default 10,60,120; the first is the anchor);
 // --pairs=N pairs per length (default 2, each order once).
 
+#include "JobRig.h"
 #include "Measure.h"
 
 #include "base/Settings.h"
@@ -114,19 +115,9 @@ int runOne(const QString &source)
 {
     const SourceInfo info = QCoro::waitFor(MediaProbe::probe(source)).info;
     QTemporaryDir root;
-    Settings settings(root.filePath("settings.ini"));
-    ProjectStore store(root.path(), settings);
-    ToastCenter toasts;
-    Pipeline pipeline;
-    store.setJobQueue(&pipeline);
-    ProcessingJob::Options options;
-    options.settings = &settings;
-    options.model = [](const std::optional<QString> &) {
-        return std::optional<ActiveModel>(
-            ActiveModel{QStringLiteral(PALOMET_DEV_TOOLS_DIR) + "/models/ggml-tiny.bin", "tiny"});
-    };
-    ProcessingJob job(pipeline, store, toasts, options);
-    pipeline.setJobBody([&job](Pipeline::Job j) { return job.process(j); });
+    JobRig rig(root.path());
+    ProjectStore &store = rig.store;
+    Pipeline &pipeline = rig.pipeline;
     const QUuid project = store.createProject("Bench").id;
     MediaItem item;
     item.name = "interview";

@@ -14,6 +14,7 @@
 // --seconds=N changes the recording's length (default 120, at most 600);
 // --runs=N the runs per case (default and least 3).
 #include "BenchProjects.h"
+#include "JobRig.h"
 #include "RatioReporter.h"
 
 #include "base/Settings.h"
@@ -172,7 +173,6 @@ void BM_FullJob(benchmark::State &state)
     for (auto _ : state) {
         programRuns().clear();
         QTemporaryDir root;
-        Settings settings(root.filePath("settings.ini"));
         // The project with its transcribed items, as a previous run left it.
         const Project existing = BenchProjects::project("Bench", int(state.range(0)));
         {
@@ -182,18 +182,9 @@ void BM_FullJob(benchmark::State &state)
             file.open(QIODevice::WriteOnly);
             file.write(Json::writeProject(existing));
         }
-        ProjectStore store(root.path(), settings);
-        ToastCenter toasts;
-        Pipeline pipeline;
-        store.setJobQueue(&pipeline);
-        ProcessingJob::Options options;
-        options.settings = &settings;
-        options.model = [](const std::optional<QString> &) {
-            return std::optional<ActiveModel>(
-                ActiveModel{QStringLiteral(PALOMET_DEV_TOOLS_DIR) + "/models/ggml-tiny.bin", "tiny"});
-        };
-        ProcessingJob job(pipeline, store, toasts, options);
-        pipeline.setJobBody([&job](Pipeline::Job j) { return job.process(j); });
+        JobRig rig(root.path());
+        ProjectStore &store = rig.store;
+        Pipeline &pipeline = rig.pipeline;
         const QUuid project = existing.id;
         MediaItem item;
         item.name = "interview";
