@@ -10,6 +10,8 @@
 #include "pipeline/ProcessingJob.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 struct JobRig {
     Settings settings;
@@ -25,6 +27,20 @@ struct JobRig {
     {
         store.setJobQueue(&pipeline);
         pipeline.setJobBody([this](Pipeline::Job j) { return job.process(j); });
+    }
+
+    // Runs the event loop until the queue has no job left (looked at every
+    // 20 ms: the queue has no signal for its end).
+    void waitUntilIdle()
+    {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!pipeline.isActive())
+                loop.quit();
+        });
+        check.start(20);
+        loop.exec();
     }
 
     static ProcessingJob::Options options(Settings &settings)

@@ -117,7 +117,6 @@ int runOne(const QString &source)
     QTemporaryDir root;
     JobRig rig(root.path());
     ProjectStore &store = rig.store;
-    Pipeline &pipeline = rig.pipeline;
     const QUuid project = store.createProject("Bench").id;
     MediaItem item;
     item.name = "interview";
@@ -128,14 +127,7 @@ int runOne(const QString &source)
     item.requestedLanguage = "en";
     item.proxyFileName = "proxy.m4a";
     store.addMedia(item, project);
-    QEventLoop loop;
-    QTimer check; // the job's end is looked at, not waited for by time
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!pipeline.isActive())
-            loop.quit();
-    });
-    check.start(50);
-    loop.exec();
+    rig.waitUntilIdle();
     const auto done = store.media(project, item.id);
     if (!done || done->status != MediaStatus::Ready) {
         std::fprintf(stderr, "the job did not end ready: %s\n",

@@ -184,7 +184,6 @@ void BM_FullJob(benchmark::State &state)
         }
         JobRig rig(root.path());
         ProjectStore &store = rig.store;
-        Pipeline &pipeline = rig.pipeline;
         const QUuid project = existing.id;
         MediaItem item;
         item.name = "interview";
@@ -213,14 +212,7 @@ void BM_FullJob(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         store.addMedia(item, project);
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (!pipeline.isActive())
-                loop.quit();
-        });
-        check.start(20);
-        loop.exec();
+        rig.waitUntilIdle();
         const double total = double(timer.nsecsElapsed()) / 1e9;
         const ProgramTime programs = programTime();
         const double covered = programs.covered;

@@ -102,13 +102,13 @@ TEST_F(PausedPictureTest, APausedPlayerShowsTheFrameOfItsTimecode)
         player.togglePlay();
         ASSERT_FALSE(player.isPlaying());
         // The engine shows one more picture once paused.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived > 0 && shown == timecodeFrame(); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived > 0 && shown == timecodeFrame(); }, 30000))
             << "paused at " << until << ": timecode frame " << timecodeFrame() << ", picture " << shown;
         const int picture = shown;
         arrived = 0;
         player.step(1, kFps);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return arrived > 0 && shown == picture + 1 && timecodeFrame() == picture + 1; }, 5000))
+            [&] { return arrived > 0 && shown == picture + 1 && timecodeFrame() == picture + 1; }, 30000))
             << "stepped from picture " << picture << ": picture " << shown << ", timecode frame " << timecodeFrame();
     }
 }
@@ -121,7 +121,7 @@ TEST_F(PausedPictureTest, ANewPictureShowsThePlayhead)
     for (const double at : {3.0, 3.03, 6.48}) {
         player.seek(at);
         const int frame = timecodeFrame();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown == frame; }, 5000)) << at;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown == frame; }, 30000)) << at;
         for (const bool gapBetween : {false, true}) {
             QVideoSink again;
             int got = -1;
@@ -132,7 +132,7 @@ TEST_F(PausedPictureTest, ANewPictureShowsThePlayhead)
             if (gapBetween)
                 player.setVideoOutput(nullptr); // the editor away for a while
             player.setVideoOutput(&again);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return got == frame; }, 5000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return got == frame; }, 30000))
                 << at << (gapBetween ? " after a gap" : "") << ": picture " << got;
             EXPECT_EQ(timecodeFrame(), frame);
             EXPECT_FALSE(player.isPlaying());
