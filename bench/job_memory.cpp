@@ -6,7 +6,9 @@
 // that no peak carries over; the parent samples the resident memory of that
 // process and all its descendants, added up, every 20 ms ("tree_MB"), and the
 // job process also reports its own peak and the largest peak among its
-// programs from the kernel ("self_MB", "programs_MB"). The engines are those
+// programs from the kernel ("self_MB", "programs_MB"). Each program's own peak
+// (the kernel's high-water mark, by program name) is printed too, so that the
+// part that grows can be told. The engines are those
 // the application finds (the real speech detector when set-up installed it;
 // the recogniser's stand-in in its scripted mode). One speaker and a given
 // language: the speaker detection and language detection programs are handed
@@ -43,6 +45,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <sys/resource.h>
 
@@ -142,16 +145,29 @@ int runOne(const QString &source)
     return 0;
 }
 
-// Resident kB of a process (0 once gone).
-qint64 residentKB(const QString &pid)
+// What /proc says of a process: its name, resident and peak resident kB
+// (nothing once it is gone).
+struct Status {
+    QString name;
+    qint64 residentKB = 0, peakKB = 0;
+};
+
+Status status(const QString &pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
+    Status s;
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return s;
+    const auto kB = [](const QByteArray &rest) { return rest.trimmed().split(' ').first().toLongLong(); };
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("Name:"))
+            s.name = QString::fromUtf8(line.mid(5).trimmed());
+        else if (line.startsWith("VmRSS:"))
+            s.residentKB = kB(line.mid(6));
+        else if (line.startsWith("VmHWM:"))
+            s.peakKB = kB(line.mid(6));
+    }
+    return s;
 }
 
 // The process and all its descendants.
@@ -173,6 +189,7 @@ QStringList tree(const QString &root)
 
 struct Peaks {
     double tree = 0, self = 0, programs = 0;
+    std::map<QString, double> byProgram; // MB, by the name the kernel gives
     qint64 regions = 0;
     double seconds = 0;
 };
@@ -191,9 +208,14 @@ Peaks measure(int minutes)
     QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
         if (child.state() != QProcess::Running)
             return;
+        const QString root = QString::number(child.processId());
         qint64 kb = 0;
-        for (const QString &pid : tree(QString::number(child.processId())))
-            kb += residentKB(pid);
+        for (const QString &pid : tree(root)) {
+            const Status s = status(pid);
+            kb += s.residentKB;
+            if (pid != root && !s.name.isEmpty())
+                peaks.byProgram[s.name] = std::max(peaks.byProgram[s.name], double(s.peakKB) / 1024.0);
+        }
         peaks.tree = std::max(peaks.tree, double(kb) / 1024.0);
     });
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -212,6 +234,8 @@ Peaks measure(int minutes)
     peaks.regions = fields.value(2).toLongLong();
     std::printf("    %3d min: tree %.1f MB, app %.1f MB, largest program %.1f MB, %lld speech regions, %.0f s\n",
                 minutes, peaks.tree, peaks.self, peaks.programs, qlonglong(peaks.regions), peaks.seconds);
+    for (const auto &[name, mb] : peaks.byProgram)
+        std::printf("             %-16s %.1f MB\n", qPrintable(name), mb);
     std::fflush(stdout);
     return peaks;
 }
@@ -223,6 +247,7 @@ void BM_JobPeakMemory(benchmark::State &state)
         for (qsizetype k = 1; k < g_minutes.size(); ++k) {
             const int minutes = g_minutes[k];
             std::vector<double> ratios, programRatios;
+            std::map<QString, std::vector<double>> byProgram;
             for (int i = 0; i < g_pairs; ++i) {
                 Peaks a, b;
                 if (i % 2 == 0) {
@@ -234,6 +259,9 @@ void BM_JobPeakMemory(benchmark::State &state)
                 }
                 ratios.push_back(b.tree / a.tree);
                 programRatios.push_back(b.programs / a.programs);
+                for (const auto &[name, mb] : b.byProgram)
+                    if (a.byProgram.count(name) && a.byProgram.at(name) > 0)
+                        byProgram[name].push_back(mb / a.byProgram.at(name));
                 std::printf("  pair %d: %d min %.1f MB / %d min %.1f MB = %.3f\n", i + 1, minutes, b.tree, anchor,
                             a.tree, ratios.back());
                 std::fflush(stdout);
@@ -244,6 +272,10 @@ void BM_JobPeakMemory(benchmark::State &state)
             std::printf("%d min against %d min: whole-job peak ratio min/median/max %.3f / %.3f / %.3f "
                         "(goal <= 1.10); largest program's %.3f / %.3f / %.3f; %zu alternating pairs\n",
                         minutes, anchor, r.min, r.median, r.max, p.min, p.median, p.max, ratios.size());
+            for (const auto &[name, values] : byProgram) {
+                const Spread s = Spread::of(values);
+                std::printf("  %-16s peak ratio %.3f / %.3f / %.3f\n", qPrintable(name), s.min, s.median, s.max);
+            }
             std::fflush(stdout);
         }
     }
