@@ -7,8 +7,9 @@
 // process and all its descendants, added up, every 20 ms ("tree_MB"), and the
 // job process also reports its own peak and the largest peak among its
 // programs from the kernel ("self_MB", "programs_MB"). Each program's own peak
-// (the kernel's high-water mark, by program name) is printed too, so that the
-// part that grows can be told. The engines are those
+// (the kernel's high-water mark, by program name, as last sampled: one that
+// lives less than a sample may be read early or missed) is printed too, so
+// that the part that grows can be told. The engines are those
 // the application finds (the real speech detector when set-up installed it;
 // the recogniser's stand-in in its scripted mode). One speaker and a given
 // language: the speaker detection and language detection programs are handed
@@ -17,6 +18,7 @@
 // --minutes=A,B,... the lengths (default 10,60,120; the first is the anchor);
 // --pairs=N pairs per length (default 2, each order once).
 
+#include "BenchTools.h"
 #include "JobRig.h"
 #include "Measure.h"
 
@@ -54,63 +56,10 @@ namespace {
 QList<int> g_minutes{10, 60, 120};
 int g_pairs = 2;
 
-void run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
-}
-
 QString workDir()
 {
     static QTemporaryDir dir;
     return dir.path();
-}
-
-// Two voices with pauses, repeated to the length: an interview's rhythm.
-QString recording(const QString &folder, int minutes)
-{
-    const QDir dir(folder);
-    const QString path = dir.filePath(QStringLiteral("interview-%1.wav").arg(minutes));
-    if (QFileInfo::exists(path))
-        return path;
-    const QString block = dir.filePath(QStringLiteral("block.wav"));
-    if (!QFileInfo::exists(block)) {
-        const QString pause = dir.filePath(QStringLiteral("pause.wav"));
-        run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "1.2"});
-        const char *lines[][2] = {{"en-us", "How did the town change after the river flooded that spring?"},
-                                  {"en+f3", "Most of the shops on the main street closed for a whole year."},
-                                  {"en-us", "And what did the families living near the bridge decide to do?"},
-                                  {"en+f3", "Many of them moved up the hill, and a few never came back at all."}};
-        QStringList parts{pause};
-        int i = 0;
-        for (const auto &line : lines) {
-            const QString part = dir.filePath(QStringLiteral("line%1.wav").arg(i++));
-            run("espeak-ng", {"-v", line[0], "-w", part, line[1]});
-            parts << part << pause;
-        }
-        run("sox", parts << block);
-    }
-    run("sox", {block, path, "repeat", QString::number(minutes * 3 + 1), "trim", "0", QString::number(minutes * 60)});
-    return path;
-}
-
-QString script(const QString &folder)
-{
-    QJsonArray tokens;
-    double t = 0.2;
-    for (const char *w : {" Most", " of", " the", " shops", " closed", "."}) {
-        tokens.append(QJsonObject{{"text", w}, {"start", t}, {"end", t + 0.3}, {"p", 0.8}});
-        t += 0.3;
-    }
-    const QJsonObject entry{{"language", "en"}, {"segments", QJsonArray{QJsonObject{{"tokens", tokens}}}}};
-    const QString path = QDir(folder).filePath("script.json");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QJsonDocument(QJsonObject{{"*", entry}}).toJson());
-    return path;
 }
 
 // The job process: one full job, then its own and its programs' peaks.
@@ -196,11 +145,11 @@ struct Peaks {
 
 Peaks measure(int minutes)
 {
-    const QString source = recording(workDir(), minutes);
+    const QString source = BenchTools::interview(workDir(), minutes * 60);
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PL_STANDIN_SCRIPT", script(workDir()));
+    env.insert("PL_STANDIN_SCRIPT", BenchTools::standinScript(workDir()));
     child.setProcessEnvironment(env);
     Peaks peaks;
     QEventLoop loop;

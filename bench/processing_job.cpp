@@ -14,6 +14,7 @@
 // --seconds=N changes the recording's length (default 120, at most 600);
 // --runs=N the runs per case (default and least 3).
 #include "BenchProjects.h"
+#include "BenchTools.h"
 #include "JobRig.h"
 #include "RatioReporter.h"
 
@@ -56,64 +57,10 @@ namespace {
 double g_seconds = 120;
 int g_runs = 3;
 
-void run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
-}
-
 QTemporaryDir &work()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-// Sentences of two voices with pauses, repeated to the recording's length (--seconds).
-QString recording()
-{
-    const QDir dir(work().path());
-    const QString path = dir.filePath("interview.wav");
-    if (QFileInfo::exists(path))
-        return path;
-    const QString pause = dir.filePath("pause.wav");
-    run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "1.2"});
-    const char *lines[][2] = {{"en-us", "How did the town change after the river flooded that spring?"},
-                              {"en+f3", "Most of the shops on the main street closed for a whole year."},
-                              {"en-us", "And what did the families living near the bridge decide to do?"},
-                              {"en+f3", "Many of them moved up the hill, and a few never came back at all."}};
-    QStringList parts{pause};
-    int i = 0;
-    for (const auto &line : lines) {
-        const QString part = dir.filePath(QStringLiteral("line%1.wav").arg(i++));
-        run("espeak-ng", {"-v", line[0], "-w", part, line[1]});
-        parts << part << pause;
-    }
-    const QString block = dir.filePath("block.wav");
-    run("sox", parts << block);
-    run("sox", {block, path, "repeat", QString::number(int(g_seconds / 20) + 1), "trim", "0",
-                QString::number(g_seconds)});
-    return path;
-}
-
-// One segment of a few words per piece.
-QString script()
-{
-    QJsonArray tokens;
-    const QStringList words{" Most", " of", " the", " shops", " closed", "."};
-    double t = 0.2;
-    for (const QString &w : words) {
-        tokens.append(QJsonObject{{"text", w}, {"start", t}, {"end", t + 0.3}, {"p", 0.8}});
-        t += 0.3;
-    }
-    const QJsonObject entry{{"language", "en"}, {"segments", QJsonArray{QJsonObject{{"tokens", tokens}}}}};
-    const QString path = QDir(work().path()).filePath("script.json");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QJsonDocument(QJsonObject{{"*", entry}}).toJson());
-    return path;
 }
 
 struct ProgramRun {
@@ -163,8 +110,8 @@ ProgramTime programTime()
 
 void BM_FullJob(benchmark::State &state)
 {
-    const QString source = recording();
-    qputenv("PL_STANDIN_SCRIPT", QFile::encodeName(script()));
+    const QString source = BenchTools::interview(work().path(), qRound(g_seconds));
+    qputenv("PL_STANDIN_SCRIPT", QFile::encodeName(BenchTools::standinScript(work().path())));
     ToolProcess::setRunObserver([](const QString &program, qint64 start, qint64 end) {
         programRuns().append({program, start, end});
     });

@@ -17,6 +17,7 @@
 //   and pieces of a recording of that length (flat), beside the former
 //   whole-file way (grows with the length).
 
+#include "BenchTools.h"
 #include "Measure.h"
 #include "StageRun.h"
 #include "base/Settings.h"
@@ -60,6 +61,9 @@ namespace {
 
 constexpr int kPairs = 3;
 
+using BenchTools::kept;
+using BenchTools::run;
+
 QString work()
 {
     static const QString dir = [] {
@@ -68,31 +72,6 @@ QString work()
         return d;
     }();
     return dir;
-}
-
-void run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error((program + ": " + QString::fromUtf8(p.readAllStandardError())).toStdString());
-}
-
-// A source kept between runs at `path`, made by `make` into the partial
-// name it is given: a run stopped midway leaves nothing that looks whole.
-template <typename Make>
-QString kept(const QString &path, Make make)
-{
-    if (QFileInfo::exists(path))
-        return path;
-    const QFileInfo info(path);
-    const QString partial = info.dir().filePath(QStringLiteral("partial-") + info.fileName());
-    QFile::remove(partial);
-    make(partial);
-    if (!QFile::rename(partial, path))
-        throw std::runtime_error(("cannot keep " + path).toStdString());
-    return path;
 }
 
 // The project's two-voice interview (scripts/make-interview), its sound

@@ -7,6 +7,7 @@
 // --seconds=N changes the recording's length (default 60, at most 120);
 // --pairs=N the number of pairs (default and least 3).
 
+#include "BenchTools.h"
 #include "RatioReporter.h"
 #include "StageRun.h"
 #include "base/Settings.h"
@@ -50,34 +51,22 @@ QString model()
     return QDir(enginesDir()).filePath(QStringLiteral("test-models/for-tests-ggml-tiny.bin"));
 }
 
-void run(const QString &exe, const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(exe, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(("cannot run " + exe).toStdString());
-}
-
 // espeak-ng speech repeated to the wanted length, 16 kHz mono; kept between runs.
 QString speechWav()
 {
     const QString path =
         QDir::temp().filePath(QStringLiteral("palomet-bench-speech-%1s.wav").arg(qRound(g_seconds)));
-    if (QFile::exists(path))
-        return path;
-    const QString voice = path + QStringLiteral(".voice.wav");
-    run(QStringLiteral("espeak-ng"),
-        {"-v", "en-us", "-w", voice,
-         "Thank you for coming. Could you tell me how the factory changed during the years you worked there?"});
-    const QString partial = path + QStringLiteral(".part.wav");
-    run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-stream_loop", "-1", "-i", voice,
-                                   "-t", QString::number(g_seconds), "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le",
-                                   partial});
-    QFile::remove(voice);
-    if (!QFile::rename(partial, path))
-        throw std::runtime_error("cannot make the benchmark recording");
-    return path;
+    return BenchTools::kept(path, [](const QString &partial) {
+        const QString voice = partial + QStringLiteral(".voice.wav");
+        BenchTools::run(QStringLiteral("espeak-ng"),
+                        {"-v", "en-us", "-w", voice,
+                         "Thank you for coming. Could you tell me how the factory changed during the years you "
+                         "worked there?"});
+        BenchTools::run(QStringLiteral("ffmpeg"),
+                        {"-hide_banner", "-loglevel", "error", "-y", "-stream_loop", "-1", "-i", voice, "-t",
+                         QString::number(g_seconds), "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le", partial});
+        QFile::remove(voice);
+    });
 }
 
 QList<Transcription::Piece> pieces(const QString &dir)
@@ -126,7 +115,7 @@ void BM_TranscribeStageAgainstBare(benchmark::State &state)
     };
     const auto bare = [&] {
         QFile::remove(bareInput.first().wav + QStringLiteral(".json"));
-        return seconds([&] { run(program(), bareArgs); });
+        return seconds([&] { BenchTools::run(program(), bareArgs); });
     };
     for (auto _ : state) {
         try {

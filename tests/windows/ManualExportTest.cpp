@@ -1,3 +1,4 @@
+#include "PdfReading.h"
 #include "WindowsFixture.h"
 
 #include "ui/windows/ManualExport.h"
@@ -10,29 +11,7 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args, int *status = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    if (status)
-        *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString pageText(const QString &pdf, int page)
-{
-    return run(QStringLiteral("pdftotext"),
-               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
-                QStringLiteral("-")});
-}
+using PdfReading::run;
 
 struct ManualExportTest : WindowsFixture {
     QString help() const { return dir.filePath(QStringLiteral("Help")); }
@@ -77,19 +56,19 @@ TEST_F(ManualExportTest, CoverPrintedPagesAndBackCoverWithTheEnglishPageNumbered
     const int printed = 6;
     EXPECT_EQ(result.englishPage, 7);
     EXPECT_EQ(result.pages, printed + 2);
-    EXPECT_EQ(pdfPages(out), printed + 2);
+    EXPECT_EQ(PdfReading::pageCount(out), printed + 2);
     EXPECT_EQ(ManualExport::resultLine(result), QStringLiteral("MANUAL PDF OK (8 pages)"));
 
-    const QString cover = pageText(out, 1);
+    const QString cover = PdfReading::pageText(out, 1);
     EXPECT_TRUE(cover.contains(QStringLiteral("VERSION 1.2.3 BÊTA · LINUX")));
     EXPECT_TRUE(cover.contains(QStringLiteral("Partie 1 · page 2")));
     EXPECT_TRUE(cover.contains(QStringLiteral("Part 2 · page %1").arg(result.englishPage)));
-    const QString english = pageText(out, result.englishPage);
+    const QString english = PdfReading::pageText(out, result.englishPage);
     EXPECT_TRUE(english.contains(QStringLiteral("PART 2 · ENGLISH"))) << english.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("Palomet 1.2.3 bêta · beta")));
     EXPECT_TRUE(english.contains(QStringLiteral("\n%1\n").arg(result.englishPage))); // its footer number
-    EXPECT_FALSE(pageText(out, result.englishPage - 1).contains(QStringLiteral("PART 2")));
-    EXPECT_TRUE(pageText(out, printed + 2).contains(QRegularExpression(QStringLiteral("bêta · beta\\s+·\\s+8\\b"))));
+    EXPECT_FALSE(PdfReading::pageText(out, result.englishPage - 1).contains(QStringLiteral("PART 2")));
+    EXPECT_TRUE(PdfReading::pageText(out, printed + 2).contains(QRegularExpression(QStringLiteral("bêta · beta\\s+·\\s+8\\b"))));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("manual.pdf")});
 }
@@ -106,7 +85,7 @@ TEST_F(ManualExportTest, WithoutTheMarkerTheCoverAnnouncesPageTwo)
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.englishPage, 2);
     EXPECT_EQ(result.pages, 3);
-    EXPECT_TRUE(pageText(out, 1).contains(QStringLiteral("Part 2 · page 2")));
+    EXPECT_TRUE(PdfReading::pageText(out, 1).contains(QStringLiteral("Part 2 · page 2")));
 }
 
 TEST_F(ManualExportTest, UnwritableOutputOrMissingPageFailsAndLeavesNothing)
@@ -128,10 +107,10 @@ TEST_F(ManualExportTest, HeadlessRunPrintsItsLineAndExitStatus)
     int status = -1;
     QString line = run(QStringLiteral(PALOMET_EXE), {QStringLiteral("--export-manual"), out}, &status);
     EXPECT_EQ(status, 0);
-    const int pages = pdfPages(out);
+    const int pages = PdfReading::pageCount(out);
     EXPECT_GT(pages, 4);
     EXPECT_EQ(line, QStringLiteral("MANUAL PDF OK (%1 pages)\n").arg(pages));
-    EXPECT_TRUE(pageText(out, 2).contains(QStringLiteral("Manuel d'utilisation")));
+    EXPECT_TRUE(PdfReading::pageText(out, 2).contains(QStringLiteral("Manuel d'utilisation")));
 
     line = run(QStringLiteral(PALOMET_EXE),
                {QStringLiteral("--export-manual"), dir.filePath(QStringLiteral("missing/m.pdf"))}, &status);

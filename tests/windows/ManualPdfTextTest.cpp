@@ -1,3 +1,4 @@
+#include "PdfReading.h"
 #include "WindowsFixture.h"
 
 #include "ui/kit/KitButton.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args, int *status = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(300000);
-    if (status)
-        *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using PdfReading::run;
 
 // Runs of white space as one space.
 QString flat(QString text)
@@ -65,16 +58,12 @@ QList<Piece> piecesOf(bool french)
 // beta" and the page number) left out.
 QList<QStringList> pagesOf(const QString &pdf)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    EXPECT_TRUE(m.hasMatch()) << pdf.toStdString();
-    const int count = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const int count = PdfReading::pageCount(pdf);
+    EXPECT_GT(count, 0) << pdf.toStdString();
     QList<QStringList> pages;
     for (int p = 1; p <= count; ++p) {
         // In the order drawn, hyphens at the ends of lines kept.
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(p),
-                                                               QStringLiteral("-l"), QString::number(p), pdf,
-                                                               QStringLiteral("-")});
+        const QString text = PdfReading::pageText(pdf, p, true);
         QStringList lines;
         for (const QString &line : text.split(QLatin1Char('\n'))) {
             const QString t = flat(line);
