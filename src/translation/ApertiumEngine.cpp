@@ -79,7 +79,9 @@ QString ApertiumEngine::lineFor(const QString &text)
 
 bool ApertiumEngine::breaksLine(char32_t u)
 {
-    return (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x1F) || u == 0x85 || u == 0x2028 || u == 0x2029
+    // A zero-width space is where a word ends ("Zero\u200bwidth" is two
+    // words): it reads as a space.
+    return u == 0x200B || (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x1F) || u == 0x85 || u == 0x2028 || u == 0x2029
         || u == 0;
 }
 
@@ -245,57 +247,85 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
         throw ToolError(L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
                               QStringLiteral("Can't prepare the text to translate: %1"))
                             .arg(work.errorString()));
-    QString input = work.filePath(QStringLiteral("step0.txt"));
+    Batch batch{plan.modes, work, cancelled, 0};
+    auto answer = [&](qsizetype k, const QString &text) {
+        onResponse({requests.at(sent.at(k)).id, joined(lines.at(k), text)});
+    };
+
+    // Blocks are handed on as they come; they are right as long as every
+    // sentence came back as one block, which is known at the end.
+    qsizetype streamed = 0;
+    auto stream = [&](const QString &block) {
+        if (streamed < lines.size())
+            answer(streamed, block);
+        ++streamed;
+    };
+    const QStringList all = co_await run(batch, lines, stream);
+    if (all.size() == lines.size()) {
+        for (qsizetype k = streamed; k < all.size(); ++k)
+            answer(k, all.at(k));
+        co_return;
+    }
+    // Apertium answers some sentences with nothing ("¡" alone): every block
+    // after it moved up one. Halves are run again until each sentence is
+    // answered alone; the answers replace what was streamed.
+    co_await settle(batch, lines, 0, lines.size(), answer);
+}
+
+QCoro::Task<QStringList> ApertiumEngine::run(Batch &batch, const QStringList &lines,
+                                             const std::function<void(const QString &)> &onBlock)
+{
+    const qsizetype runIndex = batch.runs++;
+    QString input = batch.work.filePath(QStringLiteral("run%1-step0.txt").arg(runIndex));
     writeText(input, (lines.join(QStringLiteral("\n\n")) + u'\n').toUtf8());
 
-    // The last step's output is read as it comes, one block per sentence.
-    qsizetype delivered = 0;
     QStringList current;
-    auto deliver = [&] {
-        if (current.isEmpty())
-            return;
-        if (delivered < sent.size())
-            onResponse({requests.at(sent.at(delivered)).id, joined(lines.at(delivered), current.join(u' '))});
-        ++delivered;
-        current.clear();
-    };
-    for (qsizetype step = 0; step < plan.modes.size(); ++step) {
-        const bool last = step == plan.modes.size() - 1;
+    for (qsizetype step = 0; step < batch.modes.size(); ++step) {
+        const bool last = step == batch.modes.size() - 1;
         auto process = std::make_unique<ToolProcess>();
         m_process = process.get();
         LineCallback onLine;
-        if (last) {
+        if (last && onBlock) {
             onLine = [&](const QString &raw) {
                 const QString line = raw.trimmed();
-                if (line.isEmpty())
-                    deliver();
-                else
+                if (!line.isEmpty()) {
                     current.append(line);
+                } else if (!current.isEmpty()) {
+                    onBlock(current.join(u' '));
+                    current.clear();
+                }
             };
         }
-        const QStringList args{QStringLiteral("-u"), plan.modes.at(step), input};
+        const QStringList args{QStringLiteral("-u"), batch.modes.at(step), input};
         const ToolOutput output = co_await process->run(m_options.program, args, onLine);
-        if (*cancelled)
+        if (*batch.cancelled)
             throw CancelledError();
-        if (!last) {
-            input = work.filePath(QStringLiteral("step%1.txt").arg(step + 1));
-            writeText(input, output.out);
-            continue;
-        }
-        // The whole output decides (a last line without its line break
-        // never reached the callback); blocks already handed on stay.
-        const QStringList all = blocks(QString::fromUtf8(output.out));
-        current.clear();
-        for (qsizetype k = delivered; k < all.size(); ++k) {
-            current.append(all.at(k));
-            deliver();
-        }
-        delivered = all.size();
+        if (last)
+            // The whole output decides (a last line without its line break
+            // never reached the callback).
+            co_return blocks(QString::fromUtf8(output.out));
+        input = batch.work.filePath(QStringLiteral("run%1-step%2.txt").arg(runIndex).arg(step + 1));
+        writeText(input, output.out);
     }
-    if (delivered != sent.size()) {
-        throw ToolError(L::tr(QStringLiteral("Apertium n'a pas rendu une traduction par phrase (%1 pour %2)."),
-                              QStringLiteral("Apertium did not return one translation per sentence (%1 for %2)."))
-                            .arg(delivered)
-                            .arg(sent.size()));
+    co_return QStringList{};
+}
+
+QCoro::Task<void> ApertiumEngine::settle(Batch &batch, const QStringList &lines, qsizetype first, qsizetype count,
+                                         const std::function<void(qsizetype, const QString &)> &answer)
+{
+    const QStringList part = lines.mid(first, count);
+    const QStringList all = co_await run(batch, part, {});
+    if (all.size() == count) {
+        for (qsizetype k = 0; k < count; ++k)
+            answer(first + k, all.at(k));
+        co_return;
     }
+    if (count == 1) {
+        // Alone, a sentence that gives nothing translates as nothing.
+        answer(first, all.join(u' '));
+        co_return;
+    }
+    const qsizetype half = count / 2;
+    co_await settle(batch, lines, first, half, answer);
+    co_await settle(batch, lines, first + half, count - half, answer);
 }

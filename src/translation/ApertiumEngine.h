@@ -6,7 +6,10 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QTemporaryDir;
 
 class ToolProcess;
 
@@ -49,6 +52,22 @@ public:
     static QStringList blocks(const QString &output);
 
 private:
+    // One translation run over the route's modes, and its working files.
+    struct Batch {
+        const QStringList &modes;
+        QTemporaryDir &work;
+        std::shared_ptr<bool> cancelled;
+        qsizetype runs;
+    };
+    // Runs the route over `lines`, one sentence each; returns the last
+    // step's blocks, handing each to `onBlock` (when given) as it comes.
+    QCoro::Task<QStringList> run(Batch &batch, const QStringList &lines,
+                                 const std::function<void(const QString &)> &onBlock);
+    // Answers lines [first, first + count) from runs of halves, until the
+    // blocks of a run match its sentences.
+    QCoro::Task<void> settle(Batch &batch, const QStringList &lines, qsizetype first, qsizetype count,
+                             const std::function<void(qsizetype, const QString &)> &answer);
+
     // Index of the full stop that ends a line (before any closing marks),
     // or -1.
     static qsizetype finalStop(const QString &line);

@@ -10,6 +10,7 @@
 #include "translation/TranslationLanguages.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -182,19 +183,34 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
 
     QList<QList<QPair<int, TranslatedSentence>>> results(read.paragraphs.size());
     qsizetype received = 0;
+    QSet<QString> answered;
     const double divisor = std::max<qsizetype>(requests.size(), 1);
     auto onResponse = [&](const TranslationResponse &response) {
         if (!current())
             return;
-        ++received;
-        self->setProgress(double(received) / divisor);
-        if (!response.id || !times.contains(*response.id))
+        // An engine may answer an id again (its first answer was out of
+        // step): the later answer holds, and is not counted twice.
+        const bool known = response.id && times.contains(*response.id);
+        if (!known || !answered.contains(*response.id)) {
+            ++received;
+            self->setProgress(std::min(double(received) / divisor, 1.0));
+        }
+        if (!known)
             return;
         const std::optional<std::pair<int, int>> ij = parseId(*response.id);
         if (!ij || ij->first < 0 || ij->first >= results.size())
             return;
         const auto [start, end] = times.value(*response.id);
-        results[ij->first].append({ij->second, TranslatedSentence{start, end, cleaned(response.text)}});
+        const QPair<int, TranslatedSentence> entry{ij->second, TranslatedSentence{start, end, cleaned(response.text)}};
+        QList<QPair<int, TranslatedSentence>> &paragraph = results[ij->first];
+        if (answered.contains(*response.id)) {
+            for (auto &existing : paragraph)
+                if (existing.first == entry.first)
+                    existing = entry;
+        } else {
+            answered.insert(*response.id);
+            paragraph.append(entry);
+        }
     };
 
     std::optional<QString> failure;

@@ -22,7 +22,8 @@ struct TranslationResponse {
 };
 
 // What the translation controller needs of a translation engine. One run at
-// a time; responses may come in any order. Main thread only.
+// a time; responses may come in any order, and a later response for an id
+// replaces an earlier one. Main thread only.
 class TranslationEngine
 {
 public:

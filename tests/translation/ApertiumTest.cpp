@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Status = TranslationAvailability::Status;
 
 namespace {
@@ -283,14 +285,15 @@ TEST(ApertiumRun, CharactersThatPrintNothingNeverCostASentence)
     ApertiumEngine engine;
     if (!installed(engine, {"eng-spa"}))
         GTEST_SKIP() << "apertium-eng-spa is not installed";
-    // The information separators U+001C-U+001F part words, as a space does.
     const char32_t characters[] = {0x00AD, 0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF, 0x200E, 0x202E,
                                    0x2066, 0x0007, 0x001C, 0x001F, 0xFFFF, 0xFDD0, 0xE0001};
     QList<TranslationRequest> requests;
     for (const char32_t c : characters) {
         const QString mark = QString::fromUcs4(&c, 1);
         const QString code = QString::number(c, 16);
-        const bool parts = c >= 0x1C && c <= 0x1F;
+        // Information separators and the zero-width space part words, as a
+        // space does ("Zero\u200Bwidth" is two words).
+        const bool parts = (c >= 0x1C && c <= 0x1F) || c == 0x200B;
         requests.append({code + s(":alone"), mark});
         requests.append({code + s(":inside"), parts ? s("The dog") + mark + s("is red.") : s("The d") + mark + s("og is red.")});
         requests.append({code + s(":after"), s("The house is red.")});
@@ -322,14 +325,21 @@ struct ControllerRun {
 
     ::testing::AssertionResult translate(const QList<Word> &words, const char *target)
     {
+        return translate(QList<QList<Word>>{words}, target, "fr");
+    }
+    ::testing::AssertionResult translate(const QList<QList<Word>> &paragraphs, const char *target,
+                                         const char *language)
+    {
         project = store.createProject(s("P")).id;
         MediaItem item;
         item.name = s("entretien.wav");
         Transcript t;
-        t.language = s("fr");
-        Paragraph p;
-        p.words = words;
-        t.paragraphs = {p};
+        t.language = s(language);
+        for (const QList<Word> &words : paragraphs) {
+            Paragraph p;
+            p.words = words;
+            t.paragraphs.append(p);
+        }
         item.transcript = t;
         media = item.id;
         store.addMedia(item, project);
@@ -385,6 +395,71 @@ TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
     EXPECT_EQ(sentences.at(0).end, 4);
     EXPECT_TRUE(sentences.at(0).text.contains(s("house"), Qt::CaseInsensitive)) << sentences.at(0).text.toStdString();
     EXPECT_TRUE(sentences.at(0).text.contains(s("red"), Qt::CaseInsensitive)) << sentences.at(0).text.toStdString();
+    EXPECT_EQ(stored.translationLanguage, s("en"));
+}
+
+// Apertium answers a sentence made only of "¡" or "¿" with nothing, which
+// moves every later answer up one: that sentence alone is left empty, every
+// other one translates as it does alone, on a direct route as through Spanish.
+TEST(ApertiumRun, ASentenceAnsweredWithNothingCostsOnlyItself)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"spa-eng", "fr-es"}))
+        GTEST_SKIP() << "apertium-eng-spa and apertium-fr-es are not installed";
+    // What the fault rests on: alone, these sentences come back as nothing.
+    EXPECT_EQ(plainApertium({s("spa-eng")}, {s("¡"), s("¿")}).join(u'|').remove(u'|').toStdString(), "");
+
+    struct Route {
+        const char *source;
+        QStringList modes;
+        QStringList sentences;
+    };
+    const QList<Route> routes = {
+        {"es", modes({"spa-eng"}),
+         {s("Hola, amigos."), s("¡"), s("Buenos días a todos."), s("¿"), s("Gracias por venir.")}},
+        {"fr", modes({"fr-es", "spa-eng"}), {s("Bonjour à tous."), s("¡"), s("Merci beaucoup.")}},
+    };
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.source);
+        QList<TranslationRequest> requests;
+        QStringList words; // the sentences Apertium answers
+        for (qsizetype i = 0; i < route.sentences.size(); ++i) {
+            requests.append({QString::number(i), route.sentences.at(i)});
+            if (route.sentences.at(i).size() > 1)
+                words.append(route.sentences.at(i));
+        }
+        // Apart by blank lines, sentences translate as they would alone.
+        const QStringList alone = plainApertium(route.modes, words);
+        ASSERT_EQ(alone.size(), words.size()) << alone.join(u'|').toStdString();
+        const QHash<QString, QString> byId = translated(engine, route.source, "en", requests);
+        QStringList got;
+        QStringList expected;
+        for (qsizetype i = 0; i < route.sentences.size(); ++i) {
+            got << byId.value(QString::number(i));
+            const qsizetype word = words.indexOf(route.sentences.at(i));
+            expected << (word < 0 ? QString() : alone.at(word));
+        }
+        EXPECT_EQ(got, expected);
+    }
+
+    // Through the controller, a paragraph that is only "¡" is stored with an
+    // empty sentence, and the others with their translations.
+    ControllerRun run(engine);
+    ASSERT_TRUE(run.translate({{Word{s("Hola,"), 0, 1}, Word{s("amigos."), 1, 2}},
+                               {Word{s("¡"), 2, 3}},
+                               {Word{s("Gracias"), 3, 4}, Word{s("por"), 4, 5}, Word{s("venir."), 5, 6}}},
+                              "en", "es"));
+    const Transcript stored = run.stored();
+    QStringList texts;
+    for (const Paragraph &p : stored.paragraphs) {
+        ASSERT_TRUE(p.translation);
+        QStringList sentences;
+        for (const TranslatedSentence &t : *p.translation)
+            sentences << t.text;
+        texts << sentences.join(u'|');
+    }
+    const QStringList alone = plainApertium({s("spa-eng")}, {s("Hola, amigos."), s("Gracias por venir.")});
+    EXPECT_EQ(texts, (QStringList{alone.value(0), QString(), alone.value(1)}));
     EXPECT_EQ(stored.translationLanguage, s("en"));
 }
 
@@ -480,8 +555,8 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
 namespace {
 
 // A shell script that lists `eng-spa` and answers each run as `behaviour`
-// says: "echo" copies its input upper-cased, "short" drops the last
-// sentence, "nonewline" omits the final line break, "fail" exits 2.
+// says: "echo" copies its input upper-cased, "silent" answers the sentence
+// "two" with nothing, "nonewline" omits the final line break, "fail" exits 2.
 QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
 {
     const QString path = dir.filePath(s("apertium"));
@@ -491,7 +566,7 @@ QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
                                  "if [ \"$1\" = -l ]; then echo '  eng-spa'; exit 0; fi\n"
                                  "case \"") + behaviour + QByteArrayLiteral("\" in\n"
                                  "  echo) tr a-z A-Z < \"$3\" ;;\n"
-                                 "  short) head -n 1 \"$3\" ;;\n"
+                                 "  silent) sed 's/^two$//' \"$3\" | tr a-z A-Z ;;\n"
                                  "  nonewline) printf 'UNO\\n\\nDOS' ;;\n"
                                  "  fail) echo 'broken pair' >&2; exit 2 ;;\n"
                                  "  slow) if [ ! -e \"$0.seen\" ]; then touch \"$0.seen\"; sleep 20; fi;"
@@ -516,7 +591,8 @@ TEST(ApertiumEngine, ChecksWhatTheProgramReturns)
     const QList<Case> cases = {
         {"echo", modes({"ONE", "TWO"}), nullptr},
         {"nonewline", modes({"UNO", "DOS"}), nullptr},
-        {"short", {}, "Apertium did not return one translation per sentence (1 for 2)."},
+        // Run again by halves: "two" alone gives nothing, and only it is empty.
+        {"silent", modes({"ONE", ""}), nullptr},
         {"fail", {}, "apertium (2): broken pair"},
     };
     for (const Case &c : cases) {
@@ -535,9 +611,14 @@ TEST(ApertiumEngine, ChecksWhatTheProgramReturns)
             continue;
         }
         valueOf(outcome);
-        QStringList texts;
+        // A later answer for an id replaces the earlier one.
+        QHash<QString, QString> byId;
         for (const TranslationResponse &r : out.responses)
-            texts << r.text;
+            byId.insert(*r.id, r.text);
+        EXPECT_EQ(byId.size(), requests.size());
+        QStringList texts;
+        for (const TranslationRequest &r : requests)
+            texts << byId.value(r.id);
         EXPECT_EQ(texts, c.texts);
     }
 }

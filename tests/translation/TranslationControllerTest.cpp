@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using Sentence = TranslationController::Sentence;
 
 // --- Sentence cut --------------------------------------------------------------
@@ -97,6 +99,24 @@ TEST_F(TranslationFixture, StoresSentencesInOrderUnderTheirParagraphs)
     EXPECT_TRUE(settings.showTranslation());
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(toasts.message(), QStringLiteral("Traduction terminée"));
+}
+
+// An engine that answers ids again (its first answers were out of step):
+// the later answers are stored, and progress counts each sentence once.
+TEST_F(TranslationFixture, ALaterAnswerReplacesAnEarlierOne)
+{
+    addItem(transcript({para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3), tw("Four", 3, 4)})}));
+    engine.outOfStep = true;
+    QList<double> progress;
+    QObject::connect(controller.get(), &TranslationController::progressChanged,
+                     [&] { progress.append(controller->progress()); });
+    translate(QStringLiteral("es"));
+
+    EXPECT_EQ(stored().paragraphs.at(0).translation,
+              (QList<TranslatedSentence>{{0, 3, QStringLiteral("One two three. [es]")}, {3, 4, QStringLiteral("Four [es]")}}));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.constLast(), 1.0);
 }
 
 TEST_F(TranslationFixture, AFailureMidwayStoresNothing)

@@ -31,6 +31,7 @@ public:
     bool hold = false;
     std::optional<int> failAfter;
     std::optional<int> holdAfter; // pause the run after this many responses
+    bool outOfStep = false;       // answer every id once wrongly before the right answers
     int cancels = 0;
 
     QCoro::Task<QStringList> languages() override { co_return QStringList(offered); } // co_return moves from lvalues
@@ -55,6 +56,9 @@ public:
         QList<TranslationRequest> order = requests;
         if (reverse)
             std::reverse(order.begin(), order.end());
+        if (outOfStep)
+            for (const TranslationRequest &request : order)
+                onResponse({request.id, QStringLiteral("out of step")});
         int sent = 0;
         for (const TranslationRequest &request : order) {
             if (failAfter && sent == *failAfter)
