@@ -13,8 +13,10 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
 {
     m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-        if (s == QMediaPlayer::PlayingState)
+        if (s == QMediaPlayer::PlayingState) {
             m_restMs = m_seekingMs = -1;
+            m_hasPlayed = true;
+        }
         emit playingChanged(s == QMediaPlayer::PlayingState);
     });
     connect(m_player, &QMediaPlayer::playbackRateChanged, this,
@@ -114,6 +116,7 @@ void QtMediaBackend::seek(double seconds, bool exact)
         return;
     m_atEnd = false;
     m_restMs = -1;
+    m_wantPicture = false; // the seek brings one
     m_pendingMs = std::llround(std::max(seconds, 0.0) * 1000.0);
     // While the file is still opening the player drops seeks: keep it for later.
     if (m_player->mediaStatus() != QMediaPlayer::LoadingMedia)
@@ -122,8 +125,14 @@ void QtMediaBackend::seek(double seconds, bool exact)
 
 void QtMediaBackend::applyPendingSeek()
 {
-    if (m_pendingMs < 0 || !m_player->isSeekable())
+    if (!m_player->isSeekable())
         return;
+    if (m_pendingMs < 0) {
+        // A picture output that came while the file could not seek yet.
+        if (std::exchange(m_wantPicture, false) && m_sink && !isPlaying())
+            showPlayhead();
+        return;
+    }
     const qint64 ms = std::exchange(m_pendingMs, -1);
     if (m_player->playbackState() == QMediaPlayer::StoppedState)
         m_player->pause();  // a stopped player shows no frame
@@ -146,21 +155,48 @@ void QtMediaBackend::setVideoOutput(QObject *output)
         showPlayhead();
 }
 
-namespace {
-bool holds(const QVideoFrame &frame, qint64 ms)
+bool QtMediaBackend::holds(const QVideoFrame &frame, qint64 ms) const
 {
-    const qint64 us = ms * 1000;
+    const qint64 us = ms * 1000 + m_stampUs;
     return frame.isValid() && frame.startTime() >= 0 && frame.startTime() <= us
            && (frame.endTime() > us || (frame.endTime() < 0 && frame.startTime() == us));
 }
-} // namespace
+
+double QtMediaBackend::frameRate() const
+{
+    bool ok = false;
+    const double fps = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble(&ok);
+    return ok && fps > 0 && std::isfinite(fps) ? fps : 25.0;
+}
+
+void QtMediaBackend::learnStamps(const QVideoFrame &frame)
+{
+    if (m_stampKnown)
+        return;
+    if (m_seekingMs >= 0 && frame.endTime() > frame.startTime()) {
+        // The picture a seek landed on: it may be cut to start at the seek's
+        // target, but it ends where its frame ends.
+        const double fps = frameRate();
+        const double index = std::floor(m_seekingMs * fps / 1000.0 + 1e-6);
+        m_stampUs = frame.endTime() - std::llround((index + 1) * 1e6 / fps);
+    } else if (!m_hasPlayed) {
+        // The picture the file opens on is the one at the player's position.
+        m_stampUs = frame.startTime() - m_player->position() * 1000;
+    } else {
+        return; // after a pause the picture may be past the position: a seek's tells
+    }
+    m_stampKnown = true;
+}
 
 void QtMediaBackend::onFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid() || frame.startTime() < 0)
         return;
     m_lastFrame = frame;
-    if (isPlaying() || m_pendingMs >= 0 || m_atEnd)
+    if (isPlaying())
+        return;
+    learnStamps(frame);
+    if (m_pendingMs >= 0 || m_atEnd)
         return;
     // Pictures still on their way from before a seek say nothing of where it rests.
     if (m_seekingMs >= 0) {
@@ -171,7 +207,7 @@ void QtMediaBackend::onFrame(const QVideoFrame &frame)
     // After a pause the engine shows the picture it had ready, a frame or
     // two past the position read at the pause: the position is that picture's.
     const qint64 player = m_player->position();
-    const qint64 rest = holds(frame, player) ? -1 : frame.startTime() / 1000;
+    const qint64 rest = holds(frame, player) ? -1 : std::max<qint64>(frame.startTime() - m_stampUs, 0) / 1000;
     if (rest == m_restMs)
         return;
     m_restMs = rest;
@@ -185,16 +221,17 @@ void QtMediaBackend::showPlayhead()
         m_sink->setVideoFrame(m_lastFrame);
         return;
     }
-    if (m_pendingMs >= 0 || !m_player->isSeekable())
+    if (m_pendingMs >= 0)
         return; // the picture comes with the seek still waiting
+    if (!m_player->isSeekable()) {
+        m_wantPicture = true; // once the file can seek
+        return;
+    }
     // The engine ignores a seek to where it already is: aim elsewhere in the
     // same frame (every frame lasts some milliseconds).
     qint64 target = ms;
     if (m_player->position() == ms) {
-        bool ok = false;
-        double fps = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble(&ok);
-        if (!ok || !(fps > 0))
-            fps = 25;
+        const double fps = frameRate();
         const double frame = std::floor(ms * fps / 1000.0 + 1e-6);
         const qint64 first = std::llround(std::ceil(frame * 1000.0 / fps - 1e-6));
         target = first != ms ? first : first + 1;
@@ -207,6 +244,8 @@ void QtMediaBackend::forgetPicture()
 {
     m_lastFrame = QVideoFrame();
     m_seekingMs = m_restMs = -1;
+    m_stampUs = 0;
+    m_stampKnown = m_wantPicture = m_hasPlayed = false;
 }
 
 void QtMediaBackend::onMediaStatus()

@@ -43,6 +43,11 @@ private:
     // Gives a new picture output the frame at the playhead.
     void showPlayhead();
     void forgetPicture();
+    double frameRate() const;
+    // Learns how the engine stamps pictures from the first one it shows paused.
+    void learnStamps(const QVideoFrame &frame);
+    // Whether the picture is the one at ms on the player's clock.
+    bool holds(const QVideoFrame &frame, qint64 ms) const;
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
@@ -52,4 +57,11 @@ private:
     QVideoFrame m_lastFrame;  // the picture on show
     qint64 m_seekingMs = -1;  // a seek whose picture has not come yet
     qint64 m_restMs = -1;     // paused: where the picture on show rests, when not where the player says
+    // The engine stamps each picture with its time in the file's stream, which
+    // runs ahead of the player's clock by the delay the encoder put before the
+    // first picture (B-frames in an MP4/MOV edit list): this is that delay.
+    qint64 m_stampUs = 0;
+    bool m_stampKnown = false;
+    bool m_hasPlayed = false;   // since the file was opened
+    bool m_wantPicture = false; // a new picture output waits for the file to seek
 };

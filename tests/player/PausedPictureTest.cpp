@@ -1,10 +1,7 @@
-#include "editor/PlayerController.h"
-#include "model/FrameRate.h"
+#include "NumberedProxy.h"
 
-#include <QImage>
-#include <QMediaPlayer>
-#include <QProcess>
-#include <QStandardPaths>
+#include "editor/PlayerController.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoFrame>
@@ -12,51 +9,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
-// The real engine on a film whose every picture carries its own number: nine
-// stripes, white where the bit of that weight is set (lowest on the left).
+// The real engine on the application's own proxy of a film whose every
+// picture carries its own number: the picture on show is always the one the
+// position's timecode names.
 namespace {
 
-constexpr int kFps = 25;
-constexpr int kBits = 9;
+using numberedproxy::kFps;
+using numberedproxy::numberOf;
+using numberedproxy::timecodeAt;
+using numberedproxy::timecodeOf;
 
-QString makeNumberedFilm(const QTemporaryDir &dir)
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    const QString file = dir.filePath(QStringLiteral("numbered.mp4"));
-    const QString source = QStringLiteral("color=c=black:s=320x180:r=%1:d=14,format=yuv420p,"
-                                          "geq=lum='if(bitand(N\\,pow(2\\,floor(X*%2/W)))\\,235\\,16)':cb=128:cr=128")
-                               .arg(kFps)
-                               .arg(kBits);
-    const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                           QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
-                           QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"),
-                           QStringLiteral("yuv420p"), file};
-    return QProcess::execute(ffmpeg, args) == 0 ? file : QString();
-}
-
-// The number a picture carries; -1 for no picture.
-int numberOf(const QVideoFrame &frame)
-{
-    const QImage image = QVideoFrame(frame).toImage();
-    if (image.isNull())
-        return -1;
-    int n = 0;
-    for (int bit = 0; bit < kBits; ++bit) {
-        const int x = int((bit + 0.5) * image.width() / kBits);
-        if (qGray(image.pixel(x, image.height() / 2)) > 128)
-            n |= 1 << bit;
-    }
-    return n;
-}
+constexpr int kWaitMs = 30000; // per picture, for a loaded machine
 
 struct PausedPictureTest : ::testing::Test {
-    QTemporaryDir dir;
-    QString film;
+    static inline std::unique_ptr<QTemporaryDir> dir;
+    static inline QString film;
+
+    static void SetUpTestSuite()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        film = numberedproxy::make(dir->path());
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+
     PlayerController player;
     QVideoSink sink;
     int shown = -1;  // the number of the picture on show
@@ -64,7 +41,6 @@ struct PausedPictureTest : ::testing::Test {
 
     void SetUp() override
     {
-        film = makeNumberedFilm(dir);
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
         player.setVideoOutput(&sink);
@@ -75,41 +51,60 @@ struct PausedPictureTest : ::testing::Test {
             ++arrived;
         });
         player.load(QUrl::fromLocalFile(film));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0; }, 20000));
-        player.seek(0.5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 12; }, 20000)) << shown;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0 && arrived > 0; }, kWaitMs));
     }
 
-    // The frame the position timecode names, as the side panel shows it.
-    int timecodeFrame() const
-    {
-        const FrameRate rate{kFps, 1, false};
-        return int(Timecode::frames(Timecode::string(player.time(), 0, rate), rate).value_or(-1));
-    }
+    QString timecode() const { return timecodeAt(player.time()); }
 };
 
 } // namespace
 
+TEST_F(PausedPictureTest, TheFileOpensOnItsFirstPictureNamedByTheTimecode)
+{
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(timecode().toStdString(), "10:00:00:00");
+    EXPECT_FALSE(player.isPlaying());
+}
+
+// A seek shows the picture of the time asked for, and the timecode names it.
+TEST_F(PausedPictureTest, ASeekShowsThePictureItsTimecodeNames)
+{
+    for (const double at : {3.0, 3.03, 6.48, 10.0, 0.5, 0.0, 13.0}) {
+        const int expected = int(std::floor(at * kFps + 1e-6));
+        arrived = 0;
+        player.seek(at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived > 0 && shown == expected; }, kWaitMs))
+            << "seek to " << at << ": picture " << shown;
+        EXPECT_EQ(timecode().toStdString(), timecodeOf(shown).toStdString()) << "seek to " << at;
+    }
+}
+
 // Pausing a playing film, again and again: the picture the engine leaves on
-// show after the pause is the one whose timecode the player reports, and the
-// first step after the pause moves both by one.
+// show after the pause is the one whose timecode the player reports, and a
+// step either way moves both by one.
 TEST_F(PausedPictureTest, APausedPlayerShowsTheFrameOfItsTimecode)
 {
     for (const double until : {2.0, 4.5, 7.0, 9.5}) {
         player.togglePlay();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.time() >= until; }, 30000)) << until;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.time() >= until; }, kWaitMs)) << until;
         arrived = 0;
         player.togglePlay();
         ASSERT_FALSE(player.isPlaying());
         // The engine shows one more picture once paused.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived > 0 && shown == timecodeFrame(); }, 30000))
-            << "paused at " << until << ": timecode frame " << timecodeFrame() << ", picture " << shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived > 0 && timecode() == timecodeOf(shown); }, kWaitMs))
+            << "paused at " << until << ": timecode " << timecode().toStdString() << ", picture " << shown;
         const int picture = shown;
-        arrived = 0;
-        player.step(1, kFps);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return arrived > 0 && shown == picture + 1 && timecodeFrame() == picture + 1; }, 30000))
-            << "stepped from picture " << picture << ": picture " << shown << ", timecode frame " << timecodeFrame();
+        for (const int step : {+1, -1, -1}) {
+            const int from = shown;
+            arrived = 0;
+            player.step(step, kFps);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return arrived > 0 && shown == from + step && timecode() == timecodeOf(from + step); },
+                kWaitMs))
+                << "stepped " << step << " from picture " << from << ": picture " << shown << ", timecode "
+                << timecode().toStdString();
+        }
+        EXPECT_EQ(shown, picture - 1);
     }
 }
 
@@ -119,9 +114,9 @@ TEST_F(PausedPictureTest, APausedPlayerShowsTheFrameOfItsTimecode)
 TEST_F(PausedPictureTest, ANewPictureShowsThePlayhead)
 {
     for (const double at : {3.0, 3.03, 6.48}) {
+        const int frame = int(std::floor(at * kFps + 1e-6));
         player.seek(at);
-        const int frame = timecodeFrame();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown == frame; }, 30000)) << at;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown == frame; }, kWaitMs)) << at;
         for (const bool gapBetween : {false, true}) {
             QVideoSink again;
             int got = -1;
@@ -132,9 +127,9 @@ TEST_F(PausedPictureTest, ANewPictureShowsThePlayhead)
             if (gapBetween)
                 player.setVideoOutput(nullptr); // the editor away for a while
             player.setVideoOutput(&again);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return got == frame; }, 30000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return got == frame; }, kWaitMs))
                 << at << (gapBetween ? " after a gap" : "") << ": picture " << got;
-            EXPECT_EQ(timecodeFrame(), frame);
+            EXPECT_EQ(timecode().toStdString(), timecodeOf(frame).toStdString());
             EXPECT_FALSE(player.isPlaying());
         }
         player.setVideoOutput(&sink);

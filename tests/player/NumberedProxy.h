@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Await.h"
+#include "model/FrameRate.h"
+#include "model/Records.h"
+#include "pipeline/Proxy.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVideoFrame>
+
+#include <chrono>
+
+// A film whose every picture carries its own number, made into a proxy by
+// the application's own proxy stage (H.265 with B-frames, in a QuickTime file
+// whose first picture is delayed by an edit list), as the editor plays it.
+// The lower half holds ten stripes: the first always white (a picture, not
+// black), then nine bits, white where the bit of that weight is set (lowest
+// first). The upper half shows the number in digits, for the eye.
+namespace numberedproxy {
+
+constexpr int kFps = 25;
+constexpr int kBits = 9;
+constexpr double kSeconds = 14;
+inline const QString kStart = QStringLiteral("10:00:00:00");
+
+inline FrameRate rate()
+{
+    return FrameRate{kFps, 1, false};
+}
+
+// The proxy's path, or empty when ffmpeg is missing; throws when the stage fails.
+inline QString make(const QString &folder)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return {};
+    const QDir dir(folder);
+    const QString source = dir.filePath(QStringLiteral("numbered-source.mov"));
+    const QString picture =
+        QStringLiteral("color=c=black:s=320x180:r=%1:d=%2,format=yuv420p,"
+                       "geq=lum='if(lt(Y\\,H/2)\\,16\\,if(eq(floor(X*%3/W)\\,0)\\,235\\,"
+                       "if(bitand(N\\,pow(2\\,floor(X*%3/W)-1))\\,235\\,16)))':cb=128:cr=128,"
+                       "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:"
+                       "text='%{frame_num}':fontsize=36:fontcolor=white:x=10:y=20")
+            .arg(kFps)
+            .arg(kSeconds)
+            .arg(kBits + 1);
+    const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds),
+                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                           QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
+                           QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-timecode"), kStart,
+                           source};
+    if (QProcess::execute(ffmpeg, args) != 0)
+        throw std::runtime_error("ffmpeg could not make the numbered film");
+
+    MediaItem item;
+    item.name = QStringLiteral("numbered-source.mov");
+    item.sourcePath = source;
+    item.info.container = QStringLiteral("QuickTime / MOV");
+    item.info.videoCodec = QStringLiteral("h264");
+    item.info.duration = kSeconds;
+    item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Track 1")};
+    item.rate = rate();
+    item.startTimecode = kStart;
+    item.proxyFileName = QStringLiteral("proxy.mov");
+    const auto run = await(Proxy::buildProxy(item, folder, {}), std::chrono::minutes(10));
+    if (run->error)
+        std::rethrow_exception(run->error);
+    if (!run->done)
+        throw std::runtime_error("the proxy stage did not finish");
+    return dir.filePath(item.proxyFileName);
+}
+
+// The number an image carries; -1 for no picture (black, or none).
+inline int numberOf(const QImage &image)
+{
+    if (image.isNull())
+        return -1;
+    const int y = image.height() * 3 / 4;
+    const auto stripe = [&](int i) { return qGray(image.pixel(int((i + 0.5) * image.width() / (kBits + 1)), y)) > 128; };
+    if (!stripe(0))
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < kBits; ++bit)
+        if (stripe(bit + 1))
+            n |= 1 << bit;
+    return n;
+}
+
+inline int numberOf(const QVideoFrame &frame)
+{
+    return frame.isValid() ? numberOf(QVideoFrame(frame).toImage()) : -1;
+}
+
+// What the side panel's position shows for a time, and for a picture.
+inline QString timecodeAt(double seconds)
+{
+    return Timecode::string(seconds, Timecode::frames(kStart, rate()).value_or(0), rate());
+}
+inline QString timecodeOf(int picture)
+{
+    return Timecode::string(Timecode::frames(kStart, rate()).value_or(0) + picture, rate());
+}
+
+} // namespace numberedproxy
