@@ -220,6 +220,7 @@ TEST_F(HelpTest, TheExportsToastShowsInTheHelpWindow)
     EXPECT_TRUE(view->rect().contains(capsule));
     EXPECT_GT(capsule.top(), view->page()->mapTo(view.get(), QPoint(0, 0)).y()); // over the page
     const QImage image = view->grab().toImage();
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/windows"));
     image.save(QStringLiteral(PALOMET_BINARY_DIR "/windows/help-toast.png"));
     // The capsule drawn in front of the page: its colour beside the text.
     const QPoint side(capsule.left() + capsule.height() / 2, capsule.center().y());
@@ -274,6 +275,7 @@ TEST_F(HelpTest, ThePictureOfTheEditorIsScaledSmoothly)
 
     QCoreApplication::processEvents();
     const QImage grabbed = view->page()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/windows"));
     grabbed.save(QStringLiteral(PALOMET_BINARY_DIR "/windows/help-picture.png"));
     const QPoint corner = view->page()->cursorRect(at).topLeft();
     ASSERT_TRUE(grabbed.rect().contains(QRect(corner, shown).adjusted(-2, -2, 2, 2)))
