@@ -96,7 +96,7 @@ HelpView::HelpView(HelpModel &model, SavePicker pickSave, QWidget *parent)
     SmoothPictures::install(*m_page->document());
     v->addWidget(m_page, 1);
     // Over the page, at the window's bottom edge, as the main window's.
-    m_toast = new ToastOverlay(*m_toasts, this);
+    new ToastOverlay(*m_toasts, this);
     load();
 }
 

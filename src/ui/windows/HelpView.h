@@ -10,7 +10,6 @@ class KitButton;
 class QLineEdit;
 class QTextBrowser;
 class ToastCenter;
-class ToastOverlay;
 
 // The help window's content: the manual of the interface language, a
 // keyword search that marks every match, and its export as a PDF file. What
@@ -31,7 +30,6 @@ public:
     KitButton *exportButton() const { return m_export; }
     int matchCount() const { return m_matches; }
     ToastCenter &toasts() const { return *m_toasts; }
-    ToastOverlay *toastOverlay() const { return m_toast; }
 
     void load();
     void exportPDF();
@@ -43,7 +41,6 @@ protected:
 private:
     HelpModel &m_model;
     ToastCenter *m_toasts;
-    ToastOverlay *m_toast = nullptr;
     SavePicker m_pickSave;
     QLineEdit *m_search = nullptr;
     QTextBrowser *m_page = nullptr;

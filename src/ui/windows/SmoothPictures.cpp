@@ -38,7 +38,7 @@ void SmoothPictures::install(QTextDocument &document)
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     QTextObjectInterface *plain = layout->handlerForObject(QTextFormat::ImageObject);
     auto *plainObject = dynamic_cast<QObject *>(plain);
-    if (!plain || qobject_cast<SmoothPictures *>(plainObject))
+    if (!plainObject || qobject_cast<SmoothPictures *>(plainObject))
         return; // nothing to wrap, or already done
     layout->registerHandler(QTextFormat::ImageObject, new SmoothPictures(plainObject, plain, layout));
 }
