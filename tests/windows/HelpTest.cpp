@@ -2,6 +2,7 @@
 #include "WindowsFixture.h"
 
 #include "ui/kit/KitButton.h"
+#include "ui/kit/ToastOverlay.h"
 #include "ui/windows/HelpModel.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/HelpSearch.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -46,7 +49,7 @@ struct HelpTest : WindowsFixture {
 
     std::unique_ptr<HelpView> window(HelpModel &model)
     {
-        auto view = std::make_unique<HelpView>(model, *toasts, [this](const QString &name) {
+        auto view = std::make_unique<HelpView>(model, [this](const QString &name) {
             ++asked;
             EXPECT_EQ(name, HelpModel::suggestedFileName());
             return savePath;
@@ -178,24 +181,115 @@ TEST_F(HelpTest, ExportWritesThePdfBeforeSayingSo)
     savePath.reset();
     click(view->exportButton()); // cancelled: nothing
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(toasts->message());
+    EXPECT_FALSE(view->toasts().message());
 
     savePath = dir.filePath(QStringLiteral("out/manual.pdf"));
     QDir().mkpath(dir.filePath(QStringLiteral("out")));
     click(view->exportButton());
     EXPECT_TRUE(QFile::exists(*savePath));
-    EXPECT_EQ(toasts->message(), QStringLiteral("Manual exported as PDF"));
+    EXPECT_EQ(view->toasts().message(), QStringLiteral("Manual exported as PDF"));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("manual.pdf")}); // no temporary file left
 
-    toasts->setMessage(std::nullopt);
+    view->toasts().setMessage(std::nullopt);
     savePath = dir.filePath(QStringLiteral("missing/folder/manual.pdf"));
     click(view->exportButton());
     QMessageBox *box = dialog(*view, QStringLiteral("exportFailed"));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->informativeText().isEmpty());
-    EXPECT_FALSE(toasts->message());
+    EXPECT_FALSE(view->toasts().message());
     box->close();
+}
+
+// The toast of the export shows in the help window, where the user asked,
+// over the page at the window's bottom edge; the main window's message line
+// is left alone.
+TEST_F(HelpTest, TheExportsToastShowsInTheHelpWindow)
+{
+    HelpModel model(help());
+    auto view = window(model);
+    savePath = dir.filePath(QStringLiteral("manual.pdf"));
+    click(view->exportButton());
+    auto *toast = view->findChild<ToastOverlay *>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(waitFor([&] { return toast->isVisible(); }));
+    toast->finishAnimation();
+    EXPECT_EQ(toast->shownText(), QStringLiteral("Manual exported as PDF"));
+    EXPECT_FALSE(toasts->message()); // nothing for the main window
+    const QRect capsule(toast->mapTo(view.get(), QPoint(0, 0)), toast->size());
+    EXPECT_TRUE(view->rect().contains(capsule));
+    EXPECT_GT(capsule.top(), view->page()->mapTo(view.get(), QPoint(0, 0)).y()); // over the page
+    const QImage image = view->grab().toImage();
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/windows"));
+    image.save(QStringLiteral(PALOMET_BINARY_DIR "/windows/help-toast.png"));
+    // The capsule drawn in front of the page: its colour beside the text.
+    const QPoint side(capsule.left() + capsule.height() / 2, capsule.center().y());
+    EXPECT_TRUE(pixels::near(image.pixelColor(side), Theme::primary(), 12)) << image.pixelColor(side).name().toStdString();
+}
+
+namespace {
+
+// The share of a picture's pixels that the part of `image` whose top left
+// is at `at` draws clearly otherwise (by more than 40 of 255 in a channel).
+double differingShare(const QImage &image, const QPoint &at, const QImage &picture)
+{
+    qint64 differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = image.pixel(at.x() + x, at.y() + y), b = picture.pixel(x, y);
+            differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))})
+                > 40;
+        }
+    return double(differing) / (double(picture.width()) * picture.height());
+}
+
+} // namespace
+
+// The picture of the editor (1200 px wide, shown 480 px wide) is drawn as a
+// smooth reduction of its file, as an image viewer shows it, not sampled one
+// pixel in two or three, which breaks up the text in it.
+TEST_F(HelpTest, ThePictureOfTheEditorIsScaledSmoothly)
+{
+    HelpModel model(HelpModel::defaultHelpDir());
+    auto view = window(model);
+    view->resize(1100, 800);
+    QTextDocument *document = view->page()->document();
+    QTextImageFormat picture;
+    QTextCursor at(document);
+    for (QTextBlock b = document->begin(); b.isValid() && picture.name().isEmpty(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd() && picture.name().isEmpty(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                picture = it.fragment().charFormat().toImageFormat();
+                at.setPosition(it.fragment().position());
+            }
+    ASSERT_FALSE(picture.name().isEmpty());
+    const QImage file(QDir(model.helpDir()).filePath(picture.name()));
+    ASSERT_FALSE(file.isNull()) << model.helpDir().toStdString() << " " << picture.name().toStdString();
+    ASSERT_GT(file.width(), 2 * picture.width()); // shown well below its size
+    const QSize shown(int(picture.width()), int(std::lround(picture.width() * file.height() / file.width())));
+    const QImage smooth =
+        file.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage sampled =
+        file.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
+
+    QCoreApplication::processEvents();
+    const QImage grabbed = view->page()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/windows"));
+    grabbed.save(QStringLiteral(PALOMET_BINARY_DIR "/windows/help-picture.png"));
+    const QPoint corner = view->page()->cursorRect(at).topLeft();
+    ASSERT_TRUE(grabbed.rect().contains(QRect(corner, shown).adjusted(-2, -2, 2, 2)))
+        << corner.x() << "," << corner.y();
+    // Where the picture lies exactly, within a pixel or two of its line's corner.
+    double best = 255, bestSampled = 255;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            best = std::min(best, differingShare(grabbed, corner + QPoint(dx, dy), smooth));
+            bestSampled = std::min(bestSampled, differingShare(grabbed, corner + QPoint(dx, dy), sampled));
+        }
+    EXPECT_LT(best, 0.002) << "as sampled: " << bestSampled;
+    // The check tells the two apart: sampling breaks up about 2 % of the pixels.
+    EXPECT_GT(differingShare(sampled, QPoint(0, 0), smooth), 0.01);
 }
 
 TEST(HelpPagesInclude, ABilingualPageTakesInTheBodiesOfPagesBesideIt)

@@ -1,7 +1,10 @@
+#include "EditorFixture.h"
 #include "WindowsFixture.h"
 
 #include "app/QtTranslations.h"
+#include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/KitStyle.h"
+#include "ui/shell/KeyNames.h"
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/WindowRegistry.h"
 #include "ui/windows/HelpModel.h"
@@ -92,6 +95,9 @@ TEST_F(ManualContentTest, TheManualNamesEveryKeyAsTheMenusShowIt)
         });
         EXPECT_NE(space, rows.end());
 
+        // Keys the text view answers in edit mode, named as the menus name keys.
+        for (const QKeySequence &k : HelpPages::editModePlayKeys())
+            shown.append(KeyNames::text(k, french));
         // The text around the table names keys as the menus do, modifiers
         // in the same order.
         static const QRegularExpression combination(
@@ -110,8 +116,9 @@ TEST_F(ManualContentTest, TheManualNamesEveryKeyAsTheMenusShowIt)
     ASSERT_EQ(named.size(), 4);
     EXPECT_EQ(named[0], named[2]);
     EXPECT_EQ(named[1], named[3]);
-    // Each key the pages' text names belongs to a command of the menus.
-    QStringList ids;
+    // Each key the pages' text names belongs to a command of the menus, or
+    // plays in edit mode.
+    QStringList ids{QStringLiteral("editPlay")};
     for (const MenuBar::Shortcut &s : MenuBar::shortcuts(true))
         ids.append(s.id);
     static const QRegularExpression marker(QStringLiteral("<!--\\s*key\\s+(\\w+)\\s*-->"));
@@ -123,6 +130,79 @@ TEST_F(ManualContentTest, TheManualNamesEveryKeyAsTheMenusShowIt)
             EXPECT_TRUE(ids.contains(id)) << id.toStdString();
         }
     }
+}
+
+namespace {
+
+struct ManualEditModeKeys : EditorFixture {
+};
+
+} // namespace
+
+// In edit mode Space types a space: the manual says so where it names the
+// playback keys, and names the keys that play and pause there, in both
+// languages, in its text and in its table of keys. Those keys do play and
+// pause the text view in edit mode.
+TEST_F(ManualEditModeKeys, TheManualSaysHowToPlayInEditMode)
+{
+    struct Case {
+        bool french;
+        const char *sentence;
+        const char *keys;
+        const char *row;
+    };
+    const Case cases[] = {
+        {true, "En mode édition, Espace tape une espace, et J, K et L tapent des lettres : la lecture et la pause se "
+               "font alors avec Ctrl+Espace ou F5.",
+         "Ctrl+Espace, F5", "Lecture / Pause en mode édition"},
+        {false, "In edit mode Space types a space, and J, K and L type letters: there Ctrl+Space or F5 plays and "
+                "pauses.",
+         "Ctrl+Space, F5", "Play / Pause in Edit Mode"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.french ? "French" : "English");
+        LanguageGuard lang(c.french ? "fr" : "en");
+        QtTranslations qtTexts(*settings);
+        for (const QString &page : {HelpPages::pageFor(c.french), QStringLiteral("bilingual.html")}) {
+            QTextDocument document;
+            ASSERT_TRUE(HelpPages::load(document, HelpModel::defaultHelpDir(), page));
+            const QString text = document.toPlainText();
+            // The sentence follows the playback keys, in the same paragraph.
+            const QString sentence = QString::fromUtf8(c.sentence);
+            const QTextBlock block = document.find(sentence).block();
+            ASSERT_TRUE(block.isValid()) << page.toStdString() << ": " << text.toStdString();
+            EXPECT_TRUE(block.text().contains(c.french ? QStringLiteral("Touches : Espace lecture/pause")
+                                                       : QStringLiteral("Keys: Space play/pause")))
+                << block.text().toStdString();
+            if (page == QLatin1String("bilingual.html"))
+                continue;
+            const auto rows = keyRows(document);
+            EXPECT_TRUE(rows.contains(qMakePair(QString::fromUtf8(c.keys), QString::fromUtf8(c.row))))
+                << text.toStdString();
+        }
+    }
+
+    // What the manual names is what the text view answers in edit mode.
+    makeProxy(first);
+    TranscriptTextView view(editor.get());
+    view.resize(900, 500);
+    view.show();
+    editor->open(project, first);
+    editor->setEditMode(true);
+    QTextCursor caret(editor->document());
+    caret.setPosition(7); // after "Bonjour"
+    view.setTextCursor(caret);
+    const QString before = text();
+    bool playing = editor->player()->isPlaying();
+    for (const QKeySequence &keys : HelpPages::editModePlayKeys()) {
+        QTest::keyClick(&view, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
+        EXPECT_NE(editor->player()->isPlaying(), playing) << keys.toString().toStdString();
+        playing = editor->player()->isPlaying();
+    }
+    EXPECT_EQ(text(), before); // nothing typed
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(editor->player()->isPlaying(), playing); // Space types
+    EXPECT_EQ(text().size(), before.size() + 1);
 }
 
 TEST_F(ManualContentTest, DarkHelpHeadingsAndNotesAreLegible)

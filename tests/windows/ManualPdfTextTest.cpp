@@ -140,11 +140,11 @@ struct ManualPdfText : WindowsFixture {
         LanguageGuard lang(french ? QStringLiteral("fr") : QStringLiteral("en"));
         const QString out = dir.filePath(name);
         HelpModel help(HelpModel::defaultHelpDir());
-        HelpView view(help, *toasts, [out](const QString &) { return std::optional<QString>(out); });
+        HelpView view(help, [out](const QString &) { return std::optional<QString>(out); });
         view.resize(1000, 700);
         view.show();
         QTest::mouseClick(view.exportButton(), Qt::LeftButton);
-        EXPECT_TRUE(toasts->message().has_value());
+        EXPECT_TRUE(view.toasts().message().has_value());
         return out;
     }
 };

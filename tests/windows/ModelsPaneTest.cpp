@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -83,6 +84,30 @@ TEST_F(ModelsPaneTest, InstalledRowsChooseAndShowTheModelInUse)
     EXPECT_FALSE(row(kTiny)->inUse());
     QTest::mouseClick(row(kTiny), Qt::LeftButton, {}, QPoint(4, 4)); // the row's own margin
     EXPECT_EQ(settings->whisperModel(), kTiny);
+}
+
+// Models put into the models folder or taken out of it by hand while the
+// pane is open (a file manager, a copy in a terminal): the pane follows the
+// folder at once, as the sidebar does, even when the folder is made then.
+TEST_F(ModelsPaneTest, FollowsModelsAddedOrRemovedByHandWhileOpen)
+{
+    open();
+    ASSERT_TRUE(QDir(models()).removeRecursively()); // the folder made again by hand
+    install(kBase);
+    EXPECT_TRUE(waitFor([&] { return row(kBase)->state() == ModelRow::State::Installed; }, 30000));
+    EXPECT_TRUE(row(kBase)->inUse()); // the only model: in use
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(147951465));
+
+    install(kTiny);
+    EXPECT_TRUE(waitFor([&] { return row(kTiny)->state() == ModelRow::State::Installed; }, 30000));
+    EXPECT_NE(row(kTiny)->button(QStringLiteral("use")), nullptr);
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(147951465 + 77691713));
+
+    ASSERT_TRUE(QFile::remove(QDir(models()).filePath(kBase)));
+    EXPECT_TRUE(waitFor([&] { return row(kBase)->state() == ModelRow::State::Absent; }, 30000));
+    EXPECT_EQ(row(kBase)->button(QStringLiteral("install"))->text(), QStringLiteral("Download"));
+    EXPECT_TRUE(waitFor([&] { return row(kTiny)->inUse(); })); // the mark moves to the one left
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(77691713));
 }
 
 TEST_F(ModelsPaneTest, UninstallingTheModelInUseMovesTheMark)

@@ -75,7 +75,7 @@ TEST_F(WindowsFixture, EveryWindowInBothLanguagesAndAppearances)
             save(projects, QStringLiteral("projects"));
 
             HelpModel helpModel(HelpModel::defaultHelpDir());
-            HelpView help(helpModel, *toasts, [](const QString &) { return std::nullopt; });
+            HelpView help(helpModel, [](const QString &) { return std::nullopt; });
             help.resize(1100, 800);
             help.show();
             QTest::keyClicks(help.searchField(), QStringLiteral("proj"));

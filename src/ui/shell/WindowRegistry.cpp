@@ -21,6 +21,11 @@ QWidget *placeholder(const QString &id)
     return label;
 }
 
+// A window kept above its owner that still looks and acts as a window:
+// title, close, minimise and maximise buttons, and no modality.
+constexpr Qt::WindowFlags kOwnedWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                              | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
 // Room left around a window for the desktop's title bar and borders.
 constexpr int kFrameAllowance = 40;
 
@@ -135,9 +140,13 @@ QWidget *WindowRegistry::build(const QString &id)
         main->setObjectName(QStringLiteral("main"));
         w = main;
     } else {
-        // The project manager stays above the main window, as its tool.
-        QWidget *owner = id == QLatin1String("projects") ? window(QStringLiteral("main")) : nullptr;
-        w = new QWidget(owner, Qt::Window);
+        // The project manager stays above the main window, as its tool. The
+        // window system keeps a window above another only when told whose it
+        // is (X11's WM_TRANSIENT_FOR), and Qt says so for dialog-type windows
+        // alone: a modeless one, with the buttons of a window of its own.
+        const bool owned = id == QLatin1String("projects");
+        QWidget *owner = owned ? window(QStringLiteral("main")) : nullptr;
+        w = new QWidget(owner, owned && owner ? kOwnedWindowFlags : Qt::WindowFlags(Qt::Window));
         w->setObjectName(id);
         new QVBoxLayout(w);
         w->layout()->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,8 @@
 #include "ui/windows/HelpPages.h"
 
 #include "ui/kit/Theme.h"
+#include "ui/editor/TranscriptTextView.h"
+#include "ui/shell/KeyNames.h"
 #include "ui/shell/MenuBar.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -22,14 +24,40 @@ QString pageFor(bool french)
 
 namespace {
 
+// A command and its keys, each named as the menus name keys.
+struct Keyed {
+    QStringList keys;
+    QString description;
+    QString id;
+};
+
+// The menus' commands with keys, in menu order, and after play/pause the
+// keys that play and pause in edit mode.
+QList<Keyed> keyedCommands(bool french)
+{
+    QList<Keyed> out;
+    for (const MenuBar::Shortcut &s : MenuBar::shortcuts(french)) {
+        out.append({{s.keys}, s.description, s.id});
+        if (s.id != QLatin1String("play"))
+            continue;
+        QStringList keys;
+        for (const QKeySequence &k : editModePlayKeys())
+            keys.append(KeyNames::text(k, french));
+        out.append({keys,
+                    french ? QStringLiteral("Lecture / Pause en mode édition") : QStringLiteral("Play / Pause in Edit Mode"),
+                    QStringLiteral("editPlay")});
+    }
+    return out;
+}
+
 // The table of keys, from the menus themselves. Keys and descriptions in
 // one typeface, so that each row reads on one line.
 QString shortcutTable(bool french)
 {
     QString html = QStringLiteral("<table class=\"keys\">\n");
-    for (const MenuBar::Shortcut &s : MenuBar::shortcuts(french))
+    for (const Keyed &k : keyedCommands(french))
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>\n")
-                    .arg(s.keys.toHtmlEscaped(), s.description.toHtmlEscaped());
+                    .arg(k.keys.join(QStringLiteral(", ")).toHtmlEscaped(), k.description.toHtmlEscaped());
     return html + QStringLiteral("</table>");
 }
 
@@ -38,16 +66,23 @@ QString shortcutTable(bool french)
 QString namedKeys(const QString &html, bool french)
 {
     static const QRegularExpression marker(QStringLiteral("<!--\\s*key\\s+(\\w+)\\s*-->"));
-    const QList<MenuBar::Shortcut> shortcuts = MenuBar::shortcuts(french);
+    const QList<Keyed> commands = keyedCommands(french);
     QString out;
     qsizetype from = 0;
     for (QRegularExpressionMatchIterator it = marker.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += html.mid(from, m.capturedStart() - from);
-        const auto s = std::find_if(shortcuts.cbegin(), shortcuts.cend(),
-                                    [&](const MenuBar::Shortcut &s) { return s.id == m.captured(1); });
+        const auto c = std::find_if(commands.cbegin(), commands.cend(),
+                                    [&](const Keyed &c) { return c.id == m.captured(1); });
         // An unknown name stays a comment: nothing shows.
-        out += s == shortcuts.cend() ? m.captured(0) : QStringLiteral("<kbd>%1</kbd>").arg(s->keys.toHtmlEscaped());
+        if (c == commands.cend()) {
+            out += m.captured(0);
+        } else {
+            QStringList keys;
+            for (const QString &k : c->keys)
+                keys.append(QStringLiteral("<kbd>%1</kbd>").arg(k.toHtmlEscaped()));
+            out += keys.join(french ? QStringLiteral(" ou ") : QStringLiteral(" or "));
+        }
         from = m.capturedEnd();
     }
     return out + html.mid(from);
@@ -79,6 +114,11 @@ QString bodyOf(const QString &html)
 }
 
 } // namespace
+
+QList<QKeySequence> editModePlayKeys()
+{
+    return {QKeySequence(Qt::CTRL | Qt::Key_Space), QKeySequence(TranscriptTextView::secondPlayKey)};
+}
 
 QString expandIncludes(const QString &html, const QString &helpDir)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 
 class QPaintDevice;
@@ -25,6 +27,12 @@ QString expandIncludes(const QString &html, const QString &helpDir);
 // manual's typeface without ligatures, so that the PDF's text reads back
 // letter for letter.
 void prepareForPrint(QTextDocument &document, QPaintDevice *device);
+
+// The keys that play and pause in edit mode, where Space types a space (the
+// text view answers them; no menu item carries them). The pages name them
+// with "<!-- key editPlay -->", and the table of keys has them on a row of
+// their own.
+QList<QKeySequence> editModePlayKeys();
 
 // The text that marks where the English part of the bilingual page begins.
 inline QString englishMarker() { return QStringLiteral("PART 2 · ENGLISH"); }

@@ -5,10 +5,12 @@
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/ToastOverlay.h"
 #include "ui/shell/TextLabel.h"
 #include "ui/windows/HelpModel.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/HelpSearch.h"
+#include "ui/windows/SmoothPictures.h"
 #include "ui/windows/Surface.h"
 
 #include <QApplication>
@@ -36,8 +38,9 @@ std::optional<QString> pickSavePath(const QString &proposedName)
 
 } // namespace
 
-HelpView::HelpView(HelpModel &model, ToastCenter &toasts, SavePicker pickSave, QWidget *parent)
-    : QWidget(parent), m_model(model), m_toasts(toasts), m_pickSave(pickSave ? std::move(pickSave) : pickSavePath)
+HelpView::HelpView(HelpModel &model, SavePicker pickSave, QWidget *parent)
+    : QWidget(parent), m_model(model), m_toasts(new ToastCenter({}, this)),
+      m_pickSave(pickSave ? std::move(pickSave) : pickSavePath)
 {
     setMinimumSize(900, 640);
     auto *v = new QVBoxLayout(this);
@@ -90,7 +93,10 @@ HelpView::HelpView(HelpModel &model, ToastCenter &toasts, SavePicker pickSave, Q
     m_page->setOpenExternalLinks(true);
     m_page->document()->setDocumentMargin(28);
     m_page->setFont(Font::lato(14));
+    SmoothPictures::install(*m_page->document());
     v->addWidget(m_page, 1);
+    // Over the page, at the window's bottom edge, as the main window's.
+    new ToastOverlay(*m_toasts, this);
     load();
 }
 
@@ -124,7 +130,7 @@ void HelpView::exportPDF()
         return;
     const HelpModel::Export result = m_model.exportPDF(*path);
     if (result.ok) {
-        m_toasts.show(L::tr(QStringLiteral("Manuel exporté en PDF"), QStringLiteral("Manual exported as PDF")));
+        m_toasts->show(L::tr(QStringLiteral("Manuel exporté en PDF"), QStringLiteral("Manual exported as PDF")));
         return;
     }
     auto *box = new QMessageBox(QMessageBox::Warning, L::tr(QStringLiteral("Exporter en PDF"), QStringLiteral("Export as PDF")),

@@ -12,7 +12,9 @@ class QTextBrowser;
 class ToastCenter;
 
 // The help window's content: the manual of the interface language, a
-// keyword search that marks every match, and its export as a PDF file.
+// keyword search that marks every match, and its export as a PDF file. What
+// it has to say (the export done) it says in its own window, where the user
+// asked, not in the main window behind it.
 class HelpView : public QWidget
 {
     Q_OBJECT
@@ -21,12 +23,13 @@ public:
     // the user cancels.
     using SavePicker = std::function<std::optional<QString>(const QString &proposedName)>;
 
-    HelpView(HelpModel &model, ToastCenter &toasts, SavePicker pickSave = {}, QWidget *parent = nullptr);
+    explicit HelpView(HelpModel &model, SavePicker pickSave = {}, QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
     QTextBrowser *page() const { return m_page; }
     KitButton *exportButton() const { return m_export; }
     int matchCount() const { return m_matches; }
+    ToastCenter &toasts() const { return *m_toasts; }
 
     void load();
     void exportPDF();
@@ -37,7 +40,7 @@ protected:
 
 private:
     HelpModel &m_model;
-    ToastCenter &m_toasts;
+    ToastCenter *m_toasts;
     SavePicker m_pickSave;
     QLineEdit *m_search = nullptr;
     QTextBrowser *m_page = nullptr;

@@ -13,6 +13,8 @@
 #include "base/ByteText.h"
 #include "ui/windows/Desktop.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -249,6 +251,26 @@ ModelsPane::ModelsPane(ModelManager &manager, WaitingUse waiting, QWidget *paren
                         &ModelManager::lastErrorChanged, &ModelManager::selectedIDChanged})
         connect(&m_manager, signal, this, &ModelsPane::refresh);
     refresh();
+    watchFolder();
+}
+
+void ModelsPane::watchFolder()
+{
+    // Models also come and go by hand (a file manager, a copy in a
+    // terminal): the folder tells, as it tells the sidebar. Its parent tells
+    // when the folder itself appears.
+    m_watch = new QFileSystemWatcher(this);
+    const auto rewatch = [this] {
+        const QFileInfo folder(m_manager.folder());
+        for (const QString &path : {folder.absolutePath(), folder.absoluteFilePath()})
+            if (QFileInfo(path).isDir() && !m_watch->directories().contains(path))
+                m_watch->addPath(path);
+    };
+    rewatch();
+    connect(m_watch, &QFileSystemWatcher::directoryChanged, this, [this, rewatch] {
+        rewatch();
+        m_manager.refresh();
+    });
 }
 
 qint64 ModelsPane::spaceUsed(const QSet<QString> &installed)

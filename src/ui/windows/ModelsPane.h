@@ -9,6 +9,7 @@
 
 class ModelManager;
 class QAbstractButton;
+class QFileSystemWatcher;
 class QHBoxLayout;
 class QProgressBar;
 class SymbolView;
@@ -51,6 +52,7 @@ protected:
 
 private:
     void refresh();
+    void watchFolder();
     void uninstall(const WhisperModelInfo &model);
 
     ModelManager &m_manager;
@@ -58,6 +60,7 @@ private:
     QHash<QString, ModelRow *> m_rows;
     TextLabel *m_error = nullptr;
     TextLabel *m_space = nullptr;
+    QFileSystemWatcher *m_watch = nullptr;
 };
 
 // One catalogue row. Its whole rectangle takes a click, which chooses the

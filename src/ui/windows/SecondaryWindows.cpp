@@ -6,7 +6,6 @@
 #include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
 #include "ui/shell/WindowRegistry.h"
-#include "base/ToastCenter.h"
 #include "ui/windows/AboutView.h"
 #include "ui/windows/GeneralPrefs.h"
 #include "ui/windows/HelpModel.h"
@@ -55,7 +54,7 @@ void install(WindowRegistry &windows)
     windows.setContentFactory(QStringLiteral("projects"),
                               [] { return new ProjectManagerView(ProjectStore::shared(), AppModel::shared()); });
     windows.setContentFactory(QStringLiteral("help"),
-                              [] { return new HelpView(HelpModel::shared(), ToastCenter::shared()); });
+                              [] { return new HelpView(HelpModel::shared()); });
     windows.setContentFactory(QStringLiteral("about"), [] { return new AboutView; });
 }
 
