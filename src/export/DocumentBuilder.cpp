@@ -32,11 +32,19 @@ QString stamp(const QDateTime &now)
            + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
+// "?" is what a transcript keeps when no language was detected (no speech).
+QString transcriptLanguage(const QString &code)
+{
+    if (code.isEmpty() || code == QLatin1String("?") || code == QLatin1String("auto"))
+        return L::tr(QStringLiteral("langue non détectée"), QStringLiteral("language not detected"));
+    return languageName(code);
+}
+
 QString sourceLine(const MediaItem &item, const Transcript &transcript, const ExportOptions &options)
 {
     QString line = QStringLiteral("Source : ") + QFileInfo(item.sourcePath).fileName() + QStringLiteral(" · TC ")
                    + item.startTimecode + QStringLiteral(" · ") + item.rate.label() + QStringLiteral(" · ")
-                   + languageName(transcript.language);
+                   + transcriptLanguage(transcript.language);
     if (options.includeTranslation && transcript.hasTranslation() && transcript.translationLanguage)
         line += QStringLiteral(" → ") + languageName(*transcript.translationLanguage);
     return line;

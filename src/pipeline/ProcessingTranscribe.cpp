@@ -153,7 +153,8 @@ void ProcessingJob::finish(const Run &run, const Transcription::Result &result, 
     // rounding past the probed duration: speech never exceeds the total.
     report.speechSeconds = qcEnabled() ? std::min(speechSeconds(run.map), run.duration()) : run.duration();
     report.speechRegions = run.map.regions.size();
-    if (run.start.requestedLanguage == QLatin1String("auto"))
+    // Kept only when detection settled on a language: "auto" would read as one.
+    if (run.start.requestedLanguage == QLatin1String("auto") && !auto_)
         report.languageDetected = result.language;
     report.languageProbability = probability;
     report.removed = removed;

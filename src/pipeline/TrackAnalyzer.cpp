@@ -2,13 +2,16 @@
 
 #include "base/L.h"
 #include "pipeline/MediaProbe.h"
+#include "pipeline/Proxy.h"
 #include "pipeline/ToolProcess.h"
 #include "pipeline/Wav.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace TrackAnalyzer {
 
@@ -251,8 +254,28 @@ QCoro::Task<QList<TrackCandidate>> analyze(QString sourcePath, SourceInfo info, 
 
     const QString program = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
     const QStringList args = previewArguments(sourcePath, info, thePlan, workDir);
-    ToolProcess process;
-    co_await process.run(program, args);
+    // A full disk is said as every other writer says it, ffmpeg's line below;
+    // the cut previews go, being of no use and taking room.
+    const auto fullDisk = [&](const ToolFailure &failure) -> std::optional<ToolError> {
+        const QString full = Proxy::diskFullLead(failure.err(), workDir);
+        if (full.isEmpty())
+            return std::nullopt;
+        for (qsizetype i = 0; i < thePlan.choices.size(); ++i)
+            QFile::remove(previewPath(workDir, i));
+        return ToolError(ToolProcess::explain(full, failure));
+    };
+    ToolOutput output;
+    try {
+        ToolProcess process;
+        output = co_await process.run(program, args);
+    } catch (const ToolFailure &failure) {
+        if (std::optional<ToolError> full = fullDisk(failure))
+            throw *full;
+        throw;
+    }
+    // ffmpeg ends with status 0 when only the previews' last writes failed.
+    if (std::optional<ToolError> full = fullDisk(ToolFailure(QString(), program, 0, false, output.err)))
+        throw *full;
 
     QList<TrackCandidate> candidates;
     std::vector<std::vector<qint16>> samples;

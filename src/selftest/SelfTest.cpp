@@ -280,6 +280,9 @@ QCoro::Task<void> run(QString source, QString work)
         names.append(speaker.name);
     print(QStringLiteral("speakers: ") + list(names) + QStringLiteral(" language: ")
           + (item.transcript ? item.transcript->language : QStringLiteral("?")));
+    // The transcript still came, but a stage failed: no success to report.
+    if (item.qc && item.qc->speakerDetectionError)
+        throw ToolError(QStringLiteral("speaker detection failed: ") + *item.qc->speakerDetectionError);
     if (item.qc) {
         print(qcLine(*item.qc));
         for (const QCItem &removed : item.qc->removed)

@@ -41,32 +41,42 @@ void exportDocuments(const Project &project, const MediaItem &item, const QStrin
 QCoro::Task<void> exportClips(MediaItem item, QString proxy, double start, double end, QString work)
 {
     const QDir dir(work);
-    // The stream copy is the clip exporter's copy mode written in place.
-    const double k = co_await ClipExporter::clipKeyframe(item, start, proxy);
-    const ClipExporter::Command copy = ClipExporter::command(item, proxy, dir.filePath(QStringLiteral("clip_copy.mov")),
-                                                             start, end, false, k, QString());
-    ToolProcess ffmpeg; // its progress is of no interest here
-    co_await ffmpeg.run(Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg")), copy.arguments);
-
+    // Both through the clip exporter, so each is written under a temporary
+    // name and a failure says its cause and leaves no cut file.
+    co_await ClipExporter::perform(item, proxy, dir.filePath(QStringLiteral("clip_copy.mov")), start, end, false,
+                                   [](double) {});
     co_await ClipExporter::perform(item, proxy, dir.filePath(QStringLiteral("clip_burn.mov")), start, end, true,
                                    [](double) {});
 }
 
 QString describeEngines(const MediaItem &item)
 {
-    // The processing kept which programs ran; the diarization program is
-    // the one the store's rule finds, ours when it lies in the tools folder.
+    // The processing kept which programs ran.
     const auto kept = [&item](std::optional<QString> QCReport::*field) {
         return item.qc ? ((*item.qc).*field).value_or(QStringLiteral("-")) : QStringLiteral("-");
     };
+    return QStringLiteral("engines: transcription %1, speech detection %2, speakers %3")
+        .arg(kept(&QCReport::transcriptionEngine), kept(&QCReport::speechEngine), speakerEngine(item));
+}
+
+QString speakerEngine(const MediaItem &item)
+{
+    if (!item.qc)
+        return QStringLiteral("-");
+    if (item.qc->speakerDetectionError)
+        return QStringLiteral("failed");
+    // Nothing ran without speech or with one speaker asked for.
+    const bool noSpeech = item.qc->enabled && item.qc->speechRegions == 0;
+    if (noSpeech || item.speakerCount < 0 || item.speakerCount == 1)
+        return QStringLiteral("-");
+    // It ran and succeeded: the program the processing found, ours when it
+    // lies in the tools folder.
     const QString diarization =
         QFileInfo(Tools::find(QStringLiteral("diar/sherpa-onnx-offline-speaker-diarization"),
                               QStringLiteral("sherpa/diar/sherpa-onnx-offline-speaker-diarization")))
             .absoluteFilePath();
     const bool standIn = diarization.startsWith(QDir(QStringLiteral(PALOMET_DEV_TOOLS_DIR)).absolutePath() + u'/');
-    return QStringLiteral("engines: transcription %1, speech detection %2, speakers %3")
-        .arg(kept(&QCReport::transcriptionEngine), kept(&QCReport::speechEngine),
-             standIn ? QStringLiteral("stand-in") : QStringLiteral("sherpa-onnx"));
+    return standIn ? QStringLiteral("stand-in") : QStringLiteral("sherpa-onnx");
 }
 
 } // namespace SelfTest

@@ -14,4 +14,7 @@ QCoro::Task<void> exportClips(MediaItem item, QString proxy, double start, doubl
 // "engines: transcription …, speech detection …, speakers …": what ran
 // for the item ("whisper.cpp 1.9.3", "stand-in"; "-" when not known).
 QString describeEngines(const MediaItem &item);
+// The speaker detection's part of it: "failed" when it failed beside the
+// transcription, "-" when it did not run.
+QString speakerEngine(const MediaItem &item);
 } // namespace SelfTest

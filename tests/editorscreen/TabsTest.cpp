@@ -194,6 +194,51 @@ TEST_F(TabsTest, QualityTexts)
     EXPECT_EQ(QualityPanel::voiceValue(report(true)), QStringLiteral("0:42 sur 1:05 (3 passages)"));
 }
 
+// The language line: the detected language, "none" when detection found none
+// (no speech), and no line when the language was chosen by the user.
+TEST_F(TabsTest, QualitySaysWhenNoLanguageWasDetected)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> detected; // in the report
+        QString transcript;              // the transcript's language
+        std::optional<QString> shown;    // in English, then in French
+        std::optional<QString> shownFr;
+    };
+    const Case cases[] = {
+        {"detected", QStringLiteral("fr"), QStringLiteral("fr"), QStringLiteral("French (97 %)"),
+         QStringLiteral("Français (97 %)")},
+        {"no speech", std::nullopt, QStringLiteral("?"), QStringLiteral("None"), QStringLiteral("Aucune")},
+        {"stored by an earlier version", QStringLiteral("auto"), QStringLiteral("?"), QStringLiteral("None"),
+         QStringLiteral("Aucune")},
+        {"chosen by the user", std::nullopt, QStringLiteral("de"), std::nullopt, std::nullopt},
+    };
+    editor->open(project, first);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        store->mutateMedia(project, first, false, [&c](MediaItem &m) {
+            m.qc = report(true);
+            m.qc->languageDetected = c.detected;
+            m.qc->languageProbability = c.detected == QStringLiteral("fr") ? std::optional<double>(0.97) : std::nullopt;
+            if (!m.transcript)
+                m.transcript = Transcript{};
+            m.transcript->language = c.transcript;
+        });
+        for (const bool french : {false, true}) {
+            LanguageGuard language(french ? QStringLiteral("fr") : QStringLiteral("en"));
+            QualityPanel panel(context());
+            const QStringList shown = texts(&panel);
+            const QString label = french ? QStringLiteral("Langue détectée") : QStringLiteral("Language detected");
+            const std::optional<QString> value = french ? c.shownFr : c.shown;
+            EXPECT_EQ(shown.contains(label), value.has_value()) << qPrintable(shown.join(u'|'));
+            if (value)
+                EXPECT_TRUE(shown.contains(*value)) << qPrintable(shown.join(u'|'));
+            EXPECT_FALSE(shown.contains(QStringLiteral("Automatic detection"))
+                         || shown.contains(QStringLiteral("Détection automatique")));
+        }
+    }
+}
+
 // The report says which engines made the transcript; older reports say nothing.
 TEST_F(TabsTest, QualityNamesTheEngines)
 {

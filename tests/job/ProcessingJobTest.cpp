@@ -89,7 +89,7 @@ TEST_F(ProcessingJobTest, SilentSourceIsReadyWithoutWords)
     EXPECT_EQ(m.speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
     EXPECT_EQ(m.qc->speechRegions, 0);
     EXPECT_DOUBLE_EQ(m.qc->speechSeconds, 0.0);
-    EXPECT_EQ(m.qc->languageDetected, std::optional<QString>("auto"));
+    EXPECT_FALSE(m.qc->languageDetected.has_value()); // nothing was detected
     EXPECT_FALSE(m.qc->languageProbability.has_value());
 }
 

@@ -6,11 +6,15 @@
 #include "pipeline/Wav.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -277,6 +281,55 @@ TEST_F(AnalyzerRun, FfmpegFailureIsAToolError)
 {
     const SourceInfo info = sourceWith({stream(0, 2)});
     EXPECT_THROW(valueOf(await(TrackAnalyzer::analyze(QStringLiteral("/nonexistent.mov"), info, workDir()))), ToolError);
+}
+
+// Previews that do not fit on the disk: the cause as every other writer says
+// it, in the interface language, ffmpeg's own line below; no cut preview left.
+// ffmpeg ends with status 1 when a frame's write fails, with status 0 when
+// only the closing writes do: neither is a success.
+TEST_F(AnalyzerRun, AFullDiskIsSaidAsSuch)
+{
+    const QString disk = work.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    if (geteuid() != 0
+        || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk})
+               != 0)
+        GTEST_SKIP() << "a small disk needs root";
+    const std::shared_ptr<void> unmount(nullptr, [disk](void *) { QProcess::execute(QStringLiteral("umount"), {disk}); });
+    // A minute in stereo: three previews of 30 s (960 kB each).
+    const QString minute = work.filePath(QStringLiteral("minute.wav"));
+    TestMedia::run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                               QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
+                                               QStringLiteral("2"), minute});
+    // Six previews of 4 s (128 kB each).
+    const QString shortSource = TestMedia::dropFrameMov(TestMedia::sharedDir());
+    const QString previews = QDir(disk).filePath(QStringLiteral("tracks"));
+    for (const QString &source : {minute, shortSource}) {
+        const auto probed = valueOf(await(MediaProbe::probe(source)));
+        for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+            SCOPED_TRACE((QFileInfo(source).fileName() + u' ' + language).toStdString());
+            LanguageGuard guard(language);
+            QString message;
+            try {
+                valueOf(await(TrackAnalyzer::analyze(source, probed.info, previews)));
+            } catch (const ToolError &error) {
+                message = error.message();
+            }
+            const QString lead = language == QLatin1String("fr")
+                                     ? QStringLiteral("Le disque qui contient « %1 » est plein : libérez de la place, "
+                                                      "puis relancez.\nffmpeg \\(\\d\\): ")
+                                     : QStringLiteral("The disk holding \"%1\" is full: free some space, then try "
+                                                      "again.\nffmpeg \\(\\d\\): ");
+            EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + lead.arg(QRegularExpression::escape(previews)))
+                            .match(message)
+                            .hasMatch())
+                << qPrintable(message);
+            EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << qPrintable(message);
+            EXPECT_TRUE(QDir(previews).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+    }
 }
 
 } // namespace

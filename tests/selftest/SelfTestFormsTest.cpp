@@ -1,13 +1,24 @@
 #include "selftest/SelfTest.h"
 #include "selftest/AutomationSteps.h"
+#include "selftest/SelfTestSteps.h"
 #include "selftest/SnapshotAutomation.h"
+
+#include "Await.h"
+#include "LanguageGuard.h"
+#include "TestMedia.h"
 
 #include "model/Errors.h"
 #include "pipeline/TrackAnalyzer.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -192,4 +203,43 @@ TEST(AutomationTranslation, OkOnlyForAFinishedRun)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SnapshotAutomation::translationOutcome(c.finished, c.running, c.error), c.line);
+}
+
+// The clips on a disk that fills up: the cause in the interface language, the
+// name the user sees, and no cut file left in the work folder.
+TEST(SelfTestClips, AFullDiskSaysSoAndLeavesNoCutFile)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    if (geteuid() != 0
+        || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                       QStringLiteral("size=8k"), QStringLiteral("tmpfs"), work})
+               != 0)
+        GTEST_SKIP() << "a small disk needs root";
+    const std::shared_ptr<void> unmount(nullptr, [work](void *) { QProcess::execute(QStringLiteral("umount"), {work}); });
+
+    MediaItem item;
+    item.name = QStringLiteral("interview.mov");
+    item.info.videoCodec = QStringLiteral("h264");
+    item.rate = FrameRate{25, 1, false};
+    item.startTimecode = QStringLiteral("10:00:00:00");
+    const QString proxy = TestMedia::interview(TestMedia::sharedDir());
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        LanguageGuard guard(language);
+        QString message;
+        try {
+            valueOf(await(SelfTest::exportClips(item, proxy, 2, 6, work), std::chrono::seconds(180)));
+        } catch (const ToolError &error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.startsWith(language == QLatin1String("fr")
+                                           ? QStringLiteral("Impossible d'exporter le segment : disque plein.\nffmpeg (")
+                                           : QStringLiteral("Couldn't export the segment: disk full.\nffmpeg (")))
+            << qPrintable(message);
+        EXPECT_TRUE(message.contains(QDir(work).filePath(QStringLiteral("clip_copy.mov")))) << qPrintable(message);
+        EXPECT_TRUE(QDir(work).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << qPrintable(QDir(work).entryList(QDir::Files | QDir::Hidden).join(u' '));
+    }
 }

@@ -368,6 +368,62 @@ TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
     EXPECT_FALSE(QFileInfo::exists(manual));
 }
 
+// A speaker detection that fails is no success, though the transcript came:
+// the run says it failed and why, and ends with status 1.
+TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
+{
+    const Palomet user;
+    // The program found first on PATH, as an installed one would be.
+    const QString bin = user.path("bin");
+    QDir().mkpath(bin);
+    const QString program = bin + "/sherpa-onnx-offline-speaker-diarization";
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho 'error: cannot load the segmentation model' >&2\nexit 3\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    QList<std::pair<QString, QString>> variables = kEnglishSpeech;
+    variables.append({"PATH", bin + ":" + qEnvironmentVariable("PATH")});
+
+    const Outcome run = user.selfTest(TestMedia::audioMp3(TestMedia::sharedDir()), variables);
+    EXPECT_EQ(run.status, 1) << qPrintable(run.text()) << qPrintable(run.err);
+    EXPECT_EQ(run.lines.filter(QRegularExpression("^engines: .*, speakers failed$")).size(), 1) << qPrintable(run.text());
+    EXPECT_FALSE(run.text().contains("sherpa-onnx,") || run.text().contains("speakers sherpa-onnx"));
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_EQ(run.lines.constLast(), "SELFTEST FAILED: speaker detection failed: "
+                                     "sherpa-onnx-offline-speaker-diarization (3): error: cannot load the "
+                                     "segmentation model")
+        << qPrintable(run.text());
+    EXPECT_FALSE(run.has("SELFTEST OK"));
+    // The transcript is kept with the cause, as for any user.
+    const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
+    EXPECT_EQ(media.value("status").toString(), "ready");
+    EXPECT_TRUE(media.value("qc").toObject().value("speakerDetectionError").toString().startsWith(
+        "sherpa-onnx-offline-speaker-diarization (3)"));
+}
+
+// Silence throughout: nothing was detected, and nothing says a language was.
+TEST(SelfTestAudio, SilenceDetectsNoLanguage)
+{
+    const Palomet user;
+    const Outcome run = user.selfTest(TestMedia::silence(TestMedia::sharedDir()));
+    EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
+    const QStringList tail = run.lines.mid(run.lines.indexOf(QRegularExpression("^proxy: .*")) + 1);
+    EXPECT_EQ(tail, (QStringList{"speakers: [\"Locuteur 1\"] language: ?",
+                                 "QC: speech 0.0s of 2.0s in 0 regions; language - (p=0.00); uncertain words 0",
+                                 "exports written", "SELFTEST OK"}))
+        << qPrintable(run.text());
+    EXPECT_TRUE(run.text().contains(QRegularExpression("\nengines: transcription -, speech detection [^,]+, speakers -\n")))
+        << qPrintable(run.text());
+    const QJsonObject qc = user.projects().value(0).value("media").toArray().at(0).toObject().value("qc").toObject();
+    EXPECT_FALSE(qc.contains("languageDetected")) << qPrintable(QJsonDocument(qc).toJson());
+    // The documents' header says it in the interface language.
+    QFile full(user.path("work/full.txt"));
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(full.readAll());
+    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 fps · langue non détectée\n")) << qPrintable(text);
+}
+
 TEST(SelfTestAudio, AnAudioFileGetsNoClips)
 {
     const Palomet user;

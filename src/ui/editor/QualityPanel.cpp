@@ -94,6 +94,24 @@ QString QualityPanel::languageValue(const QString &code, std::optional<double> p
     return value;
 }
 
+std::optional<QString> QualityPanel::detectedLanguage(const MediaItem &item)
+{
+    // "?" is what a transcript keeps when nothing was detected; "auto" is
+    // what earlier versions kept in the report then.
+    const auto settled = [](const QString &code) {
+        return !code.isEmpty() && code != QLatin1String("?") && code != QLatin1String("auto");
+    };
+    if (!item.qc)
+        return std::nullopt;
+    const std::optional<QString> &code = item.qc->languageDetected;
+    if (code && settled(*code))
+        return languageValue(*code, item.qc->languageProbability);
+    // Detection was asked for and settled on none (no speech at all).
+    if (code || (item.transcript && !settled(item.transcript->language)))
+        return L::tr(QStringLiteral("Aucune"), QStringLiteral("None"));
+    return std::nullopt;
+}
+
 std::optional<QString> QualityPanel::enginesText(const QCReport &report)
 {
     const auto name = [](const QString &engine) {
@@ -224,11 +242,10 @@ void QualityPanel::fill(QVBoxLayout *column)
                                  QStringLiteral("Only passages where a voice is detected are transcribed: Whisper "
                                                 "can't invent text in noise or silence.")),
                            11, Theme::muted));
-    // A language never resolved ("?") is not a language to show.
-    if (qc.languageDetected && !qc.languageDetected->isEmpty() && *qc.languageDetected != QLatin1String("?"))
+    if (const std::optional<QString> language = detectedLanguage(*item))
         column->addWidget(reportRow(QStringLiteral("globe"),
                                     L::tr(QStringLiteral("Langue détectée"), QStringLiteral("Language detected")),
-                                    languageValue(*qc.languageDetected, qc.languageProbability)));
+                                    *language));
     if (qc.speakerDetectionError)
         column->addWidget(speakerFailure(*qc.speakerDetectionError));
     column->addWidget(uncertainLine(true));

@@ -15,6 +15,9 @@ public:
     static QString voiceValue(const QCReport &report);
     // "Anglais (99 %)", or the name alone without a probability.
     static QString languageValue(const QString &code, std::optional<double> probability);
+    // The language line's value: the detected language, "Aucune"/"None" when
+    // detection settled on none; no line when no detection was asked for.
+    static std::optional<QString> detectedLanguage(const MediaItem &item);
     // Which engines made the transcript ("stand-in" named as such), when known.
     static std::optional<QString> enginesText(const QCReport &report);
     // Whether the report is shown in full (present and applied).
