@@ -5,6 +5,7 @@
 #include "app/StatusText.h"
 #include "base/L.h"
 #include "model/Languages.h"
+#include "pipeline/TrackAnalyzer.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/FieldLabel.h"
@@ -168,7 +169,7 @@ QWidget *ImportSheet::trackChoice()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new SymbolView(QStringLiteral("waveform"), 13, Theme::primary, part));
-    QString text = L::tr(QStringLiteral("Voix : "), QStringLiteral("Voice: ")) + chosen->choice.label;
+    QString text = L::tr(QStringLiteral("Voix : "), QStringLiteral("Voice: ")) + TrackAnalyzer::label(chosen->choice);
     if (m_model->candidates().size() >= 2)
         text += L::tr(QStringLiteral(" (les autres pistes sont identiques ou silencieuses)"),
                       QStringLiteral(" (other tracks are identical or silent)"));
