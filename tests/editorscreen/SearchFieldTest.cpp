@@ -227,11 +227,14 @@ TEST_F(RebuiltSearchFieldTest, ARebuiltFieldEndsTheSearch)
 {
     LanguageGuard french(QStringLiteral("fr"));
     ASSERT_NO_FATAL_FAILURE(search());
+    main->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-search-before.png"));
 
     // The language switch rebuilds every window's content.
     Settings::shared().setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
     windows.rebuildAll();
     ASSERT_EQ(screen()->searchField()->lineEdit()->placeholderText(), QStringLiteral("Search…"));
+    QCoreApplication::processEvents();
+    main->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-search-rebuilt.png"));
     expectNoSearch("the language switch");
 
     ASSERT_NO_FATAL_FAILURE(search());

@@ -205,6 +205,11 @@ TEST_F(TabsTest, InformationTabNamesTheAudioTrackInTheInterfaceLanguage)
                                                       << (importedInFrench ? "French" : "English");
                 const QString other = shownInFrench ? c.english : c.french;
                 EXPECT_FALSE(drawn.contains(other)) << other.toStdString();
+                if (c.candidate == 1 && importedInFrench != shownInFrench) {
+                    tab.resize(320, 900);
+                    tab.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/info-tab-track-%1.png")
+                                        .arg(shownInFrench ? QLatin1String("fr") : QLatin1String("en")));
+                }
             }
         }
     }
