@@ -39,10 +39,11 @@ QString channelName(qint64 channel, qint64 channels)
     return L::tr(QStringLiteral("canal"), QStringLiteral("channel")) + QLatin1Char(' ') + QString::number(channel + 1);
 }
 
-void addCandidate(Plan &plan, const AudioChoice &choice, const QString &label)
+void addCandidate(Plan &plan, AudioChoice choice, const QString &outputLabel)
 {
+    choice.label = label(choice);
     plan.choices.append(choice);
-    plan.outputLabels.append(label);
+    plan.outputLabels.append(outputLabel);
 }
 
 void planMultichannel(Plan &plan, const AudioStreamInfo &stream, const QString &codec)
@@ -61,17 +62,15 @@ void planMultichannel(Plan &plan, const AudioStreamInfo &stream, const QString &
     split += QStringLiteral("[x%1]").arg(mixLabel);
     plan.graphParts.append(split);
 
-    const QString dash = QStringLiteral(" — ");
     for (qint64 i = 0; i < m; ++i) {
         plan.graphParts.append(QStringLiteral("[x%1]pan=mono|c0=c%2[%1]").arg(channelLabels[i]).arg(i));
-        addCandidate(plan, AudioChoice{k, i, n, codec, trackName(k) + dash + channelName(i, n)}, channelLabels[i]);
+        addCandidate(plan, AudioChoice{k, i, n, codec, QString()}, channelLabels[i]);
     }
     QStringList terms;
     for (qint64 j = 0; j < m; ++j)
         terms.append(weight(m) + QStringLiteral("*c") + QString::number(j));
     plan.graphParts.append(QStringLiteral("[x%1]pan=mono|c0=%2[%1]").arg(mixLabel, terms.join(QLatin1Char('+'))));
-    const QString mixName = L::tr(QStringLiteral("mixage de tous les canaux"), QStringLiteral("mix of all channels"));
-    addCandidate(plan, AudioChoice{k, std::nullopt, n, codec, trackName(k) + dash + mixName}, mixLabel);
+    addCandidate(plan, AudioChoice{k, std::nullopt, n, codec, QString()}, mixLabel);
 }
 
 void planMono(Plan &plan, const AudioStreamInfo &stream, const QString &codec)
@@ -79,7 +78,7 @@ void planMono(Plan &plan, const AudioStreamInfo &stream, const QString &codec)
     const qint64 k = stream.ordinal;
     const QString label = QStringLiteral("s%1").arg(k);
     plan.graphParts.append(QStringLiteral("[0:a:%1]aformat=channel_layouts=mono[%2]").arg(k).arg(label));
-    addCandidate(plan, AudioChoice{k, std::nullopt, 1, codec, trackName(k)}, label);
+    addCandidate(plan, AudioChoice{k, std::nullopt, 1, codec, QString()}, label);
 }
 
 struct Sums {
@@ -159,6 +158,17 @@ QString codecLabel(const QString &codecName)
     if (codecName == QLatin1String("opus"))
         return QStringLiteral("Opus");
     return codecName.toUpper();
+}
+
+QString label(const AudioChoice &choice)
+{
+    const QString track = trackName(choice.streamOrdinal);
+    const QString dash = QStringLiteral(" — ");
+    if (choice.channel)
+        return track + dash + channelName(*choice.channel, choice.channelsInStream);
+    if (choice.channelsInStream > 1)
+        return track + dash + L::tr(QStringLiteral("mixage de tous les canaux"), QStringLiteral("mix of all channels"));
+    return track;
 }
 
 Plan plan(const SourceInfo &info)

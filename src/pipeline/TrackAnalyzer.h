@@ -28,6 +28,12 @@ namespace TrackAnalyzer {
 // The codec label stored with a choice: "PCM s16le", "AAC (m4a)", ...
 QString codecLabel(const QString &codecName);
 
+// A choice's name in the interface language in force, made from its stream,
+// channel and channel count: "Piste 1 — gauche", "Track 2 — mix of all
+// channels", "Track 1". What is shown; the label stored with a choice keeps
+// the language of its import.
+QString label(const AudioChoice &choice);
+
 // What the preview run renders: one filter graph part per step, and per
 // candidate its choice and the graph's output label, in candidate order.
 struct Plan {
@@ -35,7 +41,7 @@ struct Plan {
     QList<AudioChoice> choices;
     QStringList outputLabels;
 };
-// Labels are in the interface language of the moment.
+// Labels (stored with the choice) are in the interface language of the moment.
 Plan plan(const SourceInfo &info);
 
 // The measured window in seconds, from the source's duration.

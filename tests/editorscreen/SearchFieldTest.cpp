@@ -1,10 +1,16 @@
 #include "ScreenFixture.h"
 
+#include "app/ClipExportState.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/SearchField.h"
+#include "ui/kit/KitButton.h"
+#include "ui/shell/MenuBar.h"
+#include "ui/shell/RootView.h"
 #include "ui/shell/TextLabel.h"
+#include "ui/shell/WindowRegistry.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,4 +135,111 @@ TEST_F(SearchFieldTest, AQuerySetElsewhereIsNotShown)
     EXPECT_EQ(editor->searchMatches().size(), 2);
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(extrasHidden());
+}
+
+// The main window as the application makes it: the root view with the
+// editor screen, and the menu bar whose Next Result is Ctrl+G.
+struct RebuiltSearchFieldTest : ScreenFixture {
+    ClipExportState clip;
+    WindowRegistry windows;
+    QWidget *main = nullptr;
+
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        windows.setContentFactory(QStringLiteral("main"), [this]() -> QWidget * {
+            RootView::Screens screens;
+            screens.editor = [this](const QUuid &, const QUuid &media) -> QWidget * {
+                return new EditorScreen(0, {*store, *model, model->editor(), *sources, *settings, project, media});
+            };
+            return new RootView(*store, *model, toasts, clip, screens);
+        });
+        windows.setMenuFactory([this](QMainWindow *window) { MenuBar::build(window->menuBar(), *model, windows); });
+        store->mutateMedia(project, first, false, [](MediaItem &m) {
+            m.transcript->paragraphs[1].words.append(editorfixture::word("TÔUS", 6.0, 6.5));
+        });
+        store->setSelectedProjectID(project);
+        store->setSelectedMediaID(first);
+        main = windows.open(QStringLiteral("main"));
+        QApplication::setActiveWindow(main);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+
+    void TearDown() override
+    {
+        model->editor().close();
+        delete main;
+        ScreenFixture::TearDown();
+    }
+
+    EditorScreen *screen() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the screen replaced
+        return main->findChild<EditorScreen *>();
+    }
+
+    // Matches coloured in the text as it is drawn.
+    static qsizetype colouredMatches(TranscriptTextView *view)
+    {
+        QCoreApplication::processEvents();
+        qsizetype n = 0;
+        for (const QTextEdit::ExtraSelection &s : view->extraSelections())
+            if (s.format.background().color() == Theme::search() || s.format.background().color() == Theme::searchCurrent())
+                ++n;
+        return n;
+    }
+
+    // Searches "tous" in the shown screen's field; Ctrl+G steps.
+    void search()
+    {
+        SearchField *field = screen()->searchField();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("tous"));
+        ASSERT_EQ(field->counter()->text(), QStringLiteral("1/2"));
+        ASSERT_GE(colouredMatches(screen()->textView()), 2);
+        QTest::keyClick(main->windowHandle(), Qt::Key_G, Qt::ControlModifier);
+        ASSERT_EQ(field->counter()->text(), QStringLiteral("2/2"));
+    }
+
+    // The field is empty: no query, nothing coloured, and Ctrl+G moves nothing.
+    void expectNoSearch(const char *after)
+    {
+        EditorScreen *shown = screen();
+        ASSERT_NE(shown, nullptr) << after;
+        SearchField *field = shown->searchField();
+        EXPECT_TRUE(field->text().isEmpty()) << after;
+        EXPECT_FALSE(field->counter()->isVisible()) << after;
+        EXPECT_FALSE(field->clearButton()->isVisible()) << after;
+        EditorController &editor = model->editor();
+        EXPECT_TRUE(editor.searchQuery().isEmpty()) << after;
+        EXPECT_TRUE(editor.searchMatches().isEmpty()) << after;
+        EXPECT_EQ(colouredMatches(shown->textView()), 0) << after;
+        const int caret = shown->textView()->textCursor().position();
+        const double position = editor.player()->time();
+        QTest::keyClick(main->windowHandle(), Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(colouredMatches(shown->textView()), 0) << after;
+        EXPECT_EQ(shown->textView()->textCursor().position(), caret) << after;
+        EXPECT_EQ(editor.player()->time(), position) << after;
+    }
+};
+
+// A field built afresh starts empty, so the search it stood for ends with it.
+TEST_F(RebuiltSearchFieldTest, ARebuiltFieldEndsTheSearch)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    ASSERT_NO_FATAL_FAILURE(search());
+    main->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-search-before.png"));
+
+    // The language switch rebuilds every window's content.
+    Settings::shared().setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
+    windows.rebuildAll();
+    ASSERT_EQ(screen()->searchField()->lineEdit()->placeholderText(), QStringLiteral("Search…"));
+    QCoreApplication::processEvents();
+    main->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-search-rebuilt.png"));
+    expectNoSearch("the language switch");
+
+    ASSERT_NO_FATAL_FAILURE(search());
+    QTest::mouseClick(screen()->backButton(), Qt::LeftButton);
+    ASSERT_EQ(screen(), nullptr); // the project screen
+    model->openMedia(project, first);
+    expectNoSearch("going back and opening the file again");
 }

@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "pipeline/TrackAnalyzer.h"
 #include "ui/editor/InfoTab.h"
 #include "ui/editor/QualityPanel.h"
 #include "ui/editor/SpeakersTab.h"
@@ -160,6 +161,56 @@ TEST_F(TabsTest, InformationRows)
     for (const InfoTab::Row &r : InfoTab::rows(item, std::nullopt)) {
         if (r.label == QLatin1String("Source status")) {
             EXPECT_EQ(r.value, QStringLiteral("Checking…"));
+        }
+    }
+}
+
+// The track chosen at import keeps the language of that moment in the
+// document; the tab names it in the language of the interface.
+TEST_F(TabsTest, InformationTabNamesTheAudioTrackInTheInterfaceLanguage)
+{
+    SourceInfo source;
+    source.audioStreams = {{0, QStringLiteral("pcm_s16le"), 2, 48000, std::nullopt},
+                           {1, QStringLiteral("aac"), 4, 48000, std::nullopt},
+                           {2, QStringLiteral("mp3"), 1, 44100, std::nullopt}};
+    struct Case {
+        qsizetype candidate; // in the analysis' order
+        QString french;
+        QString english;
+    };
+    const QList<Case> cases{
+        {1, QStringLiteral("Piste 1 — droite · PCM s16le"), QStringLiteral("Track 1 — right · PCM s16le")},
+        {7, QStringLiteral("Piste 2 — mixage de tous les canaux · AAC (m4a)"),
+         QStringLiteral("Track 2 — mix of all channels · AAC (m4a)")},
+        {5, QStringLiteral("Piste 2 — canal 3 · AAC (m4a)"), QStringLiteral("Track 2 — channel 3 · AAC (m4a)")},
+        {8, QStringLiteral("Piste 3 · MP3"), QStringLiteral("Track 3 · MP3")},
+    };
+    for (const Case &c : cases) {
+        for (const bool importedInFrench : {true, false}) {
+            AudioChoice chosen;
+            {
+                LanguageGuard atImport(importedInFrench ? QStringLiteral("fr") : QStringLiteral("en"));
+                chosen = TrackAnalyzer::plan(source).choices.at(c.candidate);
+            }
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.audio = chosen; });
+            // The document keeps what the import stored.
+            EXPECT_EQ(store->media(project, first)->audio.label,
+                      (importedInFrench ? c.french : c.english).section(QStringLiteral(" · "), 0, 0));
+            for (const bool shownInFrench : {false, true}) {
+                LanguageGuard shown(shownInFrench ? QStringLiteral("fr") : QStringLiteral("en"));
+                InfoTab tab(context());
+                const QStringList drawn = texts(&tab);
+                const QString expected = shownInFrench ? c.french : c.english;
+                EXPECT_TRUE(drawn.contains(expected)) << expected.toStdString() << " imported in "
+                                                      << (importedInFrench ? "French" : "English");
+                const QString other = shownInFrench ? c.english : c.french;
+                EXPECT_FALSE(drawn.contains(other)) << other.toStdString();
+                if (c.candidate == 1 && importedInFrench != shownInFrench) {
+                    tab.resize(320, 900);
+                    tab.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/info-tab-track-%1.png")
+                                        .arg(shownInFrench ? QLatin1String("fr") : QLatin1String("en")));
+                }
+            }
         }
     }
 }

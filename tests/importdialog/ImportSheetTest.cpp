@@ -1,4 +1,5 @@
 #include "../importer/ImportFakes.h"
+#include "Wheel.h"
 
 #include "app/AppModel.h"
 #include "base/ToastCenter.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -345,6 +348,83 @@ TEST_F(ImportSheetTest, VoiceLineWhenThereIsNothingToChoose)
               QStringLiteral("Voice: Track 1 (other tracks are identical or silent)"));
     auto mono = sheet(audioOnly());
     EXPECT_EQ(part<QLabel>(*mono, "voiceLine")->text(), QStringLiteral("Voice: Track 1"));
+}
+
+// --- Wheel --------------------------------------------------------------------
+
+// An audio file with three voices to choose from: the rate, language and
+// speaker pickers lie below the tracks, in a view that scrolls.
+FakeImport threeVoices()
+{
+    FakeImport fake = audioOnly();
+    fake.candidates = {candidate(0, 0, -21.4), candidate(0, 1, -12), candidate(1, std::nullopt, -30)};
+    return fake;
+}
+
+TEST_F(ImportSheetTest, TheWheelScrollsTheViewAndLeavesThePickersAlone)
+{
+    LanguageGuard ui("fr");
+    queueFiles(1);
+    auto s = sheet(threeVoices());
+    part<KitButton>(*s, "change")->click(); // the rate picker shows
+    QApplication::setActiveWindow(s.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // the view takes its height
+    QScrollBar *bar = part<QScrollArea>(*s, "readyBody")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QList<QComboBox *> pickers{part<QComboBox>(*s, "rateMenu"), part<QComboBox>(*s, "languageMenu"),
+                                     part<QComboBox>(*s, "speakerMenu")};
+    const FrameRate rate = s->model().rate();
+    const QString language = s->model().language();
+    const qint64 speakers = s->model().speakerCount();
+
+    for (QComboBox *picker : pickers) {
+        const std::string name = picker->objectName().toStdString();
+        ASSERT_TRUE(picker->isVisible()) << name;
+        // Brought into the view from below, as far as the view goes.
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const QPoint at = centreInWindow(picker);
+        ASSERT_EQ(s->childAt(at), picker) << name;
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        // The pointer stays there while the view scrolls the picker under it.
+        int before = bar->value();
+        for (int notch = 0; notch < 12 && bar->value() < bar->maximum(); ++notch) {
+            wheelNotch(s.get(), at);
+            EXPECT_GT(bar->value(), before) << name << " notch " << notch;
+            before = bar->value();
+        }
+        ASSERT_EQ(bar->value(), bar->maximum()) << name;
+        ASSERT_EQ(s->childAt(at), picker) << name;
+        // Over the picker, at the end of the view and back up: the view moves, never the picker.
+        const int index = picker->currentIndex();
+        wheelNotch(s.get(), at);
+        EXPECT_EQ(picker->currentIndex(), index) << name;
+        wheelNotch(s.get(), at, false);
+        EXPECT_EQ(picker->currentIndex(), index) << name;
+        EXPECT_LT(bar->value(), bar->maximum()) << name;
+        EXPECT_FALSE(picker->hasFocus()) << name;
+    }
+    EXPECT_EQ(s->model().rate(), rate);
+    EXPECT_EQ(s->model().language(), language);
+    EXPECT_EQ(s->model().speakerCount(), speakers);
+
+    // Given the focus (a click in the timecode field, then Tab), the speaker picker takes the wheel.
+    QComboBox *speakerMenu = pickers[2];
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    auto *tc = part<QLineEdit>(*s, "tcField");
+    QTest::mouseClick(tc, Qt::LeftButton, {}, tc->rect().center());
+    ASSERT_TRUE(tc->hasFocus());
+    for (int i = 0; i < 8 && !speakerMenu->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(speakerMenu->hasFocus());
+    const int index = speakerMenu->currentIndex();
+    wheelNotch(s.get(), centreInWindow(speakerMenu));
+    EXPECT_EQ(speakerMenu->currentIndex(), index + 1);
+    EXPECT_EQ(s->model().speakerCount(), speakerMenu->itemData(index + 1).toInt());
 }
 
 // --- Presenter ----------------------------------------------------------------

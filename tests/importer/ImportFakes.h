@@ -173,8 +173,7 @@ inline TrackCandidate candidate(qint64 stream, std::optional<qint64> channel, do
     c.choice.channel = channel;
     c.choice.channelsInStream = channel ? 2 : 1;
     c.choice.codec = QStringLiteral("PCM s24le");
-    c.choice.label = channel ? QStringLiteral("Track %1 — channel %2").arg(stream + 1).arg(*channel + 1)
-                             : QStringLiteral("Track %1").arg(stream + 1);
+    c.choice.label = TrackAnalyzer::label(c.choice); // as the analysis stores it
     c.levelDB = db;
     c.isSilent = db < -55;
     c.duplicateOf = std::move(duplicateOf);

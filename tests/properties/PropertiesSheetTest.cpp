@@ -1,4 +1,5 @@
 #include "PropertiesFixture.h"
+#include "Wheel.h"
 #include "WidgetParts.h"
 #include "ui/importer/PropertiesSheet.h"
 #include "ui/kit/KitButton.h"
@@ -185,4 +186,81 @@ TEST_F(PropertiesSheetTest, ARefusedMoveShowsTheStoresMessage)
               QStringLiteral("This file is being processed; try again when it's ready."));
     EXPECT_TRUE(sheet->isVisible());
     store->setJobQueue(&queue);
+}
+
+// Turning the wheel over the dialog scrolls it: a picker that comes under the
+// pointer keeps its value until the user gives it the focus.
+TEST_F(PropertiesSheetTest, TheWheelScrollsTheDialogAndLeavesThePickersAlone)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    store->mutateMedia(project, media, false, [](MediaItem &m) { m.requestedLanguage = QStringLiteral("en"); });
+    auto sheet = open();
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    QScrollBar *bar = part<QScrollArea>(*sheet, "sections")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto *model = part<QComboBox>(*sheet, "modelMenu");
+    auto *language = part<QComboBox>(*sheet, "languageMenu");
+    auto *speakers = part<QComboBox>(*sheet, "speakerMenu");
+    const QString chosenLanguage = language->currentText();
+    const QString chosenSpeakers = speakers->currentText();
+    const QString chosenModel = model->currentText();
+    ASSERT_EQ(chosenLanguage, QStringLiteral("Anglais"));
+
+    // The pointer rests where each picker lies once the dialog is scrolled
+    // down; from the top, the notches bring the picker under it, then go on.
+    for (QComboBox *picker : {language, model, speakers}) {
+        const std::string name = picker->objectName().toStdString();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const QPoint at = centreInWindow(picker);
+        ASSERT_EQ(sheet->childAt(at), picker) << name;
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        int before = bar->value();
+        for (int notch = 0; notch < 20 && bar->value() < bar->maximum(); ++notch) {
+            wheelNotch(sheet.get(), at);
+            EXPECT_GT(bar->value(), before) << name << " notch " << notch;
+            before = bar->value();
+        }
+        ASSERT_EQ(bar->value(), bar->maximum()) << name;
+        ASSERT_EQ(sheet->childAt(at), picker) << name;
+        for (int notch = 0; notch < 3; ++notch)
+            wheelNotch(sheet.get(), at);
+        wheelNotch(sheet.get(), at, false);
+        EXPECT_LT(bar->value(), bar->maximum()) << name;
+        EXPECT_FALSE(picker->hasFocus()) << name;
+    }
+    EXPECT_EQ(language->currentText(), chosenLanguage);
+    EXPECT_EQ(speakers->currentText(), chosenSpeakers);
+    EXPECT_EQ(model->currentText(), chosenModel);
+    click(*sheet, "save");
+    EXPECT_EQ(stored().requestedLanguage, QStringLiteral("en"));
+    EXPECT_EQ(stored().speakerCount, 0);
+}
+
+TEST_F(PropertiesSheetTest, APickerGivenTheFocusTakesTheWheel)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    store->mutateMedia(project, media, false, [](MediaItem &m) { m.requestedLanguage = QStringLiteral("en"); });
+    auto sheet = open();
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    auto *language = part<QComboBox>(*sheet, "languageMenu");
+    QScrollBar *bar = part<QScrollArea>(*sheet, "sections")->verticalScrollBar();
+    bar->setValue(bar->maximum()); // the pickers in view
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet->childAt(centreInWindow(language)), language);
+    // A click in the timecode field, then Tab from field to field.
+    auto *tc = part<QLineEdit>(*sheet, "tc");
+    QTest::mouseClick(tc, Qt::LeftButton, {}, tc->rect().center());
+    ASSERT_TRUE(tc->hasFocus());
+    for (int i = 0; i < 8 && !language->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(language->hasFocus());
+    const int index = language->currentIndex();
+    wheelNotch(sheet.get(), centreInWindow(language));
+    EXPECT_EQ(language->currentIndex(), index + 1);
+    click(*sheet, "save");
+    EXPECT_EQ(stored().requestedLanguage, language->itemData(index + 1).toString());
 }

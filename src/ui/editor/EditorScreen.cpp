@@ -270,6 +270,14 @@ void EditorScreen::wire()
     });
     connect(m_search, &SearchField::stepRequested, editor, &EditorController::searchNext);
     connect(editor, &EditorController::searchChanged, this, &EditorScreen::refreshSearch);
+    // A field built afresh (the language switched, the file opened again) is
+    // empty: the search typed in the one before ends with it, so no match
+    // stays coloured, or is stepped to, that the field does not show.
+    if (!editor->searchQuery().isEmpty() || !editor->searchMatches().isEmpty()) {
+        editor->setSearchQuery(QString());
+        editor->setSearchIndex(0);
+        editor->applySearch(false);
+    }
     // A request made while no field was shown is dropped: the field sets it
     // back at once, so every later request is a change it sees.
     editor->setFocusSearch(false);

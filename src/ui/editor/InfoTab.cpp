@@ -8,6 +8,7 @@
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ModelManager.h"
+#include "pipeline/TrackAnalyzer.h"
 #include "ui/kit/KitButton.h"
 #include "ui/shell/TextLabel.h"
 
@@ -86,7 +87,7 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
     out.append({tr("État de la source", "Source status"), status});
     out.append({tr("Conteneur", "Container"), item.info.container});
     out.append({tr("Vidéo", "Video"), videoValue(item.info)});
-    out.append({tr("Piste audio transcrite", "Transcribed audio track"), item.audio.label + dot + item.audio.codec});
+    out.append({tr("Piste audio transcrite", "Transcribed audio track"), TrackAnalyzer::label(item.audio) + dot + item.audio.codec});
     out.append({tr("Cadence", "Frame rate"), item.rate.label()});
     out.append({tr("Timecode de début", "Start timecode"),
                 item.startTimecode + (item.timecodeFromSource ? tr(" (lu dans la source)", " (read from source)")

@@ -5,6 +5,7 @@
 #include "app/StatusText.h"
 #include "base/L.h"
 #include "model/Languages.h"
+#include "pipeline/TrackAnalyzer.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/FieldLabel.h"
@@ -12,6 +13,7 @@
 #include "ui/kit/KitButton.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,7 +170,7 @@ QWidget *ImportSheet::trackChoice()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new SymbolView(QStringLiteral("waveform"), 13, Theme::primary, part));
-    QString text = L::tr(QStringLiteral("Voix : "), QStringLiteral("Voice: ")) + chosen->choice.label;
+    QString text = L::tr(QStringLiteral("Voix : "), QStringLiteral("Voice: ")) + TrackAnalyzer::label(chosen->choice);
     if (m_model->candidates().size() >= 2)
         text += L::tr(QStringLiteral(" (les autres pistes sont identiques ou silencieuses)"),
                       QStringLiteral(" (other tracks are identical or silent)"));
@@ -283,6 +285,7 @@ QWidget *ImportSheet::timecodeFieldRow()
         m_rateMenu = new QComboBox(menu);
         m_rateMenu->setObjectName(QStringLiteral("rateMenu"));
         m_rateMenu->setFont(Font::lato(13));
+        WheelGuard::install(m_rateMenu); // the view scrolls
         for (const FrameRate &rate : FrameRate::presets())
             m_rateMenu->addItem(rate.label());
         connect(m_rateMenu, &QComboBox::activated, this, [this](int index) {
@@ -355,6 +358,7 @@ QWidget *ImportSheet::choiceMenus()
     language->setObjectName(QStringLiteral("languageMenu"));
     language->setFont(Font::lato(13));
     language->setFixedWidth(250);
+    WheelGuard::install(language);
     for (const TranscriptionLanguage &l : transcriptionLanguages())
         language->addItem(L::isFrench() ? l.fr : l.en, l.code);
     language->setCurrentIndex(std::max(0, language->findData(m_model->language())));
@@ -373,6 +377,7 @@ QWidget *ImportSheet::choiceMenus()
     speakers->setObjectName(QStringLiteral("speakerMenu"));
     speakers->setFont(Font::lato(13));
     speakers->setFixedWidth(220);
+    WheelGuard::install(speakers);
     speakers->addItem(L::tr(QStringLiteral("Détection automatique"), QStringLiteral("Detect automatically")), 0);
     speakers->addItem(L::tr(QStringLiteral("Plus tard (transcrire d'abord)"), QStringLiteral("Later (transcribe first)")),
                       -1);

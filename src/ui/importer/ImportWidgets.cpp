@@ -149,7 +149,7 @@ TrackRow::TrackRow(const TrackCandidate &candidate, QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *label = Kit::plainLabel(candidate.choice.label, this);
+    QLabel *label = Kit::plainLabel(TrackAnalyzer::label(candidate.choice), this);
     label->setFont(Font::lato(14, QFont::Bold));
     setLabelColor(label, Theme::text);
     texts->addWidget(label);

@@ -9,6 +9,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +53,7 @@ QWidget *pickerColumn(const QString &caption, QComboBox *picker, int width, QWid
     picker->setParent(part);
     picker->setFont(Font::lato(13));
     picker->setFixedWidth(width);
+    WheelGuard::install(picker); // the dialog scrolls
     column->addWidget(picker);
     return part;
 }
