@@ -13,7 +13,8 @@ namespace PdfText {
 // - Latin, Greek and Cyrillic letters unshaped, so that no ligature glyph
 //   takes letters out of the text layer; every other script shaped;
 // - a letter of those scripts that still carries a combining mark after
-//   composition, shaped alone, so the mark sits on its letter;
+//   composition, shaped alone so the mark sits on its letter, unless
+//   shaping swaps in glyphs that the text layer cannot map back;
 // - with an italic format, characters that the italic face cannot draw,
 //   upright.
 void insert(QTextCursor &cursor, const QString &text, const QTextCharFormat &format);
