@@ -1,4 +1,5 @@
 #include "export/DocumentBuilder.h"
+#include "export/PdfText.h"
 #include "export/SpeakerPalette.h"
 
 #include "base/L.h"
@@ -36,55 +37,6 @@ QTextCharFormat charFormat(qreal points, QFont::Weight weight, std::optional<QCo
     if (color)
         format.setForeground(*color);
     return format;
-}
-
-// Scripts whose letters are drawn as they are. Shaped, their ligatures
-// ("fi", Lato's "ti") have no character in the PDF's text layer: the
-// extracted text would read "ac on" for "action".
-bool drawnUnshaped(QChar::Script script)
-{
-    return script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic;
-}
-
-// Spaces, digits, punctuation and marks go with the letters around them.
-bool neutral(QChar::Script script)
-{
-    return script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown;
-}
-
-// Inserts `text` in pieces: letters of the scripts above unshaped, every
-// other script (Arabic joining, Indic clusters) shaped. Neither gets letter
-// spacing, which would cut each word into letters in the text layer.
-void insertText(QTextCursor &cursor, const QString &text, const QTextCharFormat &format)
-{
-    QTextCharFormat unshaped = format;
-    QFont font = format.font();
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    unshaped.setFont(font);
-    enum Kind { Unknown, Unshaped, Shaped } kind = Unknown;
-    qsizetype from = 0;
-    auto flush = [&](qsizetype to) {
-        if (to > from)
-            cursor.insertText(text.mid(from, to - from), kind == Shaped ? format : unshaped);
-        from = to;
-    };
-    for (qsizetype i = 0; i < text.size();) {
-        char32_t code = text.at(i).unicode();
-        qsizetype length = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            length = 2;
-        }
-        const QChar::Script script = QChar::script(code);
-        if (!neutral(script)) {
-            const Kind here = drawnUnshaped(script) ? Unshaped : Shaped;
-            if (kind != Unknown && here != kind)
-                flush(i);
-            kind = here;
-        }
-        i += length;
-    }
-    flush(text.size());
 }
 
 QTextBlockFormat blockFormat(qreal before, qreal after, qreal lineHeightPercent = 100)
@@ -158,15 +110,15 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
         switch (block.kind) {
         case DocBlock::Kind::Title:
             startBlock(heading);
-            insertText(cursor, block.text, charFormat(20, QFont::Bold, black));
+            PdfText::insert(cursor, block.text, charFormat(20, QFont::Bold, black));
             break;
         case DocBlock::Kind::Meta:
             startBlock(plain);
-            insertText(cursor, block.text, charFormat(10, QFont::Normal, QColor(0x64748B)));
+            PdfText::insert(cursor, block.text, charFormat(10, QFont::Normal, QColor(0x64748B)));
             break;
         case DocBlock::Kind::Label:
             startBlock(label);
-            insertText(cursor, isolatedLabel(block.text),
+            PdfText::insert(cursor, isolatedLabel(block.text),
                        charFormat(10.5, QFont::Bold,
                                   block.speakerColor ? SpeakerPalette::color(*block.speakerColor) : QColor(0x4F46E5)));
             break;
@@ -176,12 +128,12 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
                 QTextCharFormat format = charFormat(11.5, QFont::Normal, black);
                 if (run.highlighted)
                     format.setBackground(QColor(0xFEF08A));
-                insertText(cursor, run.text, format);
+                PdfText::insert(cursor, run.text, format);
             }
             break;
         case DocBlock::Kind::Translation:
             startBlock(blockFormat(0, 8, 120));
-            insertText(cursor, block.text, charFormat(10.5, QFont::Normal, QColor(0x0E7490), true));
+            PdfText::insert(cursor, block.text, charFormat(10.5, QFont::Normal, QColor(0x0E7490), true));
             break;
         case DocBlock::Kind::Spacer:
             startBlock(plain);

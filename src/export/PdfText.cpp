@@ -1,0 +1,144 @@
+#include "export/PdfText.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <optional>
+
+namespace PdfText {
+
+namespace {
+
+// Scripts whose letters are drawn as they are. Shaped, their ligatures
+// ("fi", Lato's "ti") have no character in the PDF's text layer: the
+// extracted text would read "ac on" for "action".
+bool drawnUnshaped(QChar::Script script)
+{
+    return script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic;
+}
+
+// Spaces, digits, punctuation and marks go with the letters around them.
+bool neutral(QChar::Script script)
+{
+    return script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown;
+}
+
+bool combining(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+char32_t codeAt(const QString &text, qsizetype i, qsizetype &length)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        length = 2;
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    }
+    length = 1;
+    return text.at(i).unicode();
+}
+
+// Whether shaping `cluster` only places its characters' own glyphs. The
+// text layer maps glyphs back to characters through the font's character
+// map: a substituted glyph (a capital's variant of an accent, a ligature)
+// would lose its character there.
+bool shapedKeepsItsGlyphs(const QString &cluster, const QFont &font)
+{
+    QTextLayout layout(cluster, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> own = run.rawFont().glyphIndexesForString(cluster);
+        for (const quint32 glyph : run.glyphIndexes())
+            if (!own.contains(glyph))
+                return false;
+    }
+    return true;
+}
+
+struct Style {
+    bool shaped = false;
+    bool upright = false; // an italic format's character that only an upright face has
+    bool operator==(const Style &) const = default;
+};
+
+} // namespace
+
+void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &format)
+{
+    // Composed: a letter and its accents that Unicode composes are drawn as
+    // the font's own accented letter, unshaped like any other.
+    const QString text = stored.normalized(QString::NormalizationForm_C);
+    const QFont font = format.font();
+    // Italic falls back to other italic faces only: where none has a
+    // character, Qt draws an empty box and the text layer loses it.
+    std::optional<QFontMetricsF> italic;
+    if (font.italic())
+        italic.emplace(font);
+
+    auto formatOf = [&](const Style &style) {
+        QTextCharFormat piece = format;
+        QFont pieceFont = font;
+        if (!style.shaped)
+            pieceFont.setStyleStrategy(QFont::PreferNoShaping);
+        if (style.upright)
+            pieceFont.setItalic(false);
+        piece.setFont(pieceFont);
+        return piece;
+    };
+    std::optional<Style> current;
+    qsizetype from = 0;
+    auto flush = [&](qsizetype to) {
+        if (to > from)
+            cursor.insertText(text.mid(from, to - from), formatOf(current.value_or(Style{})));
+        from = to;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        qsizetype length = 0;
+        const char32_t base = codeAt(text, i, length);
+        i += length;
+        bool drawable = !italic || italic->inFontUcs4(base);
+        bool marked = false;
+        while (i < text.size()) {
+            const char32_t code = codeAt(text, i, length);
+            if (!combining(code))
+                break;
+            marked = true;
+            drawable = drawable && (!italic || italic->inFontUcs4(code));
+            i += length;
+        }
+        const QChar::Script script = QChar::script(base);
+        if (neutral(script) && !marked && drawable)
+            continue;
+        Style style;
+        // A mark left uncomposed on a letter drawn unshaped is placed by
+        // shaping where that keeps the text layer exact; the letter is shaped
+        // alone, so no ligature forms with the letters around it.
+        style.upright = !drawable;
+        if (marked && (drawnUnshaped(script) || neutral(script)))
+            style.shaped = shapedKeepsItsGlyphs(text.mid(start, i - start), formatOf(Style{true, style.upright}).font());
+        else if (neutral(script)) // one the italic face lacks
+            style.shaped = current && current->shaped;
+        else
+            style.shaped = !drawnUnshaped(script);
+        if (current && style != *current)
+            flush(start);
+        current = style;
+    }
+    flush(text.size());
+}
+
+} // namespace PdfText

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QTextCharFormat;
+class QTextCursor;
+
+// How the PDF writer puts text into its document so that every character is
+// drawn and the PDF's text layer gives the text back.
+namespace PdfText {
+
+// Inserts `text` (composed to NFC) in pieces of one format each:
+// - Latin, Greek and Cyrillic letters unshaped, so that no ligature glyph
+//   takes letters out of the text layer; every other script shaped;
+// - a letter of those scripts that still carries a combining mark after
+//   composition, shaped alone so the mark sits on its letter, unless
+//   shaping swaps in glyphs that the text layer cannot map back;
+// - with an italic format, characters that the italic face cannot draw,
+//   upright.
+void insert(QTextCursor &cursor, const QString &text, const QTextCharFormat &format);
+
+} // namespace PdfText

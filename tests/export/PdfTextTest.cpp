@@ -1,0 +1,308 @@
+#include "export/DocumentBuilder.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+// What the PDF shows and what its text layer gives back, for characters
+// that the writer's fonts draw only with help: letters of the italic line
+// that the italic face lacks, Chinese, Japanese and Korean, and accents
+// written as separate combining marks.
+
+namespace {
+
+constexpr int dpi = 300;
+
+QString output(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Bidirectional controls as word breaks (the reader sets them around a
+// right-to-left run, at times in place of its space) and Arabic presentation
+// forms (how the joined letters come back) folded to the letters, as a
+// search does.
+QString folded(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            out += u' ';
+        else if ((u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF))
+            out += QString(c).normalized(QString::NormalizationForm_KC);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The text layer's lines, without the page's empty lines and form feed.
+QStringList textLines(const QString &pdf)
+{
+    QStringList lines;
+    for (const QString &line : output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(u'\n'))
+        if (const QString kept = line.trimmed().remove(u'\f'); !kept.isEmpty())
+            lines.append(kept);
+    return lines;
+}
+
+struct WordBox {
+    QString text;
+    QRectF points;
+};
+
+QList<WordBox> wordBoxes(const QString &pdf)
+{
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<WordBox> words;
+    const QString boxes = output(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// The first page as a reader draws it, in grey levels.
+QImage firstPage(const QString &pdf)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    output(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                                        QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                        QStringLiteral("-png"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+int inkAt(const QImage &page, int x, int y)
+{
+    return page.rect().contains(x, y) ? 255 - qGray(page.pixel(x, y)) : 0;
+}
+
+// The smallest rectangle holding every inked pixel of `within`.
+QRect inkBounds(const QImage &page, const QRect &within)
+{
+    QRect bounds;
+    const QRect r = within.intersected(page.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (inkAt(page, x, y) > 60)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+QRect pixelsOf(const QRectF &points)
+{
+    const qreal scale = dpi / 72.0;
+    return QRectF(points.topLeft() * scale, points.bottomRight() * scale).toAlignedRect().adjusted(-4, -4, 4, 4);
+}
+
+// How alike two inked regions are, aligned at their top-left corners and
+// compared in 3×3 cells (a fraction of a pixel of placement is no
+// difference): common ink over all ink, 1 for the same drawing. A glyph
+// against an empty box or a misplaced accent scores far lower.
+double likeness(const QImage &a, const QRect &inkA, const QImage &b, const QRect &inkB)
+{
+    const int width = std::max(inkA.width(), inkB.width()) + 3, height = std::max(inkA.height(), inkB.height()) + 3;
+    double common = 0, total = 0;
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < width; x += 3) {
+            int ca = 0, cb = 0;
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) {
+                    ca += inkAt(a, inkA.x() + x + dx, inkA.y() + y + dy);
+                    cb += inkAt(b, inkB.x() + x + dx, inkB.y() + y + dy);
+                }
+            common += std::min(ca, cb);
+            total += std::max(ca, cb);
+        }
+    return total > 0 ? common / total : 0;
+}
+
+// `text` drawn straight onto a PDF page in `font`: the drawing the export's
+// pieces must match.
+QImage drawnDirectly(const QString &pdf, const QString &text, const QFont &font, const QColor &colour)
+{
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(dpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter;
+        EXPECT_TRUE(painter.begin(&writer));
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QPointF(300, 600), text);
+    }
+    return firstPage(pdf);
+}
+
+QFont uprightPdfFont(qreal points)
+{
+    QFont font;
+    if (QFontDatabase::families().contains(QStringLiteral("Lato")))
+        font.setFamily(QStringLiteral("Lato"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+// Every character of the styled document is one the font of its piece can
+// draw: none is left to an empty box.
+void expectEveryCharacterDrawable(const QList<DocBlock> &blocks)
+{
+    const auto document = DocumentBuilder::attributed(blocks);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QFontMetricsF metrics(fragment.charFormat().font());
+            for (const char32_t code : fragment.text().toUcs4()) {
+                if (QChar::category(code) != QChar::Other_Format) {
+                    EXPECT_TRUE(metrics.inFontUcs4(code))
+                        << "U+" << QString::number(uint(code), 16).toStdString() << " in \""
+                        << fragment.text().toStdString() << "\"";
+                }
+            }
+        }
+}
+
+} // namespace
+
+// Arabic passed through untranslated into an italic translation line: no
+// italic face has it, so it is drawn upright, and is in the text layer. The
+// Hebrew word, which an italic face has, stays italic; so does the English.
+TEST(PdfText, TranslationLineKeepsTheWordsItsItalicFaceCannotDraw)
+{
+    if (QFontDatabase::families(QFontDatabase::Arabic).isEmpty() || QFontDatabase::families(QFontDatabase::Hebrew).isEmpty())
+        GTEST_SKIP() << "no Arabic or Hebrew font installed (scripts/setup installs fonts-dejavu-core)";
+    const QString arabic = QStringLiteral("مرحبا");
+    const QString line = QStringLiteral("Translation: It has said ") + arabic
+                         + QStringLiteral(" to all the invited, שלום עליכם, in action.");
+    const QList<DocBlock> blocks{DocBlock::translation(line)};
+    expectEveryCharacterDrawable(blocks);
+    const auto document = DocumentBuilder::attributed(blocks);
+    const QTextFragment first = document->begin().begin().fragment();
+    EXPECT_TRUE(first.text().startsWith(QStringLiteral("Translation: It has said")));
+    EXPECT_TRUE(first.charFormat().font().italic());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("translation.pdf"));
+    DocumentBuilder::writePDF(blocks, pdf);
+    // The whole line, word for word (the reader orders the right-to-left
+    // words around punctuation as they lie on the page).
+    const QStringList lines = textLines(pdf);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    static const QRegularExpression between(QStringLiteral("[^\\p{L}\\p{M}\\p{N}]+"));
+    QStringList extracted = folded(lines.first()).split(between, Qt::SkipEmptyParts);
+    QStringList written = line.split(between, Qt::SkipEmptyParts);
+    extracted.sort();
+    written.sort();
+    EXPECT_EQ(extracted, written) << lines.first().toStdString();
+
+    // Drawn as the upright face draws it, not as empty boxes. The reader
+    // boxes right-to-left text letter by letter.
+    const QImage page = firstPage(pdf);
+    QRectF arabicBox;
+    for (const WordBox &word : wordBoxes(pdf))
+        if (QChar::script(word.text.toUcs4().value(0)) == QChar::Script_Arabic)
+            arabicBox |= word.points;
+    ASSERT_TRUE(arabicBox.isValid()) << "the Arabic word is not in the text layer";
+    const QRect arabicInk = inkBounds(page, pixelsOf(arabicBox));
+    const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), arabic, uprightPdfFont(10.5), QColor(0x0E7490));
+    const QRect controlInk = inkBounds(control, control.rect());
+    EXPECT_NEAR(arabicInk.width(), controlInk.width(), 3);
+    EXPECT_NEAR(arabicInk.height(), controlInk.height(), 3);
+    EXPECT_GT(likeness(page, arabicInk, control, controlInk), 0.8);
+}
+
+// Chinese, Japanese kana and Korean hangul print as their letters and are
+// all in the text layer.
+TEST(PdfText, ChineseJapaneseAndKoreanPrintAsTheirLetters)
+{
+    for (const auto system : {QFontDatabase::SimplifiedChinese, QFontDatabase::Japanese, QFontDatabase::Korean})
+        if (QFontDatabase::families(system).isEmpty())
+            GTEST_SKIP() << "no Chinese, Japanese or Korean font installed (scripts/setup installs fonts-wqy-microhei)";
+    const QString paragraph = QStringLiteral("我们今天讨论项目。ひらがなとカタカナ。한국어 문장입니다.");
+    const QList<DocBlock> blocks{DocBlock::paragraph({{paragraph, false}})};
+    expectEveryCharacterDrawable(blocks);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cjk.pdf"));
+    DocumentBuilder::writePDF(blocks, pdf);
+    EXPECT_EQ(textLines(pdf), QStringList{paragraph});
+
+    // The line as the fonts draw it: an empty box for each letter looks
+    // nothing like it.
+    const QImage page = firstPage(pdf);
+    const QRect ink = inkBounds(page, page.rect());
+    const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), paragraph, uprightPdfFont(11.5), Qt::black);
+    const QRect controlInk = inkBounds(control, control.rect());
+    EXPECT_NEAR(ink.width(), controlInk.width(), 4);
+    EXPECT_NEAR(ink.height(), controlInk.height(), 3);
+    EXPECT_GT(likeness(page, ink, control, controlInk), 0.8);
+    // What the line would be without a font for them: a character that no
+    // font has in place of each, drawn as the empty box.
+    QString missing = paragraph;
+    for (QChar &c : missing)
+        if (c.unicode() > 0x7F)
+            c = QChar(0xFDD0);
+    const QImage boxes = drawnDirectly(dir.filePath(QStringLiteral("boxes.pdf")), missing, uprightPdfFont(11.5), Qt::black);
+    EXPECT_LT(likeness(page, ink, boxes, inkBounds(boxes, boxes.rect())), 0.5);
+}
+
+// Accents written as separate marks (file names from some disks) are drawn
+// as the composed letters are, and the text layer gives back the composed
+// text.
+TEST(PdfText, DecomposedAccentsSitOnTheirLetters)
+{
+    const QStringList decomposed{QStringLiteral("Tie\u0302\u0301ng Vie\u0323\u0302t"), QStringLiteral("o\u031b\u0300 phố"),
+                                 QStringLiteral("A\u030Angstr\u00F6m fin")};
+    QList<DocBlock> asStored, asComposed;
+    QStringList composed;
+    for (const QString &text : decomposed) {
+        composed.append(text.normalized(QString::NormalizationForm_C));
+        ASSERT_NE(composed.last(), text);
+        asStored.append(DocBlock::paragraph({{text, false}}));
+        asComposed.append(DocBlock::paragraph({{composed.last(), false}}));
+    }
+    QTemporaryDir dir;
+    const QString stored = dir.filePath(QStringLiteral("nfd.pdf"));
+    const QString reference = dir.filePath(QStringLiteral("nfc.pdf"));
+    DocumentBuilder::writePDF(asStored, stored);
+    DocumentBuilder::writePDF(asComposed, reference);
+    EXPECT_EQ(textLines(stored), composed);
+    const QImage page = firstPage(stored);
+    const QImage expected = firstPage(reference);
+    const QRect ink = inkBounds(page, page.rect());
+    const QRect expectedInk = inkBounds(expected, expected.rect());
+    EXPECT_EQ(ink, expectedInk);
+    EXPECT_GT(likeness(page, ink, expected, expectedInk), 0.97);
+
+    // No composed letter: every mark stays in the text layer as written,
+    // also where the font would swap in a capital's accent (Q with a
+    // tilde), and t before i with a line below makes no ligature; a mark
+    // placed by shaping takes no room of its own (q with a tilde is as wide
+    // as q).
+    const QString uncomposable = QStringLiteral("Q\u0303 nq\u0303n nqn x\u0323\u0302 ti\u0331de action");
+    ASSERT_EQ(uncomposable.normalized(QString::NormalizationForm_C), uncomposable);
+    const QString marks = dir.filePath(QStringLiteral("marks.pdf"));
+    DocumentBuilder::writePDF({DocBlock::paragraph({{uncomposable, false}})}, marks);
+    EXPECT_EQ(textLines(marks), QStringList{uncomposable});
+    const QList<WordBox> words = wordBoxes(marks);
+    ASSERT_EQ(words.size(), 6);
+    EXPECT_NEAR(words.at(1).points.width(), words.at(2).points.width(), 0.2);
+}
