@@ -29,14 +29,14 @@ constexpr size_t kPitchFlag = 0, kPitch = 1, kCepstrum = 2;
 constexpr double kPitchScale = 4.0; // semitones
 constexpr int kFirstTimbre = 4;     // index of c5
 constexpr std::array<double, spectrum::kCepstra> kSpread = {0, 0, 0, 0, 3.7, 5.1, 2.8, 2.9, 2.7, 2.0, 2.0, 1.6};
-constexpr double kTimbreWeight = 0.375 * 0.375 / spectrum::kCepstra;
+constexpr double kTimbreWeight = 0.3 * 0.3 / spectrum::kCepstra;
 // A cluster's mean print wanders with what was said, the less the more speech
 // it holds: the squared distance between two means is the voices' own plus
 // about kWander / (seconds / kReference) for each of them, which is taken
 // off. So a few short stretches of one voice never stand apart as a speaker,
 // while two voices that differ keep their whole distance.
 constexpr double kReference = 2.0;  // seconds
-constexpr double kWander = 0.195;
+constexpr double kWander = 0.25;
 
 double frameLevel(const int16_t *frame, int length)
 {
