@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace standin;
 
 namespace {
+
+// A voice of espeak-ng: its name and extra arguments. Note that espeak-ng
+// takes no variant after "en-gb" ("en-gb+f3" is its plain man's voice): the
+// British woman is "en+f3".
+struct Voice {
+    const char *name;
+    QStringList args;
+};
 
 class DiarizationStandin : public ::testing::Test
 {
@@ -18,19 +28,27 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
 
-    // Four alternating turns of two voices (A B A B).
-    static QString dialogue(const QString &name, const Turn &a, const Turn &b, QList<Span> &spans)
+    // An interview of eight turns of a few seconds, questions in voice `a`
+    // and answers in voice `b`, 0.6 s apart.
+    static QString interview(const QString &name, const Voice &a, const Voice &b, QList<Span> &spans)
     {
-        const QString wav = dir->filePath(name);
-        const auto as = [](Turn t, const char *text) {
-            t.text = QString::fromUtf8(text);
-            return t;
+        static const char *const lines[] = {
+            "How did you first get interested in building boats?",
+            "My grandfather had a small yard by the river, and I spent every summer there.",
+            "What was the hardest part of your first year?",
+            "Money, mostly. Timber is expensive and nobody pays before the boat floats.",
+            "Did your family support the decision?",
+            "My mother worried a lot, but my father lent me his old tools.",
+            "How long does one boat take to finish?",
+            "A small rowing boat takes about three months of steady work.",
         };
-        const QList<Turn> turns = {as(a, "How was your trip to the coast last week?"),
-                                   as(b, "It was lovely, thank you, warm and sunny."),
-                                   as(a, "Did you visit the old lighthouse?"),
-                                   as(b, "Yes, we climbed all the way to the top.")};
-        EXPECT_TRUE(speak(turns, 0.7, 0.3, wav, spans));
+        QList<Turn> turns;
+        for (int i = 0; i < 8; ++i) {
+            const Voice &v = i % 2 == 0 ? a : b;
+            turns.append({QString::fromLatin1(v.name), QString::fromUtf8(lines[i]), v.args});
+        }
+        const QString wav = dir->filePath(name);
+        EXPECT_TRUE(speak(turns, 0.6, 0.3, wav, spans));
         return wav;
     }
 
@@ -61,33 +79,79 @@ protected:
         return out;
     }
 
+    // For every turn found, the expected speaker of the spoken turn it
+    // overlaps most; the found turns' own speakers must match it.
+    static QList<int> expectedOfEachFound(const QList<SpeakerTurn> &found, const QList<Span> &spans,
+                                          const QList<int> &expected)
+    {
+        QList<int> out;
+        for (const SpeakerTurn &t : found) {
+            double most = 0;
+            int speaker = -1;
+            for (qsizetype i = 0; i < spans.size(); ++i) {
+                const double overlap = std::min(t.end, spans[i].end) - std::max(t.start, spans[i].start);
+                if (overlap > most) {
+                    most = overlap;
+                    speaker = expected[i];
+                }
+            }
+            out.append(speaker);
+        }
+        return out;
+    }
+
     static inline QTemporaryDir *dir = nullptr;
 };
 
 const QString kThreshold = QStringLiteral("--clustering.cluster-threshold=0.5");
 const QString kTwo = QStringLiteral("--clustering.num-clusters=2");
 
+QList<int> speakersOf(const QList<SpeakerTurn> &found)
+{
+    QList<int> out;
+    for (const SpeakerTurn &t : found)
+        out.append(t.speaker);
+    return out;
+}
+
 } // namespace
 
-TEST_F(DiarizationStandin, SeparatesTwoVoices)
+// The application's own automatic argument (threshold 0.5) and a count of two
+// both give every turn to its voice, for clearly different voices; a single
+// voice asking and answering stays one speaker.
+TEST_F(DiarizationStandin, TellsClearlyDifferentVoicesApartAndKeepsOneVoiceWhole)
 {
     struct Case {
         const char *what;
-        Turn a, b;
+        Voice a, b;
     };
     const QList<Case> cases = {
-        {"American male and British female", {QStringLiteral("en-us"), {}, {}}, {QStringLiteral("en+f3"), {}, {}}},
-        {"one voice at two pitches",
-         {QStringLiteral("en-us"), {}, {QStringLiteral("-p"), QStringLiteral("30")}},
-         {QStringLiteral("en-us"), {}, {QStringLiteral("-p"), QStringLiteral("80")}}},
+        {"American man and British woman", {"en-us", {}}, {"en+f3", {}}},
+        {"two accents: American man and Scottish woman", {"en-us", {}}, {"en-gb-scotland+f2", {}}},
+        {"American man and American woman", {"en-us+m1", {}}, {"en-us+f4", {}}},
+        {"two men of clearly different pitch", {"en-us", {"-p", "40"}}, {"en-us", {"-p", "60"}}},
+        {"two British men of clearly different pitch", {"en", {"-p", "35"}}, {"en", {"-p", "65"}}},
+        {"one American man", {"en-us", {}}, {"en-us", {}}},
+        {"one British woman", {"en+f3", {}}, {"en+f3", {}}},
+        {"one American woman", {"en-us+f4", {}}, {"en-us+f4", {}}},
+        {"one Scottish man", {"en-gb-scotland", {}}, {"en-gb-scotland", {}}},
+        {"one man with a high voice", {"en-us", {"-p", "70"}}, {"en-us", {"-p", "70"}}},
     };
+    int n = 0;
     for (const Case &c : cases) {
         QList<Span> spans;
-        const QString wav = dialogue(QStringLiteral("two.wav"), c.a, c.b, spans);
-        for (const QString &clustering : {kThreshold, kTwo}) {
+        const QString wav = interview(QStringLiteral("case%1.wav").arg(n++), c.a, c.b, spans);
+        ASSERT_EQ(spans.size(), 8) << c.what;
+        const bool one = QString::fromLatin1(c.a.name) == QString::fromLatin1(c.b.name) && c.a.args == c.b.args;
+        QList<int> expected;
+        for (qsizetype i = 0; i < spans.size(); ++i)
+            expected.append(one ? 0 : int(i % 2));
+        const QList<QString> clusterings = one ? QList<QString>{kThreshold} : QList<QString>{kThreshold, kTwo};
+        for (const QString &clustering : clusterings) {
             const QList<SpeakerTurn> found = diarize(wav, clustering);
-            // Numbered in order of appearance, alternating with the turns.
-            EXPECT_EQ(speakerOfEachTurn(found, spans), (QList<int>{0, 1, 0, 1}))
+            // Numbered in order of appearance: the first voice is speaker 0.
+            EXPECT_EQ(speakerOfEachTurn(found, spans), expected) << c.what << ", " << clustering.toStdString();
+            EXPECT_EQ(speakersOf(found), expectedOfEachFound(found, spans, expected))
                 << c.what << ", " << clustering.toStdString();
             for (const SpeakerTurn &t : found) {
                 EXPECT_LT(t.start, t.end);
@@ -97,19 +161,10 @@ TEST_F(DiarizationStandin, SeparatesTwoVoices)
     }
 }
 
-TEST_F(DiarizationStandin, OneVoiceIsOneSpeakerByThreshold)
-{
-    QList<Span> spans;
-    const Turn voice{QStringLiteral("en-us"), {}, {}};
-    const QString wav = dialogue(QStringLiteral("one.wav"), voice, voice, spans);
-    EXPECT_EQ(speakerOfEachTurn(diarize(wav, kThreshold), spans), (QList<int>{0, 0, 0, 0}));
-}
-
 TEST_F(DiarizationStandin, PrintsTurnsInTheProgramsForm)
 {
     QList<Span> spans;
-    const QString wav = dialogue(QStringLiteral("form.wav"), {QStringLiteral("en-us"), {}, {}},
-                                 {QStringLiteral("en+f3"), {}, {}}, spans);
+    const QString wav = interview(QStringLiteral("form.wav"), {"en-us", {}}, {"en+f3", {}}, spans);
     const ToolRun r = run(devTool(QStringLiteral("sherpa/diar/sherpa-onnx-offline-speaker-diarization")),
                       {QStringLiteral("--segmentation.pyannote-model=")
                            + devTool(QStringLiteral("sherpa/diar/segmentation.onnx")),

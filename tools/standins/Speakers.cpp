@@ -4,6 +4,7 @@
 #include "VoiceActivity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,9 +20,23 @@ constexpr double kVoicedRange = 30.0; // dB below the stretch's loudest frame st
 
 // Print layout: [has pitch (0/1), pitch in semitones above 100 Hz, c1..c12].
 constexpr size_t kPitchFlag = 0, kPitch = 1, kCepstrum = 2;
-// Spreads of one voice from stretch to stretch; the distance counts in them.
-constexpr double kCepstrumScale = 30.0; // root-mean-square difference
-constexpr double kPitchScale = 8.0;     // semitones
+
+// How far apart two voices are, in units where 0.5 is the application's
+// threshold. Pitch counts in semitones; the cepstrum from c5 on, each
+// coefficient in its spread within one voice from stretch to stretch. c1..c4
+// follow what is said (spectral tilt, the mix of vowels and fricatives) as
+// much as who says it, and the same voice asking and answering would part on them.
+constexpr double kPitchScale = 4.0; // semitones
+constexpr int kFirstTimbre = 4;     // index of c5
+constexpr std::array<double, spectrum::kCepstra> kSpread = {0, 0, 0, 0, 3.7, 5.1, 2.8, 2.9, 2.7, 2.0, 2.0, 1.6};
+constexpr double kTimbreWeight = 0.3 * 0.3 / spectrum::kCepstra;
+// A cluster's mean print wanders with what was said, the less the more speech
+// it holds: the squared distance between two means is the voices' own plus
+// about kWander / (seconds / kReference) for each of them, which is taken
+// off. So a few short stretches of one voice never stand apart as a speaker,
+// while two voices that differ keep their whole distance.
+constexpr double kReference = 2.0;  // seconds
+constexpr double kWander = 0.25;
 
 double frameLevel(const int16_t *frame, int length)
 {
@@ -52,25 +67,14 @@ std::vector<double> voicePrint(const std::vector<int16_t> &samples, size_t first
     }
     const double loudest = *std::max_element(levels.begin(), levels.end());
     std::vector<double> print(kCepstrum + spectrum::kCepstra, 0.0);
-    int used = 0;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        if (levels[i] < loudest - kVoicedRange)
-            continue;
-        const std::vector<double> c = spectrum::cepstrum(&samples[starts[i]]);
-        for (int k = 0; k < spectrum::kCepstra; ++k)
-            print[kCepstrum + k] += c[k];
-        ++used;
-    }
-    if (used == 0)
-        return {};
-    for (int k = 0; k < spectrum::kCepstra; ++k)
-        print[kCepstrum + k] /= used;
 
     std::vector<double> pitches;
+    std::vector<bool> voiced;
     for (size_t at = first; at + kPitchFrame <= last; at += kPitchFrame) {
-        if (frameLevel(&samples[at], kPitchFrame) < loudest - kVoicedRange / 2)
-            continue;
-        const double f0 = spectrum::pitch(&samples[at], kPitchFrame);
+        double f0 = 0;
+        if (frameLevel(&samples[at], kPitchFrame) >= loudest - kVoicedRange / 2)
+            f0 = spectrum::pitch(&samples[at], kPitchFrame);
+        voiced.push_back(f0 > 0);
         if (f0 > 0)
             pitches.push_back(12.0 * std::log2(f0 / 100.0));
     }
@@ -78,38 +82,82 @@ std::vector<double> voicePrint(const std::vector<int16_t> &samples, size_t first
         print[kPitchFlag] = 1;
         print[kPitch] = median(pitches);
     }
+
+    // The spectrum of the voiced frames (vowels carry the voice; fricatives
+    // carry the words), or of all loud frames where nothing is voiced.
+    int used = 0;
+    for (int pass = 0; pass < 2 && used == 0; ++pass) {
+        for (size_t i = 0; i < starts.size(); ++i) {
+            if (levels[i] < loudest - kVoicedRange)
+                continue;
+            const size_t within = (starts[i] + spectrum::kFrame / 2 - first) / kPitchFrame;
+            if (pass == 0 && (within >= voiced.size() || !voiced[within]))
+                continue;
+            const std::vector<double> c = spectrum::cepstrum(&samples[starts[i]]);
+            for (int k = 0; k < spectrum::kCepstra; ++k)
+                print[kCepstrum + k] += c[k];
+            ++used;
+        }
+    }
+    if (used == 0)
+        return {};
+    for (int k = 0; k < spectrum::kCepstra; ++k)
+        print[kCepstrum + k] /= used;
     return print;
 }
 
-double distance(const std::vector<double> &a, const std::vector<double> &b)
+Voice Voice::of(const std::vector<double> &print, double seconds)
 {
-    double sum = 0;
-    for (int k = 0; k < spectrum::kCepstra; ++k) {
-        const double d = a[kCepstrum + k] - b[kCepstrum + k];
-        sum += d * d;
+    Voice v;
+    v.weight = seconds / kReference;
+    for (int k = 0; k < spectrum::kCepstra; ++k)
+        v.cepstrum[size_t(k)] = print[kCepstrum + k] * v.weight;
+    if (print[kPitchFlag] > 0) {
+        v.pitchWeight = v.weight;
+        v.pitch = print[kPitch] * v.weight;
     }
-    double d2 = sum / spectrum::kCepstra / (kCepstrumScale * kCepstrumScale);
-    if (a[kPitchFlag] > 0 && b[kPitchFlag] > 0) {
-        const double dp = (a[kPitch] - b[kPitch]) / kPitchScale;
-        d2 += dp * dp;
-    }
-    return std::sqrt(d2);
+    return v;
 }
 
-std::vector<int> cluster(const std::vector<std::vector<double>> &prints, int clusters, double threshold)
+void Voice::add(const Voice &other)
 {
-    const size_t n = prints.size();
+    weight += other.weight;
+    for (size_t k = 0; k < cepstrum.size(); ++k)
+        cepstrum[k] += other.cepstrum[k];
+    pitchWeight += other.pitchWeight;
+    pitch += other.pitch;
+}
+
+double apart(const Voice &a, const Voice &b)
+{
+    double d2 = 0;
+    for (int k = kFirstTimbre; k < spectrum::kCepstra; ++k) {
+        const double d = (a.cepstrum[size_t(k)] / a.weight - b.cepstrum[size_t(k)] / b.weight) / kSpread[size_t(k)];
+        d2 += d * d;
+    }
+    d2 *= kTimbreWeight;
+    if (a.pitchWeight > 0 && b.pitchWeight > 0) {
+        const double dp = (a.pitch / a.pitchWeight - b.pitch / b.pitchWeight) / kPitchScale;
+        d2 += dp * dp;
+    }
+    return d2 - kWander * (1.0 / a.weight + 1.0 / b.weight);
+}
+
+std::vector<int> cluster(const std::vector<Voice> &voices, int clusters, double threshold)
+{
+    const size_t n = voices.size();
     std::vector<int> label(n);
     for (size_t i = 0; i < n; ++i)
         label[i] = int(i);
     if (n < 2)
         return label;
+    std::vector<Voice> merged = voices;
     std::vector<float> d(n * n, 0.f);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
-            d[i * n + j] = d[j * n + i] = float(distance(prints[i], prints[j]));
-    std::vector<size_t> size(n, 1);
+            d[i * n + j] = d[j * n + i] = float(apart(merged[i], merged[j]));
     std::vector<bool> alive(n, true);
+    const double stop = threshold * threshold;
     size_t count = n;
     while (count > 1 && (clusters <= 0 || count > size_t(clusters))) {
         float best = std::numeric_limits<float>::max();
@@ -125,18 +173,15 @@ std::vector<int> cluster(const std::vector<std::vector<double>> &prints, int clu
                 }
             }
         }
-        if (clusters <= 0 && best >= threshold)
+        if (clusters <= 0 && best >= stop)
             break;
-        // Average linkage (Lance-Williams): j joins i.
-        for (size_t k = 0; k < n; ++k) {
-            if (!alive[k] || k == bi || k == bj)
-                continue;
-            const float merged = float((size[bi] * d[bi * n + k] + size[bj] * d[bj * n + k]) / double(size[bi] + size[bj]));
-            d[bi * n + k] = d[k * n + bi] = merged;
-        }
-        size[bi] += size[bj];
+        // j joins i; the distances to i are those of the pooled voice.
+        merged[bi].add(merged[bj]);
         alive[bj] = false;
         --count;
+        for (size_t k = 0; k < n; ++k)
+            if (alive[k] && k != bi)
+                d[bi * n + k] = d[k * n + bi] = float(apart(merged[bi], merged[k]));
         for (int &l : label)
             if (l == int(bj))
                 l = int(bi);
@@ -176,7 +221,7 @@ std::vector<Stretch> stretches(const std::vector<int16_t> &samples)
     return out;
 }
 
-// Consecutive stretches share one print until few enough remain to cluster.
+// Consecutive stretches share one voice until few enough remain to cluster.
 std::vector<std::vector<size_t>> groups(const std::vector<Stretch> &all)
 {
     std::vector<std::vector<size_t>> g(all.size());
@@ -194,36 +239,20 @@ std::vector<std::vector<size_t>> groups(const std::vector<Stretch> &all)
     return g;
 }
 
-std::vector<double> meanPrint(const std::vector<Stretch> &all, const std::vector<size_t> &members)
-{
-    std::vector<double> mean(all[members.front()].print.size(), 0.0);
-    int pitched = 0;
-    for (size_t m : members) {
-        const std::vector<double> &p = all[m].print;
-        for (size_t k = kCepstrum; k < p.size(); ++k)
-            mean[k] += p[k] / double(members.size());
-        if (p[kPitchFlag] > 0) {
-            mean[kPitch] += p[kPitch];
-            ++pitched;
-        }
-    }
-    if (pitched > 0) {
-        mean[kPitchFlag] = 1;
-        mean[kPitch] /= pitched;
-    }
-    return mean;
-}
-
 } // namespace
 
 std::vector<Turn> diarize(const std::vector<int16_t> &samples, int clusters, double threshold)
 {
     std::vector<Stretch> all = stretches(samples);
     const std::vector<std::vector<size_t>> grouped = groups(all);
-    std::vector<std::vector<double>> prints;
-    for (const auto &members : grouped)
-        prints.push_back(meanPrint(all, members));
-    const std::vector<int> labels = cluster(prints, clusters, threshold);
+    std::vector<Voice> voices;
+    for (const auto &members : grouped) {
+        Voice v;
+        for (size_t m : members)
+            v.add(Voice::of(all[m].print, double(all[m].last - all[m].first) / spectrum::kSampleRate));
+        voices.push_back(v);
+    }
+    const std::vector<int> labels = cluster(voices, clusters, threshold);
     for (size_t g = 0; g < grouped.size(); ++g)
         for (size_t m : grouped[g])
             all[m].label = labels[g];
