@@ -8,7 +8,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-#include "base/SafeWrite.h"
+#include "base/L.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,14 +21,6 @@ namespace {
 
 const QByteArray kRequest = QByteArrayLiteral("come-forward\n");
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
-
-// One spelling of a root, however it was written (symbolic links, "..").
-QString canonicalRoot(const QString &dataRoot)
-{
-    const QFileInfo info(dataRoot);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
 
 // mkdir -p that tells why it failed: 0, or the errno of the step that failed.
 int makeFolder(const QByteArray &path)
@@ -49,9 +41,36 @@ int makeFolder(const QByteArray &path)
     return errno;
 }
 
-QString because(int error)
+// The reason in one language: SafeWrite's words, then the system's.
+QString because(int error, bool french)
 {
-    return SafeWrite::reason(error, QString::fromLocal8Bit(std::strerror(error)));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return french ? QStringLiteral("disque plein") : QStringLiteral("disk full");
+    case EACCES:
+    case EPERM:
+        return french ? QStringLiteral("permission refusée") : QStringLiteral("permission denied");
+    case EROFS:
+        return french ? QStringLiteral("disque en lecture seule") : QStringLiteral("read-only disk");
+    case ENOENT:
+    case ENOTDIR:
+        return french ? QStringLiteral("dossier introuvable") : QStringLiteral("folder not found");
+    case ENAMETOOLONG:
+        return french ? QStringLiteral("nom de fichier trop long") : QStringLiteral("file name too long");
+    case EIO:
+        return french ? QStringLiteral("erreur d’entrée-sortie du disque") : QStringLiteral("disk input/output error");
+    case ENOLCK:
+        return french ? QStringLiteral("ce système de fichiers ne permet pas de verrou")
+                      : QStringLiteral("this file system does not allow locks");
+    default:
+        break;
+    }
+    if (!french)
+        if (const char *text = ::strerrordesc_np(error))
+            return QString::fromUtf8(text); // English whatever the locale
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -69,15 +88,47 @@ SingleInstance::~SingleInstance()
         ::close(m_fd); // the lock goes with it
 }
 
+QString SingleInstance::failure() const
+{
+    return m_error ? because(m_error, L::isFrench()) : QString();
+}
+
+QString SingleInstance::failureInEnglish() const
+{
+    return m_error ? because(m_error, false) : QString();
+}
+
+QString SingleInstance::resolvedRoot(const QString &dataRoot)
+{
+    QString existing = QDir::cleanPath(QFileInfo(dataRoot).absoluteFilePath());
+    QStringList rest;
+    QString canonical;
+    while (true) {
+        canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            break;
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            canonical = QStringLiteral("/");
+            break;
+        }
+        rest.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+    if (rest.isEmpty())
+        return canonical;
+    return QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+}
+
 QString SingleInstance::lockPath(const QString &dataRoot)
 {
-    return QDir(dataRoot).filePath(QStringLiteral(".palomet.lock"));
+    return QDir(resolvedRoot(dataRoot)).filePath(QStringLiteral(".palomet.lock"));
 }
 
 QString SingleInstance::serverName(const QString &dataRoot)
 {
     const QByteArray hash =
-        QCryptographicHash::hash(canonicalRoot(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(20);
+        QCryptographicHash::hash(resolvedRoot(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(20);
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
@@ -86,9 +137,10 @@ QString SingleInstance::serverName(const QString &dataRoot)
 
 SingleInstance::Claim SingleInstance::acquire()
 {
-    const QByteArray root = QFile::encodeName(QDir::cleanPath(QDir(m_dataRoot).absolutePath()));
+    // The folder the store uses, and the lock file in it.
+    const QByteArray root = QFile::encodeName(resolvedRoot(m_dataRoot));
     if (const int error = makeFolder(root)) {
-        m_failure = because(error);
+        m_error = error;
         return Claim::CannotBeSure;
     }
     // Opening an existing file allocates nothing: a full disk does not stop
@@ -101,7 +153,7 @@ SingleInstance::Claim SingleInstance::acquire()
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     }
     if (fd < 0) {
-        m_failure = because(error);
+        m_error = error;
         return Claim::CannotBeSure;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -111,7 +163,7 @@ SingleInstance::Claim SingleInstance::acquire()
         ::close(fd);
         if (error == EWOULDBLOCK)
             return Claim::HeldByAnother;
-        m_failure = because(error); // ENOLCK on a network file system without locks
+        m_error = error; // ENOLCK on a network file system without locks
         return Claim::CannotBeSure;
     }
     m_fd = fd;

@@ -30,8 +30,10 @@ public:
     };
     // Takes the data root for this process and starts listening.
     Claim acquire();
-    // Why the lock could not be taken (CannotBeSure), in the interface language.
-    QString failure() const { return m_failure; }
+    // Why the lock could not be taken (CannotBeSure), in the interface
+    // language (for the window) or in English (for standard error).
+    QString failure() const;
+    QString failureInEnglish() const;
     // From a second start: asks the running one to come forward; true when it
     // answered within `timeoutMs`.
     bool askToComeForward(int timeoutMs = 5000) const;
@@ -39,6 +41,11 @@ public:
     // The socket's name for a data root (a path in the user's runtime folder).
     static QString serverName(const QString &dataRoot);
     static QString lockPath(const QString &dataRoot);
+    // The folder a root names, as the application uses it: absolute and
+    // cleaned, as Qt cleans every path ("./x/../link/." is "<cwd>/link"), then
+    // the canonical path of its longest existing part (links resolved), then
+    // the rest.
+    static QString resolvedRoot(const QString &dataRoot);
 
 signals:
     // A second start asked this one to come forward.
@@ -49,6 +56,6 @@ private:
 
     QString m_dataRoot;
     int m_fd = -1;
-    QString m_failure;
+    int m_error = 0; // errno of the step that failed (CannotBeSure)
     QLocalServer *m_server = nullptr;
 };

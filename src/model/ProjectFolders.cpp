@@ -1,5 +1,6 @@
 #include "model/ProjectFolders.h"
 
+#include "model/Errors.h"
 #include "model/Json.h"
 
 #include "base/L.h"
@@ -8,12 +9,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 #include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -23,9 +27,9 @@ namespace ProjectFolders {
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString &path, ReadFailure *why = nullptr)
 {
-    return readDocument(path).value_or(QByteArray());
+    return readDocument(path, why).value_or(QByteArray());
 }
 
 // Six letters or digits, as the temporary names of QSaveFile have.
@@ -87,35 +91,121 @@ void rotate(const QString &current, const QString &backup)
 
 } // namespace
 
-std::optional<QByteArray> readDocument(const QString &path)
+std::optional<QByteArray> readDocument(const QString &path, ReadFailure *why)
 {
+    ReadFailure failure;
+    auto fail = [&failure](ReadFailure::Kind kind, int error = 0) {
+        failure.kind = kind;
+        failure.error = error;
+    };
     // Non-blocking, so that opening a named pipe does not wait for a writer;
     // only a regular file of a sane size is read (never a device or a pipe).
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
     std::optional<QByteArray> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxDocumentBytes) {
-        try {
-            QByteArray buffer(qsizetype(st.st_size), Qt::Uninitialized);
-            qsizetype done = 0;
-            while (done < buffer.size()) {
-                const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += n;
+    if (fd < 0) {
+        fail(errno == ENOENT ? ReadFailure::Kind::Missing : ReadFailure::Kind::CannotOpen, errno);
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            fail(ReadFailure::Kind::CannotOpen, errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            fail(ReadFailure::Kind::NotAFile);
+        } else if (st.st_size > kMaxDocumentBytes) {
+            fail(ReadFailure::Kind::TooLarge);
+        } else {
+            try {
+                QByteArray buffer(qsizetype(st.st_size), Qt::Uninitialized);
+                qsizetype done = 0;
+                while (done < buffer.size()) {
+                    const ssize_t n = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        break;
+                    done += n;
+                }
+                buffer.truncate(done); // a file that shrank meanwhile reads as what was there
+                bytes = std::move(buffer);
+            } catch (const std::bad_alloc &) {
+                fail(ReadFailure::Kind::OutOfMemory);
             }
-            buffer.truncate(done); // a file that shrank meanwhile reads as what was there
-            bytes = std::move(buffer);
-        } catch (const std::bad_alloc &) {
-            bytes.reset();
         }
+        ::close(fd);
     }
-    ::close(fd);
+    if (why)
+        *why = failure;
     return bytes;
+}
+
+namespace {
+
+// An errno in one language: the words SafeWrite uses, then the system's.
+QString systemReason(int error, bool french)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return french ? QStringLiteral("permission refusée") : QStringLiteral("permission denied");
+    case ENOENT:
+    case ENOTDIR:
+        return french ? QStringLiteral("dossier introuvable") : QStringLiteral("folder not found");
+    case ENAMETOOLONG:
+        return french ? QStringLiteral("nom de fichier trop long") : QStringLiteral("file name too long");
+    case EIO:
+        return french ? QStringLiteral("erreur d’entrée-sortie du disque") : QStringLiteral("disk input/output error");
+    default:
+        break;
+    }
+    if (!french)
+        if (const char *text = ::strerrordesc_np(error))
+            return QString::fromUtf8(text); // English whatever the locale
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString describe(const ReadFailure &failure, bool french)
+{
+    using Kind = ReadFailure::Kind;
+    switch (failure.kind) {
+    case Kind::None:
+        return {};
+    case Kind::Missing:
+        return french ? QStringLiteral("fichier absent") : QStringLiteral("file missing");
+    case Kind::CannotOpen:
+        return (french ? QStringLiteral("ouverture impossible (%1)") : QStringLiteral("cannot be opened (%1)"))
+            .arg(systemReason(failure.error, french));
+    case Kind::NotAFile:
+        return french ? QStringLiteral("ce n’est pas un fichier ordinaire") : QStringLiteral("not a regular file");
+    case Kind::TooLarge:
+        return french ? QStringLiteral("fichier plus gros que la limite de 1 Gio")
+                      : QStringLiteral("file larger than the 1 GiB limit");
+    case Kind::Empty:
+        return french ? QStringLiteral("fichier vide") : QStringLiteral("empty file");
+    case Kind::OutOfMemory:
+        return french ? QStringLiteral("pas assez de mémoire pour le lire") : QStringLiteral("not enough memory to read it");
+    case Kind::Form:
+        break;
+    }
+    // The reader's words are in the language the interface had at the read.
+    QString what = !failure.detail.isEmpty() && failure.detailInFrench == french
+                       ? failure.detail
+                       : (french ? QStringLiteral("ce n’est pas un document de projet")
+                                 : QStringLiteral("not a project document"));
+    if (failure.member.isEmpty())
+        return what;
+    return french ? QStringLiteral("%1, à « %2 »").arg(what, failure.member)
+                  : QStringLiteral("%1, at “%2”").arg(what, failure.member);
+}
+
+} // namespace
+
+QString ReadFailure::text() const
+{
+    return describe(*this, L::isFrench());
+}
+
+QString ReadFailure::englishText() const
+{
+    return describe(*this, false);
 }
 
 QString idText(const QUuid &id)
@@ -136,23 +226,40 @@ FileStamp stamp(const QString &path)
     return s;
 }
 
-std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened)
+std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened, ReadFailure *why)
 {
-    if (bytes.isEmpty())
+    ReadFailure ignored;
+    ReadFailure &failure = why ? *why : ignored;
+    if (bytes.isEmpty()) {
+        if (failure.kind == ReadFailure::Kind::None)
+            failure.kind = ReadFailure::Kind::Empty;
         return std::nullopt;
+    }
     try {
         Project project = Json::readProject(bytes, shortened);
         // The proxy's name becomes a path inside the media folder: only the
         // two names that processing writes are accepted.
-        for (const MediaItem &item : std::as_const(project.media)) {
-            if (item.proxyFileName != QLatin1String("proxy.mov")
-                && item.proxyFileName != QLatin1String("proxy.m4a"))
+        for (qsizetype i = 0; i < project.media.size(); ++i) {
+            const QString &proxy = project.media[i].proxyFileName;
+            if (proxy != QLatin1String("proxy.mov") && proxy != QLatin1String("proxy.m4a")) {
+                failure.kind = ReadFailure::Kind::Form;
+                failure.member = QStringLiteral("media[%1].proxyFileName").arg(i);
                 return std::nullopt;
+            }
         }
+        failure = {};
         return project;
+    } catch (const JsonError &e) {
+        failure.kind = ReadFailure::Kind::Form;
+        failure.member = e.member();
+        failure.detail = e.detail();
+        failure.detailInFrench = L::isFrench(); // as the reader chose its words
+    } catch (const std::bad_alloc &) {
+        failure.kind = ReadFailure::Kind::OutOfMemory;
     } catch (const std::exception &) {
-        return std::nullopt;
+        failure.kind = ReadFailure::Kind::Form;
     }
+    return std::nullopt;
 }
 
 namespace {
@@ -163,6 +270,19 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// The name a damaged document still gives, for telling the user which
+// project it is; at most as long as the reader keeps a name.
+QString nameIn(const QByteArray &bytes)
+{
+    const QJsonValue name = QJsonDocument::fromJson(bytes).object().value(QLatin1String("name"));
+    if (!name.isString())
+        return {};
+    QString text = name.toString();
+    if (text.size() > 1000)
+        text = text.left(999) + QChar(0x2026);
+    return text;
+}
+
 } // namespace
 
 ReadResult read(const QString &folder)
@@ -170,26 +290,36 @@ ReadResult read(const QString &folder)
     const QDir dir(folder);
     const QString current = dir.filePath(kDocument);
     const QString backup = dir.filePath(kBackup);
+    ReadResult failed;
     try {
         // Stamped before reading: if the file changes in between, the stamp no
         // longer matches at the next write, which then checks the file again.
         const FileStamp before = stamp(current);
         ReadResult result;
-        if ((result.project = decode(readAll(current), &result.shortened))) {
+        if ((result.project = decode(readAll(current, &result.documentFailure), &result.shortened,
+                                     &result.documentFailure))) {
             result.current = before;
             return result;
         }
-        if ((result.project = decode(readAll(backup), &result.shortened))) {
+        if ((result.project = decode(readAll(backup, &result.backupFailure), &result.shortened,
+                                     &result.backupFailure))) {
             result.fromBackup = true;
             result.currentUnreadable = entryExists(current);
+            result.backupFailure = {};
             return result;
         }
+        failed.documentFailure = result.documentFailure;
+        failed.backupFailure = result.backupFailure;
+        // Read again rather than kept: this is rare, and a document may be large.
+        failed.name = nameIn(readAll(current));
+        if (failed.name.isEmpty())
+            failed.name = nameIn(readAll(backup));
     } catch (const std::exception &) {
         // Out of memory on one document: that folder is skipped, not the launch.
+        failed.documentFailure.kind = ReadFailure::Kind::OutOfMemory;
     }
-    ReadResult nothing;
-    nothing.unreadable = entryExists(current) || entryExists(backup);
-    return nothing;
+    failed.unreadable = entryExists(current) || entryExists(backup);
+    return failed;
 }
 
 WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood)

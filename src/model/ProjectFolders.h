@@ -21,10 +21,40 @@ inline const QString kMedia = QStringLiteral("media");
 // The largest document read: twice that of a 300-hour project (~500 MB).
 inline constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
 
+// Why a project document could not be read, kept for the user and the log.
+struct ReadFailure {
+    enum class Kind {
+        None,
+        Missing,     // no such file
+        CannotOpen,  // `error` (errno) says why
+        NotAFile,    // a folder, a device, a pipe…
+        TooLarge,    // over kMaxDocumentBytes
+        Empty,
+        OutOfMemory,
+        Form,        // not a project document: `member` and `detail`
+    };
+    Kind kind = Kind::None;
+    int error = 0;
+    // Form: where the reader stopped ("media[0].rate.den"; empty for a JSON
+    // syntax error) and its words, in the interface language of the read.
+    QString member;
+    QString detail;
+    bool detailInFrench = true;
+
+    bool failed() const { return kind != Kind::None; }
+    // A short reason in the interface language ("fréquence d’images invalide
+    // (25/0), à « media[0].rate.den »").
+    QString text() const;
+    // The same in English, for standard error; a reader's words given in
+    // French are left out there, the member is kept.
+    QString englishText() const;
+    bool operator==(const ReadFailure &) const = default;
+};
+
 // The bytes of a regular file of at most kMaxDocumentBytes; nothing for a
-// missing or unreadable file, a device, a pipe, a folder or a larger file.
-// Never blocks on a pipe and never throws.
-std::optional<QByteArray> readDocument(const QString &path);
+// missing or unreadable file, a device, a pipe, a folder or a larger file
+// (`why`, when given, says which). Never blocks on a pipe and never throws.
+std::optional<QByteArray> readDocument(const QString &path, ReadFailure *why = nullptr);
 
 // Upper-case hexadecimal with hyphens, no braces: the form of folder names.
 QString idText(const QUuid &id);
@@ -43,8 +73,9 @@ FileStamp stamp(const QString &path);
 
 // A project document decoded and checked: the records' form, and nothing that
 // would later become a path outside the media folder.
-// `shortened` counts the texts cut to the lengths the reader accepts.
-std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened = nullptr);
+// `shortened` counts the texts cut to the lengths the reader accepts; `why`
+// says what made the bytes unreadable.
+std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened = nullptr, ReadFailure *why = nullptr);
 
 struct ReadResult {
     std::optional<Project> project;
@@ -60,6 +91,13 @@ struct ReadResult {
     // Where that unreadable "project.json" was set aside (see setAside), when
     // the reader moved it; empty otherwise.
     QString setAside;
+    // Why "project.json" was not read (currentUnreadable, unreadable), and why
+    // its backup was not either (unreadable).
+    ReadFailure documentFailure;
+    ReadFailure backupFailure;
+    // unreadable: the project's name where the JSON still gives one, so that
+    // the user knows which project it is; empty otherwise.
+    QString name;
 };
 // "project.json", else "project.backup.json"; nothing when neither decodes.
 ReadResult read(const QString &folder);

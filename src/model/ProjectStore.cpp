@@ -172,6 +172,48 @@ ProjectFolders::ReadResult readAtStart(const QString &folder)
     return result;
 }
 
+StartUpNotice fromBackupNotice(const ProjectFolders::ReadResult &read, const QString &folder, const QString &kept)
+{
+    StartUpNotice notice;
+    notice.kind = StartUpNotice::Kind::FromBackup;
+    notice.name = read.project->name;
+    notice.folder = folder;
+    notice.kept = kept;
+    notice.document = read.documentFailure;
+    return notice;
+}
+
+// The identity of a folder's damaged documents: told once while they stay
+// as they are; a file replaced or changed since is told again.
+QString damageStamp(const QString &folder)
+{
+    QStringList parts;
+    for (const QString &name : {ProjectFolders::kDocument, ProjectFolders::kBackup}) {
+        const ProjectFolders::FileStamp s = ProjectFolders::stamp(QDir(folder).filePath(name));
+        parts << QStringLiteral("%1:%2:%3:%4").arg(s.device).arg(s.inode).arg(s.size).arg(s.modifiedNs);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+StartUpNotice unreadableNotice(const ProjectFolders::ReadResult &read, const QString &folder)
+{
+    StartUpNotice notice;
+    notice.kind = StartUpNotice::Kind::Unreadable;
+    notice.name = read.name;
+    notice.folder = folder;
+    notice.document = read.documentFailure;
+    notice.backup = read.backupFailure;
+    notice.stamp = damageStamp(folder);
+    qWarning("%s", qPrintable(notice.logLine()));
+    return notice;
+}
+
+// Per projects folder: unreadable project folder -> damageStamp when told.
+QString toldKey(const QString &root)
+{
+    return QStringLiteral("unreadableTold:") + root;
+}
+
 // Projects come into the list in batches: often enough to be seen coming,
 // seldom enough that the list is not rebuilt for each one.
 constexpr int kLoadPollMs = 100;
@@ -261,14 +303,18 @@ void ProjectStore::integrate(qsizetype index)
     if (index < folders) {
         const QString &entry = state.entries[index];
         if (!read.project) {
-            if (read.unreadable)
+            if (read.unreadable) {
                 m_unreadable << QDir(m_root).filePath(entry);
+                m_notices << unreadableNotice(read, m_unreadable.last());
+            }
             return;
         }
         if (read.shortened > 0)
             m_shortened << read.project->name;
-        if (read.currentUnreadable)
+        if (read.currentUnreadable) {
             m_fromBackup << fromBackupOf(read, QDir(m_root).filePath(entry));
+            m_notices << fromBackupNotice(read, QDir(m_root).filePath(entry), m_fromBackup.last().kept);
+        }
         const QUuid id = read.project->id;
         const bool namedById = entry == ProjectFolders::idText(id);
         if (indexOf(id) >= 0) {
@@ -301,8 +347,10 @@ void ProjectStore::integrate(qsizetype index)
     }
     if (read.shortened > 0)
         m_shortened << read.project->name;
-    if (read.currentUnreadable)
+    if (read.currentUnreadable) {
         m_fromBackup << fromBackupOf(read, path);
+        m_notices << fromBackupNotice(read, path, m_fromBackup.last().kept);
+    }
     // A remembered location wins over a copy in the projects folder.
     if (const int i = indexOf(id); i >= 0) {
         if (!m_loadSlot.contains(id))
@@ -348,6 +396,7 @@ void ProjectStore::finishLoading()
         // Stored like every assignment: a stale "lastProject" goes.
         setSelectedProjectID(found ? std::optional<QUuid>(state->last) : std::nullopt);
     }
+    keepNoticesNotTold();
     tellAtStartUp();
     const QList<std::function<void()>> actions = std::exchange(m_whenLoaded, {});
     emit loaded();
@@ -358,9 +407,11 @@ void ProjectStore::finishLoading()
 ProjectStore::FromBackup ProjectStore::fromBackupOf(const ProjectFolders::ReadResult &read, const QString &folder)
 {
     const QString kept = read.setAside.isEmpty() ? QDir(folder).filePath(ProjectFolders::kDocument) : read.setAside;
-    qWarning("Palomet: the project \"%s\" was read from its backup; its last changes could not be read and "
-             "the unreadable document is kept as %s",
-             qPrintable(read.project->name), qPrintable(kept));
+    StartUpNotice notice;
+    notice.name = read.project->name;
+    notice.kept = kept;
+    notice.document = read.documentFailure;
+    qWarning("%s", qPrintable(notice.logLine()));
     return FromBackup{read.project->name, kept};
 }
 
@@ -393,41 +444,110 @@ QString ProjectStore::fromBackupLine(const QList<FromBackup> &projects)
 
 void ProjectStore::tellAtStartUp()
 {
-    if ((m_unreadable.isEmpty() && m_shortened.isEmpty() && m_fromBackup.isEmpty()) || m_startUpTold || !m_toasts)
+    // A project read from its backup and a folder that cannot be read are
+    // startUpNotices(), which stay until read; this is the passing line.
+    if (m_shortened.isEmpty() || m_startUpTold || !m_toasts)
         return;
     m_startUpTold = true;
-    QStringList lines;
-    if (!m_fromBackup.isEmpty())
-        lines << fromBackupLine(m_fromBackup); // first: it is the one that needs the user
-    const qsizetype n = m_unreadable.size();
-    for (const QString &folder : std::as_const(m_unreadable))
-        qWarning("Palomet: could not read the project in %s; it is left untouched", qPrintable(folder));
-    if (n == 1) {
-        lines << L::tr(QStringLiteral("Un dossier de projet n’a pas pu être lu et reste intact : %1")
-                           .arg(QDir::toNativeSeparators(m_unreadable.first())),
-                       QStringLiteral("One project folder could not be read and is left untouched: %1")
-                           .arg(QDir::toNativeSeparators(m_unreadable.first())));
-    } else if (n > 1) {
-        lines << L::tr(QStringLiteral("%1 dossiers de projet n’ont pas pu être lus et restent intacts, dans %2")
-                           .arg(n)
-                           .arg(QDir::toNativeSeparators(m_root)),
-                       QStringLiteral("%1 project folders could not be read and are left untouched, in %2")
-                           .arg(n)
-                           .arg(QDir::toNativeSeparators(m_root)));
-    }
     const qsizetype s = m_shortened.size();
     // Names are at most 1,000 characters here; a line shows the first 60.
     const QString first = m_shortened.value(0).left(60);
     if (s == 1) {
-        lines << L::tr(QStringLiteral("Des textes trop longs du projet « %1 » ont été raccourcis à la lecture")
-                           .arg(first),
-                       QStringLiteral("Over-long texts of the project \"%1\" were shortened when it was read")
-                           .arg(first));
-    } else if (s > 1) {
-        lines << L::tr(QStringLiteral("Des textes trop longs de %1 projets ont été raccourcis à la lecture").arg(s),
-                       QStringLiteral("Over-long texts of %1 projects were shortened when they were read").arg(s));
+        m_toasts->show(L::tr(QStringLiteral("Des textes trop longs du projet « %1 » ont été raccourcis à la lecture")
+                                 .arg(first),
+                             QStringLiteral("Over-long texts of the project \"%1\" were shortened when it was read")
+                                 .arg(first)));
+    } else {
+        m_toasts->show(
+            L::tr(QStringLiteral("Des textes trop longs de %1 projets ont été raccourcis à la lecture").arg(s),
+                  QStringLiteral("Over-long texts of %1 projects were shortened when they were read").arg(s)));
     }
-    m_toasts->show(lines.join(QStringLiteral(" · ")));
+}
+
+void ProjectStore::keepNoticesNotTold()
+{
+    const QVariantMap told = m_settings.value(toldKey(m_root)).toMap();
+    m_notices.removeIf([&told](const StartUpNotice &notice) {
+        return notice.kind == StartUpNotice::Kind::Unreadable && told.value(notice.folder).toString() == notice.stamp;
+    });
+}
+
+void ProjectStore::startUpNoticeRead(const StartUpNotice &notice)
+{
+    m_notices.removeOne(notice);
+    if (notice.kind != StartUpNotice::Kind::Unreadable)
+        return;
+    // Only folders still unreadable are kept: a mended one drops out.
+    const QVariantMap before = m_settings.value(toldKey(m_root)).toMap();
+    QVariantMap told;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (m_unreadable.contains(it.key()))
+            told.insert(it.key(), it.value());
+    told.insert(notice.folder, notice.stamp);
+    m_settings.setValue(toldKey(m_root), told);
+}
+
+namespace {
+
+QString quoted(const QString &text, bool french)
+{
+    return french ? QStringLiteral("« %1 »").arg(text) : QStringLiteral("“%1”").arg(text);
+}
+
+// "project.json: reason" for each file that is there.
+QStringList fileReasons(const StartUpNotice &notice, bool french)
+{
+    using Kind = ProjectFolders::ReadFailure::Kind;
+    const QString colon = french ? QStringLiteral(" : ") : QStringLiteral(": ");
+    QStringList lines;
+    const QList<QPair<QString, ProjectFolders::ReadFailure>> files{{ProjectFolders::kDocument, notice.document},
+                                                                   {ProjectFolders::kBackup, notice.backup}};
+    for (const auto &[name, failure] : files)
+        if (failure.failed() && failure.kind != Kind::Missing)
+            lines << name + colon + (french == L::isFrench() ? failure.text() : failure.englishText());
+    return lines;
+}
+
+} // namespace
+
+QString StartUpNotice::title() const
+{
+    const bool french = L::isFrench();
+    if (kind == Kind::FromBackup)
+        return L::tr(QStringLiteral("Les dernières modifications du projet %1 n’ont pas pu être lues"),
+                     QStringLiteral("The last changes of the project %1 could not be read"))
+            .arg(quoted(name, french));
+    if (name.isEmpty())
+        return L::tr(QStringLiteral("Un dossier de projet n’a pas pu être lu"),
+                     QStringLiteral("A project folder could not be read"));
+    return L::tr(QStringLiteral("Le projet %1 n’a pas pu être lu"), QStringLiteral("The project %1 could not be read"))
+        .arg(quoted(name, french));
+}
+
+QString StartUpNotice::message() const
+{
+    const bool french = L::isFrench();
+    if (kind == Kind::FromBackup)
+        return L::tr(QStringLiteral("Il a été ouvert depuis sa copie de secours. Son document illisible est gardé tel "
+                                    "quel, pour être réparé à la main, sous le nom :\n%1\n\nRaison : %2"),
+                     QStringLiteral("It was opened from its backup. Its unreadable document is kept as it was, to be "
+                                    "mended by hand, as:\n%1\n\nReason: %2"))
+            .arg(QDir::toNativeSeparators(kept), document.text());
+    return L::tr(QStringLiteral("Il n’apparaît pas dans la liste. Son dossier est laissé intact, sans rien y écrire "
+                                "ni effacer :\n%1\n\n%2"),
+                 QStringLiteral("It is not in the list. Its folder is left untouched, with nothing written or "
+                                "deleted in it:\n%1\n\n%2"))
+        .arg(QDir::toNativeSeparators(folder), fileReasons(*this, french).join(QLatin1Char('\n')));
+}
+
+QString StartUpNotice::logLine() const
+{
+    if (kind == Kind::FromBackup)
+        return QStringLiteral("Palomet: the project \"%1\" was read from its backup; its last changes could not be "
+                              "read (%2) and the unreadable document is kept as %3")
+            .arg(name, document.englishText(), kept);
+    return QStringLiteral("Palomet: could not read the project in %1 (%2); it is left untouched")
+        .arg(folder, fileReasons(*this, false).join(QStringLiteral("; ")));
 }
 
 bool ProjectStore::isUntouchable(const QString &folder) const

@@ -30,6 +30,26 @@ struct OfflineProject {
     bool operator==(const OfflineProject &) const = default;
 };
 
+// What the user must read once at start: a project opened from its backup
+// because its document could not be read, or a project folder that could not
+// be read at all (left untouched, and out of the list).
+struct StartUpNotice {
+    enum class Kind { FromBackup, Unreadable };
+    Kind kind = Kind::FromBackup;
+    QString name;   // the project's; empty when a damaged folder gives none
+    QString folder; // the project folder
+    QString kept;   // FromBackup: the unreadable document, set aside (whole path)
+    ProjectFolders::ReadFailure document; // why "project.json" was not read
+    ProjectFolders::ReadFailure backup;   // Unreadable: why its backup was not either
+    QString stamp;  // Unreadable: the damaged files' identity, told once
+    // The alert's statement and explanation, in the interface language.
+    QString title() const;
+    QString message() const;
+    // One line for standard error, in English.
+    QString logLine() const;
+    bool operator==(const StartUpNotice &) const = default;
+};
+
 // The one store of all projects: each project is a folder holding
 // "project.json" (and its backup "project.backup.json") plus "media/<id>/"
 // working folders. The state lives on the main thread. Documents are read in
@@ -93,6 +113,15 @@ public:
         bool operator==(const FromBackup &) const = default;
     };
     QList<FromBackup> fromBackup() const { return m_fromBackup; }
+    // What the user has still to read from this start, once the scan has
+    // ended: every project opened from its backup, and every unreadable
+    // folder not told before in the same state (see startUpNoticeRead).
+    QList<StartUpNotice> startUpNotices() const { return m_notices; }
+    // The user has read it: it is not told again, neither in this process
+    // nor, for an unreadable folder whose files stay as they are, at the
+    // next start (the set-aside document of a project read from its backup
+    // is never read again, so it cannot be told twice).
+    void startUpNoticeRead(const StartUpNotice &notice);
     // Blocks until every document write of every store has ended (tests).
     static void waitForSaves();
     // True while the project's folder is being moved (until moveEnded).
@@ -199,7 +228,9 @@ private:
     void integrate(qsizetype index);
     void insertLoaded(Project project, qint64 slot, bool fromBackup, const ProjectFolders::FileStamp &stamp);
     void finishLoading();
-    void tellAtStartUp(); // unreadable folders, backups read and shortened texts, once
+    void tellAtStartUp(); // shortened texts, once
+    // The damaged folders told before, still in the same state, drop out.
+    void keepNoticesNotTold();
     // A project read from its backup (read.currentUnreadable), logged.
     static FromBackup fromBackupOf(const ProjectFolders::ReadResult &read, const QString &folder);
     static QString fromBackupLine(const QList<FromBackup> &projects);
@@ -245,6 +276,7 @@ private:
     QStringList m_unreadable;
     QStringList m_shortened;
     QList<FromBackup> m_fromBackup;
+    QList<StartUpNotice> m_notices;
     bool m_startUpTold = false;
     bool m_selectionTouched = false;
     QList<std::function<void()>> m_whenLoaded;

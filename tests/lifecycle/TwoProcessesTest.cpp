@@ -203,7 +203,8 @@ TEST_F(FullDataDisk, TheFolderIsHeldAndAStaleLockTakenOverWithoutWriting)
 
 // A new data folder on a disk without room even for the lock file's name (no
 // inode left; without root, a folder the user may not write): nothing starts
-// unguarded, and the reason is given in the interface language.
+// unguarded, and the reason is given, in English on standard error and in
+// the self-test's report.
 TEST_F(FullDataDisk, WhereNoLockCanBeTakenTheUserIsToldAndNothingStarts)
 {
     QString root;
@@ -220,12 +221,12 @@ TEST_F(FullDataDisk, WhereNoLockCanBeTakenTheUserIsToldAndNothingStarts)
                 break;
             ASSERT_LT(i, 100) << "the disk has inodes left";
         }
-        reason = QStringLiteral("disque plein");
+        reason = QStringLiteral("disk full");
     } else {
         root = dir.filePath(QStringLiteral("locked"));
         ASSERT_TRUE(QDir().mkpath(root));
         ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        reason = QStringLiteral("permission refusée");
+        reason = QStringLiteral("permission denied");
     }
     const QString config = dir.filePath(QStringLiteral("config"));
 
@@ -242,7 +243,7 @@ TEST_F(FullDataDisk, WhereNoLockCanBeTakenTheUserIsToldAndNothingStarts)
     app.process.kill();
     app.finish();
 
-    // The self-test fails, in English this time.
+    // The self-test fails, with the same reason.
     {
         Settings settings(QDir(config).filePath(QStringLiteral("Palomet/Palomet.conf")));
         settings.setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
@@ -254,7 +255,7 @@ TEST_F(FullDataDisk, WhereNoLockCanBeTakenTheUserIsToldAndNothingStarts)
     EXPECT_EQ(selftest.process.exitCode(), 1);
     const QByteArray out = selftest.process.readAllStandardOutput();
     EXPECT_TRUE(out.contains(QStringLiteral("SELFTEST FAILED: no lock can be taken on the data folder %1: %2")
-                                 .arg(root, tmpfs ? QStringLiteral("disk full") : QStringLiteral("permission denied"))
+                                 .arg(root, reason)
                                  .toUtf8()))
         << out.constData() << selftest.err.constData();
     if (!tmpfs)
@@ -294,6 +295,48 @@ TEST(QuitWithFailedSaves, TheLossIsToldOnceOnStandardError)
     EXPECT_EQ(app.process.exitCode(), 0) << app.err.constData();
     EXPECT_EQ(app.err.count("could not save the project \"Entretiens\" in "), 1) << app.err.constData();
     EXPECT_TRUE(app.err.contains("disque plein")) << app.err.constData();
+}
+
+} // namespace
+
+namespace {
+
+// The manual export takes no lock, so it may run beside the application: it
+// must leave the data folder as it finds it, a damaged document and what
+// looks like a crashed write (perhaps the running application's write in
+// progress) included.
+TEST(ManualExportBesideTheApplication, TheDataFolderIsNotTouched)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("data"));
+    const QString folder = QDir(root).filePath(QStringLiteral("Projects/") + ProjectFolders::idText(QUuid::createUuid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Project p;
+    p.name = QStringLiteral("Entretiens");
+    p.created = QDateTime::fromSecsSinceEpoch(1760000000, Qt::UTC);
+    p.modified = p.created;
+    const QMap<QString, QByteArray> files{{QStringLiteral("project.backup.json"), Json::writeProject(p)},
+                                          {QStringLiteral("project.json"), "{\"id\": "},
+                                          {QStringLiteral("project.json.Ab12Cd"), "{\"id\": \"in progress"}};
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile file(QDir(folder).filePath(it.key()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+
+    App app(root, {QStringLiteral("--export-manual"), dir.filePath(QStringLiteral("manual.pdf"))},
+            dir.filePath(QStringLiteral("config")));
+    app.start();
+    ASSERT_TRUE(app.finish(120000));
+    ASSERT_EQ(app.process.exitCode(), 0) << app.err.constData();
+
+    QMap<QString, QByteArray> after;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        after.insert(name, file.readAll());
+    }
+    EXPECT_EQ(after, files);
 }
 
 } // namespace

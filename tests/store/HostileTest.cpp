@@ -33,7 +33,7 @@ QStringList listing(const QString &folder)
     return lines;
 }
 
-TEST_F(HostileTest, UnreadableFoldersAreSkippedToldOnceAndLeftAlone)
+TEST_F(HostileTest, UnreadableFoldersAreSkippedToldOnceWithTheirReasonAndLeftAlone)
 {
     const Project good = sampleProject(QStringLiteral("Bon"));
     placeProject(standardFolder(good.id), good);
@@ -61,19 +61,38 @@ TEST_F(HostileTest, UnreadableFoldersAreSkippedToldOnceAndLeftAlone)
     QDir().mkpath(QDir(projectsRoot()).filePath(QStringLiteral("stray")));
     const QStringList before = listing(projectsRoot());
 
+    LanguageGuard en(QStringLiteral("en"));
     ToastCenter toasts;
     auto store = makeStore();
     store->setToastCenter(&toasts);
     ASSERT_EQ(store->projects().size(), 1);
     EXPECT_EQ(store->projects().first(), good);
     EXPECT_EQ(store->unreadableFolders().size(), 7);
-    ASSERT_TRUE(toasts.message());
-    EXPECT_TRUE(toasts.message()->contains(QStringLiteral("7"))) << qPrintable(*toasts.message());
-    EXPECT_TRUE(toasts.message()->contains(projectsRoot())) << qPrintable(*toasts.message());
-    // Once: a second toast center is not told again.
-    toasts.setMessage(std::nullopt);
-    store->setToastCenter(&toasts);
-    EXPECT_FALSE(toasts.message());
+    // Each is told with the reason its document could not be read.
+    QMap<QString, QString> reasons;
+    for (const StartUpNotice &notice : store->startUpNotices()) {
+        EXPECT_EQ(notice.kind, StartUpNotice::Kind::Unreadable);
+        reasons.insert(QFileInfo(notice.folder).fileName(), notice.document.text());
+    }
+    const QMap<QString, QString> reasonsExpected{
+        {QStringLiteral("device"), QStringLiteral("not a regular file")},
+        {QStringLiteral("empty"), QStringLiteral("empty file")},
+        {QStringLiteral("huge"), QStringLiteral("file larger than the 1 GiB limit")},
+        {QStringLiteral("loop"), QStringLiteral("cannot be opened (Too many levels of symbolic links)")},
+        {QStringLiteral("nested"), QStringLiteral("unreadable JSON: nesting too deep (byte 1030)")},
+        {QStringLiteral("pipe"), QStringLiteral("not a regular file")},
+        {QStringLiteral("utf8"), QStringLiteral("unreadable JSON: invalid UTF-8 text (byte %1)").arg(badText.indexOf('\xff'))},
+    };
+    EXPECT_EQ(reasons, reasonsExpected) << qPrintable(QStringList(reasons.values()).join(u'|'));
+    EXPECT_FALSE(toasts.message()); // an alert, not a passing line
+    // Read once, they are not told at the next start while they stay as they are.
+    for (const StartUpNotice &notice : store->startUpNotices())
+        store->startUpNoticeRead(notice);
+    EXPECT_TRUE(store->startUpNotices().isEmpty());
+    store.reset();
+    store = makeStore();
+    EXPECT_EQ(store->unreadableFolders().size(), 7);
+    EXPECT_TRUE(store->startUpNotices().isEmpty());
 
     store.reset(); // the quit flush included
     QStringList after = listing(projectsRoot());

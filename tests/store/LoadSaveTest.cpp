@@ -82,15 +82,19 @@ TEST_F(LoadTest, AnUnreadableDocumentIsToldSetAsideAndNeverOverwritten)
             << qPrintable(aside);
         EXPECT_EQ(files.value(aside), damaged);
         EXPECT_EQ(files.value(QStringLiteral("project.backup.json")), first);
-        ASSERT_TRUE(toasts.message());
-        EXPECT_EQ(*toasts.message(),
+        // Told in an alert that stays until read (not a passing toast), with
+        // the set-aside file whole and why the document could not be read.
+        EXPECT_FALSE(toasts.message());
+        ASSERT_EQ(store->startUpNotices().size(), 1);
+        const StartUpNotice notice = store->startUpNotices().first();
+        EXPECT_EQ(notice.kind, StartUpNotice::Kind::FromBackup);
+        EXPECT_EQ(notice.name, QStringLiteral("Entretiens #1"));
+        EXPECT_EQ(notice.kept, QDir(folder).filePath(aside));
+        const qsizetype at = damaged.indexOf('\xff');
+        EXPECT_EQ(notice.document.text(),
                   language == QLatin1String("fr")
-                      ? QStringLiteral("Les dernières modifications du projet « Entretiens #1 » n’ont pas pu être lues : "
-                                       "il a été ouvert depuis sa copie de secours. Le document illisible est gardé "
-                                       "dans son dossier sous le nom %1").arg(aside)
-                      : QStringLiteral("The last changes of the project “Entretiens #1” could not be read: it was "
-                                       "opened from its backup. The unreadable document is kept in its folder as %1")
-                            .arg(aside));
+                      ? QStringLiteral("JSON illisible : texte UTF-8 invalide (octet %1)").arg(at)
+                      : QStringLiteral("unreadable JSON: invalid UTF-8 text (byte %1)").arg(at));
         EXPECT_EQ(store->fromBackup(),
                   (QList<ProjectStore::FromBackup>{{QStringLiteral("Entretiens #1"), QDir(folder).filePath(aside)}}));
 
@@ -114,6 +118,7 @@ TEST_F(LoadTest, AnUnreadableDocumentIsToldSetAsideAndNeverOverwritten)
         ASSERT_EQ(store->projects().size(), 1);
         EXPECT_EQ(store->projects().first().name, QStringLiteral("Entretiens #4"));
         EXPECT_FALSE(quiet.message());
+        EXPECT_TRUE(store->startUpNotices().isEmpty());
         EXPECT_EQ(documents(folder).value(aside), damaged);
     }
 }

@@ -49,6 +49,8 @@
 #include <cstdio>
 #include <optional>
 
+Q_LOGGING_CATEGORY(lcLaunch, "palomet.launch", QtWarningMsg)
+
 namespace {
 
 void installPickers(AppModel &model)
@@ -112,8 +114,25 @@ QWidget *mainContent()
     factories.exportDialog = [&store, &model](bool, QWidget *parent) -> QDialog * {
         return ExportDialog::forRequest(model, store, parent);
     };
-    new DialogPresenter(store, model, root, std::move(factories));
+    auto *presenter = new DialogPresenter(store, model, root, std::move(factories));
+    presenter->setStartUpAlerts(!qEnvironmentVariableIsSet("PL_SNAPSHOT"));
+    QObject::connect(presenter, &DialogPresenter::startUpAlertShown, presenter,
+                     [] { qCInfo(lcLaunch, "start-up alert shown"); });
     return root;
+}
+
+} // namespace
+
+namespace {
+
+// The manual export reads no project and takes no lock (it may run beside the
+// application): it must not touch the data folder, which a start-up scan does
+// (it sets damaged documents aside and removes what a crashed write left,
+// which could be a running application's write in progress).
+bool manualExportOnly()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    return ManualExport::isRequested(arguments) && !SelfTest::isRequested(arguments);
 }
 
 } // namespace
@@ -133,8 +152,6 @@ void Application::prepareEnvironment(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-Q_LOGGING_CATEGORY(lcLaunch, "palomet.launch", QtWarningMsg)
-
 void Application::startUp()
 {
     // First of all, so that a stop asked for during the launch is a clean quit.
@@ -149,6 +166,8 @@ void Application::startUp()
                                          QStringLiteral("Could not save the settings: %1"))
                                        .arg(reason));
     }, Qt::QueuedConnection);
+    if (manualExportOnly())
+        return;
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
@@ -180,8 +199,9 @@ void Application::startUp()
 bool Application::finishLaunching()
 {
     if (isHeadless(QCoreApplication::arguments())) {
-        // The headless modes work on every project.
-        ProjectStore::shared().waitUntilLoaded();
+        // The self-test works on every project.
+        if (!manualExportOnly())
+            ProjectStore::shared().waitUntilLoaded();
         if (SelfTest::runIfRequested() || ManualExport::runIfRequested())
             return false;
     }
@@ -211,12 +231,18 @@ void Application::stop()
 
 namespace {
 
+// Lines on standard error (and the self-test's on standard output) are in
+// English, cause included, as every line the program prints there: they go
+// to logs and bug reports, read by whoever supports Palomet; the window says
+// the same in the interface language. The folder is named as the system
+// reaches it, not as it was typed.
+
 // A second start on a data root tells the user so and goes, before it reads
 // a single project: two applications on one folder undo each other's saves
 // and run the same queued work. The running one is asked to come forward.
 void refuseSecondStart(const SingleInstance &instance, const QString &root)
 {
-    const QString where = QDir::toNativeSeparators(root);
+    const QString where = QDir::toNativeSeparators(SingleInstance::resolvedRoot(root));
     if (SelfTest::isRequested(QCoreApplication::arguments())) {
         std::fprintf(stdout, "SELFTEST FAILED: Palomet is already running on the data folder %s\n",
                      qPrintable(where));
@@ -245,14 +271,14 @@ void refuseSecondStart(const SingleInstance &instance, const QString &root)
 // starts.
 void refuseUnguardedStart(const SingleInstance &instance, const QString &root)
 {
-    const QString where = QDir::toNativeSeparators(root);
+    const QString where = QDir::toNativeSeparators(SingleInstance::resolvedRoot(root));
     if (SelfTest::isRequested(QCoreApplication::arguments())) {
         std::fprintf(stdout, "SELFTEST FAILED: no lock can be taken on the data folder %s: %s\n", qPrintable(where),
-                     qPrintable(instance.failure()));
+                     qPrintable(instance.failureInEnglish()));
         return;
     }
     std::fprintf(stderr, "Palomet cannot lock the data folder %s (%s); it does not start\n", qPrintable(where),
-                 qPrintable(instance.failure()));
+                 qPrintable(instance.failureInEnglish()));
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Palomet"),
                     L::tr(QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
                                          "%1\n\nRaison : %2.\n\n"
@@ -275,7 +301,7 @@ std::optional<int> Application::claimDataRoot(QApplication &app)
 {
     const QStringList arguments = QCoreApplication::arguments();
     // The manual export reads no project: it may run beside the application.
-    if (ManualExport::isRequested(arguments) && !SelfTest::isRequested(arguments))
+    if (manualExportOnly())
         return std::nullopt;
     const QString root = ProjectStore::defaultDataRoot();
     auto *instance = new SingleInstance(root, &app);

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,40 @@ DialogPresenter::DialogPresenter(ProjectStore &store, AppModel &model, QWidget *
     connect(&model, &AppModel::requestsChanged, this, &DialogPresenter::update, Qt::QueuedConnection);
     connect(&model, &AppModel::importQueueChanged, this, &DialogPresenter::update, Qt::QueuedConnection);
     update();
+    // The notices wait for both the window and the end of the scan.
+    window->installEventFilter(this);
+    store.whenLoaded([self = QPointer<DialogPresenter>(this)] {
+        if (self)
+            QTimer::singleShot(0, self, &DialogPresenter::presentStartUpNotice);
+    });
+}
+
+bool DialogPresenter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &DialogPresenter::presentStartUpNotice);
+    return QObject::eventFilter(watched, event);
+}
+
+void DialogPresenter::presentStartUpNotice()
+{
+    if (!m_startUpAlerts || (m_notice && m_notice->isVisible()) || !m_store.isLoaded() || !m_window->isVisible())
+        return;
+    const QList<StartUpNotice> notices = m_store.startUpNotices();
+    if (notices.isEmpty())
+        return;
+    const StartUpNotice notice = notices.first();
+    QMessageBox *box = Kit::questionBox(m_window, notice.title(), notice.message());
+    // Nothing to decide: one button, which Return and Escape answer too.
+    QPushButton *ok = box->addButton(QMessageBox::Ok);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    // Read however it was closed; the next one follows.
+    present(m_notice, box, [this, notice] {
+        m_store.startUpNoticeRead(notice);
+        QTimer::singleShot(0, this, &DialogPresenter::presentStartUpNotice);
+    });
+    emit startUpAlertShown();
 }
 
 QWidget *DialogPresenter::alert(const QString &name) const
@@ -42,6 +77,8 @@ QWidget *DialogPresenter::alert(const QString &name) const
         return m_rename;
     if (name == QLatin1String("delete"))
         return m_delete;
+    if (name == QLatin1String("startUp"))
+        return m_notice;
     return nullptr;
 }
 

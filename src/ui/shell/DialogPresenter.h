@@ -15,7 +15,9 @@ class QWidget;
 struct MediaRef;
 
 // Presents one window-modal dialog or alert for each request of AppModel,
-// and clears the request when that dialog or alert closes.
+// and clears the request when that dialog or alert closes. At start, once
+// the window shows and every project is read, it also presents each of the
+// store's startUpNotices() in its own alert, one after the other, until read.
 class DialogPresenter : public QObject
 {
     Q_OBJECT
@@ -34,14 +36,26 @@ public:
     QDialog *importDialog() const { return m_import; }
     QUrl importFile() const { return m_importFile; }
     QDialog *newProjectDialog() const { return m_newProject; }
+    // "remove", "rename", "delete", or "startUp" (the notice on screen).
     QWidget *alert(const QString &name) const;
+    // Off for the launch automation, which must not stop at an alert (the
+    // store has printed each notice on standard error).
+    void setStartUpAlerts(bool on) { m_startUpAlerts = on; }
 
     // The actions of the alerts' confirming buttons.
     void confirmRemove();
     void confirmDelete();
     void confirmRename(const QString &text);
 
+signals:
+    void startUpAlertShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The first notice not read yet, when the window is on screen.
+    void presentStartUpNotice();
     void update();
     void presentImport();
     QDialog *placeholder(const QString &title, const QString &text);
@@ -68,4 +82,6 @@ private:
     QPointer<QDialog> m_remove;
     QPointer<QDialog> m_rename;
     QPointer<QDialog> m_delete;
+    QPointer<QDialog> m_notice;
+    bool m_startUpAlerts = true;
 };
