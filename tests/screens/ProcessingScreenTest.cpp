@@ -11,6 +11,8 @@
 #include "TestMedia.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -228,6 +230,7 @@ TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
 TEST_F(ProcessingScreenTest, TheImportNoteAndTheProxyStepSayWhatIsBuilt)
 {
     const QString folder = TestMedia::sharedDir();
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
     const struct {
         QString file;
         const char *note;
@@ -263,6 +266,11 @@ TEST_F(ProcessingScreenTest, TheImportNoteAndTheProxyStepSayWhatIsBuilt)
         ASSERT_EQ(media.size(), before + 1);
         ProcessingScreen card(*store, *pipeline, p.id, media.last().id);
         EXPECT_EQ(card.stage(1)->titleText(), QString::fromUtf8(c.title)) << qPrintable(c.file);
+        const QString name = QFileInfo(c.file).suffix();
+        sheet.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/import-note-%1.png").arg(name));
+        card.resize(900, 600);
+        card.show();
+        card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-proxy-%1.png").arg(name));
     }
     LanguageGuard fr(QStringLiteral("fr"));
     const QList<MediaItem> media = store->project(p.id)->media;
