@@ -75,6 +75,8 @@ StageState stageState(int stage, const MediaItem &media)
     const MediaStatus status = media.status;
     if (stage < 1 || stage > stageCount || status == MediaStatus::Failed)
         return StageState::Pending;
+    if (stage == stageCount && speakerFailure(media))
+        return StageState::Failed;
     if (media.proxyBeside && status != MediaStatus::Ready) {
         // Ticked only once the proxy is whole.
         if (stage == 1)
@@ -96,10 +98,13 @@ double stageProgress(int stage, const MediaItem &media)
     return media.progress;
 }
 
-QString stageTitle(int stage)
+QString stageTitle(int stage, const MediaItem &media)
 {
     switch (stage) {
     case 1:
+        // Sound alone is copied as AAC in an .m4a, with no picture to carry a timecode.
+        if (!media.info.videoCodec)
+            return L::tr(QStringLiteral("Copie proxy audio AAC"), QStringLiteral("AAC audio proxy"));
         return L::tr(QStringLiteral("Copie proxy H.265 720p + audio AAC (timecode conservé)"),
                      QStringLiteral("H.265 720p proxy + AAC audio (timecode kept)"));
     case 2:
@@ -109,6 +114,36 @@ QString stageTitle(int stage)
         return L::tr(QStringLiteral("Détection automatique des locuteurs"), QStringLiteral("Automatic speaker detection"));
     }
     return {};
+}
+
+std::optional<QString> speakerFailure(const MediaItem &media)
+{
+    if (media.status == MediaStatus::Ready)
+        return media.qc ? media.qc->speakerDetectionError : std::nullopt;
+    if (media.proxyBeside && media.proxyBeside->textDone)
+        return media.proxyBeside->speakerError;
+    return std::nullopt;
+}
+
+QString stageNote(int stage, const MediaItem &media)
+{
+    if (stageState(stage, media) != StageState::Failed)
+        return {};
+    // The program's first line; the quality tab keeps the whole.
+    const QString cause = speakerFailure(media).value_or(QString()).trimmed().section(u'\n', 0, 0);
+    const QString lead = L::tr(QStringLiteral("Échec, tout le texte va à un seul locuteur"),
+                               QStringLiteral("Failed, all the text goes to one speaker"));
+    return cause.isEmpty() ? lead : lead + L::tr(QStringLiteral(" : "), QStringLiteral(": ")) + cause;
+}
+
+QString speakerFailureText(const MediaItem &media)
+{
+    const std::optional<QString> cause = speakerFailure(media);
+    if (!cause)
+        return {};
+    return L::tr(QStringLiteral("La détection des locuteurs a échoué : tout le texte va à un seul locuteur."),
+                 QStringLiteral("Speaker detection failed: all the text goes to one speaker."))
+           + u'\n' + *cause;
 }
 
 QString mediaSummary(const MediaItem &media)

@@ -150,10 +150,12 @@ struct QCReport {
 QDateTime nowSeconds();
 
 // A video's proxy while it is built beside the text: its progress, and
-// whether the text is done (the job then waits for the proxy alone).
+// whether the text is done (the job then waits for the proxy alone), with
+// why speaker detection failed beside the text when it did.
 struct ProxyBeside {
     double progress = 0;
     bool textDone = false;
+    std::optional<QString> speakerError = std::nullopt;
     bool operator==(const ProxyBeside &) const = default;
 };
 

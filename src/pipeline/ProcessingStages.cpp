@@ -155,13 +155,18 @@ QCoro::Task<void> ProcessingJob::awaitProxy(Run &run)
     if (!run.proxyTask)
         co_return;
     if (run.proxyBuild->running) {
-        // The text is done: the proxy alone is awaited.
+        // The text is done: the proxy alone is awaited. A speaker detection
+        // that failed beside the text is told now, not once the proxy is whole.
+        std::optional<QString> speakers;
+        for (const ToolProcess *process : m_pipeline.processes())
+            if (const std::optional<QString> failure = Speakers::failureOf(*process))
+                speakers = failure;
         run.proxyBuild->shown = true;
         const double last = run.proxyBuild->last;
-        write(run.job, [last](MediaItem &m) {
+        write(run.job, [last, speakers](MediaItem &m) {
             m.status = MediaStatus::Proxy;
             m.progress = last;
-            m.proxyBeside = ProxyBeside{last, true};
+            m.proxyBeside = ProxyBeside{last, true, speakers};
         });
     }
     QCoro::Task<void> task = std::move(*run.proxyTask);

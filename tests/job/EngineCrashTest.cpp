@@ -2,11 +2,13 @@
 #include "RealEngines.h"
 #include "TestMedia.h"
 #include "base/L.h"
+#include "ui/shell/ProcessingScreen.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -83,4 +85,45 @@ TEST_F(EngineCrashTest, AModelWhisperCannotLoadNamesTheModelToReinstall)
             << qPrintable(lines[1]);
         EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(damaged))) << qPrintable(lines[1]);
     }
+}
+
+// whisper.cpp stopped by one of its own checks (a model whose attention heads
+// do not divide its width: ggml's GGML_ASSERT aborts the real program, and its
+// crash handler prints a backtrace after it): the card's technical line gives
+// the program's reason, not the crash handler's last words.
+TEST_F(EngineCrashTest, AnAbortedTranscriptionGivesTheProgramsReason)
+{
+    if (const QString why = RealEngines::missing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QString why;
+    const QString scripted = RealEngines::scriptedModel(QString(), &why);
+    if (scripted.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QFile file(scripted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // The header's fourth number is the encoder's head count: 3 for a width of 64.
+    ASSERT_EQ(bytes.mid(16, 4), QByteArray("\x01\x00\x00\x00", 4));
+    bytes.replace(16, 4, QByteArray("\x03\x00\x00\x00", 4));
+    const QString damaged = root->filePath(QStringLiteral("ggml-base.en.bin"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    model = ActiveModel{damaged, QString()};
+
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1, QStringLiteral("en"));
+    ASSERT_TRUE(waitIdle(300));
+    const MediaItem m = item(id);
+    ASSERT_EQ(m.status, MediaStatus::Failed);
+    ProcessingScreen card(*store, pipeline, projectId, id);
+    ASSERT_TRUE(card.isErrorShown());
+    const QStringList lines = card.errorText().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(card.errorText());
+    EXPECT_EQ(lines[0], QStringLiteral("The transcription engine crashed with the model “ggml-base.en.bin”: this file is "
+                                       "probably damaged, reinstall it in Preferences ▸ Transcription models."));
+    const QRegularExpression reason(QStringLiteral("^whisper-cli \\(signal 6\\): ggml\\.c:\\d+: "
+                                                   "GGML_ASSERT\\(ggml_nelements\\(a\\) == ne0\\*ne1\\*ne2\\) failed · "));
+    EXPECT_TRUE(reason.match(lines[1]).hasMatch()) << qPrintable(lines[1]);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(damaged))) << qPrintable(lines[1]);
 }

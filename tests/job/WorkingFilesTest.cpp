@@ -2,12 +2,22 @@
 // cut by a failure, and a full disk.
 
 #include "JobFixture.h"
+#include "Pixels.h"
 #include "TestMedia.h"
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/Wav.h"
 #include "app/StatusText.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/ProjectMediaRow.h"
+#include "ui/shell/ProjectScreen.h"
+#include "ui/shell/RowButton.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/SidebarRowWidgets.h"
 #include "ui/shell/StageView.h"
+#include "ui/shell/WindowRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +172,78 @@ TEST_F(WorkingFiles, TheProxyBuiltBesideIsShownUntilItIsDone)
     EXPECT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
     EXPECT_FALSE(m.proxyBeside);
     EXPECT_TRUE(readyWithProxy.value(id));
+}
+
+// A speaker detection that fails beside the text: the transcript still
+// comes, all with one speaker, but the card shows the step failed with its
+// cause (an amber mark, not the green tick) while the proxy is awaited, and
+// once the file is ready both lists say so.
+TEST_F(WorkingFiles, AFailedSpeakerDetectionIsShownFailedNotTicked)
+{
+    // A diarization program that cannot run, first on PATH.
+    const QString diarization = root->filePath(QStringLiteral("bin/sherpa-onnx-offline-speaker-diarization"));
+    ASSERT_TRUE(writeFile(diarization, "#!/bin/sh\necho 'cannot load model' >&2\nexit 3\n"));
+    QFile::setPermissions(diarization, QFile::permissions(diarization) | QFileDevice::ExeOwner);
+    const QString cause = QStringLiteral("sherpa-onnx-offline-speaker-diarization (3): cannot load model");
+
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::dropFrameMov(mediaFolder())); // speakers detected automatically
+    ProcessingScreen card(*store, pipeline, projectId, id);
+    card.resize(900, 700);
+    card.show();
+    // The text is done; the proxy is held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statuses(id).contains(S::Diarizing) && item(id).status == S::Proxy; },
+                                60000));
+    using St = StageState;
+    EXPECT_EQ(card.stage(1)->state(), St::Active);
+    EXPECT_EQ(card.stage(2)->state(), St::Done);
+    StageView *speakers = card.stage(3);
+    EXPECT_EQ(speakers->state(), St::Failed);
+    EXPECT_EQ(speakers->noteText(), QStringLiteral("Failed, all the text goes to one speaker: ") + cause);
+    EXPECT_FALSE(speakers->isSpinnerShown());
+    // As drawn: the step's circle is amber, the transcription's green.
+    const auto circle = [](StageView *stage) {
+        auto *mark = stage->findChild<StageIndicator *>();
+        return mark ? mark->grab().toImage().pixelColor(6, 13) : QColor();
+    };
+    EXPECT_TRUE(pixels::near(circle(speakers), Theme::orange())) << qPrintable(circle(speakers).name());
+    EXPECT_TRUE(pixels::near(circle(card.stage(2)), Theme::success()));
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+    card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-speakers-failed.png"));
+
+    openGate();
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+    ASSERT_TRUE(m.transcript && m.qc);
+    EXPECT_EQ(m.speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
+    EXPECT_EQ(m.qc->speakerDetectionError, std::optional<QString>(cause));
+    EXPECT_EQ(speakers->state(), St::Failed);
+
+    // The lists: the sidebar's row under the open project, and the project's table.
+    AppModel app(*store, *toasts);
+    WindowRegistry windows;
+    SourceAvailability sources([](const QString &) { return true; });
+    store->setSelectedProjectID(projectId);
+    Sidebar sidebar(*store, app, pipeline, *toasts, windows);
+    sidebar.resize(260, 500);
+    sidebar.show();
+    SidebarMediaRow *row = nullptr;
+    for (QWidget *widget : sidebar.rowWidgets())
+        if (auto *r = qobject_cast<SidebarMediaRow *>(widget))
+            row = r;
+    ASSERT_TRUE(row);
+    const QString told = QStringLiteral("Speaker detection failed: all the text goes to one speaker.\n") + cause;
+    EXPECT_EQ(row->warningText(), std::optional<QString>(told));
+    EXPECT_TRUE(row->findChild<QWidget *>(QStringLiteral("speakerWarning"))->isVisible());
+    ProjectScreen table(*store, app, pipeline, *toasts, sources, projectId);
+    table.resize(1200, 600);
+    table.show();
+    ASSERT_EQ(table.rows().size(), 1);
+    EXPECT_EQ(table.rows()[0]->statusShown(), QStringLiteral("Transcribed · speakers failed"));
+    EXPECT_EQ(table.rows()[0]->rowButton()->toolTip(), told);
+    sidebar.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/sidebar-speakers-failed.png"));
+    table.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/project-speakers-failed.png"));
 }
 
 TEST_F(WorkingFiles, CancelWhileTheProxyIsBuiltBesideLeavesNoHalfFile)

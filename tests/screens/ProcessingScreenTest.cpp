@@ -4,11 +4,15 @@
 #include "pipeline/Transcription.h"
 #include "ui/kit/KitButton.h"
 #include "ui/shell/ProcessingScreen.h"
+#include "ui/importer/ImportSheet.h"
 #include "ui/shell/StageView.h"
 
 #include "ScreensFixture.h"
+#include "TestMedia.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -217,4 +221,61 @@ TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
     ProcessingScreen s(*store, *pipeline, p.id, item, model.get());
     s.show();
     EXPECT_FALSE(s.propertiesButton()->isVisible());
+}
+
+// What is built is what is said, from the import dialog's note to the card's
+// first step: a video's H.265 copy with its timecode, or an audio file's AAC
+// copy. Real files, probed and analysed as an import does, started with the
+// dialog's own button.
+TEST_F(ProcessingScreenTest, TheImportNoteAndTheProxyStepSayWhatIsBuilt)
+{
+    const QString folder = TestMedia::sharedDir();
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+    const struct {
+        QString file;
+        const char *note;
+        const char *title;
+    } cases[] = {
+        {TestMedia::audioM4a(folder),
+         "An AAC audio proxy is created and kept on this computer, so you can keep working even when the source drive "
+         "is unplugged.",
+         "AAC audio proxy"},
+        {TestMedia::audioWav(folder),
+         "An AAC audio proxy is created and kept on this computer, so you can keep working even when the source drive "
+         "is unplugged.",
+         "AAC audio proxy"},
+        {TestMedia::dropFrameMov(folder),
+         "An H.265 720p proxy with AAC audio is created and kept on this computer, with the original timecode and "
+         "frame rate, so you can keep working even when the source drive is unplugged.",
+         "H.265 720p proxy + AAC audio (timecode kept)"},
+    };
+    for (const auto &c : cases) {
+        model->clearImportQueue();
+        model->enqueueImports({QUrl::fromLocalFile(c.file)});
+        ASSERT_EQ(model->importQueue().size(), 1);
+        ImportSheet sheet(model->importQueue().first(), model->importProject(), *model, *store, *settings);
+        sheet.show();
+        ASSERT_TRUE(waitFor([&] { return sheet.model().phase() == ImportModel::Phase::Ready; }, 60000))
+            << qPrintable(sheet.model().error().value_or(QString()));
+        auto *note = sheet.findChild<QLabel *>(QStringLiteral("proxyNote"));
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->text(), QString::fromUtf8(c.note)) << qPrintable(c.file);
+        const qsizetype before = store->project(p.id)->media.size();
+        QTest::mouseClick(sheet.findChild<KitButton *>(QStringLiteral("start")), Qt::LeftButton);
+        const QList<MediaItem> media = store->project(p.id)->media;
+        ASSERT_EQ(media.size(), before + 1);
+        ProcessingScreen card(*store, *pipeline, p.id, media.last().id);
+        EXPECT_EQ(card.stage(1)->titleText(), QString::fromUtf8(c.title)) << qPrintable(c.file);
+        const QString name = QFileInfo(c.file).suffix();
+        sheet.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/import-note-%1.png").arg(name));
+        card.resize(900, 600);
+        card.show();
+        card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-proxy-%1.png").arg(name));
+    }
+    LanguageGuard fr(QStringLiteral("fr"));
+    const QList<MediaItem> media = store->project(p.id)->media;
+    EXPECT_EQ(ProcessingScreen(*store, *pipeline, p.id, media[1].id).stage(1)->titleText(),
+              QStringLiteral("Copie proxy audio AAC"));
+    ProcessingScreen video(*store, *pipeline, p.id, media.last().id);
+    EXPECT_EQ(video.stage(1)->titleText(), QStringLiteral("Copie proxy H.265 720p + audio AAC (timecode conservé)"));
 }

@@ -1,4 +1,5 @@
 #include "app/StatusText.h"
+#include "base/L.h"
 
 #include "ScreensFixture.h"
 
@@ -115,4 +116,85 @@ TEST(MediaSummary, JoinsCodecDurationTimecodeAndRate)
     EXPECT_EQ(mediaSummary(m), QStringLiteral("H.264 · 1:06:40 · TC  · 25 fps"));
     const MediaItem audio = ScreensFixture::media(QStringLiteral("a.wav"), MediaStatus::Proxy, false);
     EXPECT_TRUE(mediaSummary(audio).startsWith(QStringLiteral("Audio only · ")));
+}
+
+// The proxy's step says what is built: a picture's H.265 copy, or the sound
+// alone as AAC (an audio file's proxy is "proxy.m4a", with no picture).
+TEST(StageTitle, TheProxyStepSaysWhatIsBuilt)
+{
+    const MediaItem video = ScreensFixture::media(QStringLiteral("a.mov"), MediaStatus::Proxy);
+    const MediaItem audio = ScreensFixture::media(QStringLiteral("a.wav"), MediaStatus::Proxy, false);
+    const struct {
+        const char *language;
+        const MediaItem &media;
+        const char *title;
+    } cases[] = {
+        {"fr", video, "Copie proxy H.265 720p + audio AAC (timecode conservé)"},
+        {"en", video, "H.265 720p proxy + AAC audio (timecode kept)"},
+        {"fr", audio, "Copie proxy audio AAC"},
+        {"en", audio, "AAC audio proxy"},
+    };
+    for (const auto &c : cases) {
+        LanguageGuard lang(QString::fromLatin1(c.language));
+        EXPECT_EQ(stageTitle(1, c.media), QString::fromUtf8(c.title));
+        EXPECT_EQ(stageTitle(3, c.media), L::tr(QStringLiteral("Détection automatique des locuteurs"),
+                                                QStringLiteral("Automatic speaker detection")));
+    }
+}
+
+// Speaker detection that failed beside the text is over, but failed: never
+// ticked, with its cause, whether the proxy is still awaited or the item is
+// ready. The transcript came all the same.
+TEST(StageState, AFailedSpeakerDetectionIsFailedNeverDone)
+{
+    using S = StageState;
+    const QString cause = QStringLiteral("sherpa-onnx-offline-speaker-diarization (3): cannot load model\nsecond line");
+    MediaItem waiting;
+    waiting.status = MediaStatus::Proxy;
+    waiting.progress = 0.9;
+    waiting.proxyBeside = ProxyBeside{0.9, true, cause};
+    MediaItem ready;
+    ready.status = MediaStatus::Ready;
+    ready.progress = 1;
+    ready.qc = QCReport{};
+    ready.qc->speakerDetectionError = cause;
+    for (const MediaItem &m : {waiting, ready}) {
+        EXPECT_EQ(stageState(2, m), S::Done);
+        EXPECT_EQ(stageState(3, m), S::Failed);
+        EXPECT_EQ(speakerFailure(m), std::optional<QString>(cause));
+        EXPECT_TRUE(stageNote(2, m).isEmpty());
+        {
+            LanguageGuard fr(QStringLiteral("fr"));
+            EXPECT_EQ(stageNote(3, m), QStringLiteral("Échec, tout le texte va à un seul locuteur : "
+                                                      "sherpa-onnx-offline-speaker-diarization (3): cannot load model"));
+            EXPECT_EQ(speakerFailureText(m),
+                      QStringLiteral("La détection des locuteurs a échoué : tout le texte va à un seul locuteur.\n") + cause);
+        }
+        LanguageGuard en(QStringLiteral("en"));
+        EXPECT_EQ(stageNote(3, m), QStringLiteral("Failed, all the text goes to one speaker: "
+                                                  "sherpa-onnx-offline-speaker-diarization (3): cannot load model"));
+        EXPECT_EQ(speakerFailureText(m), QStringLiteral("Speaker detection failed: all the text goes to one speaker.\n") + cause);
+    }
+    EXPECT_EQ(stageState(1, waiting), S::Active);
+    EXPECT_EQ(stageState(1, ready), S::Done);
+
+    // Gone from view where it does not hold: a speaker detection that worked,
+    // a new job on the item, a failed item.
+    MediaItem fine = ready;
+    fine.qc->speakerDetectionError.reset();
+    MediaItem again = ready;
+    again.status = MediaStatus::Transcribing;
+    MediaItem failed = ready;
+    failed.status = MediaStatus::Failed;
+    MediaItem held = waiting;
+    held.proxyBeside->speakerError.reset();
+    EXPECT_EQ(stageState(3, fine), S::Done);
+    EXPECT_EQ(stageState(3, again), S::Pending);
+    EXPECT_EQ(stageState(3, failed), S::Pending);
+    EXPECT_EQ(stageState(3, held), S::Done);
+    for (const MediaItem &m : {fine, again, failed, held}) {
+        EXPECT_FALSE(speakerFailure(m));
+        EXPECT_TRUE(stageNote(3, m).isEmpty());
+        EXPECT_TRUE(speakerFailureText(m).isEmpty());
+    }
 }

@@ -1,5 +1,6 @@
 #include "LanguageGuard.h"
 #include "model/Errors.h"
+#include "pipeline/ToolProcess.h"
 #include "pipeline/Transcription.h"
 
 #include <QFile>
@@ -231,4 +232,42 @@ TEST(Arguments, TranscriptionAndDetection)
               (QStringList{"-m", "/m/x.bin", "-f", "/w/a.wav", "-l", "auto", "-dl"}));
     EXPECT_EQ(threadCount(2), 4);
     EXPECT_EQ(threadCount(10), 8);
+}
+
+// The technical line under a failed transcription is the program's own
+// reason. Standard error as the real whisper-cli 1.9.3 printed it when it
+// aborted: with gdb installed (its last line is gdb's), without a debugger
+// (glibc's backtrace), and for an exception nothing caught.
+TEST(FailureLine, TheProgramsReasonNotTheCrashHandlers)
+{
+    LanguageGuard lang(QStringLiteral("en"));
+    const QString assertion =
+        QStringLiteral("../../../src/ggml/src/ggml.c:3686: GGML_ASSERT(ggml_nelements(a) == ne0*ne1*ne2) failed\n");
+    const struct {
+        QString err;
+        QString line;
+    } cases[] = {
+        {assertion + QStringLiteral("30\t../sysdeps/unix/sysv/linux/wait4.c: No such file or directory.\n"),
+         QStringLiteral("ggml.c:3686: GGML_ASSERT(ggml_nelements(a) == ne0*ne1*ne2) failed")},
+        {assertion + QStringLiteral("/opt/engines/bin/whisper-cli(+0x1ced38)[0x55d85afa2d38]\n"
+                                    "/opt/engines/bin/whisper-cli(+0xdb54e)[0x55d85aeaf54e]\n"
+                                    "/lib/x86_64-linux-gnu/libc.so.6(+0x2724a)[0x7f319496524a]\n"
+                                    "/lib/x86_64-linux-gnu/libc.so.6(__libc_start_main+0x85)[0x7f3194965305]\n"
+                                    "/opt/engines/bin/whisper-cli(+0x1f321)[0x55d85adf3321]\n"),
+         QStringLiteral("ggml.c:3686: GGML_ASSERT(ggml_nelements(a) == ne0*ne1*ne2) failed")},
+        {QStringLiteral("read_audio_data: reading audio data from 'in.wav' ...\n"
+                        "read_audio_data: trying to decode with miniaudio\n"
+                        "terminate called after throwing an instance of 'std::out_of_range'\n"
+                        "  what():  map::at\n"),
+         QStringLiteral("what():  map::at")},
+        // whisper-cli's own "error:" line comes first, wherever it is.
+        {QStringLiteral("error: scripted failure\n") + assertion, QStringLiteral("error: scripted failure")},
+    };
+    for (const auto &c : cases) {
+        const ToolFailure failure(QStringLiteral("unused"), QStringLiteral("/opt/engines/bin/whisper-cli"), 6, true, c.err);
+        const QStringList lines = explainFailure(failure, QStringLiteral("/models/ggml-base.bin")).split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1], QStringLiteral("whisper-cli (signal 6): ") + c.line + QStringLiteral(" · /models/ggml-base.bin"))
+            << qPrintable(c.err);
+    }
 }

@@ -394,13 +394,20 @@ QWidget *ImportSheet::choiceMenus()
 
 QWidget *ImportSheet::proxyNote()
 {
-    QLabel *note = themedLabel(L::tr(QStringLiteral("Un proxy H.265 720p avec audio AAC sera créé et gardé sur cet ordinateur, "
-                                              "avec le timecode et la cadence d'origine : vous pourrez continuer à "
-                                              "travailler même si le disque source est débranché."),
-                               QStringLiteral("An H.265 720p proxy with AAC audio is created and kept on this computer, "
-                                              "with the original timecode and frame rate, so you can keep working even "
-                                              "when the source drive is unplugged.")),
-                         12, Theme::muted, m_content);
+    // What is built: sound alone becomes an AAC copy, with no picture.
+    const QString text =
+        m_model->info() && !m_model->info()->videoCodec
+            ? L::tr(QStringLiteral("Un proxy audio AAC sera créé et gardé sur cet ordinateur : vous pourrez continuer à "
+                                   "travailler même si le disque source est débranché."),
+                    QStringLiteral("An AAC audio proxy is created and kept on this computer, so you can keep working "
+                                   "even when the source drive is unplugged."))
+            : L::tr(QStringLiteral("Un proxy H.265 720p avec audio AAC sera créé et gardé sur cet ordinateur, "
+                                   "avec le timecode et la cadence d'origine : vous pourrez continuer à "
+                                   "travailler même si le disque source est débranché."),
+                    QStringLiteral("An H.265 720p proxy with AAC audio is created and kept on this computer, "
+                                   "with the original timecode and frame rate, so you can keep working even "
+                                   "when the source drive is unplugged."));
+    QLabel *note = themedLabel(text, 12, Theme::muted, m_content);
     note->setObjectName(QStringLiteral("proxyNote"));
     note->setWordWrap(true);
     return note;

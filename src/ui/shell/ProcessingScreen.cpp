@@ -156,7 +156,7 @@ void ProcessingScreen::refresh()
     m_errorBlock->setVisible(failed);
     m_stages->setVisible(!failed);
     for (int n = 1; n <= stageCount; ++n)
-        m_stageViews[n - 1]->display(stageState(n, *item), stageProgress(n, *item));
+        m_stageViews[n - 1]->display(*item);
 }
 
 void ProcessingScreen::retry()

@@ -54,6 +54,12 @@ QFont timecodeFont()
     return Font::mono(12, QFont::Medium);
 }
 
+// A transcript whose speaker detection failed: there, but not as asked.
+QString speakersFailedBadge()
+{
+    return L::tr(QStringLiteral("Transcrit · locuteurs : échec"), QStringLiteral("Transcribed · speakers failed"));
+}
+
 TextLabel *plainCell()
 {
     auto *label = new TextLabel(QString(), Font::lato(13), Theme::text2);
@@ -182,7 +188,9 @@ int MediaTable::statusWidth()
         item.proxyBeside = ProxyBeside{1.0, false}; // both running steps
         widest = std::max(widest, Kit::textWidth(font, statusText(item)));
     }
-    return std::max(190, kStatusBar + kStatusGap + widest + 4);
+    // The widest badge, padded as Badge pads it.
+    const int badge = Kit::textWidth(Font::lato(11, QFont::Bold), speakersFailedBadge()) + 16;
+    return std::max({190, kStatusBar + kStatusGap + widest + 4, badge + 4});
 }
 
 QWidget *ProjectMediaRow::buildStatusCell()
@@ -225,11 +233,15 @@ void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
     m_rate->setText(media.rate.label());
     m_language->setText(MediaTable::languageText(media));
 
+    // The row takes the pointer for its cells.
+    m_row->setToolTip(speakerFailureText(media));
     if (media.status == MediaStatus::Failed || media.status == MediaStatus::Ready) {
         const bool failed = media.status == MediaStatus::Failed;
-        m_statusBadge->setText(failed ? L::tr(QStringLiteral("Erreur"), QStringLiteral("Error"))
-                                      : L::tr(QStringLiteral("Transcrit"), QStringLiteral("Transcribed")));
-        m_statusBadge->setColor(failed ? Theme::rose : Theme::success);
+        const bool withoutSpeakers = !failed && speakerFailure(media);
+        m_statusBadge->setText(failed            ? L::tr(QStringLiteral("Erreur"), QStringLiteral("Error"))
+                               : withoutSpeakers ? speakersFailedBadge()
+                                                 : L::tr(QStringLiteral("Transcrit"), QStringLiteral("Transcribed")));
+        m_statusBadge->setColor(failed ? Theme::rose : withoutSpeakers ? Theme::orange : Theme::success);
         m_status->setCurrentIndex(0);
     } else {
         m_progress->setValue(media.progress);

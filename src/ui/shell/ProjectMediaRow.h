@@ -25,7 +25,8 @@ constexpr int timecodeWidth = 120;
 constexpr int rateWidth = 110;
 constexpr int languageWidth = 110;
 // 190, or wider when the longest status line ("Création du proxy 100 %")
-// would not fit beside the progress bar in the interface language's font.
+// would not fit beside the progress bar, or the longest badge would not fit,
+// in the interface language's font.
 int statusWidth();
 constexpr int blankWidth = 36;
 // The column headings, in the interface language.

@@ -1,5 +1,6 @@
 #include "ui/shell/SidebarRowWidgets.h"
 
+#include "app/StatusText.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/StatusIcon.h"
@@ -54,18 +55,25 @@ bool SidebarProjectRow::isBold() const
 
 SidebarMediaRow::SidebarMediaRow(const MediaItem &media, QWidget *parent)
     : RowButton(QMargins(30, 6, 10, 6), 8, parent), m_icon(new StatusIcon(media)),
-      m_name(new TextLabel(QString(), Font::lato(13), Theme::text2))
+      m_name(new TextLabel(QString(), Font::lato(13), Theme::text2)),
+      m_warning(new SymbolView(QStringLiteral("exclamationmark.triangle"), 12, Theme::orange))
 {
     m_name->setElide(Qt::ElideMiddle);
     m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_warning->setObjectName(QStringLiteral("speakerWarning"));
     row()->addWidget(m_icon);
     row()->addWidget(m_name, 1);
+    row()->addWidget(m_warning);
 }
 
 void SidebarMediaRow::display(const MediaItem &media, const SidebarRow &state)
 {
     setSelected(state.selected);
     m_icon->setMedia(media);
+    const QString warning = speakerFailureText(media);
+    m_warning->setVisible(!warning.isEmpty());
+    // The row takes the pointer for its parts.
+    setToolTip(warning);
     m_name->setText(media.name);
     m_name->setFont(Font::lato(13, state.selected ? QFont::Bold : QFont::Normal));
     m_name->setColor(state.selected ? Theme::primary : Theme::text2);
@@ -75,4 +83,11 @@ void SidebarMediaRow::display(const MediaItem &media, const SidebarRow &state)
 QString SidebarMediaRow::nameText() const
 {
     return m_name->text();
+}
+
+std::optional<QString> SidebarMediaRow::warningText() const
+{
+    if (m_warning->isHidden())
+        return std::nullopt;
+    return toolTip();
 }

@@ -26,7 +26,8 @@ private:
     TextLabel *m_count;
 };
 
-// A media item's row under its open project: status mark and name.
+// A media item's row under its open project: status mark and name, and a
+// warning after the name when speaker detection failed beside the text.
 class SidebarMediaRow : public RowButton
 {
     Q_OBJECT
@@ -36,8 +37,11 @@ public:
 
     StatusIcon *statusIcon() const { return m_icon; }
     QString nameText() const;
+    // The warning's explanation, when it shows.
+    std::optional<QString> warningText() const;
 
 private:
     StatusIcon *m_icon;
     TextLabel *m_name;
+    SymbolView *m_warning;
 };

@@ -36,11 +36,18 @@ void StageIndicator::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(m_state == StageState::Done     ? Theme::success()
+               : m_state == StageState::Failed ? Theme::orange()
                : m_state == StageState::Active ? Theme::primary()
                                                : Theme::border());
     p.drawEllipse(QRectF(rect()));
     if (m_state == StageState::Done) {
         Icons::paint(p, QRectF(rect()), QStringLiteral("checkmark"), 12, Qt::white);
+        return;
+    }
+    if (m_state == StageState::Failed) {
+        p.setFont(Font::lato(14, QFont::Bold));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("!"));
         return;
     }
     p.setFont(Font::lato(12, QFont::Bold));
@@ -50,8 +57,8 @@ void StageIndicator::paintEvent(QPaintEvent *)
 
 StageView::StageView(int number, QWidget *parent)
     : QWidget(parent), m_number(number), m_indicator(new StageIndicator(number)),
-      m_title(new TextLabel(stageTitle(number), Font::lato(15), Theme::text2)),
-      m_percent(new TextLabel(QString(), percentFont(), Theme::primary)), m_spinner(new Spinner(16)),
+      m_title(new TextLabel(stageTitle(number, MediaItem()), Font::lato(15), Theme::text2)),
+      m_note(new TextLabel(QString(), Font::lato(12), Theme::text2)), m_percent(new TextLabel(QString(), percentFont(), Theme::primary)), m_spinner(new Spinner(16)),
       m_barRow(new QWidget), m_bar(new ProgressLine)
 {
     auto *v = new QVBoxLayout(this);
@@ -66,6 +73,13 @@ StageView::StageView(int number, QWidget *parent)
     row->addWidget(m_spinner);
     v->addLayout(row);
 
+    // Under the title, past the circle, as the bar is.
+    m_note->setObjectName(QStringLiteral("stageNote"));
+    m_note->setWordWrap(true);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_note->setContentsMargins(38, 0, 0, 0);
+    v->addWidget(m_note);
+
     auto *barLine = new QHBoxLayout(m_barRow);
     barLine->setContentsMargins(38, 0, 0, 0);
     barLine->addWidget(m_bar);
@@ -73,9 +87,21 @@ StageView::StageView(int number, QWidget *parent)
     display(StageState::Pending, 0);
 }
 
-void StageView::display(StageState state, double progress)
+void StageView::display(const MediaItem &media)
+{
+    m_title->setText(stageTitle(m_number, media));
+    display(stageState(m_number, media), stageProgress(m_number, media), stageNote(m_number, media));
+    // The whole cause, where the note shows its first line.
+    setToolTip(m_state == StageState::Failed && m_number == stageCount ? speakerFailure(media).value_or(QString())
+                                                                         : QString());
+}
+
+void StageView::display(StageState state, double progress, const QString &note)
 {
     m_state = state;
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
+    fitNote();
     const bool active = state == StageState::Active;
     const bool measured = m_number < 3; // stage 3 has no measure of its own
     m_indicator->setState(state);
@@ -88,6 +114,19 @@ void StageView::display(StageState state, double progress)
     m_barRow->setVisible(active && measured);
 }
 
+void StageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNote();
+}
+
+void StageView::fitNote()
+{
+    // The card sizes itself from its parts' hints, which know nothing of a
+    // wrapped line's width: the note asks for its lines at the stage's width.
+    m_note->setMinimumHeight(m_note->text().isEmpty() ? 0 : m_note->heightForWidth(width()));
+}
+
 QString StageView::titleText() const
 {
     return m_title->text();
@@ -96,6 +135,13 @@ QString StageView::titleText() const
 bool StageView::isTitleBold() const
 {
     return m_title->font().bold();
+}
+
+std::optional<QString> StageView::noteText() const
+{
+    if (m_note->isHidden())
+        return std::nullopt;
+    return m_note->text();
 }
 
 std::optional<QString> StageView::percentText() const
