@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "base/L.h"
+#include "base/SafeWrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,33 +45,10 @@ int makeFolder(const QByteArray &path)
 // The reason in one language: SafeWrite's words, then the system's.
 QString because(int error, bool french)
 {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return french ? QStringLiteral("disque plein") : QStringLiteral("disk full");
-    case EACCES:
-    case EPERM:
-        return french ? QStringLiteral("permission refusée") : QStringLiteral("permission denied");
-    case EROFS:
-        return french ? QStringLiteral("disque en lecture seule") : QStringLiteral("read-only disk");
-    case ENOENT:
-    case ENOTDIR:
-        return french ? QStringLiteral("dossier introuvable") : QStringLiteral("folder not found");
-    case ENAMETOOLONG:
-        return french ? QStringLiteral("nom de fichier trop long") : QStringLiteral("file name too long");
-    case EIO:
-        return french ? QStringLiteral("erreur d’entrée-sortie du disque") : QStringLiteral("disk input/output error");
-    case ENOLCK:
+    if (error == ENOLCK)
         return french ? QStringLiteral("ce système de fichiers ne permet pas de verrou")
                       : QStringLiteral("this file system does not allow locks");
-    default:
-        break;
-    }
-    if (!french)
-        if (const char *text = ::strerrordesc_np(error))
-            return QString::fromUtf8(text); // English whatever the locale
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SafeWrite::systemReason(error, french);
 }
 
 } // namespace

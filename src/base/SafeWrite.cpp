@@ -4,32 +4,54 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace SafeWrite {
 
-QString reason(int error, const QString &fallback)
+QString knownReason(int error, bool french)
 {
+    const auto tr = [french](const char *fr, const char *en) {
+        return QString::fromUtf8(french ? fr : en);
+    };
     switch (error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG: // past the file-size limit: no more room, as far as the user can tell
-        return L::tr(QStringLiteral("disque plein"), QStringLiteral("disk full"));
+        return tr("disque plein", "disk full");
     case EACCES:
     case EPERM:
-        return L::tr(QStringLiteral("permission refusée"), QStringLiteral("permission denied"));
+        return tr("permission refusée", "permission denied");
     case EROFS:
-        return L::tr(QStringLiteral("disque en lecture seule"), QStringLiteral("read-only disk"));
+        return tr("disque en lecture seule", "read-only disk");
     case ENOENT:
     case ENOTDIR:
-        return L::tr(QStringLiteral("dossier introuvable"), QStringLiteral("folder not found"));
+        return tr("dossier introuvable", "folder not found");
     case ENAMETOOLONG:
-        return L::tr(QStringLiteral("nom de fichier trop long"), QStringLiteral("file name too long"));
+        return tr("nom de fichier trop long", "file name too long");
     case EIO:
-        return L::tr(QStringLiteral("erreur d’entrée-sortie du disque"), QStringLiteral("disk input/output error"));
+        return tr("erreur d’entrée-sortie du disque", "disk input/output error");
     default:
-        break;
+        return {};
     }
+}
+
+QString systemReason(int error, bool french)
+{
+    const QString known = knownReason(error, french);
+    if (!known.isEmpty())
+        return known;
+    if (!french)
+        if (const char *text = ::strerrordesc_np(error))
+            return QString::fromUtf8(text); // English whatever the locale
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString reason(int error, const QString &fallback)
+{
+    const QString known = knownReason(error, L::isFrench());
+    if (!known.isEmpty())
+        return known;
     if (!fallback.isEmpty())
         return fallback;
     return L::tr(QStringLiteral("erreur d’écriture"), QStringLiteral("write error"));

@@ -19,6 +19,11 @@ namespace SafeWrite {
 // language: "disque plein" / "disk full" for ENOSPC, EDQUOT and EFBIG, and so
 // on; `fallback` (the system's text) for the rest.
 QString reason(int error, const QString &fallback = {});
+// The same words in the language asked; empty for an errno they do not cover.
+QString knownReason(int error, bool french);
+// knownReason(), else the system's text (English whatever the locale when
+// `french` is false).
+QString systemReason(int error, bool french);
 
 // A file being written in parts (a PDF, a copied model). Unbuffered: each
 // write reaches the file system at once and a short write is a failure.

@@ -139,29 +139,6 @@ std::optional<QByteArray> readDocument(const QString &path, ReadFailure *why)
 
 namespace {
 
-// An errno in one language: the words SafeWrite uses, then the system's.
-QString systemReason(int error, bool french)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return french ? QStringLiteral("permission refusée") : QStringLiteral("permission denied");
-    case ENOENT:
-    case ENOTDIR:
-        return french ? QStringLiteral("dossier introuvable") : QStringLiteral("folder not found");
-    case ENAMETOOLONG:
-        return french ? QStringLiteral("nom de fichier trop long") : QStringLiteral("file name too long");
-    case EIO:
-        return french ? QStringLiteral("erreur d’entrée-sortie du disque") : QStringLiteral("disk input/output error");
-    default:
-        break;
-    }
-    if (!french)
-        if (const char *text = ::strerrordesc_np(error))
-            return QString::fromUtf8(text); // English whatever the locale
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString describe(const ReadFailure &failure, bool french)
 {
     using Kind = ReadFailure::Kind;
@@ -172,7 +149,7 @@ QString describe(const ReadFailure &failure, bool french)
         return french ? QStringLiteral("fichier absent") : QStringLiteral("file missing");
     case Kind::CannotOpen:
         return (french ? QStringLiteral("ouverture impossible (%1)") : QStringLiteral("cannot be opened (%1)"))
-            .arg(systemReason(failure.error, french));
+            .arg(SafeWrite::systemReason(failure.error, french));
     case Kind::NotAFile:
         return french ? QStringLiteral("ce n’est pas un fichier ordinaire") : QStringLiteral("not a regular file");
     case Kind::TooLarge:

@@ -83,7 +83,9 @@ private:
     QCoro::Task<void> proxyStage(Run &run);
     // Waits for the proxy built beside the other stages (success path: the
     // item shows it while it is awaited). Rethrows its error.
-    QCoro::Task<void> awaitProxy(Run &run);
+    // `speakerError`: why speaker detection failed beside the text, told
+    // while the proxy alone is awaited.
+    QCoro::Task<void> awaitProxy(Run &run, std::optional<QString> speakerError = std::nullopt);
     QCoro::Task<void> speechMap(Run &run);
     QCoro::Task<void> speakersMode(Run &run);
     QCoro::Task<void> transcribeMode(Run &run);

@@ -150,17 +150,13 @@ void ProcessingJob::enterTextStage(Run &run, MediaStatus status)
     });
 }
 
-QCoro::Task<void> ProcessingJob::awaitProxy(Run &run)
+QCoro::Task<void> ProcessingJob::awaitProxy(Run &run, std::optional<QString> speakers)
 {
     if (!run.proxyTask)
         co_return;
     if (run.proxyBuild->running) {
         // The text is done: the proxy alone is awaited. A speaker detection
         // that failed beside the text is told now, not once the proxy is whole.
-        std::optional<QString> speakers;
-        for (const ToolProcess *process : m_pipeline.processes())
-            if (const std::optional<QString> failure = Speakers::failureOf(*process))
-                speakers = failure;
         run.proxyBuild->shown = true;
         const double last = run.proxyBuild->last;
         write(run.job, [last, speakers](MediaItem &m) {

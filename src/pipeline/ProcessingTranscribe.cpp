@@ -128,7 +128,7 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
     const SpeakerOutcome outcome = co_await speakers;
     m_pipeline.throwIfCancelled(job);
     // Ready means playable: the proxy first.
-    co_await awaitProxy(run);
+    co_await awaitProxy(run, outcome.error);
     finish(run, result, outcome, probability, *model);
 }
 

@@ -12,11 +12,6 @@
 
 namespace Speakers {
 
-namespace {
-// The run's property that holds why diarize() failed.
-constexpr const char *kFailure = "speakerDetectionFailure";
-} // namespace
-
 int threadCount(int performanceCores)
 {
     return std::min(std::max(performanceCores, 4), 8);
@@ -87,20 +82,8 @@ QCoro::Task<QList<Turn>> diarize(ToolProcess &run, qint64 speakerCount, QString 
         Tools::find(QStringLiteral("diar/embedding.onnx"), QStringLiteral("sherpa/diar/embedding.onnx"));
     const QStringList args = arguments(segmentation, embedding, threadCount(Tools::performanceCores()),
                                        speakerCount, QFileInfo(wav).absoluteFilePath());
-    ToolOutput output;
-    try {
-        output = co_await run.run(program, args);
-    } catch (const ToolError &e) {
-        run.setProperty(kFailure, e.message());
-        throw;
-    }
+    const ToolOutput output = co_await run.run(program, args);
     co_return parseTurns(QString::fromUtf8(output.out) + u'\n' + output.err, map);
-}
-
-std::optional<QString> failureOf(const ToolProcess &run)
-{
-    const QVariant failure = run.property(kFailure);
-    return failure.isValid() ? std::optional<QString>(failure.toString()) : std::nullopt;
 }
 
 QString defaultName(qint64 n)

@@ -42,10 +42,6 @@ QStringList arguments(const QString &segmentationModel, const QString &embedding
 // to source time with `map`; every other line is ignored.
 QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map);
 QCoro::Task<QList<Turn>> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map);
-// Why diarize() failed on `run` (its error's message), kept with the run so
-// that the job can tell it as soon as the text is done; none when it has not
-// failed, and for a stop.
-std::optional<QString> failureOf(const ToolProcess &run);
 
 // --- Default names
 // "Locuteur n" or "Speaker n", by the interface language.

@@ -3,6 +3,7 @@
 // stays until the user reads it: the project, the file kept aside whole, and
 // why. Read once, it is not told again.
 
+#include "AppProcess.h"
 #include "LanguageGuard.h"
 #include "SampleMedia.h"
 #include "WaitFor.h"
@@ -288,42 +289,12 @@ TEST_F(StartUpAlert, EachDamagedProjectHasItsOwnAlert)
 
 // The real program: the alert comes once the window shows; the launch
 // automation does not stop at it, and standard error tells it in English.
-struct App {
-    QProcess process;
-    QByteArray err;
-
-    App(const QString &root, const QString &config, const QString &snapshot = {})
+struct App : AppProcess {
+    App(const QString &root, const QString &config, const QString &snapshot = {}) : AppProcess(root, {}, config)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("palomet.launch.info=true"));
-        env.insert(QStringLiteral("PL_ROOT"), root);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         if (!snapshot.isEmpty())
             env.insert(QStringLiteral("PL_SNAPSHOT"), snapshot);
-        process.setProcessEnvironment(env);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(PALOMET_EXE), QStringList{});
-    }
-    bool waitForLine(const QByteArray &line, int ms = 60000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!err.contains(line)) {
-            if (process.state() == QProcess::NotRunning || clock.elapsed() > ms) {
-                err += process.readAllStandardError();
-                return err.contains(line);
-            }
-            process.waitForReadyRead(200);
-            err += process.readAllStandardError();
-        }
-        return true;
-    }
-    void quit()
-    {
-        process.terminate();
-        EXPECT_TRUE(process.waitForFinished(30000));
-        err += process.readAllStandardError();
+        start();
     }
 };
 

@@ -1,6 +1,7 @@
 // The application itself, in real processes: one data folder has one running
 // application, and a quit that cannot save says so once.
 
+#include "AppProcess.h"
 #include "base/Settings.h"
 #include "model/Json.h"
 #include "model/ProjectStore.h"
@@ -19,56 +20,7 @@
 
 namespace {
 
-// The application, offscreen, telling its launch steps on standard error.
-struct App {
-    QProcess process;
-    QByteArray err;
-
-    App(const QString &root, const QStringList &arguments = {}, const QString &config = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("palomet.launch.info=true"));
-        env.insert(QStringLiteral("PL_ROOT"), root);
-        if (!config.isEmpty())
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setReadChannel(QProcess::StandardError);
-        process.setStandardInputFile(QProcess::nullDevice());
-        m_arguments = arguments;
-    }
-    void start() { process.start(QStringLiteral(PALOMET_EXE), m_arguments); }
-
-    bool waitForLine(const QByteArray &line, int ms = 60000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!err.contains(line)) {
-            if (process.state() == QProcess::NotRunning || clock.elapsed() > ms) {
-                err += process.readAllStandardError();
-                return err.contains(line);
-            }
-            process.waitForReadyRead(200);
-            err += process.readAllStandardError();
-        }
-        return true;
-    }
-    bool finish(int ms = 30000)
-    {
-        const bool done = process.waitForFinished(ms);
-        err += process.readAllStandardError();
-        return done;
-    }
-    void quit()
-    {
-        process.terminate(); // SIGTERM: a clean quit
-        EXPECT_TRUE(finish());
-    }
-
-private:
-    QStringList m_arguments;
-};
+using App = AppProcess;
 
 TEST(OneApplicationPerDataFolder, ASecondStartSaysSoBringsTheFirstForwardAndGoes)
 {

@@ -18,19 +18,10 @@ TEST(AutomaticSpeakers, SelfTestGivesEachTurnOfTwoVoicesItsSpeaker)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const char *const lines[] = {
-        "How did you first get interested in building boats?",
-        "My grandfather had a small yard by the river, and I spent every summer there.",
-        "What was the hardest part of your first year?",
-        "Money, mostly. Timber is expensive and nobody pays before the boat floats.",
-        "Did your family support the decision?",
-        "My mother worried a lot, but my father lent me his old tools.",
-        "How long does one boat take to finish?",
-        "A small rowing boat takes about three months of steady work.",
-    };
+
     QList<Turn> turns;
     for (int i = 0; i < 8; ++i)
-        turns.append({QStringLiteral("en-us"), QString::fromUtf8(lines[i]),
+        turns.append({QStringLiteral("en-us"), QString::fromUtf8(kInterviewLines[i]),
                       {QStringLiteral("-p"), i % 2 == 0 ? QStringLiteral("40") : QStringLiteral("60")}});
     QList<Span> spans;
     const QString wav = QDir(dir.path()).filePath(QStringLiteral("interview.wav"));

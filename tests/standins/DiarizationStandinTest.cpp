@@ -32,20 +32,11 @@ protected:
     // and answers in voice `b`, 0.6 s apart.
     static QString interview(const QString &name, const Voice &a, const Voice &b, QList<Span> &spans)
     {
-        static const char *const lines[] = {
-            "How did you first get interested in building boats?",
-            "My grandfather had a small yard by the river, and I spent every summer there.",
-            "What was the hardest part of your first year?",
-            "Money, mostly. Timber is expensive and nobody pays before the boat floats.",
-            "Did your family support the decision?",
-            "My mother worried a lot, but my father lent me his old tools.",
-            "How long does one boat take to finish?",
-            "A small rowing boat takes about three months of steady work.",
-        };
+
         QList<Turn> turns;
         for (int i = 0; i < 8; ++i) {
             const Voice &v = i % 2 == 0 ? a : b;
-            turns.append({QString::fromLatin1(v.name), QString::fromUtf8(lines[i]), v.args});
+            turns.append({QString::fromLatin1(v.name), QString::fromUtf8(kInterviewLines[i]), v.args});
         }
         const QString wav = dir->filePath(name);
         EXPECT_TRUE(speak(turns, 0.6, 0.3, wav, spans));

@@ -36,6 +36,19 @@ struct Span {
 };
 bool speak(const QList<Turn> &turns, double pause, double lead, const QString &wav, QList<Span> &spans);
 
+// The eight turns of an interview, questions and answers alternating: a few
+// seconds each when spoken.
+inline constexpr const char *kInterviewLines[8] = {
+    "How did you first get interested in building boats?",
+    "My grandfather had a small yard by the river, and I spent every summer there.",
+    "What was the hardest part of your first year?",
+    "Money, mostly. Timber is expensive and nobody pays before the boat floats.",
+    "Did your family support the decision?",
+    "My mother worried a lot, but my father lent me his old tools.",
+    "How long does one boat take to finish?",
+    "A small rowing boat takes about three months of steady work.",
+};
+
 // A WAV of `seconds` of digital silence.
 bool silence(double seconds, const QString &wav);
 
