@@ -3,6 +3,7 @@
 // would with ENOSPC). It must report the failure with its cause, and leave
 // the earlier file byte for byte as it was, with no temporary file beside it.
 
+#include "SmallDisk.h"
 #include "LanguageGuard.h"
 #include "SampleMedia.h"
 #include "base/L.h"
@@ -332,25 +333,11 @@ namespace {
 class SpeechOnAFullDisk : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        if (!m_mount.isEmpty())
-            QProcess::execute(QStringLiteral("umount"), {m_mount});
-    }
-    bool mountSmallDisk(const QString &folder)
-    {
-        if (geteuid() != 0
-            || QProcess::execute(QStringLiteral("mount"),
-                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                  QStringLiteral("size=512k"), QStringLiteral("tmpfs"), folder})
-                   != 0)
-            return false;
-        m_mount = folder;
-        return true;
-    }
+    void TearDown() override { m_disk.unmount(); }
+    bool mountSmallDisk(const QString &folder) { return m_disk.mount(folder, QStringLiteral("size=512k")); }
 
 private:
-    QString m_mount;
+    SmallDisk m_disk;
 };
 
 TEST_F(SpeechOnAFullDisk, ThePiecesSayTheDiskIsFull)

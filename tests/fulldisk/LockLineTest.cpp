@@ -4,6 +4,7 @@
 // and names the folder resolved (links followed, "." and ".." gone), not as
 // it was typed.
 
+#include "SmallDisk.h"
 #include "base/Settings.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ namespace {
 struct LockLine : ::testing::Test {
     QTemporaryDir dir;
     QString disk = dir.filePath(QStringLiteral("disk"));
+    SmallDisk small;
     bool tmpfs = false;
 
     void SetUp() override
@@ -28,16 +30,12 @@ struct LockLine : ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(disk));
         // As root, a small disk with no inode left; else a folder the user
         // may not write.
-        tmpfs = ::geteuid() == 0
-                && QProcess::execute(QStringLiteral("mount"),
-                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                      QStringLiteral("size=1m,nr_inodes=32"), QStringLiteral("tmpfs"), disk})
-                       == 0;
+        tmpfs = small.mount(disk, QStringLiteral("size=1m,nr_inodes=32"));
     }
     void TearDown() override
     {
         if (tmpfs)
-            QProcess::execute(QStringLiteral("umount"), {disk});
+            small.unmount();
         else
             QFile::setPermissions(QDir(disk).filePath(QStringLiteral("data")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

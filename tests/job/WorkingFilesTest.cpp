@@ -1,6 +1,7 @@
 // The working files of a job: the proxy built beside the text, files left
 // cut by a failure, and a full disk.
 
+#include "SmallDisk.h"
 #include "JobFixture.h"
 #include "Pixels.h"
 #include "TestMedia.h"
@@ -301,20 +302,13 @@ class FullDisk : public WorkingFiles
 protected:
     void TearDown() override
     {
-        if (!m_mount.isEmpty())
-            QProcess::execute(QStringLiteral("umount"), {m_mount});
+        m_disk.unmount();
         WorkingFiles::TearDown();
     }
-    bool mountSmallDisk(const QString &folder)
-    {
-        if (geteuid() != 0 || QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=4m", "tmpfs", folder}) != 0)
-            return false;
-        m_mount = folder;
-        return true;
-    }
+    bool mountSmallDisk(const QString &folder) { return m_disk.mount(folder, QStringLiteral("size=4m")); }
 
 private:
-    QString m_mount;
+    SmallDisk m_disk;
 };
 
 TEST_F(FullDisk, AFailedExtractionLeavesNothingAndTheRetryWorks)

@@ -1,3 +1,4 @@
+#include "SmallDisk.h"
 #include "MediaTestSupport.h"
 #include "TestMedia.h"
 
@@ -291,12 +292,9 @@ TEST_F(AnalyzerRun, AFullDiskIsSaidAsSuch)
 {
     const QString disk = work.filePath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkpath(disk));
-    if (geteuid() != 0
-        || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk})
-               != 0)
+    SmallDisk small;
+    if (!small.mount(disk, QStringLiteral("size=256k")))
         GTEST_SKIP() << "a small disk needs root";
-    const std::shared_ptr<void> unmount(nullptr, [disk](void *) { QProcess::execute(QStringLiteral("umount"), {disk}); });
     // A minute in stereo: three previews of 30 s (960 kB each).
     const QString minute = work.filePath(QStringLiteral("minute.wav"));
     TestMedia::run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),

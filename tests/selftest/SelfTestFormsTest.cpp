@@ -1,3 +1,4 @@
+#include "SmallDisk.h"
 #include "selftest/SelfTest.h"
 #include "selftest/AutomationSteps.h"
 #include "selftest/SelfTestSteps.h"
@@ -212,12 +213,9 @@ TEST(SelfTestClips, AFullDiskSaysSoAndLeavesNoCutFile)
     QTemporaryDir dir;
     const QString work = dir.filePath(QStringLiteral("work"));
     ASSERT_TRUE(QDir().mkpath(work));
-    if (geteuid() != 0
-        || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                       QStringLiteral("size=8k"), QStringLiteral("tmpfs"), work})
-               != 0)
+    SmallDisk small;
+    if (!small.mount(work, QStringLiteral("size=8k")))
         GTEST_SKIP() << "a small disk needs root";
-    const std::shared_ptr<void> unmount(nullptr, [work](void *) { QProcess::execute(QStringLiteral("umount"), {work}); });
 
     MediaItem item;
     item.name = QStringLiteral("interview.mov");
