@@ -10,10 +10,38 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace {
 
 class EngineCrashTest : public JobFixture
 {
+protected:
+    // A copy of the real engine's scripted model, damaged by `damage`, set
+    // as the job's model under `name`; empty (with `why`) where whisper.cpp
+    // was not built.
+    QString damagedModel(const QString &name, const std::function<void(QByteArray &)> &damage, QString &why)
+    {
+        why = RealEngines::missing();
+        if (!why.isEmpty())
+            return {};
+        const QString scripted = RealEngines::scriptedModel(QString(), &why);
+        if (scripted.isEmpty())
+            return {};
+        QFile file(scripted);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        damage(bytes);
+        if (::testing::Test::HasFatalFailure())
+            return {};
+        const QString damaged = root->filePath(name);
+        QFile out(damaged);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        EXPECT_EQ(out.write(bytes), bytes.size());
+        out.close();
+        model = ActiveModel{damaged, QString()};
+        return damaged;
+    }
 };
 
 } // namespace
@@ -47,24 +75,18 @@ TEST_F(EngineCrashTest, ATranscriptionEndedByASignalNamesTheModelToReinstall)
 // names the model file and says to reinstall it, whisper's line below.
 TEST_F(EngineCrashTest, AModelWhisperCannotLoadNamesTheModelToReinstall)
 {
-    if (const QString why = RealEngines::missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
     QString why;
-    const QString scripted = RealEngines::scriptedModel(QString(), &why);
-    if (scripted.isEmpty())
+    const QString damaged = damagedModel(
+        QStringLiteral("ggml-small-q5_1.bin"),
+        [](QByteArray &bytes) {
+            const qsizetype tensor = bytes.indexOf("encoder.positional_embedding");
+            ASSERT_GT(tensor, 0);
+            bytes.replace(tensor, 3, "zzz"); // a tensor whisper.cpp does not know
+        },
+        why);
+    ASSERT_FALSE(HasFatalFailure());
+    if (damaged.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QFile file(scripted);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    const qsizetype tensor = bytes.indexOf("encoder.positional_embedding");
-    ASSERT_GT(tensor, 0);
-    bytes.replace(tensor, 3, "zzz"); // a tensor whisper.cpp does not know
-    const QString damaged = root->filePath(QStringLiteral("ggml-small-q5_1.bin"));
-    QFile out(damaged);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    ASSERT_EQ(out.write(bytes), bytes.size());
-    out.close();
-    model = ActiveModel{damaged, QString()};
 
     for (const char *language : {"en", "fr"}) {
         LanguageGuard lang(QString::fromLatin1(language));
@@ -93,24 +115,18 @@ TEST_F(EngineCrashTest, AModelWhisperCannotLoadNamesTheModelToReinstall)
 // the program's reason, not the crash handler's last words.
 TEST_F(EngineCrashTest, AnAbortedTranscriptionGivesTheProgramsReason)
 {
-    if (const QString why = RealEngines::missing(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
     QString why;
-    const QString scripted = RealEngines::scriptedModel(QString(), &why);
-    if (scripted.isEmpty())
+    const QString damaged = damagedModel(
+        QStringLiteral("ggml-base.en.bin"),
+        [](QByteArray &bytes) {
+            // The header's fourth number is the encoder's head count: 3 for a width of 64.
+            ASSERT_EQ(bytes.mid(16, 4), QByteArray("\x01\x00\x00\x00", 4));
+            bytes.replace(16, 4, QByteArray("\x03\x00\x00\x00", 4));
+        },
+        why);
+    ASSERT_FALSE(HasFatalFailure());
+    if (damaged.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QFile file(scripted);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    // The header's fourth number is the encoder's head count: 3 for a width of 64.
-    ASSERT_EQ(bytes.mid(16, 4), QByteArray("\x01\x00\x00\x00", 4));
-    bytes.replace(16, 4, QByteArray("\x03\x00\x00\x00", 4));
-    const QString damaged = root->filePath(QStringLiteral("ggml-base.en.bin"));
-    QFile out(damaged);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    ASSERT_EQ(out.write(bytes), bytes.size());
-    out.close();
-    model = ActiveModel{damaged, QString()};
 
     const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1, QStringLiteral("en"));
     ASSERT_TRUE(waitIdle(300));

@@ -9,9 +9,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVideoFrame>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <memory>
 
 // A film whose every picture carries its own number, made into a proxy by
 // the application's own proxy stage (H.265 with B-frames, in a QuickTime file
@@ -107,5 +111,18 @@ inline QString timecodeOf(int picture)
 {
     return Timecode::string(Timecode::frames(kStart, rate()).value_or(0) + picture, rate());
 }
+
+// A test suite that plays one numbered proxy, made once for all its tests.
+struct Suite : ::testing::Test {
+    static inline std::unique_ptr<QTemporaryDir> dir;
+    static inline QString film;
+
+    static void SetUpTestSuite()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        film = make(dir->path());
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+};
 
 } // namespace numberedproxy

@@ -39,16 +39,7 @@ using numberedproxy::timecodeOf;
 
 constexpr int kWaitMs = 30000;
 
-struct OpeningPictureTest : ::testing::Test {
-    static inline std::unique_ptr<QTemporaryDir> dir;
-    static inline QString film;
-
-    static void SetUpTestSuite()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        film = numberedproxy::make(dir->path());
-    }
-    static void TearDownTestSuite() { dir.reset(); }
+struct OpeningPictureTest : numberedproxy::Suite {
 
     PlayerController player;
 

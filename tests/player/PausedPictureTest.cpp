@@ -23,16 +23,7 @@ using numberedproxy::timecodeOf;
 
 constexpr int kWaitMs = 30000; // per picture, for a loaded machine
 
-struct PausedPictureTest : ::testing::Test {
-    static inline std::unique_ptr<QTemporaryDir> dir;
-    static inline QString film;
-
-    static void SetUpTestSuite()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        film = numberedproxy::make(dir->path());
-    }
-    static void TearDownTestSuite() { dir.reset(); }
+struct PausedPictureTest : numberedproxy::Suite {
 
     PlayerController player;
     QVideoSink sink;
