@@ -4,16 +4,16 @@
 #include "model/Json.h"
 
 #include "base/L.h"
+#include "base/LanguageScope.h"
 #include "base/SafeWrite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
 
 #include <cerrno>
 #include <cstdio>
@@ -162,11 +162,10 @@ QString describe(const ReadFailure &failure, bool french)
     case Kind::Form:
         break;
     }
-    // The reader's words are in the language the interface had at the read.
-    QString what = !failure.detail.isEmpty() && failure.detailInFrench == french
-                       ? failure.detail
-                       : (french ? QStringLiteral("ce n’est pas un document de projet")
-                                 : QStringLiteral("not a project document"));
+    const QString &detail = french ? failure.frenchDetail : failure.englishDetail;
+    QString what = !detail.isEmpty() ? detail
+                                     : (french ? QStringLiteral("ce n’est pas un document de projet")
+                                               : QStringLiteral("not a project document"));
     if (failure.member.isEmpty())
         return what;
     return french ? QStringLiteral("%1, à « %2 »").arg(what, failure.member)
@@ -229,8 +228,17 @@ std::optional<Project> decode(const QByteArray &bytes, qsizetype *shortened, Rea
     } catch (const JsonError &e) {
         failure.kind = ReadFailure::Kind::Form;
         failure.member = e.member();
-        failure.detail = e.detail();
-        failure.detailInFrench = L::isFrench(); // as the reader chose its words
+        // The reader words its cause in the interface language; the other
+        // wording comes from reading again (only a damaged document pays).
+        const bool french = L::isFrench();
+        (french ? failure.frenchDetail : failure.englishDetail) = e.detail();
+        try {
+            const L::Scope other(!french);
+            (void)Json::readProject(bytes);
+        } catch (const JsonError &again) {
+            (french ? failure.englishDetail : failure.frenchDetail) = again.detail();
+        } catch (const std::exception &) {
+        }
     } catch (const std::bad_alloc &) {
         failure.kind = ReadFailure::Kind::OutOfMemory;
     } catch (const std::exception &) {
@@ -245,19 +253,6 @@ bool entryExists(const QString &path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// The name a damaged document still gives, for telling the user which
-// project it is; at most as long as the reader keeps a name.
-QString nameIn(const QByteArray &bytes)
-{
-    const QJsonValue name = QJsonDocument::fromJson(bytes).object().value(QLatin1String("name"));
-    if (!name.isString())
-        return {};
-    QString text = name.toString();
-    if (text.size() > 1000)
-        text = text.left(999) + QChar(0x2026);
-    return text;
 }
 
 } // namespace
@@ -288,9 +283,9 @@ ReadResult read(const QString &folder)
         failed.documentFailure = result.documentFailure;
         failed.backupFailure = result.backupFailure;
         // Read again rather than kept: this is rare, and a document may be large.
-        failed.name = nameIn(readAll(current));
+        failed.name = readableName(readAll(current));
         if (failed.name.isEmpty())
-            failed.name = nameIn(readAll(backup));
+            failed.name = readableName(readAll(backup));
     } catch (const std::exception &) {
         // Out of memory on one document: that folder is skipped, not the launch.
         failed.documentFailure.kind = ReadFailure::Kind::OutOfMemory;
@@ -388,6 +383,149 @@ void removeLeftovers(const QString &folder)
     for (const QString &name : names)
         if (isLeftover(name))
             QFile::remove(dir.filePath(name));
+}
+
+namespace {
+
+// A JSON text at `i` (just after its opening quote), escapes decoded; false
+// when it does not end before the bytes do.
+bool lenientString(const QByteArray &bytes, qsizetype &i, QString &text)
+{
+    QByteArray run; // raw bytes since the last escape, decoded together
+    auto flush = [&] {
+        text += QString::fromUtf8(run); // a byte that is not UTF-8 reads as U+FFFD
+        run.clear();
+    };
+    const qsizetype n = bytes.size();
+    while (i < n) {
+        const char c = bytes[i++];
+        if (c == '"') {
+            flush();
+            return true;
+        }
+        if (c != '\\') {
+            run += c;
+            continue;
+        }
+        if (i >= n)
+            return false;
+        flush();
+        const char e = bytes[i++];
+        switch (e) {
+        case 'n': text += QLatin1Char('\n'); break;
+        case 't': text += QLatin1Char('\t'); break;
+        case 'r': text += QLatin1Char('\r'); break;
+        case 'b': text += QLatin1Char('\b'); break;
+        case 'f': text += QLatin1Char('\f'); break;
+        case 'u': {
+            if (i + 4 > n)
+                return false;
+            bool ok = false;
+            const ushort unit = QByteArray(bytes.constData() + i, 4).toUShort(&ok, 16);
+            if (!ok)
+                return false;
+            text += QChar(unit);
+            i += 4;
+            break;
+        }
+        default: text += QLatin1Char(e); break; // \" \\ \/
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// The name as documents are written: a member of the top-level object on a
+// line of its own, indented by two spaces. Damage elsewhere (a run of zero
+// bytes, a quote lost) does not hide it.
+std::optional<QString> nameOnItsLine(const QByteArray &bytes)
+{
+    static const QByteArray key = QByteArrayLiteral("\n  \"name\"");
+    const qsizetype at = bytes.lastIndexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    qsizetype i = at + key.size();
+    const qsizetype n = bytes.size();
+    while (i < n && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    if (i >= n || bytes[i] != ':')
+        return std::nullopt;
+    ++i;
+    while (i < n && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    if (i >= n || bytes[i] != '"')
+        return std::nullopt;
+    ++i;
+    QString name;
+    if (!lenientString(bytes, i, name))
+        return std::nullopt;
+    return name;
+}
+
+} // namespace
+
+QString readableName(const QByteArray &bytes)
+{
+    if (std::optional<QString> name = nameOnItsLine(bytes)) {
+        if (name->size() > 1000)
+            *name = name->left(999) + QChar(0x2026);
+        return *name;
+    }
+    int depth = 0;
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    while (i < n) {
+        const char c = bytes[i++];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            QString key;
+            if (!lenientString(bytes, i, key))
+                return {};
+            qsizetype j = i;
+            while (j < n && std::isspace(static_cast<unsigned char>(bytes[j])))
+                ++j;
+            if (depth != 1 || key != QLatin1String("name") || j >= n || bytes[j] != ':')
+                continue;
+            ++j;
+            while (j < n && std::isspace(static_cast<unsigned char>(bytes[j])))
+                ++j;
+            if (j >= n || bytes[j] != '"')
+                return {};
+            i = j + 1;
+            QString name;
+            if (!lenientString(bytes, i, name))
+                return {};
+            // At most as long as the reader keeps a name.
+            if (name.size() > 1000)
+                name = name.left(999) + QChar(0x2026);
+            return name;
+        }
+    }
+    return {};
+}
+
+QList<SetAsideDocument> setAsideDocuments(const QString &folder)
+{
+    const QDir dir(folder);
+    // The names hold the UTC time: their order is the order they were made in
+    // (the "-2" of a second one in the same second sorts after the first).
+    const QStringList names = dir.entryList({kAsidePrefix + QLatin1Char('*') + kAsideSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QList<SetAsideDocument> found;
+    for (const QString &name : names) {
+        SetAsideDocument aside{dir.filePath(name), {}};
+        const std::optional<QByteArray> bytes = readDocument(aside.path, &aside.failure);
+        if (bytes)
+            decode(*bytes, nullptr, &aside.failure); // None when it reads now (mended by hand)
+        found << aside;
+    }
+    return found;
 }
 
 QString movedFolderName(const QString &projectName, int n)

@@ -36,17 +36,17 @@ struct ReadFailure {
     Kind kind = Kind::None;
     int error = 0;
     // Form: where the reader stopped ("media[0].rate.den"; empty for a JSON
-    // syntax error) and its words, in the interface language of the read.
+    // syntax error) and its words in both languages, so that the window and
+    // the English log line give the same cause.
     QString member;
-    QString detail;
-    bool detailInFrench = true;
+    QString frenchDetail;
+    QString englishDetail;
 
     bool failed() const { return kind != Kind::None; }
     // A short reason in the interface language ("fréquence d’images invalide
     // (25/0), à « media[0].rate.den »").
     QString text() const;
-    // The same in English, for standard error; a reader's words given in
-    // French are left out there, the member is kept.
+    // The same in English, for standard error.
     QString englishText() const;
     bool operator==(const ReadFailure &) const = default;
 };
@@ -95,10 +95,26 @@ struct ReadResult {
     // its backup was not either (unreadable).
     ReadFailure documentFailure;
     ReadFailure backupFailure;
-    // unreadable: the project's name where the JSON still gives one, so that
-    // the user knows which project it is; empty otherwise.
+    // unreadable: the project's name where the bytes still give one (even
+    // when the JSON does not parse), so that the user knows which project it
+    // is; empty otherwise.
     QString name;
 };
+
+// A document set aside beside the project (see setAside) and why it could
+// not be read.
+struct SetAsideDocument {
+    QString path;
+    ReadFailure failure;
+    bool operator==(const SetAsideDocument &) const = default;
+};
+// Every "project.unreadable-*.json" of a folder, oldest first.
+QList<SetAsideDocument> setAsideDocuments(const QString &folder);
+
+// The top-level "name" of a project document, read leniently from its bytes:
+// also from JSON that no longer parses (cut short, a byte that is not
+// UTF-8). Empty when none can be read whole.
+QString readableName(const QByteArray &bytes);
 // "project.json", else "project.backup.json"; nothing when neither decodes.
 ReadResult read(const QString &folder);
 

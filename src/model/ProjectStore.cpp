@@ -17,7 +17,9 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -45,11 +47,18 @@ QString ProjectStore::defaultDataRoot()
            + QStringLiteral("/Palomet");
 }
 
+// One folder read by the start-up scan, with the documents set aside in it.
+struct ScannedFolder {
+    ProjectFolders::ReadResult read;
+    QList<ProjectFolders::SetAsideDocument> asides;
+};
+
 // What the start-up scan keeps until every read has been listed.
 struct ProjectStore::LoadState {
     QStringList entries; // names in the projects folder, listing order
     QList<QPair<QUuid, QString>> remembered;
-    QList<QFuture<ProjectFolders::ReadResult>> reads; // entries, then remembered
+    QList<QFuture<ScannedFolder>> reads; // entries, then remembered
+    QHash<QUuid, QStringList> foldersOf; // every folder that read as the project
     qsizetype next = 0;                               // the first read not yet listed
     QHash<QUuid, bool> namedById;                     // of projects listed from the folder
     QUuid last;                                       // "lastProject" at start
@@ -158,9 +167,10 @@ QVariantMap storedLocations(const Settings &settings, const QString &root)
 
 // A folder read at start loses what a write killed midway left behind; a
 // folder that cannot be read stays exactly as it is.
-ProjectFolders::ReadResult readAtStart(const QString &folder)
+ScannedFolder readAtStart(const QString &folder)
 {
-    ProjectFolders::ReadResult result = ProjectFolders::read(folder);
+    ScannedFolder scanned{ProjectFolders::read(folder), {}};
+    ProjectFolders::ReadResult &result = scanned.read;
     if (result.project) {
         ProjectFolders::removeLeftovers(folder);
         // Read from the backup: the newer, unreadable document goes aside so
@@ -168,19 +178,43 @@ ProjectFolders::ReadResult readAtStart(const QString &folder)
         // itself tries again and refuses to replace it).
         if (result.currentUnreadable)
             result.setAside = ProjectFolders::setAside(folder);
+        // The files themselves say what is still to be told: a start that
+        // ends before the user read the notice tells it again.
+        scanned.asides = ProjectFolders::setAsideDocuments(folder);
+        for (ProjectFolders::SetAsideDocument &aside : scanned.asides)
+            if (aside.path == result.setAside)
+                aside.failure = result.documentFailure; // as read, not as read again
     }
-    return result;
+    return scanned;
 }
 
-StartUpNotice fromBackupNotice(const ProjectFolders::ReadResult &read, const QString &folder, const QString &kept)
+StartUpNotice fromBackupNotice(const QString &name, const QString &folder,
+                               const ProjectFolders::SetAsideDocument &aside)
 {
     StartUpNotice notice;
     notice.kind = StartUpNotice::Kind::FromBackup;
-    notice.name = read.project->name;
+    notice.name = name;
     notice.folder = folder;
-    notice.kept = kept;
-    notice.document = read.documentFailure;
+    notice.kept = aside.path;
+    notice.document = aside.failure;
     return notice;
+}
+
+// Set-aside documents the user pressed OK on: path -> true.
+QString asideToldKey(const QString &root)
+{
+    return QStringLiteral("setAsideTold:") + root;
+}
+
+// One folder, however it is written (a link, "..", a trailing "/").
+bool samePlace(const QString &a, const QString &b)
+{
+    auto resolved = [](const QString &path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    return resolved(a) == resolved(b);
 }
 
 // The identity of a folder's damaged documents: told once while they stay
@@ -280,7 +314,7 @@ bool ProjectStore::integrateReady(bool wait)
     LoadState &state = *m_loading;
     bool listed = false;
     while (state.next < state.reads.size()) {
-        QFuture<ProjectFolders::ReadResult> &read = state.reads[state.next];
+        QFuture<ScannedFolder> &read = state.reads[state.next];
         if (!read.isFinished()) {
             if (!wait)
                 break;
@@ -297,25 +331,27 @@ bool ProjectStore::integrateReady(bool wait)
 void ProjectStore::integrate(qsizetype index)
 {
     LoadState &state = *m_loading;
-    ProjectFolders::ReadResult read = state.reads[index].result();
+    ScannedFolder scanned = state.reads[index].result();
     state.reads[index] = {}; // the project is ours now: no second copy kept
+    ProjectFolders::ReadResult &read = scanned.read;
     const qsizetype folders = state.entries.size();
     if (index < folders) {
         const QString &entry = state.entries[index];
+        const QString folder = QDir(m_root).filePath(entry);
         if (!read.project) {
             if (read.unreadable) {
-                m_unreadable << QDir(m_root).filePath(entry);
-                m_notices << unreadableNotice(read, m_unreadable.last());
+                m_unreadable << folder;
+                m_notices << unreadableNotice(read, folder);
             }
             return;
         }
         if (read.shortened > 0)
             m_shortened << read.project->name;
-        if (read.currentUnreadable) {
-            m_fromBackup << fromBackupOf(read, QDir(m_root).filePath(entry));
-            m_notices << fromBackupNotice(read, QDir(m_root).filePath(entry), m_fromBackup.last().kept);
-        }
+        if (read.currentUnreadable)
+            m_fromBackup << fromBackupOf(read, folder);
+        noticeSetAside(read, folder, scanned.asides);
         const QUuid id = read.project->id;
+        state.foldersOf[id] << folder;
         const bool namedById = entry == ProjectFolders::idText(id);
         if (indexOf(id) >= 0) {
             // A copied folder carries the same id: one project per id is
@@ -332,10 +368,14 @@ void ProjectStore::integrate(qsizetype index)
             const qint64 slot = m_loadSlot.value(id);
             m_projects.removeAt(indexOf(id));
             state.namedById.insert(id, namedById);
+            m_readFrom.insert(id, folder);
             insertLoaded(std::move(*read.project), slot, read.fromBackup, read.current);
             return;
         }
         state.namedById.insert(id, namedById);
+        // Written where it was read, whatever the folder's name: a folder
+        // renamed by hand keeps its proxies and working files with it.
+        m_readFrom.insert(id, folder);
         insertLoaded(std::move(*read.project), index, read.fromBackup, read.current);
         return;
     }
@@ -347,10 +387,10 @@ void ProjectStore::integrate(qsizetype index)
     }
     if (read.shortened > 0)
         m_shortened << read.project->name;
-    if (read.currentUnreadable) {
+    if (read.currentUnreadable)
         m_fromBackup << fromBackupOf(read, path);
-        m_notices << fromBackupNotice(read, path, m_fromBackup.last().kept);
-    }
+    noticeSetAside(read, path, scanned.asides);
+    state.foldersOf[id] << path;
     // A remembered location wins over a copy in the projects folder.
     if (const int i = indexOf(id); i >= 0) {
         if (!m_loadSlot.contains(id))
@@ -358,6 +398,7 @@ void ProjectStore::integrate(qsizetype index)
         m_projects.removeAt(i);
     }
     state.namedById.remove(id);
+    m_readFrom.remove(id);
     insertLoaded(std::move(*read.project), index, read.fromBackup, read.current);
 }
 
@@ -386,8 +427,48 @@ void ProjectStore::insertLoaded(Project project, qint64 slot, bool fromBackup,
     }
 }
 
+void ProjectStore::noticeSetAside(const ProjectFolders::ReadResult &read, const QString &folder,
+                                  const QList<ProjectFolders::SetAsideDocument> &asides)
+{
+    for (const ProjectFolders::SetAsideDocument &aside : asides)
+        m_notices << fromBackupNotice(read.project->name, folder, aside);
+    // Not set aside (a folder that cannot be written): it stays where it is,
+    // and is told as long as it does.
+    if (read.currentUnreadable && read.setAside.isEmpty())
+        m_notices << fromBackupNotice(read.project->name, folder,
+                                      {QDir(folder).filePath(ProjectFolders::kDocument), read.documentFailure});
+}
+
+void ProjectStore::noticeDuplicates()
+{
+    for (auto it = m_loading->foldersOf.cbegin(); it != m_loading->foldersOf.cend(); ++it) {
+        const int i = indexOf(it.key());
+        if (it.value().size() < 2 || i < 0)
+            continue;
+        const QString listed = projectFolder(it.key());
+        QStringList told;
+        for (const QString &folder : it.value()) {
+            if (samePlace(folder, listed) || std::any_of(told.cbegin(), told.cend(), [&folder](const QString &t) {
+                    return samePlace(t, folder);
+                }))
+                continue;
+            told << folder;
+            m_duplicates << folder;
+            StartUpNotice notice;
+            notice.kind = StartUpNotice::Kind::Duplicate;
+            notice.name = m_projects[i].name;
+            notice.folder = folder;
+            notice.listed = listed;
+            notice.stamp = damageStamp(folder);
+            qWarning("%s", qPrintable(notice.logLine()));
+            m_notices << notice;
+        }
+    }
+}
+
 void ProjectStore::finishLoading()
 {
+    noticeDuplicates();
     std::unique_ptr<LoadState> state = std::move(m_loading);
     if (state->poll)
         state->poll->deleteLater();
@@ -396,7 +477,11 @@ void ProjectStore::finishLoading()
         // Stored like every assignment: a stale "lastProject" goes.
         setSelectedProjectID(found ? std::optional<QUuid>(state->last) : std::nullopt);
     }
+    // Each listed project's folder is now the one it keeps.
+    for (const QUuid &id : std::exchange(m_writeAfterScan, {}))
+        writeNow(id);
     keepNoticesNotTold();
+    m_noticeCount = m_notices.size();
     tellAtStartUp();
     const QList<std::function<void()>> actions = std::exchange(m_whenLoaded, {});
     emit loaded();
@@ -467,21 +552,37 @@ void ProjectStore::tellAtStartUp()
 void ProjectStore::keepNoticesNotTold()
 {
     const QVariantMap told = m_settings.value(toldKey(m_root)).toMap();
-    m_notices.removeIf([&told](const StartUpNotice &notice) {
-        return notice.kind == StartUpNotice::Kind::Unreadable && told.value(notice.folder).toString() == notice.stamp;
+    const QVariantMap asidesTold = m_settings.value(asideToldKey(m_root)).toMap();
+    m_notices.removeIf([&](const StartUpNotice &notice) {
+        if (notice.kind == StartUpNotice::Kind::FromBackup)
+            return asidesTold.contains(notice.kept);
+        return told.value(notice.folder).toString() == notice.stamp;
     });
+    // Told on standard error too, while the user has not read them.
+    for (const StartUpNotice &notice : std::as_const(m_notices))
+        if (notice.kind == StartUpNotice::Kind::FromBackup && !m_fromBackup.contains(FromBackup{notice.name, notice.kept}))
+            qWarning("%s", qPrintable(notice.logLine()));
 }
 
 void ProjectStore::startUpNoticeRead(const StartUpNotice &notice)
 {
     m_notices.removeOne(notice);
-    if (notice.kind != StartUpNotice::Kind::Unreadable)
+    if (notice.kind == StartUpNotice::Kind::FromBackup) {
+        // Only documents still there are kept: one removed by hand drops out.
+        const QVariantMap before = m_settings.value(asideToldKey(m_root)).toMap();
+        QVariantMap told;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (QFileInfo::exists(it.key()))
+                told.insert(it.key(), it.value());
+        told.insert(notice.kept, true);
+        m_settings.setValue(asideToldKey(m_root), told);
         return;
-    // Only folders still unreadable are kept: a mended one drops out.
+    }
+    // Only folders still left out are kept: a mended one drops out.
     const QVariantMap before = m_settings.value(toldKey(m_root)).toMap();
     QVariantMap told;
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (m_unreadable.contains(it.key()))
+        if (m_unreadable.contains(it.key()) || m_duplicates.contains(it.key()))
             told.insert(it.key(), it.value());
     told.insert(notice.folder, notice.stamp);
     m_settings.setValue(toldKey(m_root), told);
@@ -517,9 +618,14 @@ QString StartUpNotice::title() const
         return L::tr(QStringLiteral("Les dernières modifications du projet %1 n’ont pas pu être lues"),
                      QStringLiteral("The last changes of the project %1 could not be read"))
             .arg(quoted(name, french));
+    if (kind == Kind::Duplicate)
+        return L::tr(QStringLiteral("Le projet %1 se trouve dans deux dossiers"),
+                     QStringLiteral("The project %1 is in two folders"))
+            .arg(quoted(name, french));
     if (name.isEmpty())
-        return L::tr(QStringLiteral("Un dossier de projet n’a pas pu être lu"),
-                     QStringLiteral("A project folder could not be read"));
+        return L::tr(QStringLiteral("Le dossier de projet %1 n’a pas pu être lu"),
+                     QStringLiteral("The project folder %1 could not be read"))
+            .arg(quoted(QFileInfo(folder).fileName(), french));
     return L::tr(QStringLiteral("Le projet %1 n’a pas pu être lu"), QStringLiteral("The project %1 could not be read"))
         .arg(quoted(name, french));
 }
@@ -527,12 +633,24 @@ QString StartUpNotice::title() const
 QString StartUpNotice::message() const
 {
     const bool french = L::isFrench();
-    if (kind == Kind::FromBackup)
-        return L::tr(QStringLiteral("Il a été ouvert depuis sa copie de secours. Son document illisible est gardé tel "
-                                    "quel, pour être réparé à la main, sous le nom :\n%1\n\nRaison : %2"),
-                     QStringLiteral("It was opened from its backup. Its unreadable document is kept as it was, to be "
-                                    "mended by hand, as:\n%1\n\nReason: %2"))
-            .arg(QDir::toNativeSeparators(kept), document.text());
+    if (kind == Kind::FromBackup) {
+        const QString text = L::tr(QStringLiteral("Il a été ouvert depuis sa copie de secours. Son document illisible "
+                                                  "est gardé tel quel, pour être réparé à la main, sous le nom :\n%1"),
+                                   QStringLiteral("It was opened from its backup. Its unreadable document is kept as "
+                                                  "it was, to be mended by hand, as:\n%1"))
+                                 .arg(QDir::toNativeSeparators(kept));
+        if (!document.failed())
+            return text;
+        return text + L::tr(QStringLiteral("\n\nRaison : %1"), QStringLiteral("\n\nReason: %1")).arg(document.text());
+    }
+    if (kind == Kind::Duplicate)
+        return L::tr(QStringLiteral("Il est lu et enregistré dans ce dossier :\n%1\n\nL’autre dossier, qui le contient "
+                                    "aussi, n’apparaît pas dans la liste et est laissé intact, sans rien y écrire ni "
+                                    "effacer :\n%2"),
+                     QStringLiteral("It is read and saved in this folder:\n%1\n\nThe other folder, which holds it too, "
+                                    "is not in the list and is left untouched, with nothing written or deleted in "
+                                    "it:\n%2"))
+            .arg(QDir::toNativeSeparators(listed), QDir::toNativeSeparators(folder));
     return L::tr(QStringLiteral("Il n’apparaît pas dans la liste. Son dossier est laissé intact, sans rien y écrire "
                                 "ni effacer :\n%1\n\n%2"),
                  QStringLiteral("It is not in the list. Its folder is left untouched, with nothing written or "
@@ -545,7 +663,11 @@ QString StartUpNotice::logLine() const
     if (kind == Kind::FromBackup)
         return QStringLiteral("Palomet: the project \"%1\" was read from its backup; its last changes could not be "
                               "read (%2) and the unreadable document is kept as %3")
-            .arg(name, document.englishText(), kept);
+            .arg(name, document.failed() ? document.englishText() : QStringLiteral("it reads now"), kept);
+    if (kind == Kind::Duplicate)
+        return QStringLiteral("Palomet: the project \"%1\" is in two folders; it is read and saved in %2, and %3 is "
+                              "left untouched")
+            .arg(name, listed, folder);
     return QStringLiteral("Palomet: could not read the project in %1 (%2); it is left untouched")
         .arg(folder, fileReasons(*this, false).join(QStringLiteral("; ")));
 }
@@ -602,6 +724,8 @@ std::optional<MediaItem> ProjectStore::selectedMedia() const
 
 QString ProjectStore::projectFolder(const QUuid &project) const
 {
+    if (const auto read = m_readFrom.constFind(project); read != m_readFrom.cend())
+        return read.value();
     const auto it = m_locations.constFind(project);
     if (it != m_locations.cend())
         return it.value();
@@ -696,6 +820,7 @@ void ProjectStore::flushAll()
 
 QList<QUuid> ProjectStore::saveAllAndWait()
 {
+    waitUntilLoaded(); // writes wait for the scan to say where each project lives
     flushAll();
     SaveQueue::shared().waitIdle();
     // The outcomes come back as queued calls: take them in now.
@@ -751,6 +876,12 @@ void ProjectStore::writeNow(const QUuid &project)
     const int i = indexOf(project);
     if (i < 0)
         return; // removed: nothing is written and no folder is made
+    if (m_loading && m_loadSlot.contains(project)) {
+        // A later folder of the scan may still hold the same project: the
+        // write waits, so that two folders are never both written.
+        m_writeAfterScan.insert(project);
+        return;
+    }
     if (auto move = m_moves.find(project); move != m_moves.end()) {
         move->writeWaiting = true; // written into the folder where the move ends
         return;

@@ -30,18 +30,21 @@ struct OfflineProject {
     bool operator==(const OfflineProject &) const = default;
 };
 
-// What the user must read once at start: a project opened from its backup
-// because its document could not be read, or a project folder that could not
-// be read at all (left untouched, and out of the list).
+// What the user must read at start, until they press OK on it (also across
+// starts): a project opened from its backup because its document could not
+// be read, a project folder that could not be read at all (left untouched,
+// and out of the list), or a second folder holding a listed project (left
+// untouched: one folder per project is read and written).
 struct StartUpNotice {
-    enum class Kind { FromBackup, Unreadable };
+    enum class Kind { FromBackup, Unreadable, Duplicate };
     Kind kind = Kind::FromBackup;
     QString name;   // the project's; empty when a damaged folder gives none
-    QString folder; // the project folder
+    QString folder; // the project folder (Duplicate: the one left out)
     QString kept;   // FromBackup: the unreadable document, set aside (whole path)
+    QString listed; // Duplicate: the folder the project is read from
     ProjectFolders::ReadFailure document; // why "project.json" was not read
     ProjectFolders::ReadFailure backup;   // Unreadable: why its backup was not either
-    QString stamp;  // Unreadable: the damaged files' identity, told once
+    QString stamp;  // Unreadable, Duplicate: the folder's documents' identity, told once
     // The alert's statement and explanation, in the interface language.
     QString title() const;
     QString message() const;
@@ -113,14 +116,17 @@ public:
         bool operator==(const FromBackup &) const = default;
     };
     QList<FromBackup> fromBackup() const { return m_fromBackup; }
-    // What the user has still to read from this start, once the scan has
-    // ended: every project opened from its backup, and every unreadable
-    // folder not told before in the same state (see startUpNoticeRead).
+    // What the user has still to read, once the scan has ended: every
+    // document set aside (by this start or an earlier one) and every folder
+    // left out (unreadable, or a second copy of a project) not read before
+    // in the same state (see startUpNoticeRead).
     QList<StartUpNotice> startUpNotices() const { return m_notices; }
-    // The user has read it: it is not told again, neither in this process
-    // nor, for an unreadable folder whose files stay as they are, at the
-    // next start (the set-aside document of a project read from its backup
-    // is never read again, so it cannot be told twice).
+    // How many there were when the scan ended (the user reads "2 of 30").
+    qsizetype startUpNoticeCount() const { return m_noticeCount; }
+    // The user pressed OK on it: it is not told again, neither in this
+    // process nor at a later start while its files stay as they are. Until
+    // then every start tells it again (a killed or stopped application
+    // has not told it).
     void startUpNoticeRead(const StartUpNotice &notice);
     // Blocks until every document write of every store has ended (tests).
     static void waitForSaves();
@@ -147,7 +153,8 @@ public:
     std::optional<MediaItem> media(const QUuid &project, const QUuid &media) const;
     std::optional<Project> selectedProject() const;
     std::optional<MediaItem> selectedMedia() const;
-    // The remembered location, else root/<ID>.
+    // The folder the project was read from at start, else its remembered
+    // location, else root/<ID>.
     QString projectFolder(const QUuid &project) const;
     // <project folder>/media/<ID>; not created.
     QString mediaDir(const QUuid &project, const QUuid &media) const;
@@ -231,6 +238,11 @@ private:
     void tellAtStartUp(); // shortened texts, once
     // The damaged folders told before, still in the same state, drop out.
     void keepNoticesNotTold();
+    // Each document set aside in a folder that read as a project.
+    void noticeSetAside(const ProjectFolders::ReadResult &read, const QString &folder,
+                        const QList<ProjectFolders::SetAsideDocument> &asides);
+    // Second folders of the projects listed, once every folder is read.
+    void noticeDuplicates();
     // A project read from its backup (read.currentUnreadable), logged.
     static FromBackup fromBackupOf(const ProjectFolders::ReadResult &read, const QString &folder);
     static QString fromBackupLine(const QList<FromBackup> &projects);
@@ -262,6 +274,12 @@ private:
     std::optional<QDateTime> m_lastSaved;
     QHash<QUuid, QTimer *> m_pendingSave;
     QHash<QUuid, QString> m_locations;
+    // Projects read at start from a folder of the projects folder: that
+    // folder, whatever its name, so that the project is never split.
+    QHash<QUuid, QString> m_readFrom;
+    // Listed by the scan and changed before it ended: written once the scan
+    // has decided which folder holds them.
+    QSet<QUuid> m_writeAfterScan;
     QList<OfflineProject> m_offline;
     std::optional<QString> m_busyMessage;
     // Shared with the writes under way on the save thread.
@@ -274,9 +292,11 @@ private:
     std::unique_ptr<LoadState> m_loading; // null once the scan has ended
     QHash<QUuid, qint64> m_loadSlot;      // scan order of listed projects
     QStringList m_unreadable;
+    QStringList m_duplicates; // second folders left out
     QStringList m_shortened;
     QList<FromBackup> m_fromBackup;
     QList<StartUpNotice> m_notices;
+    qsizetype m_noticeCount = 0;
     bool m_startUpTold = false;
     bool m_selectionTouched = false;
     QList<std::function<void()>> m_whenLoaded;

@@ -90,6 +90,7 @@ QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
     // the cancelled job, finds no project and writes nothing.
     if (m_locations.remove(project))
         saveLocations();
+    m_readFrom.remove(project);
     m_projects.removeIf([&project](const Project &p) { return p.id == project; });
     dropPendingSave(project);
     setKnownGood(project, {});
@@ -139,6 +140,11 @@ bool ProjectStore::openProjectFolder(const QString &folder)
         // not to a location remembered for another copy.
         saveLocations();
     }
+    // The folder chosen now is the one written, and the scan still under
+    // way does not replace it.
+    m_readFrom.remove(id);
+    m_loadSlot.remove(id);
+    m_writeAfterScan.remove(id);
     m_offline.removeIf([&id](const OfflineProject &o) { return o.id == id; });
     m_projects.removeIf([&id](const Project &p) { return p.id == id; });
     dropPendingSave(id);

@@ -83,6 +83,7 @@ QCoro::Task<void> ProjectStore::moveProject(QUuid project, QString parent)
         co_return;
 
     if (result.ok) {
+        m_readFrom.remove(project);
         m_locations.insert(project, result.destination);
         saveLocations();
     }

@@ -1,7 +1,7 @@
 // A project whose last changes could not be read, or a project folder that
 // cannot be read at all, is told at start in an alert of the main window that
-// stays until the user reads it: the project, the file kept aside whole, and
-// why. Read once, it is not told again.
+// stays until the user presses OK on it, across starts: the project, the file
+// kept aside whole, and why. Read once, it is not told again.
 
 #include "AppProcess.h"
 #include "LanguageGuard.h"
@@ -265,26 +265,92 @@ TEST_F(StartUpAlert, AFolderThatCannotBeReadIsToldOnceWhileItStaysAsItIs)
                   .arg(folder));
 }
 
-// Several at once: one alert each, one after the other, each naming its own.
-TEST_F(StartUpAlert, EachDamagedProjectHasItsOwnAlert)
+// A folder whose documents no longer parse as JSON at all: project.json
+// with a run of zero bytes over its media (what a crash can leave on some
+// file systems), or cut short before its name; no backup.
+QString unparsedProject(const QString &root, const QString &name, bool cutBeforeName)
+{
+    Project p;
+    p.name = name;
+    p.created = QDateTime::fromSecsSinceEpoch(1760000000, Qt::UTC);
+    p.modified = p.created;
+    p.media << sampleMedia(MediaStatus::Ready, true, 40);
+    QByteArray bytes = Json::writeProject(p);
+    const qsizetype media = bytes.indexOf("\"media\"");
+    if (cutBeforeName)
+        bytes.truncate(media + 200);
+    else
+        bytes.replace(media + 100, 300, QByteArray(300, '\0'));
+    const QString folder = QDir(root).filePath(QStringLiteral("Projects/") + ProjectFolders::idText(p.id));
+    put(QDir(folder).filePath(QStringLiteral("project.json")), bytes);
+    return folder;
+}
+
+// Several at once: one alert each, one after the other, each naming its own
+// project and saying how many there are; a document that does not parse is
+// named from the name still readable in it, else by its folder.
+TEST_F(StartUpAlert, SeveralDamagedProjectsAreCountedAndEachNamed)
+{
+    for (const bool french : {false, true}) {
+        SCOPED_TRACE(french ? "fr" : "en");
+        LanguageGuard language(french ? QStringLiteral("fr") : QStringLiteral("en"));
+        QTemporaryDir data;
+        damagedProject(data.path(), QStringLiteral("Nord"), 1);
+        damagedProject(data.path(), QStringLiteral("Sud"), 0);
+        unparsedProject(data.path(), QStringLiteral("Entretien du port"), false);
+        const QString cut = QFileInfo(unparsedProject(data.path(), QStringLiteral("Perdu"), true)).fileName();
+        Start start(data.path(), settings);
+        QStringList titles;
+        for (int i = 0; i < 4; ++i) {
+            QMessageBox *box = start.alert();
+            ASSERT_NE(box, nullptr);
+            const QString count = french ? QStringLiteral(" (%1 sur 4)").arg(i + 1) : QStringLiteral(" (%1 of 4)").arg(i + 1);
+            ASSERT_TRUE(box->text().endsWith(count)) << qPrintable(box->text());
+            titles << box->text().chopped(count.size());
+            QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            ASSERT_TRUE(start.closed(box));
+        }
+        start.settle();
+        titles.sort();
+        const QStringList expected =
+            french ? QStringList{QStringLiteral("Le dossier de projet « %1 » n’a pas pu être lu").arg(cut),
+                                 QStringLiteral("Le projet « Entretien du port » n’a pas pu être lu"),
+                                 QStringLiteral("Le projet « Sud » n’a pas pu être lu"),
+                                 QStringLiteral("Les dernières modifications du projet « Nord » n’ont pas pu être lues")}
+                   : QStringList{QStringLiteral("The last changes of the project “Nord” could not be read"),
+                                 QStringLiteral("The project folder “%1” could not be read").arg(cut),
+                                 QStringLiteral("The project “Entretien du port” could not be read"),
+                                 QStringLiteral("The project “Sud” could not be read")};
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(start.alerts, 4);
+    }
+}
+
+// The application goes (a logout closes its windows) while the alert is on
+// screen: nobody pressed OK, so the next start tells it again.
+TEST_F(StartUpAlert, AnAlertClosedWithTheApplicationIsToldAgain)
 {
     LanguageGuard english(QStringLiteral("en"));
-    damagedProject(root, QStringLiteral("Nord"), 1);
-    damagedProject(root, QStringLiteral("Sud"), 0);
-    Start start(root, settings);
-    QStringList titles;
-    for (int i = 0; i < 2; ++i) {
+    damagedProject(root, kName, 1);
+    {
+        Start start(root, settings);
         QMessageBox *box = start.alert();
         ASSERT_NE(box, nullptr);
-        titles << box->text();
-        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-        ASSERT_TRUE(start.closed(box));
+        QApplication::closeAllWindows(); // what quitting does first
+        EXPECT_TRUE(start.closed(box));
+        start.settle();
     }
+    {
+        Start start(root, settings);
+        QMessageBox *box = start.alert();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("The last changes of the project “%1” could not be read").arg(kName));
+        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        EXPECT_TRUE(start.closed(box));
+    }
+    Start start(root, settings);
     start.settle();
-    titles.sort();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("The last changes of the project “Nord” could not be read"),
-                                   QStringLiteral("The project “Sud” could not be read")}));
-    EXPECT_EQ(start.alerts, 2);
+    EXPECT_EQ(start.alerts, 0);
 }
 
 // The real program: the alert comes once the window shows; the launch
@@ -298,30 +364,43 @@ struct App : AppProcess {
     }
 };
 
-TEST_F(StartUpAlert, TheApplicationShowsItOnceAndItsAutomationGoesOn)
+TEST_F(StartUpAlert, TheApplicationShowsItUntilReadAndItsAutomationGoesOn)
 {
     const QString config = dir.filePath(QStringLiteral("config"));
     const QString folder = damagedProject(root, kName, 1);
+    QString kept;
     {
         App app(root, config);
         ASSERT_TRUE(app.waitForLine("start-up alert shown")) << app.err.constData();
-        app.quit();
-        const QString kept = setAsideIn(folder);
+        app.quit(); // SIGTERM, as at logout, before anyone pressed OK
+        kept = setAsideIn(folder);
         ASSERT_FALSE(kept.isEmpty());
-        // French in the window, English on standard error.
+        // French in the window, English on standard error, the same cause.
         EXPECT_TRUE(app.err.contains(QStringLiteral("Palomet: the project \"%1\" was read from its backup; its last "
-                                                    "changes could not be read (not a project document, at "
+                                                    "changes could not be read (invalid frame rate (25/0), at "
                                                     "“media[0].rate.den”) and the unreadable document is kept as %2\n")
                                          .arg(kName, kept)
                                          .toUtf8()))
             << app.err.constData();
     }
-    {
+    // Not read: the next start shows it again, and so does the one after a
+    // crash (SIGKILL) with the alert on screen.
+    for (const bool kill : {true, false}) {
         App app(root, config);
-        ASSERT_TRUE(app.waitForLine("projects loaded")) << app.err.constData();
-        app.quit();
-        EXPECT_FALSE(app.err.contains("start-up alert shown")) << app.err.constData();
+        ASSERT_TRUE(app.waitForLine("start-up alert shown")) << app.err.constData();
+        if (kill) {
+            app.process.kill();
+            ASSERT_TRUE(app.finish());
+        } else {
+            app.quit();
+        }
+        EXPECT_TRUE(app.err.contains(QStringLiteral("its last changes could not be read (invalid frame rate (25/0), at "
+                                                    "“media[0].rate.den”) and the unreadable document is kept as %1\n")
+                                         .arg(kept)
+                                         .toUtf8()))
+            << app.err.constData();
     }
+    EXPECT_EQ(setAsideIn(folder), kept);
     // A folder that cannot be read, under the automation: it ends by itself
     // with its snapshot, and the alert is still to be shown at the next start.
     QTemporaryDir other;
@@ -332,9 +411,9 @@ TEST_F(StartUpAlert, TheApplicationShowsItOnceAndItsAutomationGoesOn)
     EXPECT_EQ(automated.process.exitCode(), 0) << automated.err.constData();
     EXPECT_FALSE(automated.err.contains("start-up alert shown")) << automated.err.constData();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("shot.png"))));
-    EXPECT_TRUE(automated.err.contains(QStringLiteral("Palomet: could not read the project in %1 (project.json: not a "
-                                                      "project document, at “media[0].rate.den”; project.backup.json: "
-                                                      "not a project document, at “media[0].rate.den”); it is left "
+    EXPECT_TRUE(automated.err.contains(QStringLiteral("Palomet: could not read the project in %1 (project.json: invalid "
+                                                      "frame rate (25/0), at “media[0].rate.den”; project.backup.json: "
+                                                      "invalid frame rate (25/0), at “media[0].rate.den”); it is left "
                                                       "untouched\n")
                                            .arg(unreadable)
                                            .toUtf8()))

@@ -104,11 +104,13 @@ TEST_F(HostileTest, UnreadableFoldersAreSkippedToldOnceWithTheirReasonAndLeftAlo
 
 TEST_F(HostileTest, AProjectWhoseOwnFolderIsUnreadableIsNeverWrittenThere)
 {
-    // The folder named by the id is damaged; a copy elsewhere loads.
+    // The folder named by the id is damaged; a copy elsewhere loads, and is
+    // written where it was read.
     const Project p = sampleProject(QStringLiteral("Copie"));
     const QString damaged = standardFolder(p.id);
     ASSERT_TRUE(writeFile(QDir(damaged).filePath(QStringLiteral("project.json")), "{\"id\": \"trunc"));
-    placeProject(QDir(projectsRoot()).filePath(QStringLiteral("copie")), p);
+    const QString copy = QDir(projectsRoot()).filePath(QStringLiteral("copie"));
+    placeProject(copy, p);
     const QStringList before = listing(damaged);
 
     ToastCenter toasts;
@@ -118,9 +120,9 @@ TEST_F(HostileTest, AProjectWhoseOwnFolderIsUnreadableIsNeverWrittenThere)
     QSignalSpy failed(store.get(), &ProjectStore::saveFailed);
     store->renameProject(p.id, QStringLiteral("Renommé"));
     settleSaves();
-    EXPECT_EQ(failed.count(), 1);
-    EXPECT_EQ(store->project(p.id)->name, QStringLiteral("Renommé")); // kept in memory
-    EXPECT_TRUE(toasts.message()->contains(QStringLiteral("Renommé")));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(ProjectStore::readProject(copy)->name, QStringLiteral("Renommé"));
+    EXPECT_EQ(listing(damaged), before);
     finish(store->deleteProject(p.id));
     EXPECT_EQ(listing(damaged), before);
 }

@@ -109,6 +109,7 @@ TEST_F(LoadTest, AnUnreadableDocumentIsToldSetAsideAndNeverOverwritten)
         EXPECT_EQ(Json::readProject(files.value(QStringLiteral("project.backup.json"))).name,
                   QStringLiteral("Entretiens #3"));
         EXPECT_EQ(Json::readProject(files.value(QStringLiteral("project.json"))).name, QStringLiteral("Entretiens #4"));
+        store->startUpNoticeRead(notice); // OK pressed
         store.reset();
 
         // The next start reads the project and says nothing.

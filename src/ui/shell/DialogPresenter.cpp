@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 QString mediaName(const ProjectStore &store, const MediaRef &ref)
 {
@@ -56,14 +58,27 @@ void DialogPresenter::presentStartUpNotice()
     if (notices.isEmpty())
         return;
     const StartUpNotice notice = notices.first();
-    QMessageBox *box = Kit::questionBox(m_window, notice.title(), notice.message());
+    // With several, the user sees how many are left to read.
+    QString title = notice.title();
+    const qsizetype total = m_store.startUpNoticeCount();
+    if (total > 1)
+        title += L::tr(QStringLiteral(" (%1 sur %2)"), QStringLiteral(" (%1 of %2)"))
+                     .arg(total - notices.size() + 1)
+                     .arg(total);
+    QMessageBox *box = Kit::questionBox(m_window, title, notice.message());
     // Nothing to decide: one button, which Return and Escape answer too.
     QPushButton *ok = box->addButton(QMessageBox::Ok);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
-    // Read however it was closed; the next one follows.
-    present(m_notice, box, [this, notice] {
-        m_store.startUpNoticeRead(notice);
+    // Read only when OK was pressed: an alert closed with the application
+    // (a logout, a stop) is told again at the next start.
+    auto pressed = std::make_shared<bool>(false);
+    connect(box, &QMessageBox::buttonClicked, box, [pressed, ok](QAbstractButton *button) {
+        *pressed = button == ok;
+    });
+    present(m_notice, box, [this, notice, pressed] {
+        if (*pressed)
+            m_store.startUpNoticeRead(notice);
         QTimer::singleShot(0, this, &DialogPresenter::presentStartUpNotice);
     });
     emit startUpAlertShown();
