@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace PdfReadback {
@@ -59,28 +61,58 @@ struct WordBox {
     QRectF points;
 };
 
-inline QList<WordBox> wordBoxes(const QString &pdf, int page = 0)
+// The words of each page (of one page when `page` is given), in the
+// reader's order, their boxes in points from the page's top left corner.
+inline QList<QList<WordBox>> wordBoxesByPage(const QString &pdf, int page = 0)
 {
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    QList<WordBox> words;
+    static const QRegularExpression item(QStringLiteral(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<QList<WordBox>> pages;
     const QString boxes =
         output(QStringLiteral("pdftotext"), QStringList{QStringLiteral("-bbox")} + pageRange(page) + QStringList{pdf, QStringLiteral("-")});
-    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+    for (auto it = item.globalMatch(boxes); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        if (m.captured(5).isNull() && m.captured(1).isNull()) {
+            pages.append(QList<WordBox>());
+            continue;
+        }
+        if (pages.isEmpty())
+            pages.append(QList<WordBox>());
+        pages.last().append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
+    return pages;
+}
+
+inline QList<WordBox> wordBoxes(const QString &pdf, int page = 0)
+{
+    QList<WordBox> words;
+    for (const QList<WordBox> &onPage : wordBoxesByPage(pdf, page))
+        words += onPage;
     return words;
 }
 
 // A page (1-based) as a reader draws it, in grey levels.
-inline QImage pageImage(const QString &pdf, int page = 1)
+inline QImage pageImage(const QString &pdf, int page = 1, int resolution = dpi)
 {
     const QString prefix = pdf + QStringLiteral(".page") + QString::number(page);
-    output(QStringLiteral("pdftoppm"), QStringList{QStringLiteral("-r"), QString::number(dpi)} + pageRange(page)
-                                           + QStringList{QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    output(QStringLiteral("pdftoppm"), QStringList{QStringLiteral("-r"), QString::number(resolution)} + pageRange(page)
+                                           + QStringList{QStringLiteral("-singlefile"), QStringLiteral("-gray"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Every page, in order.
+inline QList<QImage> pageImages(const QString &pdf, int resolution)
+{
+    const QString prefix = pdf + QStringLiteral(".pages");
+    output(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(resolution), QStringLiteral("-gray"), pdf, prefix});
+    QList<QImage> pages;
+    const int count = pageCount(pdf);
+    const int digits = QString::number(count).size();
+    for (int i = 1; i <= count; ++i)
+        pages.append(QImage(prefix + QStringLiteral("-%1.pgm").arg(i, digits, 10, QLatin1Char('0')))
+                         .convertToFormat(QImage::Format_Grayscale8));
+    return pages;
 }
 
 inline int inkAt(const QImage &page, int x, int y)
@@ -88,21 +120,26 @@ inline int inkAt(const QImage &page, int x, int y)
     return page.rect().contains(x, y) ? 255 - qGray(page.pixel(x, y)) : 0;
 }
 
-// The smallest rectangle holding every inked pixel of `within`.
+// The smallest rectangle holding every inked pixel of `within` (of a grey
+// level image).
 inline QRect inkBounds(const QImage &page, const QRect &within)
 {
-    QRect bounds;
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
     const QRect r = within.intersected(page.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar *line = page.constScanLine(y);
         for (int x = r.left(); x <= r.right(); ++x)
-            if (inkAt(page, x, y) > 60)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
+            if (255 - line[x] > 60) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-inline QRect pixelsOf(const QRectF &points, int pad = 4)
+inline QRect pixelsOf(const QRectF &points, int pad = 4, int resolution = dpi)
 {
-    const qreal scale = dpi / 72.0;
+    const qreal scale = resolution / 72.0;
     return QRectF(points.topLeft() * scale, points.bottomRight() * scale).toAlignedRect().adjusted(-pad, -pad, pad, pad);
 }
 

@@ -1,5 +1,7 @@
 #include "export/DocumentBuilder.h"
 
+#include "PdfReadback.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -18,19 +20,9 @@
 // that the italic face lacks, Chinese, Japanese and Korean, and accents
 // written as separate combining marks.
 
+using namespace PdfReadback;
+
 namespace {
-
-constexpr int dpi = 300;
-
-QString output(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Bidirectional controls as word breaks (the reader sets them around a
 // right-to-left run, at times in place of its space) and Arabic presentation
@@ -49,107 +41,6 @@ QString folded(const QString &text)
             out += c;
     }
     return out;
-}
-
-// The text layer's lines, without the page's empty lines and form feed.
-QStringList textLines(const QString &pdf)
-{
-    QStringList lines;
-    for (const QString &line : output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(u'\n'))
-        if (const QString kept = line.trimmed().remove(u'\f'); !kept.isEmpty())
-            lines.append(kept);
-    return lines;
-}
-
-struct WordBox {
-    QString text;
-    QRectF points;
-};
-
-QList<WordBox> wordBoxes(const QString &pdf)
-{
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    QList<WordBox> words;
-    const QString boxes = output(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    for (auto it = word.globalMatch(boxes); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return words;
-}
-
-// The first page as a reader draws it, in grey levels.
-QImage firstPage(const QString &pdf)
-{
-    const QString prefix = pdf + QStringLiteral(".page");
-    output(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
-                                        QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                        QStringLiteral("-png"), pdf, prefix});
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-}
-
-int inkAt(const QImage &page, int x, int y)
-{
-    return page.rect().contains(x, y) ? 255 - qGray(page.pixel(x, y)) : 0;
-}
-
-// The smallest rectangle holding every inked pixel of `within`.
-QRect inkBounds(const QImage &page, const QRect &within)
-{
-    QRect bounds;
-    const QRect r = within.intersected(page.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (inkAt(page, x, y) > 60)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
-QRect pixelsOf(const QRectF &points)
-{
-    const qreal scale = dpi / 72.0;
-    return QRectF(points.topLeft() * scale, points.bottomRight() * scale).toAlignedRect().adjusted(-4, -4, 4, 4);
-}
-
-// How alike two inked regions are, aligned at their top-left corners and
-// compared in 3×3 cells (a fraction of a pixel of placement is no
-// difference): common ink over all ink, 1 for the same drawing. A glyph
-// against an empty box or a misplaced accent scores far lower.
-double likeness(const QImage &a, const QRect &inkA, const QImage &b, const QRect &inkB)
-{
-    const int width = std::max(inkA.width(), inkB.width()) + 3, height = std::max(inkA.height(), inkB.height()) + 3;
-    double common = 0, total = 0;
-    for (int y = 0; y < height; y += 3)
-        for (int x = 0; x < width; x += 3) {
-            int ca = 0, cb = 0;
-            for (int dy = 0; dy < 3; ++dy)
-                for (int dx = 0; dx < 3; ++dx) {
-                    ca += inkAt(a, inkA.x() + x + dx, inkA.y() + y + dy);
-                    cb += inkAt(b, inkB.x() + x + dx, inkB.y() + y + dy);
-                }
-            common += std::min(ca, cb);
-            total += std::max(ca, cb);
-        }
-    return total > 0 ? common / total : 0;
-}
-
-// `text` drawn straight onto a PDF page in `font`: the drawing the export's
-// pieces must match.
-QImage drawnDirectly(const QString &pdf, const QString &text, const QFont &font, const QColor &colour)
-{
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(dpi);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter;
-        EXPECT_TRUE(painter.begin(&writer));
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(QPointF(300, 600), text);
-    }
-    return firstPage(pdf);
 }
 
 QFont uprightPdfFont(qreal points)
@@ -215,7 +106,7 @@ TEST(PdfText, TranslationLineKeepsTheWordsItsItalicFaceCannotDraw)
 
     // Drawn as the upright face draws it, not as empty boxes. The reader
     // boxes right-to-left text letter by letter.
-    const QImage page = firstPage(pdf);
+    const QImage page = pageImage(pdf);
     QRectF arabicBox;
     for (const WordBox &word : wordBoxes(pdf))
         if (QChar::script(word.text.toUcs4().value(0)) == QChar::Script_Arabic)
@@ -247,7 +138,7 @@ TEST(PdfText, ChineseJapaneseAndKoreanPrintAsTheirLetters)
 
     // The line as the fonts draw it: an empty box for each letter looks
     // nothing like it.
-    const QImage page = firstPage(pdf);
+    const QImage page = pageImage(pdf);
     const QRect ink = inkBounds(page, page.rect());
     const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), paragraph, uprightPdfFont(11.5), Qt::black);
     const QRect controlInk = inkBounds(control, control.rect());
@@ -285,8 +176,8 @@ TEST(PdfText, DecomposedAccentsSitOnTheirLetters)
     DocumentBuilder::writePDF(asStored, stored);
     DocumentBuilder::writePDF(asComposed, reference);
     EXPECT_EQ(textLines(stored), composed);
-    const QImage page = firstPage(stored);
-    const QImage expected = firstPage(reference);
+    const QImage page = pageImage(stored);
+    const QImage expected = pageImage(reference);
     const QRect ink = inkBounds(page, page.rect());
     const QRect expectedInk = inkBounds(expected, expected.rect());
     EXPECT_EQ(ink, expectedInk);
