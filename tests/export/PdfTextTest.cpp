@@ -197,3 +197,121 @@ TEST(PdfText, DecomposedAccentsSitOnTheirLetters)
     ASSERT_EQ(words.size(), 6);
     EXPECT_NEAR(words.at(1).points.width(), words.at(2).points.width(), 0.2);
 }
+
+namespace {
+
+struct Beside {
+    const char *script;
+    QFontDatabase::WritingSystem system;
+    QString name;
+    QString word;
+};
+
+// The box of the printed line that holds `word`: the words whose middle is
+// level with it (faces of other scripts have boxes of other heights).
+QRectF lineHolding(const QList<WordBox> &words, const QString &word)
+{
+    QRectF line;
+    for (const WordBox &box : words)
+        if (box.text == word)
+            for (const WordBox &other : words)
+                if (other.points.center().y() > box.points.top() && other.points.center().y() < box.points.bottom())
+                    line |= other.points;
+    return line;
+}
+
+QString withoutIsolates(QString text)
+{
+    static const QRegularExpression isolates(QStringLiteral("[\\x{2066}-\\x{2069}]"));
+    // Thai faces draw a tone mark moved aside or down with a glyph that
+    // their character map also gives to a private-use character, which the
+    // reader gives back: tone marks are left out of the comparison.
+    static const QRegularExpression thaiMarks(QStringLiteral("[\\x{0E48}-\\x{0E4C}\\x{F700}-\\x{F71A}]"));
+    return text.remove(isolates).remove(thaiMarks).simplified();
+}
+
+} // namespace
+
+// A speaker, a title and a line in a script set-up installs a face for
+// (Devanagari, Thai), and in one no installed face has: the timecode, the
+// digits, the punctuation and the Latin words around the name print and are
+// in the text layer; a letter no face has is printed and given back as
+// U+FFFD, not as a box that takes its neighbours along.
+TEST(PdfText, DigitsTimecodesAndLatinBesideAnotherScriptPrint)
+{
+    QList<Beside> cases{{"Devanagari", QFontDatabase::Devanagari, QStringLiteral("राम"), QStringLiteral("ने कहा")},
+                        {"Thai", QFontDatabase::Thai, QStringLiteral("สมชาย"), QStringLiteral("พูดว่า")}};
+    // The first of these scripts that no installed face has.
+    const QList<Beside> faceless{{"Bengali", QFontDatabase::Bengali, QStringLiteral("রাম"), QStringLiteral("বলল")},
+                                 {"Tamil", QFontDatabase::Tamil, QStringLiteral("ராம்"), QStringLiteral("சொன்னார்")},
+                                 {"Khmer", QFontDatabase::Khmer, QStringLiteral("រាម"), QStringLiteral("និយាយ")},
+                                 {"Sinhala", QFontDatabase::Sinhala, QStringLiteral("රාම"), QStringLiteral("කිව්වා")}};
+    // One replacement character for each letter with its marks.
+    auto replaced = [](const QString &word) {
+        QString out;
+        for (const char32_t code : word.toUcs4())
+            if (QChar::category(code) != QChar::Mark_NonSpacing && QChar::category(code) != QChar::Mark_SpacingCombining)
+                out += QChar(QChar::ReplacementCharacter);
+        return out;
+    };
+    for (const Beside &candidate : faceless)
+        if (QFontDatabase::families(candidate.system).isEmpty()) {
+            cases.append(candidate);
+            break;
+        }
+    for (const Beside &c : cases) {
+        SCOPED_TRACE(c.script);
+        const bool drawable = !QFontDatabase::families(c.system).isEmpty();
+        if (!drawable && QString::fromLatin1(c.script) != QString::fromLatin1(cases.last().script)) {
+            ADD_FAILURE() << "no " << c.script << " face installed (scripts/setup installs one)";
+            continue;
+        }
+        const QString title = QStringLiteral("Transcript — ") + c.name + QStringLiteral(" 2024.mov");
+        const QString source = QStringLiteral("Source : ") + c.name + QStringLiteral(" 2024.mov · TC 10:00:00:00 · 25 fps");
+        const QString label = QStringLiteral("[00:00:00:12]  ") + c.name;
+        const QString line = c.name + QStringLiteral(" 2024 ") + c.word + QStringLiteral(" 15:30 OK, (2023).");
+        const QList<DocBlock> blocks{DocBlock::title(title), DocBlock::meta(source), DocBlock::label(label, 1),
+                                     DocBlock::paragraph({{line, false}})};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("beside.pdf"));
+        DocumentBuilder::writePDF(blocks, pdf);
+
+        // What the text layer must give: every character as written, or a
+        // replacement character for each run of letters no face has.
+        auto drawn = [&](QString text) {
+            return drawable ? text : text.replace(c.name, replaced(c.name)).replace(c.word, replaced(c.word));
+        };
+        auto shown = [&](const QString &text) { return withoutIsolates(drawn(text)); };
+        QStringList extracted;
+        for (const QString &text : textLines(pdf))
+            extracted.append(withoutIsolates(text));
+        EXPECT_EQ(extracted.join(u'\n').toStdString(),
+                  QStringList({shown(title), shown(source), shown(label), shown(line)}).join(u'\n').toStdString());
+
+        // Printed as the fonts draw those characters: the label and the
+        // line against Qt's own drawing of the same text (empty boxes for
+        // the whole label look nothing like it).
+        const QImage page = pageImage(pdf);
+        const QList<WordBox> words = wordBoxes(pdf);
+        struct Printed {
+            QString text;
+            QRectF box;
+            QFont font;
+            QColor colour;
+        };
+        QFont bold = uprightPdfFont(10.5);
+        bold.setWeight(QFont::Bold);
+        const QString isolated = QStringLiteral("[00:00:00:12]  \u2068") + drawn(c.name) + QStringLiteral("\u2069");
+        const QList<Printed> printed{{isolated, lineHolding(words, QStringLiteral("[00:00:00:12]")), bold, QColor(0xF43F5E)},
+                                     {drawn(line), lineHolding(words, QStringLiteral("15:30")), uprightPdfFont(11.5), Qt::black}};
+        for (const Printed &p : printed) {
+            SCOPED_TRACE(p.text.toStdString());
+            ASSERT_TRUE(p.box.isValid());
+            const QRect ink = inkBounds(page, pixelsOf(p.box));
+            const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), p.text, p.font, p.colour);
+            const QRect controlInk = inkBounds(control, control.rect());
+            EXPECT_NEAR(ink.width(), controlInk.width(), 6);
+            EXPECT_GT(likeness(page, ink, control, controlInk), 0.8);
+        }
+    }
+}
