@@ -72,13 +72,13 @@ bool shapedKeepsItsGlyphs(const QString &cluster, const QFont &font)
 // Whether Qt finds no face at all for `script` from `font`: it then draws
 // the script's whole run as empty boxes, with the digits, punctuation and
 // spaces that the run takes along, and none of it reaches the text layer.
-bool noFaceForScript(QChar::Script script, const QString &sample, const QFont &font)
+bool noFaceForScript(QChar::Script script, QStringView sample, const QFont &font)
 {
     thread_local QHash<QPair<int, QString>, bool> known;
     const QPair<int, QString> key{int(script), font.key()};
     if (const auto found = known.constFind(key); found != known.cend())
         return *found;
-    QTextLayout layout(sample, font);
+    QTextLayout layout(sample.toString(), font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
@@ -109,7 +109,7 @@ QString withUndrawableLettersReplaced(const QString &text, const QFont &font)
         while (i < text.size() && combining(codeAt(text, i, length)))
             i += length;
         const QChar::Script script = QChar::script(base);
-        const QString cluster = text.mid(start, i - start);
+        const QStringView cluster = QStringView(text).mid(start, i - start);
         if (!neutral(script) && (!metrics.inFontUcs4(base) || noFaceForScript(script, cluster, upright)))
             out += QChar(QChar::ReplacementCharacter);
         else
