@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -65,6 +66,16 @@ QStringList wordsOf(const QString &text)
     return QString(text).remove(controls).split(space, Qt::SkipEmptyParts);
 }
 
+// A copy in the temporary folder's palomet-export-shots, for a look at it.
+void keepForALook(const QString &pdf)
+{
+    const QDir shots(QDir::temp().filePath(QStringLiteral("palomet-export-shots")));
+    QDir().mkpath(shots.path());
+    const QString copy = shots.filePath(QFileInfo(pdf).fileName());
+    QFile::remove(copy);
+    QFile::copy(pdf, copy);
+}
+
 enum class LineKind { Label, Translation, OpensParagraph, ContinuesParagraph };
 
 QRectF pointsOfPage(const QString &pdf)
@@ -93,6 +104,7 @@ TEST(PdfPages, EveryLineOnceInOrderOnItsOwnPage)
 
     const int pages = pageCount(pdf);
     ASSERT_GT(pages, 30);
+    keepForALook(pdf);
     QStringList expected;
     for (const QString &word : wordsOf(DocumentBuilder::text(blocks)))
         if (!word.contains(QRegularExpression(QStringLiteral("^=+$")))) // the text's title underline
@@ -245,11 +257,7 @@ TEST(PdfPages, MarksPrintWholeAtTheTopOfAPageAndAtTheLeftMargin)
             filler = word.points;
     const QRect fillerInk = inkBounds(page2, pixelsOf(filler, 0));
     EXPECT_LE(topInk.left(), fillerInk.left());
-    // Kept for a look at it.
-    const QString shots = QDir::temp().filePath(QStringLiteral("palomet-export-shots"));
-    QDir().mkpath(shots);
-    QFile::remove(QDir(shots).filePath(QStringLiteral("marks.pdf")));
-    QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("marks.pdf")));
+    keepForALook(pdf);
     // Nothing below the last line of page 1.
     const QRect lastPixels = pixelsOf(lastLine, 0);
     const QRect foot = inkBounds(page1, QRect(QPoint(0, lastPixels.bottom() + 3), QPoint(page1.width() - 1, page1.height() - 1)));
