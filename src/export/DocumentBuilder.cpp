@@ -77,13 +77,39 @@ void fullContent(QList<DocBlock> &out, const MediaItem &item, const Transcript &
             label += QStringLiteral("  ") + item.speakerName(paragraph.speakerID);
         out.append(DocBlock::label(label, speakerColor(item, paragraph.speakerID)));
         out.append(DocBlock::paragraph(runs(paragraph.words)));
-        if (options.includeTranslation && paragraph.translation && !paragraph.translation->isEmpty()) {
+        if (options.includeTranslation && paragraph.translation) {
+            // A sentence the translator answered with nothing adds no space,
+            // and a translation of such sentences alone gives no line.
             QStringList texts;
             for (const TranslatedSentence &sentence : *paragraph.translation)
-                texts.append(sentence.text);
-            out.append(DocBlock::translation(translationPrefix() + texts.join(QLatin1Char(' '))));
+                if (!sentence.text.trimmed().isEmpty())
+                    texts.append(sentence.text);
+            if (!texts.isEmpty())
+                out.append(DocBlock::translation(translationPrefix() + texts.join(QLatin1Char(' '))));
         }
     }
+}
+
+bool holdsRightToLeft(const QString &text)
+{
+    for (const char32_t code : text.toUcs4()) {
+        const QChar::Direction direction = QChar::direction(code);
+        if (direction == QChar::DirR || direction == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
+// The speaker's name before a highlighted piece, isolated (FSI … PDI) when
+// either is written right to left: the name then cannot carry the colon or
+// the piece's words along in its own direction, and the line takes the
+// direction of the piece's own text. Left-to-right names and pieces stay
+// as they are.
+QString speakerBeside(const QString &name, const QString &piece)
+{
+    if (!holdsRightToLeft(name) && !holdsRightToLeft(piece))
+        return name;
+    return QChar(0x2068) + name + QChar(0x2069);
 }
 
 void highlightsContent(QList<DocBlock> &out, const MediaItem &item, const Transcript &transcript,
@@ -101,7 +127,8 @@ void highlightsContent(QList<DocBlock> &out, const MediaItem &item, const Transc
                                    + QLatin1Char(']')));
         for (const HighlightPiece &piece : run.pieces) {
             const QString text = options.includeSpeakers
-                                     ? item.speakerName(piece.speaker) + QStringLiteral(" : ") + piece.text
+                                     ? speakerBeside(item.speakerName(piece.speaker), piece.text) + QStringLiteral(" : ")
+                                           + piece.text
                                      : piece.text;
             out.append(DocBlock::paragraph({DocRun{text, false}}));
         }
@@ -109,7 +136,7 @@ void highlightsContent(QList<DocBlock> &out, const MediaItem &item, const Transc
             // Each piece's own paragraph, so that a wordless paragraph inside
             // the run cannot shift the lookup onto a neighbour.
             const QString text = transcript.translatedText(paragraphsOfRun(transcript, run), run.start, run.end);
-            if (!text.isEmpty())
+            if (!text.trimmed().isEmpty())
                 out.append(DocBlock::translation(translationPrefix() + text));
         }
     }

@@ -1,6 +1,7 @@
 #include "export/PdfText.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextCharFormat>
@@ -68,6 +69,55 @@ bool shapedKeepsItsGlyphs(const QString &cluster, const QFont &font)
     return true;
 }
 
+// Whether Qt finds no face at all for `script` from `font`: it then draws
+// the script's whole run as empty boxes, with the digits, punctuation and
+// spaces that the run takes along, and none of it reaches the text layer.
+bool noFaceForScript(QChar::Script script, QStringView sample, const QFont &font)
+{
+    thread_local QHash<QPair<int, QString>, bool> known;
+    const QPair<int, QString> key{int(script), font.key()};
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    QTextLayout layout(sample.toString(), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool none = false;
+    // Qt's stand-in for a missing face draws boxes from no font file: it
+    // has no character map.
+    for (const QGlyphRun &run : layout.glyphRuns())
+        none = none || run.rawFont().fontTable("cmap").isEmpty();
+    known.insert(key, none);
+    return none;
+}
+
+// `text` with every letter that no installed face can draw (with its marks)
+// replaced by U+FFFD, which the fonts have: such a letter prints as a box
+// either way, and replaced it no longer takes the text beside it along.
+QString withUndrawableLettersReplaced(const QString &text, const QFont &font)
+{
+    QFont upright = font;
+    upright.setItalic(false);
+    const QFontMetricsF metrics(upright);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        qsizetype length = 0;
+        const char32_t base = codeAt(text, i, length);
+        i += length;
+        while (i < text.size() && combining(codeAt(text, i, length)))
+            i += length;
+        const QChar::Script script = QChar::script(base);
+        const QStringView cluster = QStringView(text).mid(start, i - start);
+        if (!neutral(script) && (!metrics.inFontUcs4(base) || noFaceForScript(script, cluster, upright)))
+            out += QChar(QChar::ReplacementCharacter);
+        else
+            out += cluster;
+    }
+    return out;
+}
+
 struct Style {
     bool shaped = false;
     bool upright = false; // an italic format's character that only an upright face has
@@ -80,8 +130,8 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
 {
     // Composed: a letter and its accents that Unicode composes are drawn as
     // the font's own accented letter, unshaped like any other.
-    const QString text = stored.normalized(QString::NormalizationForm_C);
     const QFont font = format.font();
+    const QString text = withUndrawableLettersReplaced(stored.normalized(QString::NormalizationForm_C), font);
     // Italic falls back to other italic faces only: where none has a
     // character, Qt draws an empty box and the text layer loses it.
     std::optional<QFontMetricsF> italic;

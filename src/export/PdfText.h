@@ -16,7 +16,9 @@ namespace PdfText {
 //   composition, shaped alone so the mark sits on its letter, unless
 //   shaping swaps in glyphs that the text layer cannot map back;
 // - with an italic format, characters that the italic face cannot draw,
-//   upright.
+//   upright;
+// - a letter that no installed face draws, as U+FFFD: left in, it would
+//   turn the digits, punctuation and spaces beside it into boxes too.
 void insert(QTextCursor &cursor, const QString &text, const QTextCharFormat &format);
 
 } // namespace PdfText

@@ -11,8 +11,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace DocumentBuilder {
 
@@ -80,6 +84,67 @@ QString isolatedLabel(const QString &text)
     return text.left(name) + QChar(0x2068) + text.mid(name) + QChar(0x2069); // FSI ... PDI
 }
 
+struct PageLine {
+    QTextLine line;
+    QPointF origin; // of its block's layout, in document coordinates
+};
+
+// The document's lines page by page (at least one page), each on the page
+// where its top lies.
+QList<QList<PageLine>> linesByPage(QTextDocument &document, qreal pageHeight)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    layout->documentSize(); // the whole layout, not just what was asked so far
+    QList<QList<PageLine>> pages(1);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextLayout *lines = block.layout();
+        if (!lines)
+            continue;
+        const QPointF origin = lines->position();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qsizetype page = std::max(0, int(std::floor((origin.y() + line.y()) / pageHeight)));
+            if (page >= pages.size())
+                pages.resize(page + 1);
+            pages[page].append({line, origin});
+        }
+    }
+    return pages;
+}
+
+// A paragraph's direction, from its first letter with a strong direction
+// outside isolated text (FSI … PDI, LRI, RLI), else left to right: a
+// speaker's name isolated before a highlighted piece leaves the direction to
+// the piece's own words.
+Qt::LayoutDirection directionOf(const QString &text)
+{
+    int isolates = 0;
+    for (const char32_t code : text.toUcs4()) {
+        switch (QChar::direction(code)) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            isolates = std::max(0, isolates - 1);
+            break;
+        case QChar::DirL:
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
+        default:
+            break;
+        }
+    }
+    return Qt::LeftToRight;
+}
+
 QString failure(const QString &reason)
 {
     return L::tr(QStringLiteral("Impossible d'écrire le PDF : "), QStringLiteral("Cannot write the PDF: ")) + reason;
@@ -122,8 +187,13 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
                        charFormat(10.5, QFont::Bold,
                                   block.speakerColor ? SpeakerPalette::color(*block.speakerColor) : QColor(0x4F46E5)));
             break;
-        case DocBlock::Kind::Paragraph:
-            startBlock(body);
+        case DocBlock::Kind::Paragraph: {
+            QTextBlockFormat format = body;
+            QString text;
+            for (const DocRun &run : block.runs)
+                text += run.text;
+            format.setLayoutDirection(directionOf(text));
+            startBlock(format);
             for (const DocRun &run : block.runs) {
                 QTextCharFormat format = charFormat(11.5, QFont::Normal, black);
                 if (run.highlighted)
@@ -131,6 +201,7 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
                 PdfText::insert(cursor, run.text, format);
             }
             break;
+        }
         case DocBlock::Kind::Translation:
             startBlock(blockFormat(0, 8, 120));
             PdfText::insert(cursor, block.text, charFormat(10.5, QFont::Normal, QColor(0x0E7490), true));
@@ -170,14 +241,20 @@ void writePDF(const QList<DocBlock> &blocks, const QString &path)
         if (!painter.begin(&writer))
             throw ToolError(failure(L::tr(QStringLiteral("l'impression n'a pas pu commencer"),
                                           QStringLiteral("printing could not start"))));
-        const int pages = std::max(1, document->pageCount());
-        for (int i = 0; i < pages; ++i) {
+        // Each page draws its own lines, whole and unclipped: a line lies on
+        // the page where it starts (the layout moves a line that would cross
+        // the foot of a page to the next one), and the ink of its marks may
+        // reach into the margins. Drawing by the page's rectangle instead
+        // would put the neighbouring page's line into this page's text, and
+        // cut the accents above a page's first line and left of a line's
+        // first letter.
+        const QList<QList<PageLine>> pages = linesByPage(*document, page.height());
+        painter.setPen(Qt::black);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
             if (i > 0 && !writer.newPage())
                 throw ToolError(failure(QStringLiteral("newPage")));
-            painter.save();
-            painter.translate(0, -page.height() * i);
-            document->drawContents(&painter, QRectF(QPointF(0, page.height() * i), page));
-            painter.restore();
+            for (const PageLine &line : pages[i])
+                line.line.draw(&painter, line.origin - QPointF(0, page.height() * qreal(i)));
         }
         if (!painter.end() && !file.hasFailed())
             throw ToolError(failure(L::tr(QStringLiteral("l'impression n'a pas pu finir"),

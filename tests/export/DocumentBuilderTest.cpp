@@ -224,3 +224,46 @@ TEST(DocumentBuilder, TheDateLineSpeaksTheInterfaceLanguage)
         EXPECT_EQ(dateLine(c.locale, c.language).toStdString(), c.line.toStdString())
             << c.locale.toStdString() << " " << c.language.toStdString();
 }
+
+// Sentences the translator answered with nothing add no space, and a
+// translation made only of them gives no line, in full and highlights
+// content alike.
+TEST(DocumentBuilder, EmptyTranslatedSentencesAddNothing)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    MediaItem m = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("un"), 0, true)}, {QString(), QStringLiteral(" ")}),
+                        paragraph(QStringLiteral("S1"), {word(QStringLiteral("deux"), 2)}, {QStringLiteral("two"), QString()}),
+                        paragraph(QStringLiteral("S2"), {word(QStringLiteral("trois"), 4)},
+                                  {QString(), QStringLiteral("three"), QString(), QStringLiteral("more")})});
+    m.transcript->translationLanguage = QStringLiteral("en");
+    QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(), fixedNow());
+    ASSERT_EQ(kinds(b).mid(4), (QList<Kind>{Kind::Label, Kind::Paragraph, Kind::Label, Kind::Paragraph,
+                                            Kind::Translation, Kind::Label, Kind::Paragraph, Kind::Translation}));
+    EXPECT_EQ(b[8].text, QStringLiteral("Traduction : two"));
+    EXPECT_EQ(b[11].text, QStringLiteral("Traduction : three more"));
+
+    b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Highlights), fixedNow());
+    EXPECT_EQ(kinds(b).mid(4), (QList<Kind>{Kind::Label, Kind::Paragraph}));
+}
+
+// Before a highlighted piece, a speaker's name written right to left, or any
+// name before a piece written right to left, is isolated, so that the
+// line's direction is that of the piece's own words; left-to-right names
+// and pieces stay as they are.
+TEST(DocumentBuilder, HighlightsIsolateTheNameBesideRightToLeftText)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    MediaItem m = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("Hello"), 0, true), word(QStringLiteral("."), 1)}),
+                        paragraph(QStringLiteral("S2"), {word(QStringLiteral("שלום"), 2, true), word(QStringLiteral("."), 3)}),
+                        paragraph(QStringLiteral("S3"), {word(QStringLiteral("Hi"), 4, true), word(QStringLiteral("."), 5)}),
+                        paragraph(QStringLiteral("S4"), {word(QStringLiteral("你好"), 6, true), word(QStringLiteral("."), 7)})});
+    m.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("דוד כהן"), 0}, Speaker{QStringLiteral("S2"), QStringLiteral("Ana"), 1},
+                  Speaker{QStringLiteral("S3"), QStringLiteral("王小明"), 2}, Speaker{QStringLiteral("S4"), QStringLiteral("Bo"), 3}};
+    const QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(ExportContent::Highlights), fixedNow());
+    QStringList pieces;
+    for (const DocBlock &block : b)
+        if (block.kind == Kind::Paragraph)
+            pieces.append(block.runs.constFirst().text);
+    EXPECT_EQ(pieces, (QStringList{QStringLiteral("\u2068דוד כהן\u2069 : Hello"), QStringLiteral("\u2068Ana\u2069 : שלום"),
+                                   QStringLiteral("王小明 : Hi"), QStringLiteral("Bo : 你好")}));
+}

@@ -1,5 +1,7 @@
 #include "export/DocumentBuilder.h"
 
+#include "PdfReadback.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -18,19 +20,9 @@
 // that the italic face lacks, Chinese, Japanese and Korean, and accents
 // written as separate combining marks.
 
+using namespace PdfReadback;
+
 namespace {
-
-constexpr int dpi = 300;
-
-QString output(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Bidirectional controls as word breaks (the reader sets them around a
 // right-to-left run, at times in place of its space) and Arabic presentation
@@ -49,107 +41,6 @@ QString folded(const QString &text)
             out += c;
     }
     return out;
-}
-
-// The text layer's lines, without the page's empty lines and form feed.
-QStringList textLines(const QString &pdf)
-{
-    QStringList lines;
-    for (const QString &line : output(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(u'\n'))
-        if (const QString kept = line.trimmed().remove(u'\f'); !kept.isEmpty())
-            lines.append(kept);
-    return lines;
-}
-
-struct WordBox {
-    QString text;
-    QRectF points;
-};
-
-QList<WordBox> wordBoxes(const QString &pdf)
-{
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    QList<WordBox> words;
-    const QString boxes = output(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    for (auto it = word.globalMatch(boxes); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return words;
-}
-
-// The first page as a reader draws it, in grey levels.
-QImage firstPage(const QString &pdf)
-{
-    const QString prefix = pdf + QStringLiteral(".page");
-    output(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
-                                        QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                        QStringLiteral("-png"), pdf, prefix});
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-}
-
-int inkAt(const QImage &page, int x, int y)
-{
-    return page.rect().contains(x, y) ? 255 - qGray(page.pixel(x, y)) : 0;
-}
-
-// The smallest rectangle holding every inked pixel of `within`.
-QRect inkBounds(const QImage &page, const QRect &within)
-{
-    QRect bounds;
-    const QRect r = within.intersected(page.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (inkAt(page, x, y) > 60)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
-QRect pixelsOf(const QRectF &points)
-{
-    const qreal scale = dpi / 72.0;
-    return QRectF(points.topLeft() * scale, points.bottomRight() * scale).toAlignedRect().adjusted(-4, -4, 4, 4);
-}
-
-// How alike two inked regions are, aligned at their top-left corners and
-// compared in 3×3 cells (a fraction of a pixel of placement is no
-// difference): common ink over all ink, 1 for the same drawing. A glyph
-// against an empty box or a misplaced accent scores far lower.
-double likeness(const QImage &a, const QRect &inkA, const QImage &b, const QRect &inkB)
-{
-    const int width = std::max(inkA.width(), inkB.width()) + 3, height = std::max(inkA.height(), inkB.height()) + 3;
-    double common = 0, total = 0;
-    for (int y = 0; y < height; y += 3)
-        for (int x = 0; x < width; x += 3) {
-            int ca = 0, cb = 0;
-            for (int dy = 0; dy < 3; ++dy)
-                for (int dx = 0; dx < 3; ++dx) {
-                    ca += inkAt(a, inkA.x() + x + dx, inkA.y() + y + dy);
-                    cb += inkAt(b, inkB.x() + x + dx, inkB.y() + y + dy);
-                }
-            common += std::min(ca, cb);
-            total += std::max(ca, cb);
-        }
-    return total > 0 ? common / total : 0;
-}
-
-// `text` drawn straight onto a PDF page in `font`: the drawing the export's
-// pieces must match.
-QImage drawnDirectly(const QString &pdf, const QString &text, const QFont &font, const QColor &colour)
-{
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(dpi);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter;
-        EXPECT_TRUE(painter.begin(&writer));
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(QPointF(300, 600), text);
-    }
-    return firstPage(pdf);
 }
 
 QFont uprightPdfFont(qreal points)
@@ -215,7 +106,7 @@ TEST(PdfText, TranslationLineKeepsTheWordsItsItalicFaceCannotDraw)
 
     // Drawn as the upright face draws it, not as empty boxes. The reader
     // boxes right-to-left text letter by letter.
-    const QImage page = firstPage(pdf);
+    const QImage page = pageImage(pdf);
     QRectF arabicBox;
     for (const WordBox &word : wordBoxes(pdf))
         if (QChar::script(word.text.toUcs4().value(0)) == QChar::Script_Arabic)
@@ -247,7 +138,7 @@ TEST(PdfText, ChineseJapaneseAndKoreanPrintAsTheirLetters)
 
     // The line as the fonts draw it: an empty box for each letter looks
     // nothing like it.
-    const QImage page = firstPage(pdf);
+    const QImage page = pageImage(pdf);
     const QRect ink = inkBounds(page, page.rect());
     const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), paragraph, uprightPdfFont(11.5), Qt::black);
     const QRect controlInk = inkBounds(control, control.rect());
@@ -285,8 +176,8 @@ TEST(PdfText, DecomposedAccentsSitOnTheirLetters)
     DocumentBuilder::writePDF(asStored, stored);
     DocumentBuilder::writePDF(asComposed, reference);
     EXPECT_EQ(textLines(stored), composed);
-    const QImage page = firstPage(stored);
-    const QImage expected = firstPage(reference);
+    const QImage page = pageImage(stored);
+    const QImage expected = pageImage(reference);
     const QRect ink = inkBounds(page, page.rect());
     const QRect expectedInk = inkBounds(expected, expected.rect());
     EXPECT_EQ(ink, expectedInk);
@@ -305,4 +196,122 @@ TEST(PdfText, DecomposedAccentsSitOnTheirLetters)
     const QList<WordBox> words = wordBoxes(marks);
     ASSERT_EQ(words.size(), 6);
     EXPECT_NEAR(words.at(1).points.width(), words.at(2).points.width(), 0.2);
+}
+
+namespace {
+
+struct Beside {
+    const char *script;
+    QFontDatabase::WritingSystem system;
+    QString name;
+    QString word;
+};
+
+// The box of the printed line that holds `word`: the words whose middle is
+// level with it (faces of other scripts have boxes of other heights).
+QRectF lineHolding(const QList<WordBox> &words, const QString &word)
+{
+    QRectF line;
+    for (const WordBox &box : words)
+        if (box.text == word)
+            for (const WordBox &other : words)
+                if (other.points.center().y() > box.points.top() && other.points.center().y() < box.points.bottom())
+                    line |= other.points;
+    return line;
+}
+
+QString withoutIsolates(QString text)
+{
+    static const QRegularExpression isolates(QStringLiteral("[\\x{2066}-\\x{2069}]"));
+    // Thai faces draw a tone mark moved aside or down with a glyph that
+    // their character map also gives to a private-use character, which the
+    // reader gives back: tone marks are left out of the comparison.
+    static const QRegularExpression thaiMarks(QStringLiteral("[\\x{0E48}-\\x{0E4C}\\x{F700}-\\x{F71A}]"));
+    return text.remove(isolates).remove(thaiMarks).simplified();
+}
+
+} // namespace
+
+// A speaker, a title and a line in a script set-up installs a face for
+// (Devanagari, Thai), and in one no installed face has: the timecode, the
+// digits, the punctuation and the Latin words around the name print and are
+// in the text layer; a letter no face has is printed and given back as
+// U+FFFD, not as a box that takes its neighbours along.
+TEST(PdfText, DigitsTimecodesAndLatinBesideAnotherScriptPrint)
+{
+    QList<Beside> cases{{"Devanagari", QFontDatabase::Devanagari, QStringLiteral("राम"), QStringLiteral("ने कहा")},
+                        {"Thai", QFontDatabase::Thai, QStringLiteral("สมชาย"), QStringLiteral("พูดว่า")}};
+    // The first of these scripts that no installed face has.
+    const QList<Beside> faceless{{"Bengali", QFontDatabase::Bengali, QStringLiteral("রাম"), QStringLiteral("বলল")},
+                                 {"Tamil", QFontDatabase::Tamil, QStringLiteral("ராம்"), QStringLiteral("சொன்னார்")},
+                                 {"Khmer", QFontDatabase::Khmer, QStringLiteral("រាម"), QStringLiteral("និយាយ")},
+                                 {"Sinhala", QFontDatabase::Sinhala, QStringLiteral("රාම"), QStringLiteral("කිව්වා")}};
+    // One replacement character for each letter with its marks.
+    auto replaced = [](const QString &word) {
+        QString out;
+        for (const char32_t code : word.toUcs4())
+            if (QChar::category(code) != QChar::Mark_NonSpacing && QChar::category(code) != QChar::Mark_SpacingCombining)
+                out += QChar(QChar::ReplacementCharacter);
+        return out;
+    };
+    for (const Beside &candidate : faceless)
+        if (QFontDatabase::families(candidate.system).isEmpty()) {
+            cases.append(candidate);
+            break;
+        }
+    for (const Beside &c : cases) {
+        SCOPED_TRACE(c.script);
+        const bool drawable = !QFontDatabase::families(c.system).isEmpty();
+        if (!drawable && QString::fromLatin1(c.script) != QString::fromLatin1(cases.last().script)) {
+            ADD_FAILURE() << "no " << c.script << " face installed (scripts/setup installs one)";
+            continue;
+        }
+        const QString title = QStringLiteral("Transcript — ") + c.name + QStringLiteral(" 2024.mov");
+        const QString source = QStringLiteral("Source : ") + c.name + QStringLiteral(" 2024.mov · TC 10:00:00:00 · 25 fps");
+        const QString label = QStringLiteral("[00:00:00:12]  ") + c.name;
+        const QString line = c.name + QStringLiteral(" 2024 ") + c.word + QStringLiteral(" 15:30 OK, (2023).");
+        const QList<DocBlock> blocks{DocBlock::title(title), DocBlock::meta(source), DocBlock::label(label, 1),
+                                     DocBlock::paragraph({{line, false}})};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("beside.pdf"));
+        DocumentBuilder::writePDF(blocks, pdf);
+
+        // What the text layer must give: every character as written, or a
+        // replacement character for each run of letters no face has.
+        auto drawn = [&](QString text) {
+            return drawable ? text : text.replace(c.name, replaced(c.name)).replace(c.word, replaced(c.word));
+        };
+        auto shown = [&](const QString &text) { return withoutIsolates(drawn(text)); };
+        QStringList extracted;
+        for (const QString &text : textLines(pdf))
+            extracted.append(withoutIsolates(text));
+        EXPECT_EQ(extracted.join(u'\n').toStdString(),
+                  QStringList({shown(title), shown(source), shown(label), shown(line)}).join(u'\n').toStdString());
+
+        // Printed as the fonts draw those characters: the label and the
+        // line against Qt's own drawing of the same text (empty boxes for
+        // the whole label look nothing like it).
+        const QImage page = pageImage(pdf);
+        const QList<WordBox> words = wordBoxes(pdf);
+        struct Printed {
+            QString text;
+            QRectF box;
+            QFont font;
+            QColor colour;
+        };
+        QFont bold = uprightPdfFont(10.5);
+        bold.setWeight(QFont::Bold);
+        const QString isolated = QStringLiteral("[00:00:00:12]  \u2068") + drawn(c.name) + QStringLiteral("\u2069");
+        const QList<Printed> printed{{isolated, lineHolding(words, QStringLiteral("[00:00:00:12]")), bold, QColor(0xF43F5E)},
+                                     {drawn(line), lineHolding(words, QStringLiteral("15:30")), uprightPdfFont(11.5), Qt::black}};
+        for (const Printed &p : printed) {
+            SCOPED_TRACE(p.text.toStdString());
+            ASSERT_TRUE(p.box.isValid());
+            const QRect ink = inkBounds(page, pixelsOf(p.box));
+            const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), p.text, p.font, p.colour);
+            const QRect controlInk = inkBounds(control, control.rect());
+            EXPECT_NEAR(ink.width(), controlInk.width(), 6);
+            EXPECT_GT(likeness(page, ink, control, controlInk), 0.8);
+        }
+    }
 }

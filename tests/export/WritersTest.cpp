@@ -4,6 +4,7 @@
 
 #include "ExportFixtures.h"
 #include "LanguageGuard.h"
+#include "PdfReadback.h"
 
 #include <QDir>
 #include <QFile>
@@ -458,6 +459,78 @@ TEST(PdfWriter, LabelsReadLeftToRightWithTheNameIsolated)
     QDir().mkpath(shots);
     QFile::remove(QDir(shots).filePath(QStringLiteral("rtl.pdf")));
     QFile::copy(path, QDir(shots).filePath(QStringLiteral("rtl.pdf")));
+}
+
+// In the highlights PDF a piece reads in its own words' direction: English
+// after a Hebrew, Arabic or Chinese name starts at the left margin with the
+// name, Hebrew after a Latin name ends at the right margin with the name.
+TEST(PdfWriter, HighlightsReadInTheDirectionOfEachPiece)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    const QString english = QStringLiteral("Hello there, how are you today?");
+    const QStringList names{QStringLiteral("דוד כהן"), QStringLiteral("سارة"), QStringLiteral("王小明"), QStringLiteral("Ana")};
+    MediaItem m = item({});
+    m.speakers.clear();
+    QList<Paragraph> paragraphs;
+    double t = 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString id = QStringLiteral("S%1").arg(i);
+        m.speakers.append(Speaker{id, names[i], i});
+        QList<Word> words;
+        for (const QString &text : (i < 3 ? english : QStringLiteral("שלום לכולם, מה שלומכם?")).split(u' '))
+            words.append(word(text, t += 0.5, true));
+        words.append(word(QStringLiteral("Then."), t += 0.5));
+        paragraphs.append(paragraph(id, words));
+    }
+    m.transcript->paragraphs = paragraphs;
+    ExportOptions o;
+    o.content = ExportContent::Highlights;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("highlights.pdf"));
+    DocumentBuilder::writePDF(DocumentBuilder::blocks(project({m}), {m}, o, fixedNow()), path);
+
+    const QList<PdfReadback::WordBox> words = PdfReadback::wordBoxes(path);
+    const double width = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x"))
+                             .match(run(QStringLiteral("pdfinfo"), {path}).out)
+                             .captured(1)
+                             .toDouble();
+    ASSERT_GT(width, 500);
+    // The printed lines, as the reader boxes their words (right-to-left
+    // words at times letter by letter).
+    QList<QList<PdfReadback::WordBox>> lines;
+    for (const PdfReadback::WordBox &box : words) {
+        if (lines.isEmpty() || std::abs(lines.last().first().points.center().y() - box.points.center().y()) > 4)
+            lines.append(QList<PdfReadback::WordBox>());
+        lines.last().append(box);
+    }
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    int englishLines = 0, hebrewLines = 0;
+    for (const QList<PdfReadback::WordBox> &line : lines) {
+        double left = 1e9, right = 0, helloLeft = -1, anaLeft = -1, nameRight = 0, othersRight = 0;
+        for (const PdfReadback::WordBox &box : line) {
+            left = std::min(left, box.points.left());
+            right = std::max(right, box.points.right());
+            if (box.text == QStringLiteral("Hello"))
+                helloLeft = box.points.left();
+            else if (box.text == QStringLiteral("Ana"))
+                anaLeft = box.points.left();
+            else if (!box.text.contains(latin) && box.text != QStringLiteral(":"))
+                nameRight = std::max(nameRight, box.points.right()), othersRight = nameRight;
+        }
+        if (helloLeft >= 0) {
+            ++englishLines;
+            EXPECT_NEAR(left, 60, 1); // from the left margin, the name first
+            EXPECT_GT(nameRight, 60);
+            EXPECT_GT(helloLeft, nameRight);
+        } else if (anaLeft >= 0) {
+            ++hebrewLines;
+            EXPECT_NEAR(right, width - 60, 1); // to the right margin, the name first
+            EXPECT_GT(othersRight, 60);
+            EXPECT_GT(anaLeft, othersRight);
+        }
+    }
+    EXPECT_EQ(englishLines, 3);
+    EXPECT_EQ(hebrewLines, 1);
 }
 
 TEST(TranscriptExport, ProposedNamesAndWrittenFormats)
