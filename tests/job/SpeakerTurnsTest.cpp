@@ -163,16 +163,16 @@ Transcript interview(QList<Speaker> &speakers)
 
 QByteArray documentOf(ProjectStore &store, const QUuid &project)
 {
-    store.flushAll();
+    store.saveAllAndWait();
     QFile file(QDir(store.projectFolder(project)).filePath(QStringLiteral("project.json")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The document without the two members a failed re-run of a ready item
-// sets: its message, and the progress the job started from.
+// The document without what any failed re-run of a ready item changes: its
+// message, the progress the job started from, and the project's date.
 QByteArray withoutRunState(const QByteArray &document)
 {
-    static const QRegularExpression runState(QStringLiteral("^\\s*\"(errorMessage|progress)\"\\s*:"));
+    static const QRegularExpression runState(QStringLiteral("^\\s*\"(errorMessage|progress|modified)\"\\s*:"));
     QList<QByteArray> kept;
     for (const QByteArray &line : document.split('\n'))
         if (!runState.match(QString::fromUtf8(line)).hasMatch())
