@@ -113,6 +113,9 @@ TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArriv
         EXPECT_EQ(card.stage(3)->noteText(), QStringLiteral("Failed, all the text goes to one speaker: ") + c.cause);
         EXPECT_EQ(speakerFailureText(m),
                   QStringLiteral("Speaker detection failed: all the text goes to one speaker.\n") + stored);
+        QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+        card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-speakers-%1.png")
+                             .arg(QString::fromLatin1(c.what).replace(u' ', u'-').remove(u',')));
     }
 }
 
