@@ -71,6 +71,8 @@ public:
     struct SpeakerOutcome {
         QList<Speakers::Turn> turns;
         std::optional<QString> error;
+        // The run ended well without a turn (a failure when there are words).
+        std::optional<QString> noTurn;
     };
 
 signals:

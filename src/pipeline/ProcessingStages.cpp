@@ -45,6 +45,12 @@ QString extractionLead()
                  QStringLiteral("Couldn't extract the working audio from the proxy."));
 }
 
+bool hasWords(const Transcript &transcript)
+{
+    return std::any_of(transcript.paragraphs.cbegin(), transcript.paragraphs.cend(),
+                       [](const Paragraph &p) { return !p.words.isEmpty(); });
+}
+
 QString speakersLead()
 {
     return L::tr(QStringLiteral("Les locuteurs n'ont pas pu être détectés : la transcription et ses locuteurs restent "
@@ -216,11 +222,11 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
 {
     const Pipeline::Job &job = run.job;
     enterTextStage(run, MediaStatus::Diarizing);
-    QList<Speakers::Turn> turns;
+    Speakers::Detection detection;
     if (!run.noSpeech) {
         ToolProcess *process = m_pipeline.newProcess(job);
         try {
-            turns = co_await Speakers::diarize(*process, run.start.speakerCount, run.workingWav, run.map);
+            detection = co_await Speakers::diarize(*process, run.start.speakerCount, run.workingWav, run.map);
         } catch (const ToolFailure &f) {
             throw ToolError(ToolProcess::explain(speakersLead(), f));
         } catch (const ToolError &e) {
@@ -229,6 +235,14 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
         m_pipeline.throwIfCancelled(job);
     }
     co_await awaitProxy(run);
+    const QList<Speakers::Turn> &turns = detection.turns;
+    // A run that told no one apart must not put every word under one
+    // speaker: the transcript stays as it is, as for any failed run.
+    if (detection.noTurn) {
+        const std::optional<MediaItem> current = m_store.media(job.project, job.media);
+        if (current && current->transcript && hasWords(*current->transcript))
+            throw ToolError(speakersLead() + u'\n' + *detection.noTurn);
+    }
     emit transcriptAboutToBeReplaced(job.project, job.media);
     const std::optional<MediaItem> item = m_store.media(job.project, job.media);
     if (!item || !item->transcript)

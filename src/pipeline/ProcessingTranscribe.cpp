@@ -31,8 +31,14 @@ QCoro::Task<ProcessingJob::SpeakerOutcome> diarizeQuietly(ToolProcess *run, qint
     if (!run)
         co_return outcome;
     try {
-        outcome.turns = co_await Speakers::diarize(*run, speakerCount, std::move(wav), std::move(map));
+        const Speakers::Detection detection =
+            co_await Speakers::diarize(*run, speakerCount, std::move(wav), std::move(map));
+        outcome.turns = detection.turns;
+        outcome.noTurn = detection.noTurn;
     } catch (const CancelledError &) {
+    } catch (const ToolFailure &f) {
+        // The program's reason first: the card shows one line.
+        outcome.error = ToolProcess::told(f);
     } catch (const ToolError &e) {
         outcome.error = e.message();
     } catch (const std::exception &e) {
@@ -125,8 +131,12 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
             m.status = MediaStatus::Diarizing;
             m.progress = 0;
         });
-    const SpeakerOutcome outcome = co_await speakers;
+    SpeakerOutcome outcome = co_await speakers;
     m_pipeline.throwIfCancelled(job);
+    // Words and not one turn: nobody was told apart, a failure though the
+    // program ended well. Without words there was nothing to tell.
+    if (!outcome.error && outcome.noTurn && !result.words.isEmpty())
+        outcome.error = outcome.noTurn;
     // Ready means playable: the proxy first.
     co_await awaitProxy(run, outcome.error);
     finish(run, result, outcome, probability, *model);

@@ -72,7 +72,15 @@ QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map
     return turns;
 }
 
-QCoro::Task<QList<Turn>> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map)
+QString noTurnMessage(const QString &program, const QString &output)
+{
+    const QString first = QStringLiteral("%1 (0): ").arg(QFileInfo(program).fileName())
+                          + L::tr(QStringLiteral("aucun tour de parole dans la sortie du programme"),
+                                  QStringLiteral("no speaker turn in the program's output"));
+    return ToolProcess::withContext(first, output);
+}
+
+QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map)
 {
     const QString program = Tools::find(QStringLiteral("diar/sherpa-onnx-offline-speaker-diarization"),
                                         QStringLiteral("sherpa/diar/sherpa-onnx-offline-speaker-diarization"));
@@ -83,7 +91,11 @@ QCoro::Task<QList<Turn>> diarize(ToolProcess &run, qint64 speakerCount, QString 
     const QStringList args = arguments(segmentation, embedding, threadCount(Tools::performanceCores()),
                                        speakerCount, QFileInfo(wav).absoluteFilePath());
     const ToolOutput output = co_await run.run(program, args);
-    co_return parseTurns(QString::fromUtf8(output.out) + u'\n' + output.err, map);
+    const QString text = QString::fromUtf8(output.out) + u'\n' + output.err;
+    Detection detection{parseTurns(text, map), std::nullopt};
+    if (detection.turns.isEmpty())
+        detection.noTurn = noTurnMessage(program, text);
+    co_return detection;
 }
 
 QString defaultName(qint64 n)

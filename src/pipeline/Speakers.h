@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class ToolProcess;
 
 // Who speaks when: the speaker diarization run, and the cutting of words
@@ -41,7 +43,17 @@ QStringList arguments(const QString &segmentationModel, const QString &embedding
 // The "<start> -- <end> speaker_<k>" lines of the program's output, mapped
 // to source time with `map`; every other line is ignored.
 QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map);
-QCoro::Task<QList<Turn>> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map);
+
+// What one run gave. A run that ends well without a single turn has not
+// told who speaks: `noTurn` then says so, as a failed run's message would
+// ("<program> (0): no speaker turn…", its last lines below). Whether that is
+// a failure is the caller's to judge: with no words there was nothing to tell.
+struct Detection {
+    QList<Turn> turns;
+    std::optional<QString> noTurn;
+};
+QString noTurnMessage(const QString &program, const QString &output);
+QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map);
 
 // --- Default names
 // "Locuteur n" or "Speaker n", by the interface language.

@@ -122,12 +122,97 @@ QString ToolProcess::errorLinesOnly(const QString &err)
     return kept.join(u'\n');
 }
 
+namespace {
+
+// What a crash handler prints after the program's own last words: gdb's
+// attach and backtrace, glibc's backtrace_symbols_fd ("prog(+0x1a)[0x5f]"),
+// an unwinder's "3: 0x5f symbol", and gdb's complaint that the C library's
+// sources are missing ("30\t../sysdeps/...: No such file or directory.").
+bool isCrashHandlerLine(const QString &line)
+{
+    static const QRegularExpression noise(QStringLiteral(
+        "^(#\\d+\\s+0x[0-9a-fA-F]+|0x[0-9a-fA-F]+ in |\\d+\\t|\\d+: 0x[0-9a-fA-F]+|\\[Thread debugging|"
+        "\\[Inferior \\d+|\\[New LWP|Using host libthread_db|WARNING: (Using native backtrace|GGML_BACKTRACE)|"
+        "See: https://github\\.com/ggml-org/)|\\[0x[0-9a-fA-F]+\\]$"));
+    return noise.match(line).hasMatch();
+}
+
+// ffmpeg's closing lines only say that an earlier line's cause stopped it.
+bool isClosingSummary(const QString &line)
+{
+    static const QRegularExpression summary(QStringLiteral(
+        "^(Error (initializing output stream|while opening encoder|initializing complex filters|while filtering|"
+        "reinitializing filters|opening output files)|Conversion failed!)"));
+    return summary.match(line).hasMatch();
+}
+
+} // namespace
+
+QString ToolProcess::reason(const QString &err)
+{
+    // "error:" or "fatal:", after the tags some programs put first ("[x265] ").
+    static const QRegularExpression named(
+        QStringLiteral("^(?:\\[[^\\]]*\\]\\s*)*(?:fatal error|error|fatal)\\s*:"),
+        QRegularExpression::CaseInsensitiveOption);
+    // The source file's folders are the build's, not the program's words.
+    static const QRegularExpression abortLine(
+        QStringLiteral("^(?:\\S*/)?(\\S+\\.(?:c|cc|cpp|cxx|h|hpp|cu|m|mm):\\d+: \\S.*)$"));
+    const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    QString aborted;
+    for (const QString &raw : lines) {
+        const QString l = raw.trimmed();
+        if (named.match(l).hasMatch())
+            return l;
+        if (const QRegularExpressionMatch m = abortLine.match(l); aborted.isEmpty() && m.hasMatch())
+            aborted = m.captured(1);
+    }
+    if (!aborted.isEmpty())
+        return aborted;
+    QString last;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString l = it->trimmed();
+        if (l.isEmpty() || isCrashHandlerLine(*it))
+            continue;
+        if (!isClosingSummary(l))
+            return l;
+        if (last.isEmpty())
+            last = l; // when nothing else is said, the summary is all there is
+    }
+    return last;
+}
+
+QString ToolProcess::failureHead(const ToolFailure &failure)
+{
+    const QString name = QFileInfo(failure.program()).fileName();
+    return failure.bySignal() ? QStringLiteral("%1 (signal %2)").arg(name).arg(failure.status())
+                              : QStringLiteral("%1 (%2)").arg(name).arg(failure.status());
+}
+
+QString ToolProcess::reasonLine(const ToolFailure &failure)
+{
+    const QString why = reason(failure.err());
+    return why.isEmpty() ? failureHead(failure) : failureHead(failure) + QStringLiteral(": ") + why;
+}
+
+QString ToolProcess::withContext(const QString &first, const QString &err, const QString &skip)
+{
+    QStringList kept{first};
+    for (const QString &line : lastErrorLines(err).split(u'\n', Qt::SkipEmptyParts))
+        if (skip.isEmpty() || line.trimmed() != skip)
+            kept.append(line);
+    return kept.join(u'\n');
+}
+
+QString ToolProcess::told(const ToolFailure &failure)
+{
+    return withContext(reasonLine(failure), failure.err(), reason(failure.err()));
+}
+
 QString ToolProcess::explain(const QString &lead, const ToolFailure &failure)
 {
-    const QString lines = errorLinesOnly(failure.err());
-    const QString message = failure.bySignal() ? crashMessage(failure.program(), failure.status(), lines)
-                                               : failureMessage(failure.program(), failure.status(), lines);
-    return lead + u'\n' + message;
+    const ToolFailure errorsOnly(failure.message(), failure.program(), failure.status(), failure.bySignal(),
+                                 errorLinesOnly(failure.err()));
+    return lead + u'\n' + told(errorsOnly);
 }
 
 void ToolProcess::readOut()

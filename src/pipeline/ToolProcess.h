@@ -100,8 +100,23 @@ public:
     // The lines of ffmpeg's or ffprobe's standard error that say what went
     // wrong: no banner, stream listing or progress, no memory addresses.
     static QString errorLinesOnly(const QString &err);
-    // `lead` (one sentence in the interface language), then the failure's
-    // usual message made of its error lines only.
+    // The program's own reason among the lines it printed: the first line
+    // that names an error ("error: …", "fatal: …", an assertion's
+    // "ggml.c:12: …" without the build's folders), else its last line that
+    // neither a crash handler nor ffmpeg's closing summary wrote. Empty when
+    // it printed nothing.
+    static QString reason(const QString &err);
+    // "<file name> (<status>)", or "<file name> (signal <n>)".
+    static QString failureHead(const ToolFailure &failure);
+    // "<head>: <reason>"; the head alone when the program said nothing.
+    static QString reasonLine(const ToolFailure &failure);
+    // `first` on its own line, then the last six non-empty lines of `err`
+    // other than `skip`: the reason first, its context below.
+    static QString withContext(const QString &first, const QString &err, const QString &skip = {});
+    // The failure told reason first: reasonLine, then its other last lines.
+    static QString told(const ToolFailure &failure);
+    // `lead` (one sentence in the interface language), then the failure told
+    // from its error lines only.
     static QString explain(const QString &lead, const ToolFailure &failure);
 
     // Standard error is kept up to about this many bytes.

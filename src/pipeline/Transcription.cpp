@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -68,49 +67,11 @@ const QLatin1String kEnglishOnly("recognises English only");
 // What whisper.cpp says of a model file it cannot read, whole header or not.
 const QLatin1String kNoContext("failed to initialize whisper context");
 
-// What a crash handler prints after the program's own last words: gdb's
-// attach and backtrace, glibc's backtrace_symbols_fd ("prog(+0x1a)[0x5f]"),
-// an unwinder's "3: 0x5f symbol", and gdb's complaint that the C library's
-// sources are missing ("30\t../sysdeps/...: No such file or directory.").
-bool isCrashHandlerLine(const QString &line)
-{
-    static const QRegularExpression noise(QStringLiteral(
-        "^(#\\d+\\s+0x[0-9a-fA-F]+|0x[0-9a-fA-F]+ in |\\d+\\t|\\d+: 0x[0-9a-fA-F]+|\\[Thread debugging|"
-        "\\[Inferior \\d+|\\[New LWP|Using host libthread_db|WARNING: (Using native backtrace|GGML_BACKTRACE)|"
-        "See: https://github\\.com/ggml-org/)|\\[0x[0-9a-fA-F]+\\]$"));
-    return noise.match(line).hasMatch();
-}
-
-// The program's own reason: its first "error:" line; else the line ggml's
-// abort prints before any backtrace ("ggml.c:3686: GGML_ASSERT(...) failed",
-// without the build's folders); else its last line that no crash handler wrote.
+// The program's own reason (whisper's "error:" line, ggml's assertion, else
+// its last line that no crash handler wrote), as every program's is told.
 QString technicalLine(const ToolFailure &failure)
 {
-    // The source file's folders are the build's, not the program's words.
-    static const QRegularExpression abortLine(
-        QStringLiteral("^(?:\\S*/)?(\\S+\\.(?:c|cc|cpp|cxx|h|hpp|cu|m|mm):\\d+: \\S.*)$"));
-    const QStringList lines = failure.err().split(u'\n', Qt::SkipEmptyParts);
-    QString line;
-    QString aborted;
-    for (const QString &raw : lines) {
-        const QString l = raw.trimmed();
-        if (l.startsWith(QLatin1String("error:"))) {
-            line = l;
-            break;
-        }
-        if (const QRegularExpressionMatch m = abortLine.match(l); aborted.isEmpty() && m.hasMatch())
-            aborted = m.captured(1);
-    }
-    if (line.isEmpty())
-        line = aborted;
-    for (auto it = lines.crbegin(); line.isEmpty() && it != lines.crend(); ++it) {
-        if (!it->trimmed().isEmpty() && !isCrashHandlerLine(*it))
-            line = it->trimmed();
-    }
-    const QString head = failure.bySignal()
-                             ? QStringLiteral("%1 (signal %2)").arg(QFileInfo(failure.program()).fileName()).arg(failure.status())
-                             : QStringLiteral("%1 (%2)").arg(QFileInfo(failure.program()).fileName()).arg(failure.status());
-    return line.isEmpty() ? head : head + QStringLiteral(": ") + line;
+    return ToolProcess::reasonLine(failure);
 }
 
 } // namespace

@@ -113,9 +113,58 @@ TEST(ToolProcess, ExplainedFailureKeepsOnlyTheToolsErrorLines)
               QStringLiteral("[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n/m/a.mov: Invalid data found when "
                              "processing input"));
     const ToolFailure failure(QStringLiteral("raw"), QStringLiteral("/usr/bin/ffprobe"), 1, false, err);
+    // The reason first, the line before it as context.
     EXPECT_EQ(ToolProcess::explain(QStringLiteral("Lead."), failure),
-              QStringLiteral("Lead.\nffprobe (1): [mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n/m/a.mov: "
-                             "Invalid data found when processing input"));
+              QStringLiteral("Lead.\nffprobe (1): /m/a.mov: Invalid data found when processing input\n"
+                             "[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found"));
+}
+
+// The line that says what went wrong, wherever it is: a line naming an
+// error, else the last line that is neither a crash handler's nor ffmpeg's
+// closing summary.
+TEST(ToolProcess, TheReasonIsTheLineThatSaysWhatWentWrong)
+{
+    QString chatty;
+    for (int i = 1; i <= 3000; ++i)
+        chatty += QStringLiteral("progress line %1 of 3000\n").arg(i);
+    const struct {
+        const char *what;
+        QString err;
+        QString reason;
+    } cases[] = {
+        {"a chatty program's last word", chatty + "fatal: cannot read the model\n", "fatal: cannot read the model"},
+        {"an error named before later lines", "error: no such file\nshutting down\n", "error: no such file"},
+        {"a tagged error line", "[info] starting\n[x] Error: bad header\n[info] done\n", "[x] Error: bad header"},
+        // ffmpeg 5.1 on a 1x1 picture, as its error lines are kept.
+        {"ffmpeg's encoder after the audio filter's notes",
+         "[Parsed_pan_2] [SWR] Input channel layout has a different number of channels than the number of used "
+         "channels, ignoring layout\n[Parsed_pan_2] Pure channel mapping detected: 0 0\n"
+         "[libx265] Image size is too small (2x1).\nError initializing output stream 0:0 -- Error while opening "
+         "encoder for output stream #0:0 - maybe incorrect parameters such as bit_rate, rate, width or height\n"
+         "Conversion failed!\n",
+         "[libx265] Image size is too small (2x1)."},
+        {"only ffmpeg's summary", "Error opening output files: Invalid argument\n",
+         "Error opening output files: Invalid argument"},
+        {"nothing said", "\n\n", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ToolProcess::reason(c.err), c.reason) << c.what;
+
+    // Run for real: the failure's reason line and its context below it.
+    const Captured run = runShell(
+        QStringLiteral("i=1; while [ $i -le 3000 ]; do echo \"progress line $i of 3000\" >&2; i=$((i+1)); done; "
+                       "echo 'fatal: cannot read the model' >&2; exit 1"));
+    std::optional<ToolFailure> failure;
+    try {
+        valueOf(run.outcome);
+    } catch (const ToolFailure &f) {
+        failure = f;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(ToolProcess::reasonLine(*failure), QStringLiteral("sh (1): fatal: cannot read the model"));
+    EXPECT_EQ(ToolProcess::told(*failure),
+              QStringLiteral("sh (1): fatal: cannot read the model\nprogress line 2996 of 3000\nprogress line 2997 of "
+                             "3000\nprogress line 2998 of 3000\nprogress line 2999 of 3000\nprogress line 3000 of 3000"));
 }
 
 TEST(ToolProcess, ProgramKilledBySignalIsAFailure)

@@ -402,6 +402,50 @@ TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
         "sherpa-onnx-offline-speaker-diarization (3)"));
 }
 
+// A speaker program that ends well but tells no one apart has failed too:
+// the run says so with the program's last lines, and ends with status 1.
+TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
+{
+    const struct {
+        const char *what;
+        const char *script;
+        QStringList said;
+    } cases[] = {
+        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n", {"0.0 -- abc speaker_0"}},
+        {"nothing at all", "#!/bin/sh\nexit 0\n", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Palomet user;
+        const QString bin = user.path("bin");
+        QDir().mkpath(bin);
+        QFile script(bin + "/sherpa-onnx-offline-speaker-diarization");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(c.script);
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QList<std::pair<QString, QString>> variables = kEnglishSpeech;
+        variables.append({"PATH", bin + ":" + qEnvironmentVariable("PATH")});
+
+        const Outcome run = user.selfTest(TestMedia::audioMp3(TestMedia::sharedDir()), variables);
+        EXPECT_EQ(run.status, 1) << qPrintable(run.text()) << qPrintable(run.err);
+        EXPECT_EQ(run.lines.filter(QRegularExpression("^engines: .*, speakers failed$")).size(), 1)
+            << qPrintable(run.text());
+        EXPECT_EQ(run.lines.filter(QRegularExpression("^speakers: \\[\"Locuteur 1\"\\] ")).size(), 1)
+            << qPrintable(run.text());
+        EXPECT_FALSE(run.has("SELFTEST OK"));
+        // The failure is the run's last words: the cause, then what the program printed.
+        const qsizetype failed = run.lines.indexOf("SELFTEST FAILED: speaker detection failed: "
+                                                   "sherpa-onnx-offline-speaker-diarization (0): aucun tour de parole "
+                                                   "dans la sortie du programme");
+        ASSERT_GE(failed, 0) << qPrintable(run.text());
+        EXPECT_EQ(run.lines.mid(failed + 1), c.said) << qPrintable(run.text());
+        const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
+        EXPECT_EQ(media.value("status").toString(), "ready");
+        EXPECT_EQ(media.value("speakers").toArray().size(), 1);
+    }
+}
+
 // Silence throughout: nothing was detected, and nothing says a language was.
 TEST(SelfTestAudio, SilenceDetectsNoLanguage)
 {

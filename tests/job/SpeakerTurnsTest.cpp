@@ -1,0 +1,247 @@
+// A speaker program that ends well without telling anyone apart, and one
+// that talks a lot before it fails: what the job keeps, what the card and
+// the lists say, and that a detection asked for by the user never rewrites
+// a transcript it could not cut.
+
+#include "JobFixture.h"
+#include "TestMedia.h"
+#include "app/AppModel.h"
+#include "app/StatusText.h"
+#include "base/L.h"
+#include "ui/shell/MediaActionMenu.h"
+#include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/StageView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using S = MediaStatus;
+
+namespace {
+
+const QString kProgram = QStringLiteral("sherpa-onnx-offline-speaker-diarization");
+const QString kNoTurn = kProgram + QStringLiteral(" (0): no speaker turn in the program's output");
+
+// A line that looks like a turn but whose end is no number, then nothing at all.
+const char *const kTurnLike = "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n";
+const char *const kSilent = "#!/bin/sh\nexit 0\n";
+// Three thousand progress lines, then the reason, as a chatty program fails.
+const char *const kChatty = "#!/bin/sh\n"
+                            "i=1; while [ $i -le 3000 ]; do echo \"progress line $i of 3000, 0.00 s done\" >&2; "
+                            "i=$((i+1)); done\n"
+                            "echo 'fatal: cannot read the embedding model' >&2\nexit 1\n";
+
+const QList<std::tuple<QString, double, double, double>> kHello{
+    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
+
+} // namespace
+
+// The speaker program of each test comes first on PATH, as an installed one would.
+class SpeakerTurns : public JobFixture
+{
+protected:
+    void SetUp() override
+    {
+        JobFixture::SetUp();
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
+    }
+    void TearDown() override
+    {
+        JobFixture::TearDown();
+        qputenv("PATH", m_path);
+    }
+    void speakerProgram(const char *script)
+    {
+        QFile file(QDir(m_bin.path()).filePath(kProgram));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void removeSpeakerProgram() { QFile::remove(QDir(m_bin.path()).filePath(kProgram)); }
+
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_path;
+};
+
+// Words, and not one turn: the detection failed, said as a failed run is,
+// and the card's short cause is the program's reason, not its first line.
+TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArrives)
+{
+    const struct {
+        const char *what;
+        const char *script;
+        QString stored;
+        QString cause;
+    } cases[] = {
+        {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- abc speaker_0"), kNoTurn},
+        {"nothing at all", kSilent, kNoTurn, kNoTurn},
+        {"many lines, then its reason", kChatty, QString(),
+         kProgram + QStringLiteral(" (1): fatal: cannot read the embedding model")},
+    };
+    script(heard(kHello));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        speakerProgram(c.script);
+        const QUuid id = addAudio(TestMedia::voice(mediaFolder())); // speakers detected automatically
+        ASSERT_TRUE(waitIdle());
+        const MediaItem m = item(id);
+        ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+        ASSERT_TRUE(m.transcript && m.qc);
+        EXPECT_FALSE(m.transcript->paragraphs.isEmpty());
+        EXPECT_EQ(m.speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
+        ASSERT_TRUE(m.qc->speakerDetectionError);
+        const QString stored = *m.qc->speakerDetectionError;
+        if (!c.stored.isEmpty())
+            EXPECT_EQ(stored, c.stored);
+        else // the reason first, then the program's last lines
+            EXPECT_EQ(stored.split(u'\n'),
+                      (QStringList{c.cause, "progress line 2996 of 3000, 0.00 s done",
+                                   "progress line 2997 of 3000, 0.00 s done", "progress line 2998 of 3000, 0.00 s done",
+                                   "progress line 2999 of 3000, 0.00 s done", "progress line 3000 of 3000, 0.00 s done"}));
+
+        // The card: an amber step with the program's reason, not a tick.
+        ProcessingScreen card(*store, pipeline, projectId, id);
+        card.resize(900, 700);
+        card.show();
+        EXPECT_EQ(card.stage(3)->state(), StageState::Failed);
+        EXPECT_EQ(card.stage(3)->noteText(), QStringLiteral("Failed, all the text goes to one speaker: ") + c.cause);
+        EXPECT_EQ(speakerFailureText(m),
+                  QStringLiteral("Speaker detection failed: all the text goes to one speaker.\n") + stored);
+        QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+        card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-speakers-%1.png")
+                             .arg(QString::fromLatin1(c.what).replace(u' ', u'-').remove(u',')));
+    }
+}
+
+// With no word there was nobody to tell apart: no failure to report.
+TEST_F(SpeakerTurns, NoWordsAndNoTurnIsNoFailure)
+{
+    script(heard({}));
+    speakerProgram(kSilent);
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
+    ASSERT_TRUE(waitIdle());
+    const MediaItem m = item(id);
+    ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+    ASSERT_TRUE(m.qc);
+    EXPECT_FALSE(m.qc->speakerDetectionError) << m.qc->speakerDetectionError->toStdString();
+}
+
+namespace {
+
+// A transcript as a user has it after a detection and some naming: sixteen
+// paragraphs, two speakers taking turns, the second one named, a translation.
+Transcript interview(QList<Speaker> &speakers)
+{
+    Transcript t;
+    t.language = QStringLiteral("en");
+    t.translationLanguage = QStringLiteral("fr");
+    double at = 0.2;
+    for (int p = 0; p < 16; ++p) {
+        Paragraph paragraph;
+        paragraph.id = QUuid::createUuid();
+        paragraph.speakerID = p % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
+        const double start = at;
+        for (const QString &text : {QStringLiteral("Question"), QStringLiteral("number"), QString::number(p + 1) + '.'}) {
+            Word w;
+            w.text = text;
+            w.start = at;
+            w.end = at + 0.3;
+            paragraph.words.append(w);
+            at += 0.35;
+        }
+        if (p == 3)
+            paragraph.translation = QList<TranslatedSentence>{{start, at, QStringLiteral("Question numéro 4.")}};
+        at += 2.0;
+        t.paragraphs.append(paragraph);
+    }
+    speakers = {{"S1", "Speaker 1", 0}, {"S2", "Marie Dupont", 1}};
+    return t;
+}
+
+QByteArray documentOf(ProjectStore &store, const QUuid &project)
+{
+    store.saveAllAndWait();
+    QFile file(QDir(store.projectFolder(project)).filePath(QStringLiteral("project.json")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The document without what any failed re-run of a ready item changes: its
+// message, the progress the job started from, and the project's date.
+QByteArray withoutRunState(const QByteArray &document)
+{
+    static const QRegularExpression runState(QStringLiteral("^\\s*\"(errorMessage|progress|modified)\"\\s*:"));
+    QList<QByteArray> kept;
+    for (const QByteArray &line : document.split('\n'))
+        if (!runState.match(QString::fromUtf8(line)).hasMatch())
+            kept.append(line);
+    return kept.join('\n');
+}
+
+} // namespace
+
+// "Detect speakers" from the file's menu, with a program that gives no turn:
+// the job fails as for any failed run (toast, message, still ready) and the
+// transcript, its paragraphs, speakers and names stay byte for byte.
+TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
+{
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(item(id).status, S::Ready);
+    QList<Speaker> speakers;
+    const Transcript transcript = interview(speakers);
+    store->mutateMedia(projectId, id, false, [&](MediaItem &m) {
+        m.transcript = transcript;
+        m.speakers = speakers;
+    });
+    AppModel app(*store, *toasts);
+    const QString lead = QStringLiteral("Speakers couldn't be detected: the transcript and its speakers stay as they "
+                                        "were.");
+    const struct {
+        const char *what;
+        const char *script;
+        QString told;
+    } cases[] = {
+        {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- abc speaker_0")},
+        {"nothing at all", kSilent, kNoTurn},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        speakerProgram(c.script);
+        store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.errorMessage.reset(); });
+        const QByteArray before = documentOf(*store, projectId);
+        ASSERT_TRUE(before.contains("Marie Dupont"));
+        toasts->setMessage(std::nullopt);
+
+        MediaActionMenu menu(*store, app, pipeline, *toasts, projectId, id);
+        ASSERT_TRUE(menu.entry(QStringLiteral("detectSpeakers"))->isEnabled());
+        menu.entry(QStringLiteral("detectSpeakers"))->trigger();
+        ASSERT_TRUE(pipeline.isBusy(id));
+        ASSERT_TRUE(waitIdle());
+
+        const MediaItem m = item(id);
+        EXPECT_EQ(m.status, S::Ready);
+        EXPECT_EQ(m.errorMessage, std::optional<QString>(lead + u'\n' + c.told));
+        QString line = lead + u'\n' + c.told;
+        line.replace(u'\n', QStringLiteral(" — "));
+        EXPECT_EQ(toasts->message(), std::optional<QString>(QStringLiteral("Failed: ") + line));
+        EXPECT_EQ(m.transcript, std::optional<Transcript>(transcript));
+        EXPECT_EQ(m.speakers, speakers);
+        const QByteArray after = documentOf(*store, projectId);
+        EXPECT_EQ(withoutRunState(after), withoutRunState(before));
+    }
+
+    // A program that does tell the voices apart still re-cuts it.
+    removeSpeakerProgram();
+    MediaActionMenu(*store, app, pipeline, *toasts, projectId, id).entry(QStringLiteral("detectSpeakers"))->trigger();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(item(id).status, S::Ready);
+    EXPECT_FALSE(item(id).errorMessage) << item(id).errorMessage.value_or("").toStdString();
+    EXPECT_NE(item(id).transcript, std::optional<Transcript>(transcript));
+}
