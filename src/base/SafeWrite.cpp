@@ -35,7 +35,7 @@ QString knownReason(int error, bool french)
     case EIO:
         return tr("erreur d’entrée-sortie du disque", "disk input/output error");
     case EISDIR:
-        return tr("un dossier porte ce nom", "a folder has that name");
+        return tr("un dossier se trouve à la place d’un fichier", "a folder stands where a file should be");
     case EEXIST:
         return tr("un fichier porte déjà ce nom", "a file of that name already exists");
     case ELOOP:

@@ -142,8 +142,9 @@ TEST(LockWindow, NamesTheCauseAndWhatHelpsInTheInterfaceLanguage)
          QStringLiteral("read-only disk"),
          QStringLiteral("Rendez ce disque accessible en écriture, puis relancez Palomet."),
          QStringLiteral("Make this disk writable, then start Palomet again.")},
-        {"a folder named as the lock", {}, QStringLiteral("un dossier porte ce nom"),
-         QStringLiteral("a folder has that name"), QStringLiteral("Vérifiez le dossier, puis relancez Palomet."),
+        {"a folder named as the lock", {}, QStringLiteral("un dossier se trouve à la place d’un fichier"),
+         QStringLiteral("a folder stands where a file should be"),
+         QStringLiteral("Vérifiez le dossier, puis relancez Palomet."),
          QStringLiteral("Check the folder, then start Palomet again.")},
     };
     for (const Cause &cause : causes) {
@@ -169,21 +170,23 @@ TEST(LockWindow, NamesTheCauseAndWhatHelpsInTheInterfaceLanguage)
         }
         SingleInstance instance(root);
         ASSERT_EQ(instance.acquire(), SingleInstance::Claim::CannotBeSure);
-        EXPECT_EQ(instance.failureInEnglish(), cause.en);
+        EXPECT_EQ(instance.failureInEnglish().toStdString(), cause.en.toStdString());
         {
             LanguageGuard french(QStringLiteral("fr"));
-            EXPECT_EQ(Application::lockFailureBox(instance, root)->text(),
+            EXPECT_EQ(Application::lockFailureBox(instance, root)->text().toStdString(),
                       QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
                                      "%1\n\nRaison : %2.\n\nDeux Palomet ouverts sur le même dossier effaceraient "
                                      "chacun les modifications de l’autre : Palomet ne s’ouvre donc pas. %3")
-                          .arg(root, cause.fr, cause.frAdvice));
+                          .arg(root, cause.fr, cause.frAdvice)
+                          .toStdString());
         }
         LanguageGuard english(QStringLiteral("en"));
-        EXPECT_EQ(Application::lockFailureBox(instance, root)->text(),
+        EXPECT_EQ(Application::lockFailureBox(instance, root)->text().toStdString(),
                   QStringLiteral("Palomet cannot make sure that it alone uses this data folder:\n%1\n\nReason: "
                                  "%2.\n\nTwo Palomets open on the same folder would each undo the other’s changes, "
                                  "so Palomet does not open. %3")
-                      .arg(root, cause.en, cause.enAdvice));
+                      .arg(root, cause.en, cause.enAdvice)
+                      .toStdString());
     }
 }
 

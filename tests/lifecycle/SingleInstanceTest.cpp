@@ -99,12 +99,12 @@ TEST(DataRootResolution, NamesTheFolderTheSystemMakes)
     const bool rootMayMake = QFileInfo(QStringLiteral("/")).isWritable();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        EXPECT_EQ(DataRoot::resolve(c.typed), c.named);
+        EXPECT_EQ(DataRoot::resolve(c.typed).toStdString(), c.named.toStdString());
         if (c.typed.startsWith(top) && !rootMayMake)
             continue;
         ASSERT_EQ(QProcess::execute(QStringLiteral("mkdir"), {QStringLiteral("-p"), c.typed}), 0);
-        EXPECT_EQ(QFileInfo(c.typed).canonicalFilePath(), c.named);
-        EXPECT_EQ(DataRoot::resolve(c.typed), c.named); // made, it is still the same folder
+        EXPECT_EQ(QFileInfo(c.typed).canonicalFilePath().toStdString(), c.named.toStdString());
+        EXPECT_EQ(DataRoot::resolve(c.typed).toStdString(), c.named.toStdString()); // made, it is still the same folder
     }
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/data")));
     QDir(top).removeRecursively();
@@ -117,7 +117,7 @@ TEST(DataRootResolution, NamesTheFolderTheSystemMakes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     for (const QString &typed : {d + QStringLiteral("/dangling/data"), d + QStringLiteral("/file/../data")}) {
-        EXPECT_EQ(DataRoot::resolve(typed), typed);
+        EXPECT_EQ(DataRoot::resolve(typed).toStdString(), typed.toStdString());
         SingleInstance instance(typed);
         EXPECT_EQ(instance.acquire(), Claim::CannotBeSure) << qPrintable(typed);
     }
