@@ -38,8 +38,6 @@ QString knownReason(int error, bool french)
         return tr("un dossier se trouve à la place d’un fichier", "a folder stands where a file should be");
     case EEXIST:
         return tr("un fichier porte déjà ce nom", "a file of that name already exists");
-    case ELOOP:
-        return tr("trop de liens symboliques à suivre", "too many symbolic links to follow");
     case EMFILE:
     case ENFILE:
         return tr("trop de fichiers ouverts", "too many open files");
