@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <locale.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -69,8 +71,15 @@ QString systemReason(int error, bool french)
             return QString::fromUtf8(text); // English whatever the locale
         return QStringLiteral("system error %1").arg(error);
     }
-    // The system's own text is English here: its code name says the same in
-    // any language.
+    // The system's French text where its French messages are installed;
+    // else its code name, which says the same in any language.
+    static const locale_t frenchMessages = ::newlocale(LC_MESSAGES_MASK, "fr_FR.UTF-8", locale_t(nullptr));
+    if (frenchMessages) {
+        const char *english = ::strerrordesc_np(error);
+        const char *text = ::strerror_l(error, frenchMessages);
+        if (text && english && std::strcmp(text, english) != 0)
+            return QString::fromUtf8(text);
+    }
     const char *name = ::strerrorname_np(error);
     return QStringLiteral("erreur du système %1")
         .arg(name ? QString::fromLatin1(name) : QString::number(error));
