@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include "base/DataRoot.h"
 #include "base/L.h"
 #include "base/SafeWrite.h"
 
@@ -42,15 +43,6 @@ int makeFolder(const QByteArray &path)
     return errno;
 }
 
-// The reason in one language: SafeWrite's words, then the system's.
-QString because(int error, bool french)
-{
-    if (error == ENOLCK)
-        return french ? QStringLiteral("ce système de fichiers ne permet pas de verrou")
-                      : QStringLiteral("this file system does not allow locks");
-    return SafeWrite::systemReason(error, french);
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataRoot, QObject *parent)
@@ -66,36 +58,57 @@ SingleInstance::~SingleInstance()
         ::close(m_fd); // the lock goes with it
 }
 
+QString SingleInstance::reason(bool french) const
+{
+    if (!m_error)
+        return {};
+    return m_outOfFiles ? SafeWrite::outOfFilesReason(french) : SafeWrite::systemReason(m_error, french);
+}
+
 QString SingleInstance::failure() const
 {
-    return m_error ? because(m_error, L::isFrench()) : QString();
+    return reason(L::isFrench());
 }
 
 QString SingleInstance::failureInEnglish() const
 {
-    return m_error ? because(m_error, false) : QString();
+    return reason(false);
+}
+
+QString SingleInstance::advice() const
+{
+    if (m_outOfFiles)
+        return L::tr(QStringLiteral("Supprimez sur ce disque des fichiers dont vous n’avez plus besoin, puis relancez "
+                                    "Palomet."),
+                     QStringLiteral("Delete files you no longer need from this disk, then start Palomet again."));
+    switch (m_error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return L::tr(QStringLiteral("Libérez de la place sur ce disque, puis relancez Palomet."),
+                     QStringLiteral("Free some space on this disk, then start Palomet again."));
+    case EROFS:
+        return L::tr(QStringLiteral("Rendez ce disque accessible en écriture, puis relancez Palomet."),
+                     QStringLiteral("Make this disk writable, then start Palomet again."));
+    case EACCES:
+    case EPERM:
+        return L::tr(QStringLiteral("Vérifiez que vous avez le droit d’écrire dans ce dossier, puis relancez Palomet."),
+                     QStringLiteral("Make sure that you may write to this folder, then start Palomet again."));
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return L::tr(QStringLiteral("Placez le dossier de données sur un disque de cet ordinateur, puis relancez "
+                                    "Palomet."),
+                     QStringLiteral("Keep the data folder on a disk of this computer, then start Palomet again."));
+    default:
+        return L::tr(QStringLiteral("Vérifiez le dossier, puis relancez Palomet."),
+                     QStringLiteral("Check the folder, then start Palomet again."));
+    }
 }
 
 QString SingleInstance::resolvedRoot(const QString &dataRoot)
 {
-    QString existing = QDir::cleanPath(QFileInfo(dataRoot).absoluteFilePath());
-    QStringList rest;
-    QString canonical;
-    while (true) {
-        canonical = QFileInfo(existing).canonicalFilePath();
-        if (!canonical.isEmpty())
-            break;
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) {
-            canonical = QStringLiteral("/");
-            break;
-        }
-        rest.prepend(existing.mid(slash + 1));
-        existing = existing.left(slash);
-    }
-    if (rest.isEmpty())
-        return canonical;
-    return QDir::cleanPath(canonical + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+    return DataRoot::resolve(dataRoot);
 }
 
 QString SingleInstance::lockPath(const QString &dataRoot)
@@ -118,7 +131,7 @@ SingleInstance::Claim SingleInstance::acquire()
     // The folder the store uses, and the lock file in it.
     const QByteArray root = QFile::encodeName(resolvedRoot(m_dataRoot));
     if (const int error = makeFolder(root)) {
-        m_error = error;
+        fail(error, root);
         return Claim::CannotBeSure;
     }
     // Opening an existing file allocates nothing: a full disk does not stop
@@ -131,7 +144,7 @@ SingleInstance::Claim SingleInstance::acquire()
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     }
     if (fd < 0) {
-        m_error = error;
+        fail(error, path);
         return Claim::CannotBeSure;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -141,12 +154,19 @@ SingleInstance::Claim SingleInstance::acquire()
         ::close(fd);
         if (error == EWOULDBLOCK)
             return Claim::HeldByAnother;
-        m_error = error; // ENOLCK on a network file system without locks
+        fail(error, path); // ENOLCK on a network file system without locks
         return Claim::CannotBeSure;
     }
     m_fd = fd;
     listen();
     return Claim::Held;
+}
+
+void SingleInstance::fail(int error, const QByteArray &path)
+{
+    m_error = error;
+    // Decided once: the window and the line on standard error tell the same.
+    m_outOfFiles = SafeWrite::outOfFiles(error, QFile::decodeName(path));
 }
 
 void SingleInstance::listen()

@@ -34,6 +34,8 @@ public:
     // language (for the window) or in English (for standard error).
     QString failure() const;
     QString failureInEnglish() const;
+    // What the user can do about it, in the interface language: one sentence.
+    QString advice() const;
     // From a second start: asks the running one to come forward; true when it
     // answered within `timeoutMs`.
     bool askToComeForward(int timeoutMs = 5000) const;
@@ -41,10 +43,8 @@ public:
     // The socket's name for a data root (a path in the user's runtime folder).
     static QString serverName(const QString &dataRoot);
     static QString lockPath(const QString &dataRoot);
-    // The folder a root names, as the application uses it: absolute and
-    // cleaned, as Qt cleans every path ("./x/../link/." is "<cwd>/link"), then
-    // the canonical path of its longest existing part (links resolved), then
-    // the rest.
+    // The folder a root names, as the system reaches it (DataRoot::resolve):
+    // the lock, its socket and every message take the root from here.
     static QString resolvedRoot(const QString &dataRoot);
 
 signals:
@@ -53,9 +53,12 @@ signals:
 
 private:
     void listen();
+    void fail(int error, const QByteArray &path);
+    QString reason(bool french) const;
 
     QString m_dataRoot;
     int m_fd = -1;
     int m_error = 0; // errno of the step that failed (CannotBeSure)
+    bool m_outOfFiles = false; // ENOSPC on a disk with room but no file left
     QLocalServer *m_server = nullptr;
 };

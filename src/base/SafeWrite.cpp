@@ -2,9 +2,14 @@
 
 #include "base/L.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <locale.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace SafeWrite {
@@ -31,6 +36,26 @@ QString knownReason(int error, bool french)
         return tr("nom de fichier trop long", "file name too long");
     case EIO:
         return tr("erreur d’entrée-sortie du disque", "disk input/output error");
+    case EISDIR:
+        return tr("un dossier se trouve à la place d’un fichier", "a folder stands where a file should be");
+    case EEXIST:
+        return tr("un fichier porte déjà ce nom", "a file of that name already exists");
+    case EMFILE:
+    case ENFILE:
+        return tr("trop de fichiers ouverts", "too many open files");
+    case ENOMEM:
+        return tr("mémoire insuffisante", "out of memory");
+    case EBUSY:
+    case ETXTBSY:
+        return tr("fichier ou disque occupé", "file or disk busy");
+    case ENXIO:
+    case ENODEV:
+        return tr("périphérique introuvable", "device not found");
+    case ENOLCK:
+        return tr("ce système de fichiers ne permet pas de verrou", "this file system does not allow locks");
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return tr("opération que ce système de fichiers ne permet pas", "operation this file system does not allow");
     default:
         return {};
     }
@@ -41,10 +66,52 @@ QString systemReason(int error, bool french)
     const QString known = knownReason(error, french);
     if (!known.isEmpty())
         return known;
-    if (!french)
+    if (!french) {
         if (const char *text = ::strerrordesc_np(error))
             return QString::fromUtf8(text); // English whatever the locale
-    return QString::fromLocal8Bit(std::strerror(error));
+        return QStringLiteral("system error %1").arg(error);
+    }
+    // The system's French text where its French messages are installed;
+    // else its code name, which says the same in any language.
+    static const locale_t frenchMessages = ::newlocale(LC_MESSAGES_MASK, "fr_FR.UTF-8", locale_t(nullptr));
+    if (frenchMessages) {
+        const char *english = ::strerrordesc_np(error);
+        const char *text = ::strerror_l(error, frenchMessages);
+        if (text && english && std::strcmp(text, english) != 0)
+            return QString::fromUtf8(text);
+    }
+    const char *name = ::strerrorname_np(error);
+    return QStringLiteral("erreur du système %1")
+        .arg(name ? QString::fromLatin1(name) : QString::number(error));
+}
+
+bool outOfFiles(int error, const QString &path)
+{
+    if (error != ENOSPC)
+        return false;
+    // The nearest folder that exists holds the disk's counts.
+    QByteArray at = QFile::encodeName(path);
+    struct statvfs disk {};
+    while (::statvfs(at.constData(), &disk) != 0) {
+        const qsizetype slash = at.lastIndexOf('/');
+        if (slash < 0)
+            return false;
+        at = slash == 0 ? QByteArray("/") : at.left(slash);
+    }
+    // Blocks left, no file left. A disk without a count of files (f_files 0)
+    // never runs out of them.
+    return disk.f_files > 0 && disk.f_favail == 0 && disk.f_bavail > 0;
+}
+
+QString outOfFilesReason(bool french)
+{
+    return QString::fromUtf8(french ? "le disque a atteint son nombre maximal de fichiers"
+                                    : "the disk holds as many files as it can");
+}
+
+QString reasonAt(int error, const QString &path, bool french)
+{
+    return outOfFiles(error, path) ? outOfFilesReason(french) : systemReason(error, french);
 }
 
 QString reason(int error, const QString &fallback)

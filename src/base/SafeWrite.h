@@ -22,8 +22,15 @@ QString reason(int error, const QString &fallback = {});
 // The same words in the language asked; empty for an errno they do not cover.
 QString knownReason(int error, bool french);
 // knownReason(), else the system's text (English whatever the locale when
-// `french` is false).
+// `french` is false; its code name in French).
 QString systemReason(int error, bool french);
+// Whether ENOSPC at `path` means that the disk takes no more files (no inode
+// left) while it still has room: deleting files, not freeing space, helps.
+bool outOfFiles(int error, const QString &path);
+// What such a disk is told with.
+QString outOfFilesReason(bool french);
+// systemReason(), telling a disk out of files from a full one.
+QString reasonAt(int error, const QString &path, bool french);
 
 // A file being written in parts (a PDF, a copied model). Unbuffered: each
 // write reaches the file system at once and a short write is a failure.

@@ -1,5 +1,6 @@
 #include "model/ProjectStore.h"
 
+#include "base/DataRoot.h"
 #include "base/L.h"
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
@@ -41,10 +42,7 @@ ProjectStore &ProjectStore::shared()
 
 QString ProjectStore::defaultDataRoot()
 {
-    if (qEnvironmentVariableIsSet("PL_ROOT"))
-        return qEnvironmentVariable("PL_ROOT");
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Palomet");
+    return DataRoot::path();
 }
 
 // One folder read by the start-up scan, with the documents set aside in it.

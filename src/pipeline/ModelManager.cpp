@@ -1,6 +1,7 @@
 #include "pipeline/ModelManager.h"
 
 #include "base/ByteText.h"
+#include "base/DataRoot.h"
 #include "base/L.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
@@ -105,10 +106,7 @@ const WhisperModelInfo *ModelManager::catalogRow(const QString &id)
 
 QString ModelManager::defaultFolder()
 {
-    if (qEnvironmentVariableIsSet("PL_ROOT"))
-        return QDir(qEnvironmentVariable("PL_ROOT")).absoluteFilePath(QStringLiteral("Models"));
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(data).filePath(QStringLiteral("Palomet/Models"));
+    return QDir(DataRoot::path()).filePath(QStringLiteral("Models"));
 }
 
 QStringList ModelManager::defaultCopyFolders()

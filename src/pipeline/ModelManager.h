@@ -60,8 +60,7 @@ public:
     // --- Static queries
     static const QList<WhisperModelInfo> &catalog();
     static const WhisperModelInfo *catalogRow(const QString &id);
-    // PL_ROOT/Models when PL_ROOT is set (its presence decides), else the
-    // per-user data folder's Palomet/Models.
+    // "Models" in the data folder (DataRoot).
     static QString defaultFolder();
     // The installed data folder's "models", then the development tree's.
     static QStringList defaultCopyFolders();

@@ -60,11 +60,17 @@ QString ApertiumEngine::lineFor(const QString &text)
 {
     QString line;
     line.reserve(text.size());
-    for (const char32_t u : text.toUcs4()) {
-        if (breaksLine(u))
+    const QList<uint> units = text.toUcs4();
+    char32_t last = 0; // the last character kept
+    for (qsizetype k = 0; k < units.size(); ++k) {
+        const char32_t u = units.at(k);
+        if (breaksLine(u)) {
             line += u' ';
-        else if (!printsNothing(u))
+            last = u' ';
+        } else if (u == 0x200D ? joinsEmoji(last, k + 1 < units.size() ? units.at(k + 1) : 0) : !printsNothing(u)) {
             line += QStringView(QChar::fromUcs4(u));
+            last = u;
+        }
     }
     line = line.trimmed();
     // Apertium's analysers read a word and the full stop after it as an
@@ -96,6 +102,29 @@ bool ApertiumEngine::printsNothing(char32_t u)
         return true;
     const QChar::Category category = QChar::category(u);
     return category == QChar::Other_Format || category == QChar::Other_Control;
+}
+
+bool ApertiumEngine::joinsEmoji(char32_t before, char32_t after)
+{
+    // A zero-width joiner makes one picture of two ("👨‍👩‍👧", "🏳️‍🌈"):
+    // the one before it may carry a variation selector or a skin tone. Between
+    // letters it only hides a word from Apertium, and goes.
+    // Symbols of every kind ("🙂‍↔️" joins an arrow), and the emoji blocks'
+    // code points newer than Qt's tables.
+    const auto isPicture = [](char32_t u) {
+        switch (QChar::category(u)) {
+        case QChar::Symbol_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Modifier:
+            return true;
+        case QChar::Other_NotAssigned:
+            return u >= 0x1F000 && u <= 0x1FAFF;
+        default:
+            return false;
+        }
+    };
+    const bool selector = (before >= 0xFE00 && before <= 0xFE0F) || (before >= 0xE0100 && before <= 0xE01EF);
+    return (isPicture(before) || selector) && isPicture(after);
 }
 
 bool ApertiumEngine::plainEnd(const QString &line, qsizetype stop)

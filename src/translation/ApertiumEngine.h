@@ -73,6 +73,9 @@ private:
     static qsizetype finalStop(const QString &line);
     static bool breaksLine(char32_t u);
     static bool printsNothing(char32_t u);
+    // Whether a zero-width joiner between these two characters joins
+    // emoji into one, and so stays.
+    static bool joinsEmoji(char32_t before, char32_t after);
     // Whether the full stop at `stop` ends the sentence rather than an
     // abbreviation or a name.
     static bool plainEnd(const QString &line, qsizetype stop);

@@ -4,17 +4,22 @@
 // and names the folder resolved (links followed, "." and ".." gone), not as
 // it was typed.
 
+#include "LanguageGuard.h"
 #include "SmallDisk.h"
+#include "app/SingleInstance.h"
 #include "base/Settings.h"
+#include "ui/shell/Application.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -57,7 +62,7 @@ struct LockLine : ::testing::Test {
             if (i >= 100)
                 break;
         }
-        return QStringLiteral("disk full");
+        return QStringLiteral("the disk holds as many files as it can");
     }
 };
 
@@ -111,6 +116,78 @@ TEST_F(LockLine, OneLanguageAndTheFolderResolved)
         settings.setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
     }
     EXPECT_EQ(lockLine(cwd, typed, config), expected);
+}
+
+// The window of a start that cannot take the lock names the cause as it is,
+// in the interface language, and says what helps with that cause: on real
+// disks that take no more files, that cannot be written, and where a folder
+// holds the lock file's name.
+TEST(LockWindow, NamesTheCauseAndWhatHelpsInTheInterfaceLanguage)
+{
+    struct Cause {
+        const char *what;
+        QString options; // of the small disk; empty: a plain folder
+        QString fr;
+        QString en;
+        QString frAdvice;
+        QString enAdvice;
+    };
+    const QList<Cause> causes{
+        {"no file left", QStringLiteral("size=1m,nr_inodes=32"),
+         QStringLiteral("le disque a atteint son nombre maximal de fichiers"),
+         QStringLiteral("the disk holds as many files as it can"),
+         QStringLiteral("Supprimez sur ce disque des fichiers dont vous n’avez plus besoin, puis relancez Palomet."),
+         QStringLiteral("Delete files you no longer need from this disk, then start Palomet again.")},
+        {"read-only", QStringLiteral("ro,size=1m"), QStringLiteral("disque en lecture seule"),
+         QStringLiteral("read-only disk"),
+         QStringLiteral("Rendez ce disque accessible en écriture, puis relancez Palomet."),
+         QStringLiteral("Make this disk writable, then start Palomet again.")},
+        {"a folder named as the lock", {}, QStringLiteral("un dossier se trouve à la place d’un fichier"),
+         QStringLiteral("a folder stands where a file should be"),
+         QStringLiteral("Vérifiez le dossier, puis relancez Palomet."),
+         QStringLiteral("Check the folder, then start Palomet again.")},
+    };
+    for (const Cause &cause : causes) {
+        SCOPED_TRACE(cause.what);
+        QTemporaryDir dir;
+        const QString disk = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/disk");
+        ASSERT_TRUE(QDir().mkpath(disk));
+        SmallDisk small;
+        const QString root = disk + QStringLiteral("/data");
+        if (cause.options.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/.palomet.lock")));
+        } else {
+            if (!small.mount(disk, cause.options)) {
+                std::printf("[  SKIPPED ] %s: mounting a small disk needs root\n", cause.what);
+                continue;
+            }
+            for (int i = 0; cause.options.contains(QStringLiteral("nr_inodes")); ++i) {
+                QFile file(disk + QStringLiteral("/f%1").arg(i));
+                if (!file.open(QIODevice::WriteOnly))
+                    break;
+                ASSERT_LT(i, 100) << "the disk has files left";
+            }
+        }
+        SingleInstance instance(root);
+        ASSERT_EQ(instance.acquire(), SingleInstance::Claim::CannotBeSure);
+        EXPECT_EQ(instance.failureInEnglish().toStdString(), cause.en.toStdString());
+        {
+            LanguageGuard french(QStringLiteral("fr"));
+            EXPECT_EQ(Application::lockFailureBox(instance, root)->text().toStdString(),
+                      QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
+                                     "%1\n\nRaison : %2.\n\nDeux Palomet ouverts sur le même dossier effaceraient "
+                                     "chacun les modifications de l’autre : Palomet ne s’ouvre donc pas. %3")
+                          .arg(root, cause.fr, cause.frAdvice)
+                          .toStdString());
+        }
+        LanguageGuard english(QStringLiteral("en"));
+        EXPECT_EQ(Application::lockFailureBox(instance, root)->text().toStdString(),
+                  QStringLiteral("Palomet cannot make sure that it alone uses this data folder:\n%1\n\nReason: "
+                                 "%2.\n\nTwo Palomets open on the same folder would each undo the other’s changes, "
+                                 "so Palomet does not open. %3")
+                      .arg(root, cause.en, cause.enAdvice)
+                      .toStdString());
+    }
 }
 
 } // namespace

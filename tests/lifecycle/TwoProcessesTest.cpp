@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,86 @@ TEST(OneApplicationPerDataFolder, ASecondStartSaysSoBringsTheFirstForwardAndGoes
     EXPECT_TRUE(again.waitForLine("window shown")) << again.err.constData();
     again.quit();
     EXPECT_EQ(again.process.exitCode(), 0) << again.err.constData();
+}
+
+// Folders made for a test outside its temporary folder, removed after it.
+struct RemovedAfter {
+    QStringList folders;
+    ~RemovedAfter()
+    {
+        for (const QString &folder : folders)
+            QDir(folder).removeRecursively();
+    }
+};
+
+// PL_ROOT with ".." after a link names, as text, another folder than the one
+// the system reaches: the application runs on the folder reached, its lock
+// and projects are there, and a second start is told that folder's name.
+TEST(OneApplicationPerDataFolder, TheFolderReachedThroughALinkIsTheOneUsed)
+{
+    QTemporaryDir dir;
+    const QString d = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(d + QStringLiteral("/real/a")));
+    ASSERT_TRUE(QDir().mkpath(d + QStringLiteral("/l")));
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/real/a"), d + QStringLiteral("/l/link")));
+    const QString reached = d + QStringLiteral("/real/data");
+
+    App first(d + QStringLiteral("/l/link/../data")); // "<d>/l/data" as text
+    first.start();
+    ASSERT_TRUE(first.waitForLine("window shown")) << first.err.constData();
+    EXPECT_TRUE(QFileInfo::exists(reached + QStringLiteral("/.palomet.lock")));
+    EXPECT_TRUE(QFileInfo(reached + QStringLiteral("/Projects")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/l/data")));
+
+    App second(reached);
+    second.start();
+    ASSERT_TRUE(second.finish()) << "the second start must not stay";
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("Palomet is already running on the data folder %1; its window was brought forward\n")
+            .arg(reached)
+            .toUtf8()))
+        << second.err.constData();
+    EXPECT_FALSE(second.err.contains("window shown")) << second.err.constData();
+    first.quit();
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/l/data")));
+}
+
+// PL_ROOT under a first folder that does not exist yet: two starts on it are
+// one application on that folder, and a start under another missing first
+// folder is another application.
+TEST(OneApplicationPerDataFolder, AFolderUnderAMissingFirstFolderIsThatFolder)
+{
+    if (!QFileInfo(QStringLiteral("/")).isWritable())
+        GTEST_SKIP() << "no folder can be made at the top";
+    const QString top = QStringLiteral("/pl-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString otherTop = QStringLiteral("/pl-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    RemovedAfter made{{top, otherTop}};
+    const QString root = top + QStringLiteral("/data");
+
+    App first(root);
+    first.start();
+    ASSERT_TRUE(first.waitForLine("window shown")) << first.err.constData();
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/.palomet.lock")));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Projects")).isDir());
+
+    App second(root);
+    second.start();
+    ASSERT_TRUE(second.finish()) << "the second start must not stay";
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("Palomet is already running on the data folder %1;").arg(root).toUtf8()))
+        << second.err.constData();
+    EXPECT_FALSE(second.err.contains("window shown")) << second.err.constData();
+    EXPECT_TRUE(first.waitForLine("asked to come forward by a second start", 20000)) << first.err.constData();
+
+    App elsewhere(otherTop + QStringLiteral("/data"));
+    elsewhere.start();
+    EXPECT_TRUE(elsewhere.waitForLine("window shown")) << elsewhere.err.constData();
+    EXPECT_FALSE(elsewhere.err.contains("already running")) << elsewhere.err.constData();
+    EXPECT_TRUE(QFileInfo::exists(otherTop + QStringLiteral("/data/.palomet.lock")));
+    elsewhere.quit();
+    first.quit();
 }
 
 // A full data disk, for real: a small tmpfs when the test runs as root (it
@@ -173,7 +255,7 @@ TEST_F(FullDataDisk, WhereNoLockCanBeTakenTheUserIsToldAndNothingStarts)
                 break;
             ASSERT_LT(i, 100) << "the disk has inodes left";
         }
-        reason = QStringLiteral("disk full");
+        reason = QStringLiteral("the disk holds as many files as it can");
     } else {
         root = dir.filePath(QStringLiteral("locked"));
         ASSERT_TRUE(QDir().mkpath(root));

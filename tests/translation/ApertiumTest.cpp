@@ -109,6 +109,22 @@ TEST(ApertiumEngine, LinesAndBlocks)
     EXPECT_EQ(ApertiumEngine::lineFor(s("\u00AD \u200B\u2060")), QString());
     EXPECT_EQ(ApertiumEngine::lineFor(s("d\u00ADog\u200D\u200E \u0007cat\u001Cbird")), s("dog cat bird"));
     EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"fish\U000E0001")), s("fish"));
+    // A zero-width joiner between emoji makes one picture of them, and stays;
+    // between letters, alone or at a word's edge it joins nothing, and goes.
+    const std::u32string family = U"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::u32string rainbow = U"\U0001F3F3\uFE0F\u200D\U0001F308";
+    const std::u32string coder = U"\U0001F469\U0001F3FD\u200D\U0001F4BB";
+    const std::u32string shaking = U"\U0001F642\u200D\u2194\uFE0F";
+    for (const std::u32string &picture : {family, rainbow, coder, shaking}) {
+        const QString word = QString::fromStdU32String(picture);
+        EXPECT_EQ(ApertiumEngine::lineFor(s("We ") + word + s(" go")), s("We ") + word + s(" go"));
+        EXPECT_EQ(ApertiumEngine::lineFor(s("a") + word + s("b")), s("a") + word + s("b"));
+    }
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"\u200D \U0001F44D\u200D x\u200D\U0001F44D \u200D")),
+              QString::fromUcs4(U"\U0001F44D x\U0001F44D"));
+    // Variation selectors stay with what they select.
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"I \u2764\uFE0F it \u845B\U000E0100")),
+              QString::fromUcs4(U"I \u2764\uFE0F it \u845B\U000E0100"));
     EXPECT_EQ(ApertiumEngine::joined(s("No ."), s("No .")), s("No."));
     EXPECT_EQ(ApertiumEngine::joined(s("Il a dit « non . »"), s("Ha dicho « no . »")), s("Ha dicho « no. »"));
     EXPECT_EQ(ApertiumEngine::joined(s("In 2024."), s("En 2024 .")), s("En 2024 ."));
@@ -372,6 +388,74 @@ TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
     EXPECT_EQ(sentences.at(0).text, s("Ha dicho « no. »"));
     EXPECT_EQ(sentences.at(0).end, 4);
     EXPECT_EQ(sentences.at(1).text, s("Después está marchado."));
+}
+
+// Emoji made one by zero-width joiners come back whole, as plain Apertium
+// gives them: a family stays one family, the rainbow flag one flag, a skin
+// tone and a variation selector stay with their emoji, on a direct route as
+// through Spanish.
+TEST(ApertiumRun, EmojiJoinedIntoOneStayOne)
+{
+    ApertiumEngine engine;
+    if (!installed(engine, {"eng-spa", "fr-es", "spa-eng"}))
+        GTEST_SKIP() << "apertium-eng-spa and apertium-fr-es are not installed";
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString rainbow = QString::fromUcs4(U"\U0001F3F3\uFE0F\u200D\U0001F308");
+    const QString coder = QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\U0001F4BB");
+    const QString kiss = QString::fromUcs4(U"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468");
+    const QString heart = QString::fromUcs4(U"\u2764\uFE0F");
+    struct Sentence {
+        QString text;
+        QString picture; // what must come back whole
+    };
+    struct Route {
+        const char *source;
+        const char *target;
+        QList<Sentence> sentences;
+    };
+    const QList<Route> routes{
+        {"en", "es",
+         {{s("My family ") + family + s(" is here."), family},
+          {s("The flag ") + rainbow + s(" waves."), rainbow},
+          {s("Hello ") + coder + s(" there."), coder},
+          {s("Kiss ") + kiss + s(" now."), kiss},
+          {s("I love ") + heart + s(" you."), heart},
+          {s("A cat") + family + s(" runs."), family}}},
+        {"fr", "en",
+         {{s("Ma famille ") + family + s(" est ici."), family},
+          {s("Le drapeau ") + rainbow + s(" flotte."), rainbow}}},
+    };
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.source);
+        QList<QList<Word>> paragraphs;
+        QStringList texts;
+        for (const Sentence &sentence : route.sentences) {
+            QList<Word> words;
+            for (const QString &text : sentence.text.split(u' ')) {
+                Word word;
+                word.text = text;
+                word.start = double(words.size());
+                word.end = word.start + 1;
+                words.append(word);
+            }
+            paragraphs.append(words);
+            texts.append(sentence.text);
+        }
+        ControllerRun run(engine);
+        ASSERT_TRUE(run.translate(paragraphs, route.target, route.source));
+        const QStringList modes =
+            valueOf(await(engine.availability(s(route.source), s(route.target)))).modes;
+        const QStringList plain = plainApertium(modes, texts);
+        ASSERT_EQ(plain.size(), texts.size());
+        const Transcript stored = run.stored();
+        for (qsizetype i = 0; i < route.sentences.size(); ++i) {
+            ASSERT_TRUE(stored.paragraphs.at(i).translation);
+            ASSERT_EQ(stored.paragraphs.at(i).translation->size(), 1);
+            const QString got = stored.paragraphs.at(i).translation->at(0).text;
+            EXPECT_TRUE(got.contains(route.sentences.at(i).picture)) << got.toStdString();
+            EXPECT_EQ(got.toStdString(), plain.at(i).toStdString());
+        }
+    }
 }
 
 TEST(ApertiumRun, FrenchToEnglishThroughSpanish)

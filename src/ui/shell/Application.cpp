@@ -6,6 +6,7 @@
 #include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "base/DataRoot.h"
 #include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "base/L.h"
@@ -279,23 +280,27 @@ void refuseUnguardedStart(const SingleInstance &instance, const QString &root)
     }
     std::fprintf(stderr, "Palomet cannot lock the data folder %s (%s); it does not start\n", qPrintable(where),
                  qPrintable(instance.failureInEnglish()));
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Palomet"),
-                    L::tr(QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
-                                         "%1\n\nRaison : %2.\n\n"
-                                         "Deux Palomet ouverts sur le même dossier effaceraient chacun les "
-                                         "modifications de l’autre : Palomet ne s’ouvre donc pas. Libérez de la "
-                                         "place sur ce disque ou vérifiez le dossier, puis relancez Palomet."),
-                          QStringLiteral("Palomet cannot make sure that it alone uses this data folder:\n"
-                                         "%1\n\nReason: %2.\n\n"
-                                         "Two Palomets open on the same folder would each undo the other’s "
-                                         "changes, so Palomet does not open. Free some space on this disk or "
-                                         "check the folder, then start Palomet again."))
-                        .arg(where, instance.failure()));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    Application::lockFailureBox(instance, where)->exec();
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> Application::lockFailureBox(const SingleInstance &instance, const QString &where)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QStringLiteral("Palomet"),
+        L::tr(QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
+                             "%1\n\nRaison : %2.\n\n"
+                             "Deux Palomet ouverts sur le même dossier effaceraient chacun les "
+                             "modifications de l’autre : Palomet ne s’ouvre donc pas. %3"),
+              QStringLiteral("Palomet cannot make sure that it alone uses this data folder:\n"
+                             "%1\n\nReason: %2.\n\n"
+                             "Two Palomets open on the same folder would each undo the other’s "
+                             "changes, so Palomet does not open. %3"))
+            .arg(where, instance.failure(), instance.advice()));
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
 
 std::optional<int> Application::claimDataRoot(QApplication &app)
 {
@@ -307,6 +312,7 @@ std::optional<int> Application::claimDataRoot(QApplication &app)
     auto *instance = new SingleInstance(root, &app);
     switch (instance->acquire()) {
     case SingleInstance::Claim::Held:
+        DataRoot::keepRememberedLocations(Settings::shared(), DataRoot::given());
         break;
     case SingleInstance::Claim::HeldByAnother:
         refuseSecondStart(*instance, root);

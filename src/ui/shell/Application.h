@@ -2,9 +2,12 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QApplication;
+class QMessageBox;
+class SingleInstance;
 
 // The application's entry and its start and stop sequences.
 namespace Application {
@@ -28,6 +31,9 @@ void stop();
 // the process goes (0; a self-test fails with 1). Where no lock can be taken
 // at all (see SingleInstance), the user is told why and the status is 1.
 std::optional<int> claimDataRoot(QApplication &app);
+// The window telling why no lock can be taken on the data folder `where`
+// (as resolved), in the interface language: the cause and what to do.
+std::unique_ptr<QMessageBox> lockFailureBox(const SingleInstance &instance, const QString &where);
 
 int run(int argc, char **argv);
 
