@@ -91,7 +91,7 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     Proxy::Callbacks callbacks;
     callbacks.newProcess = [this, job] { return m_pipeline.newProcess(job); };
     // The working WAV first, in a short audio-only run: the text need not
-    // wait for the picture.
+    // wait for the proxy.
     co_await Proxy::extractWav(run.start, run.audio, callbacks);
     m_pipeline.throwIfCancelled(job);
 

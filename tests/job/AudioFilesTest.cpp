@@ -6,6 +6,7 @@
 #include "TestMedia.h"
 #include "app/StatusText.h"
 #include "pipeline/Proxy.h"
+#include "pipeline/SpeechDetection.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/StageView.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Mode = Pipeline::Mode;
@@ -251,4 +253,49 @@ TEST_F(AudioFiles, AFailedProxyLeavesNoWorkingAudio)
     ASSERT_TRUE(waitIdle(300));
     EXPECT_EQ(item(id).status, S::Failed);
     EXPECT_EQ(filesIn(id), QStringList{});
+}
+
+// What a failed job leaves, by what a retry would read.
+TEST(FailedJobFiles, OnlyAWholeWavBesideACompleteProxyStays)
+{
+    const QByteArray keep = qgetenv("PL_KEEP");
+    const bool kept = qEnvironmentVariableIsSet("PL_KEEP");
+    struct Case {
+        const char *what;
+        bool marker, cutWav, keepAll;
+        QStringList left;
+    };
+    const QStringList all{".proxy-complete", "audio16k.wav", "pieces", "proxy.m4a", "speech16k.wav"};
+    const QList<Case> cases{
+        {"complete proxy", true, false, false, {".proxy-complete", "audio16k.wav", "proxy.m4a"}},
+        {"complete proxy, cut WAV", true, true, false, {".proxy-complete", "proxy.m4a"}},
+        {"no complete proxy", false, false, false, {"proxy.m4a"}},
+        {"PL_KEEP", true, false, true, all},
+        {"PL_KEEP, no complete proxy", false, false, true, all.mid(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        const std::vector<qint16> samples(16000, 1000);
+        QualityControl::writeSpeechWav(samples, {{0, 1}}, d.filePath(QStringLiteral("audio16k.wav")));
+        QualityControl::writeSpeechWav(samples, {{0, 1}}, d.filePath(QStringLiteral("speech16k.wav")));
+        if (c.cutWav)
+            QFile::resize(d.filePath(QStringLiteral("audio16k.wav")), 1000);
+        ASSERT_TRUE(d.mkpath(QStringLiteral("pieces")));
+        ASSERT_TRUE(writeFile(d.filePath(QStringLiteral("pieces/piece00000.wav")), "x"));
+        ASSERT_TRUE(writeFile(d.filePath(QStringLiteral("proxy.m4a")), "x"));
+        if (c.marker)
+            ASSERT_TRUE(writeFile(Proxy::completeMarkerPath(dir.path()), {}));
+        if (c.keepAll)
+            qputenv("PL_KEEP", "");
+        else
+            qunsetenv("PL_KEEP");
+        ProcessingJob::cleanupAfterFailure(dir.path());
+        EXPECT_EQ(d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), c.left);
+    }
+    if (kept)
+        qputenv("PL_KEEP", keep);
+    else
+        qunsetenv("PL_KEEP");
 }
