@@ -8,13 +8,31 @@
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ProcessingRun.h"
+#include "pipeline/Proxy.h"
+#include "pipeline/Wav.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+bool isStop(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 ProcessingJob::ProcessingJob(Pipeline &pipeline, ProjectStore &store, ToastCenter &toasts, Options options,
                              QObject *parent)
@@ -71,6 +89,21 @@ void ProcessingJob::cleanup(const QString &mediaDir)
     const QDir dir(mediaDir);
     for (const char *name : {"audio16k.wav", "speech16k.wav", "whisper.json"})
         QFile::remove(dir.filePath(QLatin1String(name)));
+    QDir(dir.filePath(QStringLiteral("pieces"))).removeRecursively();
+}
+
+void ProcessingJob::cleanupAfterFailure(const QString &mediaDir)
+{
+    if (qEnvironmentVariableIsSet("PL_KEEP"))
+        return;
+    const QDir dir(mediaDir);
+    // The proxy stage takes such a WAV as it is; without the proxy's marker
+    // the WAV is made again from the source, and the speech WAV and pieces
+    // are always made again from the WAV.
+    const QString audio = dir.filePath(QStringLiteral("audio16k.wav"));
+    if (!QFileInfo::exists(Proxy::completeMarkerPath(mediaDir)) || !Wav::isWhole(audio))
+        QFile::remove(audio);
+    QFile::remove(dir.filePath(QStringLiteral("speech16k.wav")));
     QDir(dir.filePath(QStringLiteral("pieces"))).removeRecursively();
 }
 
@@ -154,8 +187,12 @@ QCoro::Task<void> ProcessingJob::process(Pipeline::Job job)
                 error = std::current_exception();
         }
     }
-    if (error)
+    if (error) {
+        // A stopped job is taken up again (a move, the next start): its files stay.
+        if (!isStop(error))
+            cleanupAfterFailure(run.dir);
         fail(run, error);
+    }
 }
 
 void ProcessingJob::fail(const Run &run, std::exception_ptr error)

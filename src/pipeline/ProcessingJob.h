@@ -49,6 +49,10 @@ public:
     // Removes the intermediate audio of a working folder, unless PL_KEEP is
     // set (whatever its value). The proxy, its marker and backups stay.
     static void cleanup(const QString &mediaDir);
+    // After a failed job: the intermediate audio goes, since a retry writes
+    // it again, but for a whole working WAV beside a complete proxy, which a
+    // retry reads as it is. PL_KEEP keeps everything.
+    static void cleanupAfterFailure(const QString &mediaDir);
     // The model the wanted one resolves to; when neither it nor any other
     // model is installed, the application's copy of any catalogue model
     // (the last rows first), so a development build transcribes out of the box.
@@ -59,7 +63,7 @@ public:
     // ffmpeg's arguments for the working WAV taken from an existing proxy.
     static QStringList extractionArguments(const QString &proxy, const QString &wav);
 
-    // A video's proxy, built beside the later stages, as the job follows it.
+    // The proxy, built beside the later stages, as the job follows it.
     struct RunProxyState {
         bool shown = true; // its progress is the item's (status "proxy")
         bool running = true;

@@ -97,20 +97,14 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     Proxy::Callbacks callbacks;
     callbacks.newProcess = [this, job] { return m_pipeline.newProcess(job); };
     // The working WAV first, in a short audio-only run: the text need not
-    // wait for the picture.
+    // wait for the proxy.
     co_await Proxy::extractWav(run.start, run.audio, callbacks);
     m_pipeline.throwIfCancelled(job);
-    if (!run.start.info.videoCodec) {
-        // Sound alone costs little: its proxy comes before the text.
-        callbacks.progress = progressWriter(job);
-        co_await Proxy::buildProxy(run.start, run.dir, callbacks);
-        m_pipeline.throwIfCancelled(job);
-        co_return;
-    }
 
-    // A picture's proxy is built beside the later stages; the item is ready
-    // only once it is complete. Its progress shows while the status is
-    // "proxy", and as the item's proxyBeside while the text's stages run.
+    // The proxy (a picture's, or a long recording's AAC copy, which takes
+    // minutes per hour of sound) is built beside the later stages; the item
+    // is ready only once it is complete. Its progress shows while the status
+    // is "proxy", and as the item's proxyBeside while the text's stages run.
     auto state = std::make_shared<RunProxyState>();
     run.proxyBuild = state;
     QPointer<ProcessingJob> self(this);

@@ -46,7 +46,7 @@ TEST_F(EndToEnd, DialogueFromImportToEditedTranscript)
     ASSERT_TRUE(waitIdle(240));
     MediaItem m = item(id);
     ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
-    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
+    EXPECT_EQ(statusesBesideProxy(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
     const QDir dir(mediaDir(id));
     EXPECT_TRUE(dir.exists(QStringLiteral("proxy.m4a")));
     EXPECT_TRUE(dir.exists(QStringLiteral(".proxy-complete")));

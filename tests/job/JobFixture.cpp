@@ -101,6 +101,18 @@ QString JobFixture::mediaDir(const QUuid &media) const
     return store->mediaDir(projectId, media);
 }
 
+QList<MediaStatus> JobFixture::statusesBesideProxy(const QUuid &media) const
+{
+    QList<MediaStatus> out;
+    for (const MediaStatus status : m_statuses.value(media)) {
+        const bool afterText =
+            !out.isEmpty() && (out.last() == MediaStatus::Transcribing || out.last() == MediaStatus::Diarizing);
+        if (!(status == MediaStatus::Proxy && afterText))
+            out.append(status);
+    }
+    return out;
+}
+
 void JobFixture::clearStatuses(const QUuid &media)
 {
     m_statuses[media] = {item(media).status};

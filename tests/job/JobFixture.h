@@ -32,6 +32,9 @@ protected:
     QString mediaDir(const QUuid &media) const;
     // The statuses the item went through, without repeats, from its first.
     QList<MediaStatus> statuses(const QUuid &media) const { return m_statuses.value(media); }
+    // The same without the wait for a proxy still built once the text is
+    // done: whether the proxy or the text ends first depends on the load.
+    QList<MediaStatus> statusesBesideProxy(const QUuid &media) const;
     void clearStatuses(const QUuid &media);
     void enqueue(const QUuid &media, Pipeline::Mode mode) { pipeline.enqueue(projectId, media, mode); }
 

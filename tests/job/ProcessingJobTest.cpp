@@ -49,7 +49,7 @@ TEST_F(ProcessingJobTest, FullJobFromQueuedToReady)
 {
     const QUuid id = processed();
     const MediaItem m = item(id);
-    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
+    EXPECT_EQ(statusesBesideProxy(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
     EXPECT_EQ(wordTexts(m), (QStringList{"Hello", "there."}));
     EXPECT_DOUBLE_EQ(m.progress, 1.0);
     EXPECT_FALSE(m.errorMessage.has_value());
@@ -82,7 +82,7 @@ TEST_F(ProcessingJobTest, SilentSourceIsReadyWithoutWords)
     const QUuid id = addAudio(TestMedia::silence(mediaFolder()));
     ASSERT_TRUE(waitIdle());
     const MediaItem m = item(id);
-    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Ready}));
+    EXPECT_EQ(statusesBesideProxy(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Ready}));
     ASSERT_TRUE(m.transcript && m.qc);
     EXPECT_TRUE(m.transcript->paragraphs.isEmpty());
     EXPECT_EQ(m.transcript->language, "?");
@@ -101,7 +101,7 @@ TEST_F(ProcessingJobTest, QualityControlOffTranscribesTheWholeFile)
     ASSERT_TRUE(waitIdle());
     const MediaItem m = item(id);
     ASSERT_EQ(m.status, S::Ready);
-    EXPECT_EQ(statuses(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Ready}));
+    EXPECT_EQ(statusesBesideProxy(id), (QList<S>{S::Queued, S::Proxy, S::Transcribing, S::Ready}));
     EXPECT_EQ(m.qc->speechRegions, 1);
     EXPECT_DOUBLE_EQ(m.qc->speechSeconds, m.qc->totalSeconds);
     EXPECT_FALSE(m.qc->enabled);
