@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -199,9 +200,13 @@ void SpeakersTab::refresh()
     const QList<Speaker> speakers = item ? item->speakers : QList<Speaker>{};
     const QHash<QString, qsizetype> counts = item ? paragraphCounts(*item) : QHash<QString, qsizetype>{};
 
+    // One pass over the speakers, one over the rows: a document may hold a
+    // great many speakers.
+    QList<SpeakerRow *> wanted;
+    wanted.reserve(speakers.size());
     QSet<QString> present;
-    for (int i = 0; i < speakers.size(); ++i) {
-        const Speaker &s = speakers.at(i);
+    present.reserve(speakers.size());
+    for (const Speaker &s : speakers) {
         if (present.contains(s.id))
             continue; // one row per id
         present.insert(s.id);
@@ -216,10 +221,22 @@ void SpeakersTab::refresh()
         } else {
             row->update(s, counts.value(s.id));
         }
-        // In stored order; moving a row keeps its field (and its focus).
-        if (m_rows->indexOf(row) != int(present.size()) - 1) {
-            m_rows->removeWidget(row);
-            m_rows->insertWidget(int(present.size()) - 1, row);
+        wanted.append(row);
+    }
+
+    bool inOrder = m_rows->count() == wanted.size();
+    for (int i = 0; inOrder && i < wanted.size(); ++i)
+        inOrder = m_rows->itemAt(i)->widget() == wanted.at(i);
+    if (!inOrder) {
+        // Laid out again in stored order; a row that stays keeps its field
+        // (and its focus).
+        while (QLayoutItem *taken = m_rows->takeAt(m_rows->count() - 1))
+            delete taken;
+        for (SpeakerRow *row : std::as_const(wanted)) {
+            // Out of every layout already: spares the layout's search for
+            // the row's former place, which would cost a pass per row.
+            row->setAttribute(Qt::WA_LaidOut, false);
+            m_rows->addWidget(row);
         }
     }
     for (auto it = m_byId.begin(); it != m_byId.end();) {
@@ -227,8 +244,8 @@ void SpeakersTab::refresh()
             ++it;
             continue;
         }
-        it.value()->deleteLater();
-        m_rows->removeWidget(it.value());
+        it.value()->hide();
+        it.value()->deleteLater(); // out of the layout above
         it = m_byId.erase(it);
     }
     m_copySpeaker->setChecked(m_context.settings.boolean(QStringLiteral("copySpeaker"), true));
