@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -94,4 +96,42 @@ TEST_F(SpeakerRowsTest, RowsFollowTheStoredSpeakers)
     EXPECT_EQ(shown(tab), (QList<Shown>{{QStringLiteral("Claire B"), QStringLiteral("0 ¶"), colour(7)},
                                         {QStringLiteral("Émile"), QStringLiteral("0 ¶"), colour(2)},
                                         {QStringLiteral("Bruno"), QStringLiteral("2 ¶"), colour(3)}}));
+}
+
+// A document with many speakers opens with a first batch of rows; scrolling
+// the panel towards their end brings the others, in stored order, each with
+// its own name and count.
+TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
+{
+    const int speakers = 5 * SpeakersTab::rowBatch + 7;
+    store->mutateMedia(project, first, false, [&](MediaItem &m) {
+        m.speakers.clear();
+        for (int i = 0; i < speakers; ++i)
+            m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
+    });
+    editor->open(project, first);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *tab = new SpeakersTab(context());
+    area.setWidget(tab);
+    area.resize(320, 600);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->speakerCount(), speakers);
+    EXPECT_EQ(tab->rows().size(), SpeakersTab::rowBatch);
+
+    for (int turn = 0; turn < 100 && tab->rows().size() < speakers; ++turn) {
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    const QList<SpeakerRow *> rows = tab->rows();
+    ASSERT_EQ(rows.size(), speakers);
+    for (int i = 0; i < speakers; ++i) {
+        EXPECT_EQ(rows[i]->nameField()->text(), QStringLiteral("Voice %1").arg(i + 1));
+        EXPECT_EQ(rows[i]->countLabel()->text(), i < 2 ? QStringLiteral("1 ¶") : QStringLiteral("0 ¶"));
+        if (i > 0)
+            EXPECT_GT(rows[i]->y(), rows[i - 1]->y());
+    }
 }
