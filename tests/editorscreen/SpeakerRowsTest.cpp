@@ -29,6 +29,9 @@ void PrintTo(const Shown &s, std::ostream *os)
 // its dot as painted.
 QList<Shown> shown(SpeakersTab &tab)
 {
+    // As on screen: rows added are shown and laid out, rows gone are gone.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<Shown> out;
     const QImage image = tab.grab().toImage();
@@ -128,6 +131,7 @@ TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
     }
     const QList<SpeakerRow *> rows = tab->rows();
     ASSERT_EQ(rows.size(), speakers);
+    area.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-many-speakers-end.png"));
     for (int i = 0; i < speakers; ++i) {
         EXPECT_EQ(rows[i]->nameField()->text(), QStringLiteral("Voice %1").arg(i + 1));
         EXPECT_EQ(rows[i]->countLabel()->text(), i < 2 ? QStringLiteral("1 ¶") : QStringLiteral("0 ¶"));
