@@ -266,6 +266,14 @@ TEST(WindowsOnX11, FitAScreenAtTwiceTheScale)
     ASSERT_TRUE(x11.appRunning()) << x11.appReport().toStdString();
     EXPECT_TRUE(windows.contains(QStringLiteral("Aide de Palomet")));
     const QRect screen(0, 0, 1920, 1080);
+    // A window sized to its content settles once its layout has run.
+    const auto allFit = [&] {
+        for (auto it = windows.begin(); it != windows.end(); ++it)
+            if (!screen.contains(x11.geometry(it.value())))
+                return false;
+        return true;
+    };
+    waitFor(allFit, 10000);
     for (auto it = windows.begin(); it != windows.end(); ++it) {
         const QRect g = x11.geometry(it.value());
         EXPECT_TRUE(screen.contains(g)) << it.key().toStdString() << ": " << g.x() << "," << g.y() << " " << g.width()
