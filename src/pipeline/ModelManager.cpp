@@ -29,9 +29,26 @@ bool isPlainName(const QString &id)
            && !id.contains(QLatin1Char('/')) && !id.contains(QChar(0));
 }
 
-bool existsIn(const QString &folder, const QString &id)
+bool fileIn(const QString &folder, const QString &id)
 {
     return isPlainName(id) && QFileInfo(QDir(folder).filePath(id)).isFile();
+}
+
+// An installed model: its file, of a size the install would have accepted
+// for it (`catalogueBytes`, 0 when the id has no catalogue row). An empty
+// or cut file left in the folder is no model.
+bool existsIn(const QString &folder, const QString &id, qint64 catalogueBytes)
+{
+    if (!fileIn(folder, id))
+        return false;
+    const qint64 size = QFileInfo(QDir(folder).filePath(id)).size();
+    return size > 0 && ModelManager::isPlausibleSize(size, catalogueBytes);
+}
+
+bool existsIn(const QString &folder, const QString &id)
+{
+    const WhisperModelInfo *row = ModelManager::catalogRow(id);
+    return existsIn(folder, id, row ? row->bytes : 0);
 }
 
 bool isLoopback(const QString &host)
@@ -137,7 +154,7 @@ QUrl ModelManager::defaultBaseUrl()
 std::optional<QString> ModelManager::localCopy(const QString &id, const QStringList &copyFolders)
 {
     for (const QString &folder : copyFolders) {
-        if (existsIn(folder, id))
+        if (fileIn(folder, id))
             return QDir(folder).filePath(id);
     }
     return std::nullopt;
@@ -268,7 +285,7 @@ void ModelManager::refresh()
 {
     QSet<QString> found;
     for (const WhisperModelInfo &row : m_options.catalog) {
-        if (existsIn(m_options.folder, row.id))
+        if (existsIn(m_options.folder, row.id, row.bytes))
             found.insert(row.id);
     }
     if (found != m_installed) {
@@ -291,10 +308,11 @@ void ModelManager::install(const WhisperModelInfo &model)
     if (!isPlainName(model.id))
         return;
     if (const auto copy = localCopy(model.id)) {
-        // An existing file is left alone: the copy then fails and says so.
-        QFile source(*copy);
-        if (!source.copy(QDir(m_options.folder).filePath(model.id)))
-            setLastError(source.errorString()); // the system's reason, as it gives it
+        // Only shown for a model not installed: a file of that name there
+        // is an empty or cut leftover, which the copy replaces.
+        const QString error = copyReplacing(*copy, QDir(m_options.folder).filePath(model.id));
+        if (!error.isEmpty())
+            setLastError(error); // the system's reason, as it gives it
         refresh();
         return;
     }

@@ -136,7 +136,7 @@ TEST_F(TabsTest, InformationRows)
     EXPECT_EQ(byLabel.value(QStringLiteral("Transcribed audio track")), QStringLiteral("Track 1 · pcm_s24le"));
     EXPECT_EQ(byLabel.value(QStringLiteral("Start timecode")), QStringLiteral("01:00:00:00 (read from source)"));
     EXPECT_EQ(byLabel.value(QStringLiteral("Local proxy")),
-              QStringLiteral("H.265 (HEVC) 720p · AAC 160 kb/s · 25 fps · TC 01:00:00:00"));
+              QStringLiteral("H.265 (HEVC) 1280×720 · AAC 160 kb/s · 25 fps · TC 01:00:00:00"));
     EXPECT_EQ(byLabel.value(QStringLiteral("Words")), QStringLiteral("5"));
 
     // Audio only, no transcript, no model, typed timecode, source gone.

@@ -67,8 +67,12 @@ TEST(ModelChoice, FallsBackToAnyApplicationCopy)
     touch(copies.filePath("ggml-tiny.bin"));
     EXPECT_EQ(ProcessingJob::chooseModel(wanted, models.path(), copyFolders),
               (ActiveModel{copies.filePath("ggml-tiny.bin"), "tiny"}));
-    // An installed model comes first.
+    // An empty file is no installed model; a whole one comes first.
     touch(models.filePath("ggml-base.bin"));
+    EXPECT_EQ(ProcessingJob::chooseModel(wanted, models.path(), copyFolders),
+              (ActiveModel{copies.filePath("ggml-tiny.bin"), "tiny"}));
+    QFile base(models.filePath("ggml-base.bin"));
+    ASSERT_TRUE(base.open(QIODevice::ReadWrite) && base.resize(ModelManager::catalogRow("ggml-base.bin")->bytes));
     EXPECT_EQ(ProcessingJob::chooseModel(wanted, models.path(), copyFolders),
               (ActiveModel{models.filePath("ggml-base.bin"), "base"}));
 }

@@ -199,7 +199,7 @@ TEST_F(ModelDownloadTest, UnreachableServerIsADownloadFailure)
     ModelManager offline(options);
     offline.install(offline.models().first());
     // A file put there meanwhile: a failed download does not re-read the folder.
-    writeFile(QDir(models()).filePath(kTiny), "copied by hand");
+    writeModel(QDir(models()).filePath(kTiny), offline.models().first().bytes);
     ASSERT_TRUE(waitFor([&] { return !offline.isDownloading(kTiny); }));
     EXPECT_TRUE(offline.lastError().startsWith(QStringLiteral("Download failed: "))) << offline.lastError().toStdString();
     EXPECT_FALSE(QFile::exists(QDir(models()).filePath(kTiny + QStringLiteral(".part"))));

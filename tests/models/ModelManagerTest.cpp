@@ -95,9 +95,9 @@ TEST_F(ModelManagerTest, ActiveModelTriesTheWantedOneThenTheLargestInstalled)
         const QString copyFolder = dir.filePath(QStringLiteral("active%1/app").arg(index++));
         QDir().mkpath(folder);
         for (const QString &id : c.installed)
-            writeFile(QDir(folder).filePath(id), "m");
+            writeModel(QDir(folder).filePath(id));
         for (const QString &id : c.copied)
-            writeFile(QDir(copyFolder).filePath(id), "m");
+            writeModel(QDir(copyFolder).filePath(id));
         if (c.setting)
             settings.setValue(QStringLiteral("whisperModel"), *c.setting);
         else
@@ -117,18 +117,70 @@ TEST_F(ModelManagerTest, ActiveModelTriesTheWantedOneThenTheLargestInstalled)
 TEST_F(ModelManagerTest, InstalledIDsListTheFolderThenTheApplicationsCopies)
 {
     EXPECT_TRUE(ModelManager::installedIDs(models(), {copies()}).isEmpty());
-    writeFile(model(kLargeQ5), "m");
-    writeFile(model(kTiny), "m");
+    writeModel(model(kLargeQ5));
+    writeModel(model(kTiny));
     writeFile(model(QStringLiteral("notes.txt")), "ignored");
-    writeFile(QDir(copies()).filePath(kMedium), "m");
-    writeFile(QDir(copies()).filePath(kTiny), "m");
+    writeModel(QDir(copies()).filePath(kMedium));
+    writeModel(QDir(copies()).filePath(kTiny));
     EXPECT_EQ(ModelManager::installedIDs(models(), {copies()}), (QStringList{kTiny, kLargeQ5, kMedium}));
+}
+
+// A file in the models folder is a model only when it is of a size the
+// install accepts for it: more than half its catalogue size. Empty and cut
+// files are neither installed, chosen, nor used to transcribe.
+TEST_F(ModelManagerTest, OnlyWholeFilesAreInstalledModels)
+{
+    struct Case {
+        const char *what;
+        qint64 bytes;
+        bool installed;
+    };
+    const qint64 base = row(kBase).bytes;
+    const Case cases[] = {
+        {"empty", 0, false},
+        {"header only", 4, false},
+        {"half", base / 2, false},
+        {"more than half", base / 2 + 1, true},
+        {"the catalogue's size", base, true},
+        {"larger", base + 1000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(models()).removeRecursively();
+        writeModel(model(kTiny));
+        writeModel(model(kBase), c.bytes);
+        settings.setValue(QStringLiteral("whisperModel"), kBase);
+        auto manager = make();
+        EXPECT_EQ(manager->isInstalled(kBase), c.installed);
+        EXPECT_EQ(manager->selectedID(), c.installed ? kBase : kTiny);
+        EXPECT_EQ(ModelManager::installedIDs(models(), {}),
+                  c.installed ? QStringList({kTiny, kBase}) : QStringList{kTiny});
+        EXPECT_EQ(ModelManager::activeModel(kBase, models(), {}, &settings)->path, model(c.installed ? kBase : kTiny));
+    }
+    // A file outside the catalogue counts when it holds something.
+    writeFile(model(QStringLiteral("custom.bin")), QByteArray());
+    EXPECT_EQ(ModelManager::activeModel(QStringLiteral("custom.bin"), models(), {}, &settings)->path, model(kBase));
+}
+
+// The application's copy replaces a cut file of the same name left in the
+// folder (nothing else can be there: the row offers the install only when the
+// model is not installed).
+TEST_F(ModelManagerTest, InstallingTheApplicationsCopyReplacesACutFile)
+{
+    writeFile(QDir(copies()).filePath(kBase), "lmgg shipped base");
+    writeFile(model(kBase), QByteArray());
+    auto manager = make(tinyCatalog(16));
+    EXPECT_FALSE(manager->isInstalled(kBase));
+    manager->install(row(kBase));
+    EXPECT_EQ(manager->lastError(), QString());
+    EXPECT_EQ(readFile(model(kBase)), QByteArray("lmgg shipped base"));
+    EXPECT_TRUE(manager->isInstalled(kBase));
 }
 
 TEST_F(ModelManagerTest, RefreshRepairsTheSelectionAndRemovalMovesIt)
 {
-    writeFile(model(kBase), "m");
-    writeFile(model(kMedium), "m");
+    writeModel(model(kBase));
+    writeModel(model(kMedium));
     settings.setValue(QStringLiteral("whisperModel"), kTurboQ5);
     auto manager = make();
     EXPECT_EQ(manager->installed(), (QSet<QString>{kBase, kMedium}));
@@ -149,7 +201,7 @@ TEST_F(ModelManagerTest, RefreshRepairsTheSelectionAndRemovalMovesIt)
 TEST_F(ModelManagerTest, InstallCopiesTheApplicationsCopyWithoutDownloading)
 {
     writeFile(QDir(copies()).filePath(kBase), "lmgg shipped base");
-    auto manager = make();
+    auto manager = make(tinyCatalog(16));
     EXPECT_EQ(manager->localCopy(kBase), QDir(copies()).filePath(kBase));
     QSignalSpy downloads(manager.get(), &ModelManager::downloadingChanged);
     manager->install(row(kBase));
@@ -325,7 +377,7 @@ TEST(ModelFolder, PlRootPresenceDecides)
     ModelManager::Options options = ModelManager::Options::standard();
     options.copyFolders = {};
     options.settings = &settings;
-    writeFile(QDir(plRoot).filePath(QStringLiteral("Models/") + kBase), "m");
+    writeModel(QDir(plRoot).filePath(QStringLiteral("Models/") + kBase));
     ModelManager manager(options);
     EXPECT_EQ(manager.folder(), QDir(plRoot).filePath(QStringLiteral("Models")));
     EXPECT_TRUE(manager.isInstalled(kBase));

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -53,6 +54,25 @@ inline void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
+}
+
+// A model file of `bytes` (the catalogue's size, say) that takes no room:
+// a ggml header, then a hole.
+inline void writeModel(const QString &path, qint64 bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write("lmgg");
+        file.resize(bytes);
+    }
+}
+
+// An installed-looking copy of a catalogue model.
+inline void writeModel(const QString &path)
+{
+    const WhisperModelInfo *row = ModelManager::catalogRow(QFileInfo(path).fileName());
+    writeModel(path, row ? row->bytes : 4);
 }
 
 inline QByteArray readFile(const QString &path)

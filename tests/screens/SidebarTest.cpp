@@ -310,9 +310,18 @@ TEST_F(SidebarTest, EngineLineFollowsTheModelsFolderAndTheSetting)
     QTemporaryDir root;
     const QString models = QDir(root.path()).filePath(QStringLiteral("Models"));
     const auto at = [&](const char *name) { return QDir(models).filePath(QLatin1String(name)); };
+    // Model files of their catalogue size (holes: they take no room); an
+    // empty or cut file is no installed model.
+    const auto whole = [&](QFile &file, const char *name) {
+        return file.resize(ModelManager::catalogRow(QLatin1String(name))->bytes);
+    };
     const auto ggml = [&](const char *name) {
         QFile file(at(name));
-        return file.open(QIODevice::WriteOnly) && file.write("lmgg") == 4;
+        return file.open(QIODevice::WriteOnly) && file.write("lmgg") == 4 && whole(file, name);
+    };
+    const auto copyMarker = [&](const char *name) {
+        QFile file(at(name));
+        return QFile::copy(marker, at(name)) && file.open(QIODevice::ReadWrite) && whole(file, name);
     };
     Settings &shared = Settings::shared();
     const QString oldModel = shared.whisperModel();
@@ -349,7 +358,7 @@ TEST_F(SidebarTest, EngineLineFollowsTheModelsFolderAndTheSetting)
 
     // The stand-in's marker arrives under the name the setting holds.
     ASSERT_TRUE(QDir().mkpath(models));
-    ASSERT_TRUE(QFile::copy(marker, at("ggml-tiny.bin")));
+    ASSERT_TRUE(copyMarker("ggml-tiny.bin"));
     ASSERT_TRUE(waitFor([&] { return sidebar.engine() == E::StandIn; })) << qPrintable(sidebar.engineLine());
     EXPECT_EQ(sidebar.engineLine(), QStringLiteral("Development engine · English only"));
     EXPECT_EQ(dotColor(), Theme::orange());
@@ -363,7 +372,7 @@ TEST_F(SidebarTest, EngineLineFollowsTheModelsFolderAndTheSetting)
     EXPECT_EQ(dotColor(), Theme::success());
 
     // The setting chooses between two installed models.
-    ASSERT_TRUE(QFile::copy(marker, at("ggml-base.bin")));
+    ASSERT_TRUE(copyMarker("ggml-base.bin"));
     shared.setValue(QStringLiteral("whisperModel"), QStringLiteral("ggml-base.bin"));
     EXPECT_EQ(sidebar.engine(), E::StandIn);
     shared.setValue(QStringLiteral("whisperModel"), QStringLiteral("ggml-tiny.bin"));

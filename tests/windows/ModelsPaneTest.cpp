@@ -22,12 +22,14 @@ struct ModelsPaneTest : WindowsFixture {
 
     QString models() const { return dir.filePath(QStringLiteral("Models")); }
 
-    void install(const QString &id)
+    // A model file of its catalogue size, as a hole that takes no room.
+    void install(const QString &id, qint64 bytes = -1)
     {
         QDir().mkpath(models());
         QFile file(QDir(models()).filePath(id));
-        file.open(QIODevice::WriteOnly);
-        file.write("model");
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write("lmgg");
+        file.resize(bytes >= 0 ? bytes : ModelManager::catalogRow(id)->bytes);
     }
 
     void open(QList<WhisperModelInfo> catalog = ModelManager::catalog())
@@ -177,7 +179,11 @@ TEST_F(ModelsPaneTest, ApplicationCopyInstallsAndAFileFromDiskNeedsACatalogueNam
     copy.open(QIODevice::WriteOnly);
     copy.write("lmgg shipped");
     copy.close();
-    open();
+    QList<WhisperModelInfo> catalog = ModelManager::catalog();
+    for (WhisperModelInfo &m : catalog)
+        if (m.id == kTiny)
+            m.bytes = copy.size();
+    open(catalog);
     EXPECT_EQ(row(kTiny)->button(QStringLiteral("install"))->text(), QStringLiteral("Install"));
     click(row(kTiny)->button(QStringLiteral("install")));
     EXPECT_EQ(row(kTiny)->state(), ModelRow::State::Installed);
@@ -247,4 +253,42 @@ TEST_F(ModelsPaneTest, WaitingFilesCountForTheirRequestedModelElseTheSelectedOne
     EXPECT_EQ(ModelsPane::waitingUses(pipeline, *store, kBase, kBase), 2);
     EXPECT_EQ(ModelsPane::waitingUses(pipeline, *store, kTiny, kTurboQ5), 0);
     pipeline.cancelAll(p.id);
+}
+
+// Files left in the models folder that are not whole models (an empty file,
+// a copy cut short) are not installed: never in use, never counted. The space
+// used is what the installed files take. A cut copy that is then completed
+// by hand becomes installed.
+TEST_F(ModelsPaneTest, AnEmptyOrCutFileIsNoInstalledModel)
+{
+    const qint64 medium = ModelManager::catalogRow(QStringLiteral("ggml-medium-q5_0.bin"))->bytes;
+    const qint64 tiny = ModelManager::catalogRow(kTiny)->bytes;
+    install(kBase, 0);
+    install(kTiny, tiny / 2);
+    install(QStringLiteral("ggml-medium-q5_0.bin"), medium + 12345); // a newer build of it, a little larger
+    settings->setValue(QStringLiteral("whisperModel"), kBase);
+    open();
+    for (const QString &id : {kBase, kTiny}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(row(id)->state(), ModelRow::State::Absent);
+        EXPECT_FALSE(row(id)->inUse());
+        EXPECT_EQ(row(id)->radioSymbol(), QStringLiteral("circle"));
+        EXPECT_NE(row(id)->button(QStringLiteral("install")), nullptr);
+    }
+    EXPECT_EQ(manager->selectedID(), QStringLiteral("ggml-medium-q5_0.bin"));
+    EXPECT_TRUE(row(QStringLiteral("ggml-medium-q5_0.bin"))->inUse());
+    QTest::mouseClick(row(kBase), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("ggml-medium-q5_0.bin"));
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(medium + 12345));
+    // The job does not pick them either.
+    EXPECT_EQ(ModelManager::activeModel(kBase, models(), {}, settings.get())->path,
+              QDir(models()).filePath(QStringLiteral("ggml-medium-q5_0.bin")));
+
+    // The cut copy finishes.
+    QFile cut(QDir(models()).filePath(kTiny));
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(tiny));
+    cut.close();
+    EXPECT_TRUE(waitFor([&] { return row(kTiny)->state() == ModelRow::State::Installed; }, 30000));
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(medium + 12345 + tiny));
 }

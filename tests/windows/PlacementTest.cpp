@@ -93,7 +93,7 @@ public:
     }
 
     // Starts the server on a free display; false (with why) when it cannot.
-    bool startServer(QString *why)
+    bool startServer(QString *why, const QString &screen = QStringLiteral("1600x1000x24"))
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
@@ -104,7 +104,7 @@ public:
         m_server.setStandardInputFile(QProcess::nullDevice());
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1600x1000x24")});
+                              screen});
         QByteArray out;
         while (!out.contains('\n') && m_server.waitForReadyRead(30000))
             out += m_server.readAllStandardOutput();
@@ -118,9 +118,11 @@ public:
         return true;
     }
 
-    void startApp(const QString &base, const QString &open)
+    void startApp(const QString &base, const QString &open, const QHash<QString, QString> &more = {})
     {
         QProcessEnvironment env = privateEnvironment(base);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            env.insert(it.key(), it.value());
         QDir().mkpath(QDir(base).filePath(QStringLiteral("runtime")));
         QFile::setPermissions(QDir(base).filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -187,6 +189,17 @@ public:
         return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name}).trimmed();
     }
 
+    // Where a window lies on the display, in the display's pixels.
+    QRect geometry(quint32 window) const
+    {
+        const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        const auto field = [&](const char *name) {
+            const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
+            return re.match(out).captured(1).toInt();
+        };
+        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    }
+
 private:
     QProcess m_server;
     QProcess m_app;
@@ -227,4 +240,43 @@ TEST(ProjectManagerOnX11, NamesTheMainWindowAsItsOwner)
     EXPECT_FALSE(x11.property(windows[projects], QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("MODAL")));
     // A window of its own, with its title.
     EXPECT_TRUE(x11.property(windows[projects], QStringLiteral("WM_NAME")).contains(projects));
+}
+
+// At twice the scale on a 1920 × 1080 screen (960 × 540 points), every
+// window the application opens lies whole on the screen: the help window
+// asks for 900 × 640 points where there is room for them.
+TEST(WindowsOnX11, FitAScreenAtTwiceTheScale)
+{
+    for (const char *tool : {"xwininfo", "xprop"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is not on PATH (scripts/setup installs x11-utils)";
+    X11Session x11;
+    QString why;
+    ASSERT_TRUE(x11.startServer(&why, QStringLiteral("1920x1080x24"))) << why.toStdString();
+    QTemporaryDir base;
+    x11.startApp(base.path(), QStringLiteral("projects,help,prefs,about"), {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}});
+    QHash<QString, quint32> windows;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            windows = x11.viewableWindows();
+            return !x11.appRunning() || windows.size() >= 5;
+        },
+        120000))
+        << QStringList(windows.keys()).join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(x11.appRunning()) << x11.appReport().toStdString();
+    EXPECT_TRUE(windows.contains(QStringLiteral("Aide de Palomet")));
+    const QRect screen(0, 0, 1920, 1080);
+    // A window sized to its content settles once its layout has run.
+    const auto allFit = [&] {
+        for (auto it = windows.begin(); it != windows.end(); ++it)
+            if (!screen.contains(x11.geometry(it.value())))
+                return false;
+        return true;
+    };
+    waitFor(allFit, 10000);
+    for (auto it = windows.begin(); it != windows.end(); ++it) {
+        const QRect g = x11.geometry(it.value());
+        EXPECT_TRUE(screen.contains(g)) << it.key().toStdString() << ": " << g.x() << "," << g.y() << " " << g.width()
+                                        << "x" << g.height();
+    }
 }

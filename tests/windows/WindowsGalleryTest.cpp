@@ -28,6 +28,8 @@ TEST_F(WindowsFixture, EveryWindowInBothLanguagesAndAppearances)
     for (const char *id : {"ggml-base.bin", "ggml-large-v3-turbo-q5_0.bin"}) {
         QFile f(QDir(models).filePath(QLatin1String(id)));
         f.open(QIODevice::WriteOnly);
+        f.write("lmgg");
+        f.resize(ModelManager::catalogRow(QLatin1String(id))->bytes); // whole, as a hole
     }
     ModelManager::Options options{models, QUrl(QStringLiteral("http://127.0.0.1:1/")), {}, ModelManager::catalog(),
                                   settings.get()};

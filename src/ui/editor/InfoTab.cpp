@@ -60,6 +60,29 @@ QString InfoTab::videoValue(const SourceInfo &info)
     return value;
 }
 
+std::optional<QSize> InfoTab::proxyPicture(const SourceInfo &info)
+{
+    // As ffmpeg's scale=-2:'min(720,ih)' sizes it: the height first, then the
+    // width in proportion, rounded to the nearest even number.
+    if (!info.width || !info.height || *info.width <= 0 || *info.height <= 0)
+        return std::nullopt;
+    const qint64 height = std::min<qint64>(720, *info.height);
+    const qint64 halves = (2 * height * *info.width + 2 * *info.height) / (4 * *info.height); // rounded
+    return QSize(int(std::max<qint64>(halves, 1) * 2), int(height));
+}
+
+QString InfoTab::proxyValue(const MediaItem &item)
+{
+    if (!item.info.videoCodec)
+        return QStringLiteral("AAC 160 kb/s");
+    QString video = QStringLiteral("H.265 (HEVC)");
+    if (const std::optional<QSize> size = proxyPicture(item.info))
+        video += QLatin1Char(' ') + QString::number(size->width()) + QStringLiteral("×")
+                 + QString::number(size->height());
+    return video + dot + QStringLiteral("AAC 160 kb/s") + dot + item.rate.label() + QStringLiteral(" · TC ")
+           + item.startTimecode;
+}
+
 QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sourceFound)
 {
     const auto tr = [](const char *fr, const char *en) { return L::tr(QString::fromUtf8(fr), QString::fromUtf8(en)); };
@@ -92,11 +115,7 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
     out.append({tr("Timecode de début", "Start timecode"),
                 item.startTimecode + (item.timecodeFromSource ? tr(" (lu dans la source)", " (read from source)")
                                                               : tr(" (saisi manuellement)", " (entered manually)"))});
-    const QString proxy = item.info.videoCodec
-                              ? QStringLiteral("H.265 (HEVC) 720p · AAC 160 kb/s · ") + item.rate.label()
-                                    + QStringLiteral(" · TC ") + item.startTimecode
-                              : QStringLiteral("AAC 160 kb/s");
-    out.append({tr("Proxy local", "Local proxy"), proxy});
+    out.append({tr("Proxy local", "Local proxy"), proxyValue(item)});
     qsizetype words = 0;
     if (item.transcript)
         for (const Paragraph &p : item.transcript->paragraphs)

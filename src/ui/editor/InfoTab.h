@@ -3,6 +3,7 @@
 #include "ui/editor/TabPage.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,12 @@ public:
     static QList<Row> rows(const MediaItem &item, std::optional<bool> sourceFound);
     // The video row's value: codec, size, interlacing.
     static QString videoValue(const SourceInfo &info);
+    // The size of the proxy's picture made from a source of this size: the
+    // proxy's scale (at most 720 lines, never enlarged, the width keeping
+    // the shape, even); nothing when the source's size is not known.
+    static std::optional<QSize> proxyPicture(const SourceInfo &info);
+    // The local proxy row's value: what processing builds for this item.
+    static QString proxyValue(const MediaItem &item);
 
 protected:
     void fill(QVBoxLayout *column) override;

@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -196,43 +199,111 @@ QList<SpeakerRow *> SpeakersTab::rows() const
 void SpeakersTab::refresh()
 {
     const std::optional<MediaItem> item = m_context.item();
-    const QList<Speaker> speakers = item ? item->speakers : QList<Speaker>{};
-    const QHash<QString, qsizetype> counts = item ? paragraphCounts(*item) : QHash<QString, qsizetype>{};
+    m_counts = item ? paragraphCounts(*item) : QHash<QString, qsizetype>{};
+    m_order.clear();
+    if (item) {
+        m_order.reserve(item->speakers.size());
+        QSet<QString> seen;
+        seen.reserve(item->speakers.size());
+        for (const Speaker &s : item->speakers)
+            if (!seen.contains(s.id)) { // one row per id
+                seen.insert(s.id);
+                m_order.append(s);
+            }
+    }
+    // As many rows as were made (the view stays where it was), a batch at least.
+    m_built = std::min(m_order.size(), std::max<qsizetype>(m_built, rowBatch));
+    layRows();
+    m_copySpeaker->setChecked(m_context.settings.boolean(QStringLiteral("copySpeaker"), true));
+    m_copyFileName->setChecked(m_context.settings.boolean(QStringLiteral("copyFileName"), false));
+    growIfNear();
+}
 
+void SpeakersTab::layRows()
+{
+    // One pass over the speakers, one over the rows.
+    QList<SpeakerRow *> wanted;
+    wanted.reserve(m_built);
     QSet<QString> present;
-    for (int i = 0; i < speakers.size(); ++i) {
-        const Speaker &s = speakers.at(i);
-        if (present.contains(s.id))
-            continue; // one row per id
+    present.reserve(m_built);
+    for (qsizetype i = 0; i < m_built; ++i) {
+        const Speaker &s = m_order.at(i);
         present.insert(s.id);
         SpeakerRow *row = m_byId.value(s.id);
         if (!row) {
-            row = new SpeakerRow(s, counts.value(s.id), this);
+            row = new SpeakerRow(s, m_counts.value(s.id), this);
             // Into this tab's item, even once the editor shows another one.
             connect(row, &SpeakerRow::renamed, this, [this](const QString &id, const QString &name) {
                 m_context.editor.renameSpeaker(m_context.project, m_context.media, id, name);
             });
             m_byId.insert(s.id, row);
         } else {
-            row->update(s, counts.value(s.id));
+            row->update(s, m_counts.value(s.id));
         }
-        // In stored order; moving a row keeps its field (and its focus).
-        if (m_rows->indexOf(row) != int(present.size()) - 1) {
-            m_rows->removeWidget(row);
-            m_rows->insertWidget(int(present.size()) - 1, row);
-        }
+        wanted.append(row);
+    }
+
+    // The rows laid out already that are still in place: a new batch only
+    // adds to them.
+    int kept = 0;
+    while (kept < m_rows->count() && kept < wanted.size() && m_rows->itemAt(kept)->widget() == wanted.at(kept))
+        ++kept;
+    if (kept < m_rows->count()) {
+        // Laid out again in stored order; a row that stays keeps its field
+        // (and its focus).
+        while (m_rows->count() > kept)
+            delete m_rows->takeAt(m_rows->count() - 1);
+    }
+    for (qsizetype i = kept; i < wanted.size(); ++i) {
+        SpeakerRow *row = wanted.at(i);
+        // Out of every layout already: spares the layout's search for the
+        // row's former place, which would cost a pass per row.
+        row->setAttribute(Qt::WA_LaidOut, false);
+        m_rows->addWidget(row);
     }
     for (auto it = m_byId.begin(); it != m_byId.end();) {
         if (present.contains(it.key())) {
             ++it;
             continue;
         }
-        it.value()->deleteLater();
-        m_rows->removeWidget(it.value());
+        it.value()->commitPending();
+        it.value()->hide();
+        it.value()->deleteLater(); // out of the layout above
         it = m_byId.erase(it);
     }
-    m_copySpeaker->setChecked(m_context.settings.boolean(QStringLiteral("copySpeaker"), true));
-    m_copyFileName->setChecked(m_context.settings.boolean(QStringLiteral("copyFileName"), false));
+}
+
+void SpeakersTab::growIfNear()
+{
+    if (m_built >= m_order.size() || !isVisible())
+        return;
+    const QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty() || m_rows->count() == 0)
+        return;
+    const QWidget *last = m_rows->itemAt(m_rows->count() - 1)->widget();
+    if (last->geometry().bottom() > seen.bottom() + seen.height())
+        return;
+    m_built = std::min(m_order.size(), m_built + rowBatch);
+    layRows();
+    // The view lays the new rows out, then resizes or moves this tab: asked again then.
+}
+
+void SpeakersTab::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    growIfNear();
+}
+
+void SpeakersTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    growIfNear();
+}
+
+void SpeakersTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    growIfNear();
 }
 
 void SpeakersTab::changeEvent(QEvent *event)

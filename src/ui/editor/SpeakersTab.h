@@ -59,7 +59,13 @@ public:
 
     // Rows are kept by speaker id: only new speakers get new rows.
     void refresh();
+    // The rows made so far, top to bottom: the first speakers in stored
+    // order. Rows are made a batch at a time, as the view comes near their
+    // end, so that a document with a great many speakers opens at once.
     QList<SpeakerRow *> rows() const;
+    static constexpr int rowBatch = 200;
+    // The speakers listed (one per id, in stored order), rows made or not.
+    qsizetype speakerCount() const { return m_order.size(); }
     QCheckBox *copySpeakerBox() const { return m_copySpeaker; }
     QCheckBox *copyFileNameBox() const { return m_copyFileName; }
 
@@ -68,10 +74,22 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Rows for the first m_built speakers, in order; none for the others.
+    void layRows();
+    // Another batch of rows when the end of those made comes into view, or
+    // is within a view's height of it.
+    void growIfNear();
+
     EditorContext m_context;
     QVBoxLayout *m_rows;
+    QList<Speaker> m_order;
+    QHash<QString, qsizetype> m_counts;
+    qsizetype m_built = 0;
     QHash<QString, SpeakerRow *> m_byId;
     QCheckBox *m_copySpeaker;
     QCheckBox *m_copyFileName;

@@ -1,12 +1,19 @@
 #include "ui/kit/KitStyle.h"
 
 #include "ui/kit/Theme.h"
+#include "ui/kit/WheelGuard.h"
 
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void KitStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    WheelGuard::polish(widget);
+}
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                              const QWidget *widget) const

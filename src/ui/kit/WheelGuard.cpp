@@ -1,6 +1,9 @@
 #include "ui/kit/WheelGuard.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QSlider>
 #include <QWidget>
 
 namespace {
@@ -24,16 +27,35 @@ public:
     }
 };
 
+// One filter for every picker, so that installing again adds nothing.
+Filter *filter()
+{
+    static Filter *shared = new Filter;
+    return shared;
+}
+
 } // namespace
 
 namespace WheelGuard {
+
+bool isPicker(const QWidget *widget)
+{
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QSlider *>(widget);
+}
 
 void install(QWidget *picker)
 {
     // A wheel over it no longer gives it the focus (pickers default to WheelFocus).
     if ((picker->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
         picker->setFocusPolicy(Qt::StrongFocus);
-    picker->installEventFilter(new Filter(picker));
+    picker->installEventFilter(filter());
+}
+
+void polish(QWidget *widget)
+{
+    if (isPicker(widget))
+        install(widget);
 }
 
 } // namespace WheelGuard

@@ -7,6 +7,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ToastOverlay.h"
 #include "ui/shell/TextLabel.h"
+#include "ui/shell/WindowRegistry.h"
 #include "ui/windows/HelpModel.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/windows/HelpSearch.h"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QTextBrowser>
@@ -42,7 +44,7 @@ HelpView::HelpView(HelpModel &model, SavePicker pickSave, QWidget *parent)
     : QWidget(parent), m_model(model), m_toasts(new ToastCenter({}, this)),
       m_pickSave(pickSave ? std::move(pickSave) : pickSavePath)
 {
-    setMinimumSize(900, 640);
+    fitMinimumToScreen();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -106,6 +108,22 @@ void HelpView::load()
     m_page->setExtraSelections({});
     m_matches = 0;
     HelpPages::load(*m_page->document(), m_model.helpDir(), HelpPages::pageFor(L::isFrench()), Theme::isDark());
+}
+
+void HelpView::fitMinimumToScreen()
+{
+    // 900 × 640 where the screen has room (a 1920 × 1080 screen at twice the
+    // scale offers 960 × 540): never more than fits on it whole.
+    const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize wanted(900, 640);
+    setMinimumSize(on ? WindowRegistry::fittedSize(wanted, on->availableGeometry()) : wanted);
+}
+
+bool HelpView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal)
+        fitMinimumToScreen();
+    return QWidget::event(event);
 }
 
 void HelpView::changeEvent(QEvent *event)

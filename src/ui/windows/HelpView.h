@@ -35,10 +35,14 @@ public:
     void exportPDF();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // Its least size, made small enough to lie whole on its screen.
+    void fitMinimumToScreen();
+
     HelpModel &m_model;
     ToastCenter *m_toasts;
     SavePicker m_pickSave;

@@ -13,6 +13,7 @@
 #include "base/ByteText.h"
 #include "ui/windows/Desktop.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
@@ -265,20 +266,31 @@ void ModelsPane::watchFolder()
         for (const QString &path : {folder.absolutePath(), folder.absoluteFilePath()})
             if (QFileInfo(path).isDir() && !m_watch->directories().contains(path))
                 m_watch->addPath(path);
+        // A model counts once its file is whole: a copy still being written
+        // tells as it grows.
+        for (const WhisperModelInfo &row : m_manager.models()) {
+            const QString path = QDir(m_manager.folder()).filePath(row.id);
+            if (QFileInfo(path).isFile() && !m_watch->files().contains(path))
+                m_watch->addPath(path);
+        }
     };
     rewatch();
     connect(m_watch, &QFileSystemWatcher::directoryChanged, this, [this, rewatch] {
         rewatch();
         m_manager.refresh();
     });
+    connect(m_watch, &QFileSystemWatcher::fileChanged, this, [this, rewatch] {
+        rewatch(); // a file replaced by a move is watched again
+        m_manager.refresh();
+    });
 }
 
-qint64 ModelsPane::spaceUsed(const QSet<QString> &installed)
+qint64 ModelsPane::spaceUsed(const QString &folder, const QSet<QString> &installed)
 {
+    // What the files take, not what the catalogue says they should.
     qint64 sum = 0;
     for (const QString &id : installed)
-        if (const WhisperModelInfo *row = ModelManager::catalogRow(id))
-            sum += row->bytes;
+        sum += QFileInfo(QDir(folder).filePath(id)).size();
     return sum;
 }
 
@@ -338,7 +350,7 @@ void ModelsPane::refresh()
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
     m_space->setText(L::tr(QStringLiteral("Espace utilisé : "), QStringLiteral("Space used: "))
-                     + ByteText::format(spaceUsed(installed)));
+                     + ByteText::format(spaceUsed(m_manager.folder(), installed)));
 }
 
 void ModelsPane::uninstall(const WhisperModelInfo &model)

@@ -34,8 +34,8 @@ public:
 
     explicit ModelsPane(ModelManager &manager, WaitingUse waiting = {}, QWidget *parent = nullptr);
 
-    // The sum of the catalogue sizes of the installed models.
-    static qint64 spaceUsed(const QSet<QString> &installed);
+    // The sum of the sizes of the installed models' files in `folder`.
+    static qint64 spaceUsed(const QString &folder, const QSet<QString> &installed);
     // "N %" for a download's progress (whole percent, cut, at most 100).
     static QString percentText(double progress);
     // Files of the queue that a model will serve: their requested model, else

@@ -6,7 +6,42 @@
 
 #include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// The panes' view: as tall as the pane it shows where the screen has room,
+// and scrolling where it has not (a 1080-line screen at twice the scale
+// offers 540 points), so that nothing is ever squeezed.
+class PaneView : public QScrollArea
+{
+public:
+    explicit PaneView(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(0, 120); }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return widget() ? widget()->heightForWidth(width) : -1; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The pane asks for another height (an error line, a download): the
+        // window is told, and grows for it where the screen has room.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::event(event);
+    }
+};
+
+} // namespace
 
 PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFactory models, QWidget *parent)
     : Surface(Theme::surface, parent), m_settings(settings), m_makeGeneral(std::move(general)),
@@ -22,6 +57,15 @@ PreferencesView::PreferencesView(Settings &settings, PaneFactory general, PaneFa
     m_tabs->setFixedWidth(420);
     m_tabs->setAccessibleName(L::tr(QStringLiteral("Onglet"), QStringLiteral("Tab")));
     m_layout->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    auto *view = new PaneView(this);
+    auto *panes = new QWidget;
+    panes->setAutoFillBackground(false);
+    m_panes = new QVBoxLayout(panes);
+    m_panes->setContentsMargins(0, 0, 0, 0);
+    m_panes->setSpacing(0);
+    view->setWidget(panes);
+    panes->setAutoFillBackground(false);
+    m_layout->addWidget(view, 1);
     const qint64 tab = m_settings.prefsTab();
     m_tabs->setValue(tab); // a value of neither tab selects no segment
     connect(m_tabs, &SegmentedPicker::activated, this, [this](const QVariant &value) {
@@ -50,7 +94,7 @@ void PreferencesView::showTab(qint64 tab)
     QWidget *other = tab == 0 ? m_models : m_general;
     if (!pane) {
         pane = tab == 0 ? m_makeGeneral() : m_makeModels();
-        m_layout->addWidget(pane);
+        m_panes->addWidget(pane);
     }
     if (other)
         other->hide();
@@ -80,4 +124,11 @@ void PreferencesView::fitWindow()
         wanted = std::min(wanted, screen->availableGeometry().height() - 40);
     if (w->height() != wanted)
         w->resize(w->width(), std::max(wanted, w->minimumHeight()));
+    // Grown downwards past the screen's foot: raised so that it lies whole on it.
+    if (const QScreen *screen = w->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        if (frame.bottom() > area.bottom())
+            w->move(w->x(), std::max(area.top(), w->y() - (frame.bottom() - area.bottom())));
+    }
 }

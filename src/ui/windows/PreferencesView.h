@@ -37,6 +37,7 @@ private:
     PaneFactory m_makeModels;
     SegmentedPicker *m_tabs = nullptr;
     QVBoxLayout *m_layout = nullptr;
+    QVBoxLayout *m_panes = nullptr; // inside the view that scrolls on a short screen
     QWidget *m_general = nullptr;
     QWidget *m_models = nullptr;
 };

@@ -1,0 +1,141 @@
+#include "ScreenFixture.h"
+
+#include "ui/editor/SpeakersTab.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+using SpeakerRowsTest = ScreenFixture;
+
+struct Shown {
+    QString name;
+    QString count;
+    QColor colour;
+    bool operator==(const Shown &) const = default;
+};
+
+void PrintTo(const Shown &s, std::ostream *os)
+{
+    *os << s.name.toStdString() << " " << s.count.toStdString() << " " << s.colour.name().toStdString();
+}
+
+// What each row shows, top to bottom: its name, its count and the colour of
+// its dot as painted.
+QList<Shown> shown(SpeakersTab &tab)
+{
+    // As on screen: rows added are shown and laid out, rows gone are gone.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<Shown> out;
+    const QImage image = tab.grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    int previousTop = -1;
+    for (SpeakerRow *row : tab.rows()) {
+        EXPECT_GT(row->y(), previousTop); // laid out in this order
+        previousTop = row->y();
+        QWidget *dot = nullptr;
+        for (QWidget *child : row->findChildren<QWidget *>())
+            if (child->size() == QSize(12, 12))
+                dot = child;
+        EXPECT_TRUE(dot);
+        const QPoint centre = dot ? dot->mapTo(&tab, dot->rect().center()) : QPoint();
+        out.append({row->nameField()->text(), row->countLabel()->text(),
+                    image.pixelColor(QPoint(int(centre.x() * scale), int(centre.y() * scale)))});
+    }
+    return out;
+}
+
+QColor colour(int index)
+{
+    return Theme::speakerColor(index).toRgb();
+}
+
+} // namespace
+
+// The rows in stored order with their names, counts and colours (the index
+// reduced to its three low bits), through a refresh that reorders, drops and
+// adds speakers; a row that stays keeps its field and the name being typed.
+TEST_F(SpeakerRowsTest, RowsFollowTheStoredSpeakers)
+{
+    store->mutateMedia(project, first, false, [](MediaItem &m) {
+        Paragraph p = m.transcript->paragraphs.at(1);
+        m.transcript->paragraphs.append(p); // S2 speaks twice
+        m.speakers = {{QStringLiteral("S2"), QStringLiteral("Bruno"), 1},
+                      {QStringLiteral("S4"), QStringLiteral("Dora"), 12},
+                      {QStringLiteral("S1"), QStringLiteral("Anne Martin"), 0},
+                      {QStringLiteral("S2"), QStringLiteral("Bruno again"), 5}, // one row per id
+                      {QStringLiteral("S3"), QStringLiteral("Claire"), 7}};
+    });
+    editor->open(project, first);
+    SpeakersTab tab(context());
+    tab.resize(320, 600);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    EXPECT_EQ(shown(tab), (QList<Shown>{{QStringLiteral("Bruno"), QStringLiteral("2 ¶"), colour(1)},
+                                        {QStringLiteral("Dora"), QStringLiteral("0 ¶"), colour(4)},
+                                        {QStringLiteral("Anne Martin"), QStringLiteral("1 ¶"), colour(0)},
+                                        {QStringLiteral("Claire"), QStringLiteral("0 ¶"), colour(7)}}));
+
+    // A name being typed in Claire's row.
+    QPointer<SpeakerRow> claire = tab.rows().at(3);
+    claire->nameField()->setFocus();
+    QTest::keyClicks(claire->nameField(), QStringLiteral(" B"));
+
+    store->mutateMedia(project, first, false, [](MediaItem &m) {
+        m.speakers = {{QStringLiteral("S3"), QStringLiteral("Claire"), 15},
+                      {QStringLiteral("S5"), QStringLiteral("Émile"), 2},
+                      {QStringLiteral("S2"), QStringLiteral("Bruno"), 3}};
+    });
+    ASSERT_EQ(tab.rows().size(), 3);
+    EXPECT_EQ(tab.rows().at(0), claire.data());
+    EXPECT_TRUE(claire->nameField()->hasFocus());
+    EXPECT_EQ(shown(tab), (QList<Shown>{{QStringLiteral("Claire B"), QStringLiteral("0 ¶"), colour(7)},
+                                        {QStringLiteral("Émile"), QStringLiteral("0 ¶"), colour(2)},
+                                        {QStringLiteral("Bruno"), QStringLiteral("2 ¶"), colour(3)}}));
+}
+
+// A document with many speakers opens with a first batch of rows; scrolling
+// the panel towards their end brings the others, in stored order, each with
+// its own name and count.
+TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
+{
+    const int speakers = 5 * SpeakersTab::rowBatch + 7;
+    store->mutateMedia(project, first, false, [&](MediaItem &m) {
+        m.speakers.clear();
+        for (int i = 0; i < speakers; ++i)
+            m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
+    });
+    editor->open(project, first);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *tab = new SpeakersTab(context());
+    area.setWidget(tab);
+    area.resize(320, 600);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab->speakerCount(), speakers);
+    EXPECT_EQ(tab->rows().size(), SpeakersTab::rowBatch);
+
+    for (int turn = 0; turn < 100 && tab->rows().size() < speakers; ++turn) {
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    const QList<SpeakerRow *> rows = tab->rows();
+    ASSERT_EQ(rows.size(), speakers);
+    area.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-many-speakers-end.png"));
+    for (int i = 0; i < speakers; ++i) {
+        EXPECT_EQ(rows[i]->nameField()->text(), QStringLiteral("Voice %1").arg(i + 1));
+        EXPECT_EQ(rows[i]->countLabel()->text(), i < 2 ? QStringLiteral("1 ¶") : QStringLiteral("0 ¶"));
+        if (i > 0)
+            EXPECT_GT(rows[i]->y(), rows[i - 1]->y());
+    }
+}

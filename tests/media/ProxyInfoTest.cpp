@@ -1,0 +1,80 @@
+#include "Await.h"
+#include "LanguageGuard.h"
+#include "TestMedia.h"
+
+#include "pipeline/MediaProbe.h"
+#include "pipeline/Proxy.h"
+#include "ui/editor/InfoTab.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The picture size of a file as ffprobe reads it.
+QString pictureSize(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                                        QStringLiteral("json"), path});
+    p.waitForFinished(60000);
+    const QJsonObject stream = QJsonDocument::fromJson(p.readAllStandardOutput())
+                                   .object()
+                                   .value(QLatin1String("streams"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
+    return QStringLiteral("%1×%2").arg(stream.value(QLatin1String("width")).toInt()).arg(
+        stream.value(QLatin1String("height")).toInt());
+}
+
+} // namespace
+
+// The information tab's "Local proxy" row names the picture the proxy stage
+// built from the source: the proxy made here, read back with ffprobe.
+TEST(ProxyInfo, TheLocalProxyRowSaysWhatWasBuilt)
+{
+    const LanguageGuard english(QStringLiteral("en"));
+    struct Case {
+        const char *what;
+        std::function<QString(const QString &)> source;
+        const char *size; // what the proxy stage makes of it
+    };
+    const Case cases[] = {
+        {"640×360 interview", TestMedia::interview, "640×360"},
+        {"320×180 drop frame", TestMedia::dropFrameMov, "320×180"},
+        {"1920×1080 interlaced", TestMedia::interlaced25, "1280×720"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        MediaItem item;
+        item.sourcePath = c.source(TestMedia::sharedDir());
+        item.info = valueOf(await(MediaProbe::probe(item.sourcePath))).info;
+        ASSERT_TRUE(item.info.videoCodec);
+        item.audio = AudioChoice{0, std::nullopt, 2, QStringLiteral("AAC (m4a)"), QStringLiteral("Track 1")};
+        item.rate = item.info.rate.value_or(FrameRate{25, 1, false});
+        item.startTimecode = QStringLiteral("10:00:00:00");
+        item.proxyFileName = QStringLiteral("proxy.mov");
+        valueOf(await(Proxy::makeProxy(item, dir.path(), dir.filePath(QStringLiteral("audio16k.wav")), {}),
+                      std::chrono::minutes(3)));
+        const QString built = pictureSize(dir.filePath(QStringLiteral("proxy.mov")));
+        EXPECT_EQ(built, QString::fromUtf8(c.size));
+
+        QString shown;
+        for (const InfoTab::Row &row : InfoTab::rows(item, true))
+            if (row.label == QLatin1String("Local proxy"))
+                shown = row.value;
+        EXPECT_EQ(shown, QStringLiteral("H.265 (HEVC) ") + built + QStringLiteral(" · AAC 160 kb/s · ")
+                             + item.rate.label() + QStringLiteral(" · TC 10:00:00:00"));
+    }
+}
