@@ -12,13 +12,8 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
     : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
 {
     m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-        if (s == QMediaPlayer::PlayingState) {
-            m_restMs = m_seekingMs = -1;
-            m_hasPlayed = true;
-        }
-        emit playingChanged(s == QMediaPlayer::PlayingState);
-    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState s) { onPlaybackState(int(s)); });
     connect(m_player, &QMediaPlayer::playbackRateChanged, this,
             [this](qreal rate) { emit playbackRateChanged(float(rate)); });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] { emit positionChanged(position()); });
@@ -38,6 +33,24 @@ QtMediaBackend::~QtMediaBackend()
 {
     // Stop the pipeline before the outputs it writes to go away.
     m_player->stop();
+}
+
+void QtMediaBackend::onPlaybackState(int state)
+{
+    const bool playing = state == QMediaPlayer::PlayingState;
+    const bool paused = m_playing && !playing;
+    m_playing = playing;
+    if (playing) {
+        m_rest = -1;
+        m_hasPlayed = true;
+    } else if (paused) {
+        // A seek asked for while playing is over: what rests now is the
+        // picture on show, whatever that seek aimed at.
+        m_seekingMs = -1;
+        if (m_pendingMs < 0 && !m_atEnd && m_lastFrame.isValid())
+            restOn(m_lastFrame);
+    }
+    emit playingChanged(playing);
 }
 
 void QtMediaBackend::load(const QUrl &url)
@@ -82,13 +95,17 @@ bool QtMediaBackend::isPlaying() const
 
 double QtMediaBackend::position() const
 {
-    // After the end the player reports a stopped position; it rests on the last frame.
     if (m_pendingMs >= 0)
-        return m_pendingMs / 1000.0;
-    if (m_atEnd)
-        return duration();
-    if (m_restMs >= 0 && !isPlaying())
-        return m_restMs / 1000.0;
+        return m_pendingAt;
+    if (!isPlaying()) {
+        if (m_rest >= 0)
+            return m_rest;
+        // After the end the player reports a stopped position; it rests on the last frame.
+        if (m_atEnd)
+            return lastFrameStart();
+        if (m_seekingMs >= 0)
+            return m_seekingAt;
+    }
     return m_player->position() / 1000.0;
 }
 
@@ -115,9 +132,10 @@ void QtMediaBackend::seek(double seconds, bool exact)
     if (!hasMedia() || !std::isfinite(seconds))
         return;
     m_atEnd = false;
-    m_restMs = -1;
+    m_rest = -1;
     m_wantPicture = false; // the seek brings one
-    m_pendingMs = std::llround(std::max(seconds, 0.0) * 1000.0);
+    m_pendingAt = std::max(seconds, 0.0);
+    m_pendingMs = targetMs(m_pendingAt);
     // While the file is still opening the player drops seeks: keep it for later.
     if (m_player->mediaStatus() != QMediaPlayer::LoadingMedia)
         applyPendingSeek();
@@ -133,10 +151,23 @@ void QtMediaBackend::applyPendingSeek()
             showPlayhead();
         return;
     }
-    const qint64 ms = std::exchange(m_pendingMs, -1);
+    qint64 ms = std::exchange(m_pendingMs, -1);
     if (m_player->playbackState() == QMediaPlayer::StoppedState)
         m_player->pause();  // a stopped player shows no frame
+    if (!isPlaying() && m_player->position() == ms) {
+        if (holds(m_lastFrame, ms / 1000.0)) {
+            rest(m_pendingAt); // already on show
+            return;
+        }
+        // The engine ignores a seek to where it already is, though the
+        // picture on show may be another: aim elsewhere in the same frame.
+        const FrameRate rate = pictureRate();
+        const qint64 frame = rate.frameAt(ms / 1000.0);
+        ms = rate.frameAt((ms + 1) / 1000.0) == frame ? ms + 1 : ms - 1;
+    }
+    m_seekingAt = m_pendingAt;
     m_seekingMs = ms;
+    m_seekFromUs = m_lastFrame.isValid() ? m_lastFrame.startTime() : -1;
     m_player->setPosition(ms);
 }
 
@@ -155,18 +186,52 @@ void QtMediaBackend::setVideoOutput(QObject *output)
         showPlayhead();
 }
 
-bool QtMediaBackend::holds(const QVideoFrame &frame, qint64 ms) const
+bool QtMediaBackend::holds(const QVideoFrame &frame, double seconds) const
 {
-    const qint64 us = ms * 1000 + m_stampUs;
+    const qint64 us = std::llround(seconds * 1e6) + m_stampUs;
     return frame.isValid() && frame.startTime() >= 0 && frame.startTime() <= us
            && (frame.endTime() > us || (frame.endTime() < 0 && frame.startTime() == us));
 }
 
-double QtMediaBackend::frameRate() const
+FrameRate QtMediaBackend::pictureRate() const
 {
+    if (frameRate() && frameRate()->isValid())
+        return *frameRate();
     bool ok = false;
     const double fps = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble(&ok);
-    return ok && fps > 0 && std::isfinite(fps) ? fps : 25.0;
+    if (ok && fps > 0 && std::isfinite(fps) && fps < 1000) {
+        // Read as the probe reads a rate, so that 23.976... is 24000/1001.
+        if (const auto rate = FrameRate::fromRatio(std::llround(fps * 1e6), 1000000))
+            return *rate;
+    }
+    return FrameRate{25, 1, false};
+}
+
+qint64 QtMediaBackend::targetMs(double seconds) const
+{
+    const FrameRate rate = pictureRate();
+    const qint64 frame = rate.frameAt(seconds);
+    const double ms = seconds * 1000.0;
+    for (const double candidate : {std::round(ms), std::ceil(ms - 1e-6), std::floor(ms + 1e-6)}) {
+        if (rate.frameAt(candidate / 1000.0) == frame)
+            return qint64(candidate);
+    }
+    return std::llround(std::ceil(rate.startOf(frame) * 1000.0 - 1e-6));
+}
+
+double QtMediaBackend::startOf(const QVideoFrame &frame) const
+{
+    const FrameRate rate = pictureRate();
+    const double seconds = std::max<qint64>(frame.startTime() - m_stampUs, 0) / 1e6;
+    // Stamps are whole microseconds: the frame is the one whose start is nearest.
+    return rate.startOf(std::llround(seconds * rate.perSecond()));
+}
+
+double QtMediaBackend::lastFrameStart() const
+{
+    const FrameRate rate = pictureRate();
+    const double frames = std::ceil(duration() * rate.perSecond() - 1e-6);
+    return rate.startOf(std::max<qint64>(qint64(frames) - 1, 0));
 }
 
 void QtMediaBackend::learnStamps(const QVideoFrame &frame)
@@ -176,9 +241,9 @@ void QtMediaBackend::learnStamps(const QVideoFrame &frame)
     if (m_seekingMs >= 0 && frame.endTime() > frame.startTime()) {
         // The picture a seek landed on: it may be cut to start at the seek's
         // target, but it ends where its frame ends.
-        const double fps = frameRate();
-        const double index = std::floor(m_seekingMs * fps / 1000.0 + 1e-6);
-        m_stampUs = frame.endTime() - std::llround((index + 1) * 1e6 / fps);
+        const FrameRate rate = pictureRate();
+        const qint64 index = rate.frameAt(m_seekingMs / 1000.0);
+        m_stampUs = frame.endTime() - std::llround(rate.startOf(index + 1) * 1e6);
     } else if (!m_hasPlayed) {
         // The picture the file opens on is the one at the player's position.
         m_stampUs = frame.startTime() - m_player->position() * 1000;
@@ -193,31 +258,52 @@ void QtMediaBackend::onFrame(const QVideoFrame &frame)
     if (!frame.isValid() || frame.startTime() < 0)
         return;
     m_lastFrame = frame;
-    if (isPlaying())
+    if (isPlaying()) {
+        // A seek asked for while playing is done once its picture shows.
+        if (m_seekingMs >= 0 && holds(frame, m_seekingMs / 1000.0))
+            m_seekingMs = -1;
         return;
+    }
     learnStamps(frame);
-    if (m_pendingMs >= 0 || m_atEnd)
+    if (m_pendingMs >= 0)
         return;
     // Pictures still on their way from before a seek say nothing of where it rests.
     if (m_seekingMs >= 0) {
-        if (!holds(frame, m_seekingMs))
-            return;
-        m_seekingMs = -1;
+        if (holds(frame, m_seekingMs / 1000.0)) {
+            m_seekingMs = -1;
+            rest(m_seekingAt);
+        } else if (frame.startTime() > m_seekingMs * 1000 + m_stampUs && frame.startTime() != m_seekFromUs) {
+            // Landed past the target: a file whose frames there cannot be
+            // decoded from the key frame the engine starts at (an open group).
+            // The position names what shows.
+            m_seekingMs = -1;
+            rest(startOf(frame));
+        }
+        return;
     }
     // After a pause the engine shows the picture it had ready, a frame or
     // two past the position read at the pause: the position is that picture's.
-    const qint64 player = m_player->position();
-    const qint64 rest = holds(frame, player) ? -1 : std::max<qint64>(frame.startTime() - m_stampUs, 0) / 1000;
-    if (rest == m_restMs)
+    restOn(frame);
+}
+
+void QtMediaBackend::restOn(const QVideoFrame &frame)
+{
+    const double at = position();
+    rest(holds(frame, at) ? at : startOf(frame));
+}
+
+void QtMediaBackend::rest(double seconds)
+{
+    if (seconds == m_rest)
         return;
-    m_restMs = rest;
+    m_rest = seconds;
     emit settled(position());
 }
 
 void QtMediaBackend::showPlayhead()
 {
-    const qint64 ms = std::llround(position() * 1000.0);
-    if (holds(m_lastFrame, ms)) {
+    const double at = position();
+    if (holds(m_lastFrame, at)) {
         m_sink->setVideoFrame(m_lastFrame);
         return;
     }
@@ -227,23 +313,16 @@ void QtMediaBackend::showPlayhead()
         m_wantPicture = true; // once the file can seek
         return;
     }
-    // The engine ignores a seek to where it already is: aim elsewhere in the
-    // same frame (every frame lasts some milliseconds).
-    qint64 target = ms;
-    if (m_player->position() == ms) {
-        const double fps = frameRate();
-        const double frame = std::floor(ms * fps / 1000.0 + 1e-6);
-        const qint64 first = std::llround(std::ceil(frame * 1000.0 / fps - 1e-6));
-        target = first != ms ? first : first + 1;
-    }
-    m_seekingMs = target;
-    m_player->setPosition(target);
+    m_pendingAt = at;
+    m_pendingMs = targetMs(at);
+    applyPendingSeek();
 }
 
 void QtMediaBackend::forgetPicture()
 {
     m_lastFrame = QVideoFrame();
-    m_seekingMs = m_restMs = -1;
+    m_seekingMs = -1;
+    m_rest = -1;
     m_stampUs = 0;
     m_stampKnown = m_wantPicture = m_hasPlayed = false;
 }
@@ -257,8 +336,15 @@ void QtMediaBackend::onMediaStatus()
     if (atEnd == m_atEnd)
         return;
     m_atEnd = atEnd;
-    if (atEnd)
-        emit positionChanged(position());
+    if (!atEnd)
+        return;
+    // The end rests on the last picture shown, the last frame of the file.
+    m_seekingMs = -1;
+    if (m_lastFrame.isValid())
+        rest(startOf(m_lastFrame));
+    else
+        rest(lastFrameStart());
+    emit positionChanged(position());
 }
 
 float QtMediaBackend::volume() const

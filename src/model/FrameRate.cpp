@@ -115,6 +115,22 @@ double FrameRate::perSecond() const
     return isValid() ? double(num) / double(den) : 25.0;
 }
 
+qint64 FrameRate::frameAt(double seconds) const
+{
+    const double t = seconds >= 0 ? seconds : 0; // NaN counts as 0
+    // The same tolerance as the timecode: a time computed from a frame's start
+    // (startOf) names that frame, not the one before.
+    const double exact = std::floor(t * perSecond() + 0.000001);
+    return exact < 9.2e18 ? qint64(exact) : std::numeric_limits<qint64>::max();
+}
+
+double FrameRate::startOf(qint64 frame) const
+{
+    if (!isValid())
+        return double(frame) / 25.0;
+    return double(frame) * double(den) / double(num);
+}
+
 QString FrameRate::label() const
 {
     // Pure double arithmetic: an invalid rate shows as "inf fps" or "nan fps"
