@@ -1,6 +1,7 @@
 #include "editor/PlayerController.h"
 
 #include "editor/QtMediaBackend.h"
+#include "model/FrameTimes.h"
 #include "base/L.h"
 
 #include <QMediaPlayer>
@@ -32,16 +33,16 @@ double lastFrameStart(double duration, const FrameRate &rate)
         return 0;
     // The frames that start before the end; the last of them.
     const double frames = std::ceil(duration * rate.perSecond() - 1e-6);
-    return rate.startOf(std::max<qint64>(qint64(frames) - 1, 0));
+    return FrameTimes::startOf(rate, std::max<qint64>(qint64(frames) - 1, 0));
 }
 
 double frameStepTarget(double position, int frames, const FrameRate &rate, double duration)
 {
     position = std::max(finiteOrZero(position), 0.0);
-    qint64 target = std::max<qint64>(rate.frameAt(position) + frames, 0);
+    qint64 target = std::max<qint64>(FrameTimes::frameAt(rate, position) + frames, 0);
     if (duration > 0)
-        target = std::min(target, rate.frameAt(lastFrameStart(duration, rate)));
-    return rate.startOf(target);
+        target = std::min(target, FrameTimes::frameAt(rate, lastFrameStart(duration, rate)));
+    return FrameTimes::startOf(rate, target);
 }
 
 double frameStepTarget(double position, int frames, double fps, double duration)

@@ -1,5 +1,7 @@
 #include "editor/QtMediaBackend.h"
 
+#include "model/FrameTimes.h"
+
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -162,8 +164,8 @@ void QtMediaBackend::applyPendingSeek()
         // The engine ignores a seek to where it already is, though the
         // picture on show may be another: aim elsewhere in the same frame.
         const FrameRate rate = pictureRate();
-        const qint64 frame = rate.frameAt(ms / 1000.0);
-        ms = rate.frameAt((ms + 1) / 1000.0) == frame ? ms + 1 : ms - 1;
+        const qint64 frame = FrameTimes::frameAt(rate, ms / 1000.0);
+        ms = FrameTimes::frameAt(rate, (ms + 1) / 1000.0) == frame ? ms + 1 : ms - 1;
     }
     m_seekingAt = m_pendingAt;
     m_seekingMs = ms;
@@ -210,13 +212,13 @@ FrameRate QtMediaBackend::pictureRate() const
 qint64 QtMediaBackend::targetMs(double seconds) const
 {
     const FrameRate rate = pictureRate();
-    const qint64 frame = rate.frameAt(seconds);
+    const qint64 frame = FrameTimes::frameAt(rate, seconds);
     const double ms = seconds * 1000.0;
     for (const double candidate : {std::round(ms), std::ceil(ms - 1e-6), std::floor(ms + 1e-6)}) {
-        if (rate.frameAt(candidate / 1000.0) == frame)
+        if (FrameTimes::frameAt(rate, candidate / 1000.0) == frame)
             return qint64(candidate);
     }
-    return std::llround(std::ceil(rate.startOf(frame) * 1000.0 - 1e-6));
+    return std::llround(std::ceil(FrameTimes::startOf(rate, frame) * 1000.0 - 1e-6));
 }
 
 double QtMediaBackend::startOf(const QVideoFrame &frame) const
@@ -224,14 +226,14 @@ double QtMediaBackend::startOf(const QVideoFrame &frame) const
     const FrameRate rate = pictureRate();
     const double seconds = std::max<qint64>(frame.startTime() - m_stampUs, 0) / 1e6;
     // Stamps are whole microseconds: the frame is the one whose start is nearest.
-    return rate.startOf(std::llround(seconds * rate.perSecond()));
+    return FrameTimes::startOf(rate, std::llround(seconds * rate.perSecond()));
 }
 
 double QtMediaBackend::lastFrameStart() const
 {
     const FrameRate rate = pictureRate();
     const double frames = std::ceil(duration() * rate.perSecond() - 1e-6);
-    return rate.startOf(std::max<qint64>(qint64(frames) - 1, 0));
+    return FrameTimes::startOf(rate, std::max<qint64>(qint64(frames) - 1, 0));
 }
 
 void QtMediaBackend::learnStamps(const QVideoFrame &frame)
@@ -242,8 +244,8 @@ void QtMediaBackend::learnStamps(const QVideoFrame &frame)
         // The picture a seek landed on: it may be cut to start at the seek's
         // target, but it ends where its frame ends.
         const FrameRate rate = pictureRate();
-        const qint64 index = rate.frameAt(m_seekingMs / 1000.0);
-        m_stampUs = frame.endTime() - std::llround(rate.startOf(index + 1) * 1e6);
+        const qint64 index = FrameTimes::frameAt(rate, m_seekingMs / 1000.0);
+        m_stampUs = frame.endTime() - std::llround(FrameTimes::startOf(rate, index + 1) * 1e6);
     } else if (!m_hasPlayed) {
         // The picture the file opens on is the one at the player's position.
         m_stampUs = frame.startTime() - m_player->position() * 1000;

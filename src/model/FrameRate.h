@@ -21,11 +21,6 @@ struct FrameRate {
     qint64 nominal() const;
     // Frames per second as a real number; 25 for an invalid rate.
     double perSecond() const;
-    // The frame whose span holds an instant, counted as the timecode counts
-    // it (0 before the start, a NaN counts as 0).
-    qint64 frameAt(double seconds) const;
-    // Where a frame starts, in seconds, from the rate as a fraction.
-    double startOf(qint64 frame) const;
     // "29.97 fps DF", "25 fps", ...
     QString label() const;
     // True when drop-frame counting applies (dropFrame at nominal 30 or 60).

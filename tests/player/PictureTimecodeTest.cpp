@@ -7,6 +7,7 @@
 #include "editor/EditorController.h"
 #include "editor/PlayerController.h"
 #include "editor/QtMediaBackend.h"
+#include "model/FrameTimes.h"
 #include "model/ProjectStore.h"
 #include "ui/editor/EditorContext.h"
 #include "ui/editor/EditorScreen.h"
@@ -163,7 +164,7 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
         return f ? *f - startFrames : -1;
     }
     int shown() const { return numberOf(surface->frame()); }
-    qint64 frameOf(double seconds) const { return rate.frameAt(seconds); }
+    qint64 frameOf(double seconds) const { return FrameTimes::frameAt(rate, seconds); }
     qint64 lastFrame() const { return frameOf(numberedproxy::kSeconds - 1e-6); }
 
     // The cell of the table: once the player rests, the picture is the frame
