@@ -28,6 +28,9 @@ public:
     virtual double position() const = 0;
     // 0 until known.
     virtual double duration() const = 0;
+    // How long the pictures last, when the file says (0: not known or no
+    // pictures). The sound may run on past them.
+    virtual double pictureLength() const { return 0; }
     // Speed while playing; kept while paused.
     virtual float playbackRate() const = 0;
     virtual void setPlaybackRate(float rate) = 0;

@@ -174,7 +174,14 @@ std::optional<double> PlayerController::lastPosition() const
 {
     if (!(m_duration > 0))
         return std::nullopt;
-    return lastFrameStart(m_duration, frameRate());
+    return lastFrameStart(end(), frameRate());
+}
+
+double PlayerController::end() const
+{
+    // The sound may run on past the last picture: the pictures end first.
+    const double pictures = m_backend ? m_backend->pictureLength() : 0;
+    return pictures > 0 && m_duration > 0 ? std::min(pictures, m_duration) : m_duration;
 }
 
 void PlayerController::seek(double seconds, bool exact)
@@ -246,7 +253,7 @@ void PlayerController::step(int frames, double fps)
     if (!m_backend || !m_backend->hasMedia())
         return;
     const FrameRate rate = m_frameRate && std::abs(m_frameRate->perSecond() - fps) < 1e-3 ? *m_frameRate : rateOf(fps);
-    m_backend->seek(frameStepTarget(m_backend->position(), frames, rate, m_duration), true);
+    m_backend->seek(frameStepTarget(m_backend->position(), frames, rate, end()), true);
     QTimer::singleShot(kStepSettleMs, this, &PlayerController::reportPosition);
 }
 

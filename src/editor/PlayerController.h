@@ -88,6 +88,8 @@ private:
     void reportPosition();
     void refreshRate();
     void setDuration(double seconds);
+    // Where the last picture ends (the duration, unless the pictures end sooner).
+    double end() const;
 
     std::unique_ptr<MediaBackend> m_backend;
     QTimer m_ticker;

@@ -29,6 +29,7 @@ public:
     bool isPlaying() const override;
     double position() const override;
     double duration() const override;
+    double pictureLength() const override;
     float playbackRate() const override;
     void setPlaybackRate(float rate) override;
     void seek(double seconds, bool exact) override;
@@ -66,6 +67,7 @@ private:
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
+    double m_pictureSeconds = 0; // the video track's length as the file says
     bool m_playing = false;
     qint64 m_pendingMs = -1;  // a seek asked for before the file could seek
     double m_pendingAt = 0;   // its time as asked
