@@ -201,7 +201,8 @@ void PlayerController::togglePlay()
         pause();
         return;
     }
-    if (m_duration > 0 && m_time >= m_duration - kEndMargin)
+    // At the end of the pictures (the sound may run a little past them).
+    if (m_duration > 0 && m_time >= end() - kEndMargin)
         seek(0, true);
     setRate(1);
 }

@@ -163,7 +163,9 @@ void QtMediaBackend::onPlaybackState(int state)
         // A seek asked for while playing is over: what rests now is the
         // picture on show, whatever that seek aimed at.
         m_seekingMs = -1;
-        if (m_pendingMs < 0 && !m_atEnd && m_lastFrame.isValid())
+        if (m_atEnd)
+            settleAtEnd();
+        else if (m_pendingMs < 0 && m_lastFrame.isValid())
             restOn(m_lastFrame);
     }
     emit playingChanged(playing);
@@ -465,13 +467,21 @@ void QtMediaBackend::onMediaStatus()
     m_atEnd = atEnd;
     if (!atEnd)
         return;
-    // The end rests on the last picture shown, the last frame of the file.
-    m_seekingMs = -1;
-    if (m_lastFrame.isValid())
-        rest(startOf(m_lastFrame));
-    else
-        rest(lastFrameStart());
+    if (!isPlaying())
+        settleAtEnd();
     emit positionChanged(position());
+}
+
+void QtMediaBackend::settleAtEnd()
+{
+    // The end rests on the last frame of the file. An engine running late
+    // drops the last pictures rather than show them late: show it then.
+    m_seekingMs = -1;
+    const double last = lastFrameStart();
+    if (m_lastFrame.isValid() && startOf(m_lastFrame) < last - 1e-6)
+        seek(last, true);
+    else
+        rest(m_lastFrame.isValid() ? startOf(m_lastFrame) : last);
 }
 
 float QtMediaBackend::volume() const

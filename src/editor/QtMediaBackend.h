@@ -39,6 +39,7 @@ public:
 
 private:
     void onMediaStatus();
+    void settleAtEnd();
     void onPlaybackState(int state);
     void applyPendingSeek();
     void onFrame(const QVideoFrame &frame);

@@ -107,6 +107,21 @@ TEST(PlayerToggle, RestartsOnlyWithinTheLastTwentiethOfASecond)
     }
 }
 
+// The sound of a proxy runs on past its last picture (whole AAC frames):
+// the end is the last picture's, for seeks, steps and the restart rule.
+TEST(PlayerEnd, TheLastPictureEndsTheFileWhenTheSoundRunsOn)
+{
+    Player p(10.016);
+    p.engine->pictures = 10.0;
+    p.controller.seek(12);
+    EXPECT_DOUBLE_EQ(p.controller.time(), 9.96); // frame 249, not 250 which has no picture
+    p.controller.step(1, 25);
+    EXPECT_DOUBLE_EQ(p.engine->pos, 9.96);
+    p.controller.togglePlay();
+    EXPECT_EQ(p.engine->pos, 0); // at the end: from the start again
+    EXPECT_TRUE(p.controller.isPlaying());
+}
+
 TEST(PlayerToggle, PausesWhilePlayingAndResumesAtRateOne)
 {
     Player p;
