@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 namespace {
 
@@ -22,6 +24,12 @@ QThreadPool *checkPool()
 
 } // namespace
 
+struct SourceAvailability::Running {
+    QMutex mutex;
+    QWaitCondition none;
+    int count = 0;
+};
+
 SourceAvailability &SourceAvailability::shared()
 {
     static SourceAvailability *instance = new SourceAvailability();
@@ -30,11 +38,17 @@ SourceAvailability &SourceAvailability::shared()
 
 SourceAvailability::SourceAvailability(Check check, QObject *parent)
     : QObject(parent),
-      m_check(check ? std::move(check) : Check([](const QString &path) { return QFileInfo::exists(path); }))
+      m_check(check ? std::move(check) : Check([](const QString &path) { return QFileInfo::exists(path); })),
+      m_checks(std::make_shared<Running>())
 {
 }
 
-SourceAvailability::~SourceAvailability() = default;
+SourceAvailability::~SourceAvailability()
+{
+    QMutexLocker lock(&m_checks->mutex);
+    while (m_checks->count > 0)
+        m_checks->none.wait(&m_checks->mutex);
+}
 
 std::optional<bool> SourceAvailability::exists(const QString &path) const
 {
@@ -56,9 +70,23 @@ void SourceAvailability::refresh(const QStringList &paths)
             continue;
         m_running.insert(path);
         QPointer<SourceAvailability> self(this);
-        const Check check = m_check;
-        checkPool()->start([self = std::move(self), check, path]() mutable {
-            const bool found = check(path);
+        std::shared_ptr<Running> running = m_checks;
+        {
+            QMutexLocker lock(&running->mutex);
+            ++running->count;
+        }
+        checkPool()->start([self = std::move(self), check = m_check, running, path]() mutable {
+            bool found = false;
+            {
+                // The check and what it holds go before the owner may.
+                const Check mine = std::exchange(check, Check());
+                found = mine(path);
+            }
+            {
+                QMutexLocker lock(&running->mutex);
+                if (--running->count == 0)
+                    running->none.wakeAll();
+            }
             // Handed to the main thread, where the object may be gone by then.
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [self = std::move(self), path, found] {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QThreadPool;
@@ -24,6 +25,9 @@ public:
 
     static SourceAvailability &shared();
     explicit SourceAvailability(Check check = {}, QObject *parent = nullptr);
+    // Waits for its checks still running: a check may read what the owner
+    // destroys next. The shared instance is never destroyed, so a dead mount
+    // never holds the quit.
     ~SourceAvailability() override;
 
     // The last known answer; nothing until a check has finished.
@@ -44,7 +48,10 @@ signals:
 private:
     void finished(const QString &path, bool exists);
 
+    struct Running;
+
     Check m_check;
     QHash<QString, bool> m_known;
     QSet<QString> m_running;
+    std::shared_ptr<Running> m_checks; // counts the checks still in the pool
 };

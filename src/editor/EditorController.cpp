@@ -103,6 +103,8 @@ void EditorController::refreshOpenItem()
     m_speakers = item ? item->speakers : QList<Speaker>{};
     m_rate = item ? item->rate : FrameRate{};
     m_startFrames = item ? Timecode::frames(item->startTimecode, item->rate).value_or(0) : 0;
+    // The player counts frames as the timecode does.
+    m_player->setFrameRate(item ? std::optional<FrameRate>(item->rate) : std::nullopt);
     emit openItemChanged();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/FrameRate.h"
+
 #include <QObject>
+#include <optional>
 #include <QString>
 #include <QUrl>
 
@@ -25,12 +28,21 @@ public:
     virtual double position() const = 0;
     // 0 until known.
     virtual double duration() const = 0;
+    // How long the pictures last, when the file says (0: not known or no
+    // pictures). The sound may run on past them.
+    virtual double pictureLength() const { return 0; }
     // Speed while playing; kept while paused.
     virtual float playbackRate() const = 0;
     virtual void setPlaybackRate(float rate) = 0;
     // With exact false the engine may land on a nearby key frame.
     virtual void seek(double seconds, bool exact) = 0;
     virtual bool canPlayReverse() const { return false; }
+
+    // The rate the pictures are counted at (the open item's), so that a
+    // picture's time is the start of its frame; without one the engine
+    // reads it from the file.
+    virtual void setFrameRate(const std::optional<FrameRate> &rate) { m_frameRate = rate; }
+    const std::optional<FrameRate> &frameRate() const { return m_frameRate; }
 
     // Where video frames go (a QVideoWidget or a QVideoSink); ignored without video.
     virtual void setVideoOutput(QObject *output) { Q_UNUSED(output); }
@@ -46,10 +58,12 @@ signals:
     void durationChanged(double seconds);
     void errorOccurred(const QString &message);
     // While paused, the picture on show came to rest on another moment than
-    // the position last read (a picture that came after the pause): seconds
-    // is that moment, which position() now answers.
+    // the position last read (a picture that came after the pause, the last
+    // picture at the end): seconds is that moment, which position() now
+    // answers.
     void settled(double seconds);
 
 private:
     float m_volume = 1;
+    std::optional<FrameRate> m_frameRate;
 };

@@ -1,6 +1,7 @@
 #include "editor/PlayerController.h"
 
 #include "editor/QtMediaBackend.h"
+#include "model/FrameTimes.h"
 #include "base/L.h"
 
 #include <QMediaPlayer>
@@ -14,25 +15,39 @@ constexpr int kStepSettleMs = 50;         // lets the engine land before reading
 constexpr double kEndMargin = 0.05;       // "at the end" for the restart rule
 constexpr double kJumpBack = 5.0;         // J without reverse playback
 constexpr float kMaxReverse = -8.0f;
-constexpr double kDefaultFps = 25.0;
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 } // namespace
 
+FrameRate rateOf(double fps)
+{
+    if (std::isfinite(fps) && fps > 0 && fps < 1000)
+        if (const auto rate = FrameRate::fromRatio(std::llround(fps * 1e6), 1000000))
+            return *rate;
+    return FrameRate{25, 1, false};
+}
+
+double lastFrameStart(double duration, const FrameRate &rate)
+{
+    if (!std::isfinite(duration) || duration <= 0)
+        return 0;
+    // The frames that start before the end; the last of them.
+    const double frames = std::ceil(duration * rate.perSecond() - 1e-6);
+    return FrameTimes::startOf(rate, std::max<qint64>(qint64(frames) - 1, 0));
+}
+
+double frameStepTarget(double position, int frames, const FrameRate &rate, double duration)
+{
+    position = std::max(finiteOrZero(position), 0.0);
+    qint64 target = std::max<qint64>(FrameTimes::frameAt(rate, position) + frames, 0);
+    if (duration > 0)
+        target = std::min(target, FrameTimes::frameAt(rate, lastFrameStart(duration, rate)));
+    return FrameTimes::startOf(rate, target);
+}
+
 double frameStepTarget(double position, int frames, double fps, double duration)
 {
-    if (!std::isfinite(fps) || fps <= 0)
-        fps = kDefaultFps;
-    position = std::max(finiteOrZero(position), 0.0);
-    // Engines seek to the millisecond: aim at the first whole millisecond inside the
-    // target frame so that a rate like 29.97 never rounds back into the current one.
-    const double frame = std::floor(position * fps + 1e-3);
-    const double start = (frame + frames) / fps;
-    double target = std::ceil(start * 1000.0 - 1e-6) / 1000.0;
-    target = std::max(target, 0.0);
-    if (duration > 0)
-        target = std::min(target, duration);
-    return target;
+    return frameStepTarget(position, frames, rateOf(fps), duration);
 }
 
 PlayerController::PlayerController(QObject *parent)
@@ -59,6 +74,7 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
 {
     m_backend = std::move(backend);
     MediaBackend *b = m_backend.get();
+    b->setFrameRate(m_frameRate);
     connect(b, &MediaBackend::playingChanged, this, &PlayerController::refreshRate);
     connect(b, &MediaBackend::playbackRateChanged, this, &PlayerController::refreshRate);
     connect(b, &MediaBackend::durationChanged, this, [this](double seconds) {
@@ -68,7 +84,8 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
     });
     connect(b, &MediaBackend::positionChanged, this, [this](double seconds) {
         // The engine may settle on the end after it has stopped: report where it rests.
-        if (!isPlaying() && m_duration > 0 && seconds >= m_duration && seconds != m_time)
+        const std::optional<double> last = lastPosition();
+        if (!isPlaying() && last && seconds >= *last && seconds != m_time)
             reportPosition();
     });
     connect(b, &MediaBackend::settled, this, [this](double seconds) {
@@ -141,11 +158,38 @@ void PlayerController::unload()
     refreshRate();
 }
 
+void PlayerController::setFrameRate(const std::optional<FrameRate> &rate)
+{
+    m_frameRate = rate && rate->isValid() ? rate : std::nullopt;
+    if (m_backend)
+        m_backend->setFrameRate(m_frameRate);
+}
+
+FrameRate PlayerController::frameRate() const
+{
+    return m_frameRate.value_or(FrameRate{25, 1, false});
+}
+
+std::optional<double> PlayerController::lastPosition() const
+{
+    if (!(m_duration > 0))
+        return std::nullopt;
+    return lastFrameStart(end(), frameRate());
+}
+
+double PlayerController::end() const
+{
+    // The sound may run on past the last picture: the pictures end first.
+    const double pictures = m_backend ? m_backend->pictureLength() : 0;
+    return pictures > 0 && m_duration > 0 ? std::min(pictures, m_duration) : m_duration;
+}
+
 void PlayerController::seek(double seconds, bool exact)
 {
     double t = std::max(finiteOrZero(seconds), 0.0);
-    if (m_duration > 0)
-        t = std::min(t, m_duration);
+    // No picture lies at the end itself: the last is one frame before it.
+    if (const std::optional<double> last = lastPosition())
+        t = std::min(t, *last);
     if (m_backend)
         m_backend->seek(t, exact);
     report(t);
@@ -157,7 +201,8 @@ void PlayerController::togglePlay()
         pause();
         return;
     }
-    if (m_duration > 0 && m_time >= m_duration - kEndMargin)
+    // At the end of the pictures (the sound may run a little past them).
+    if (m_duration > 0 && m_time >= end() - kEndMargin)
         seek(0, true);
     setRate(1);
 }
@@ -208,7 +253,8 @@ void PlayerController::step(int frames, double fps)
     pause();
     if (!m_backend || !m_backend->hasMedia())
         return;
-    m_backend->seek(frameStepTarget(m_backend->position(), frames, fps, m_duration), true);
+    const FrameRate rate = m_frameRate && std::abs(m_frameRate->perSecond() - fps) < 1e-3 ? *m_frameRate : rateOf(fps);
+    m_backend->seek(frameStepTarget(m_backend->position(), frames, rate, end()), true);
     QTimer::singleShot(kStepSettleMs, this, &PlayerController::reportPosition);
 }
 

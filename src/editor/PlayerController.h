@@ -1,11 +1,14 @@
 #pragma once
 
+#include "model/FrameRate.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class MediaBackend;
 class QMediaPlayer;
@@ -34,8 +37,16 @@ public:
     void load(const QUrl &url);
     // Drops the media; time and duration keep their last values.
     void unload();
+    // The rate the open item is counted at (its timecode's): steps, the last
+    // frame and the picture on show are whole frames of it. Without one, 25.
+    void setFrameRate(const std::optional<FrameRate> &rate);
+    FrameRate frameRate() const;
+    // Where the last frame starts: the last position there is, once the
+    // duration is known (else none).
+    std::optional<double> lastPosition() const;
+
     // Seeks to the position, raised to 0 when negative or not a number and
-    // lowered to the duration once that is known.
+    // lowered to the last frame once the duration is known.
     void seek(double seconds, bool exact = true);
     // Pauses when playing; otherwise plays at rate 1, from 0 when at the end.
     void togglePlay();
@@ -77,14 +88,24 @@ private:
     void reportPosition();
     void refreshRate();
     void setDuration(double seconds);
+    // Where the last picture ends (the duration, unless the pictures end sooner).
+    double end() const;
 
     std::unique_ptr<MediaBackend> m_backend;
     QTimer m_ticker;
     double m_time = 0;
     float m_rate = 0;
     double m_duration = 0;
+    std::optional<FrameRate> m_frameRate;
 };
 
-// Where a step of `frames` frames from `position` lands: the first millisecond
-// inside the target frame, kept within 0 and the duration (when known).
+// Where a step of `frames` frames from `position` lands: the start of the
+// target frame, kept within the first and the last frame (when the duration
+// is known).
+double frameStepTarget(double position, int frames, const FrameRate &rate, double duration);
 double frameStepTarget(double position, int frames, double fps, double duration);
+// The rate of a number of frames a second (29.97... read as 30000/1001); 25
+// when it is no rate.
+FrameRate rateOf(double fps);
+// The start of the last frame of a duration (0 for none).
+double lastFrameStart(double duration, const FrameRate &rate);

@@ -1,24 +1,135 @@
 #include "editor/QtMediaBackend.h"
 
+#include "model/FrameTimes.h"
+
 #include <QAudioOutput>
+#include <QFile>
+#include <QtEndian>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QVideoSink>
 
 #include <cmath>
+#include <optional>
 #include <utility>
+
+namespace {
+
+// A box of a QuickTime / MP4 file: its type and where its contents lie.
+struct Box {
+    QByteArray type;
+    qint64 body = 0;
+    qint64 end = 0;
+};
+
+std::optional<Box> boxAt(const QByteArray &data, qint64 at, qint64 end)
+{
+    if (at + 8 > end)
+        return std::nullopt;
+    const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+    qint64 size = qFromBigEndian<quint32>(p);
+    qint64 header = 8;
+    if (size == 1) {
+        if (at + 16 > end)
+            return std::nullopt;
+        size = qint64(qFromBigEndian<quint64>(p + 8));
+        header = 16;
+    } else if (size == 0) {
+        size = end - at;
+    }
+    if (size < header || at + size > end)
+        return std::nullopt;
+    return Box{data.mid(at + 4, 4), at + header, at + size};
+}
+
+std::optional<Box> child(const QByteArray &data, const Box &parent, const char *type)
+{
+    for (qint64 at = parent.body; at < parent.end;) {
+        const std::optional<Box> box = boxAt(data, at, parent.end);
+        if (!box)
+            return std::nullopt;
+        if (box->type == type)
+            return box;
+        at = box->end;
+    }
+    return std::nullopt;
+}
+
+quint64 bigEndian(const QByteArray &data, qint64 at, int bytes)
+{
+    if (at < 0 || at + bytes > data.size())
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+    return bytes == 8 ? qFromBigEndian<quint64>(p) : qFromBigEndian<quint32>(p);
+}
+
+// The presented length of the first video track of a QuickTime / MP4 file:
+// its track header's duration over the movie's time scale. 0 when the file
+// is not one or holds no video. The sound track often runs a little longer
+// (whole AAC frames), which the player's duration includes.
+double pictureSeconds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 size = file.size();
+    for (qint64 at = 0; at + 8 <= size;) {
+        file.seek(at);
+        const QByteArray head = file.read(16);
+        qint64 boxSize = qint64(bigEndian(head, 0, 4));
+        if (boxSize == 1)
+            boxSize = qint64(bigEndian(head, 8, 8));
+        else if (boxSize == 0)
+            boxSize = size - at;
+        if (boxSize < 8 || at + boxSize > size)
+            return 0;
+        if (head.mid(4, 4) != "moov" || boxSize > (qint64(256) << 20)) {
+            at += boxSize;
+            continue;
+        }
+        file.seek(at);
+        const QByteArray moov = file.read(boxSize);
+        const std::optional<Box> whole = boxAt(moov, 0, moov.size());
+        if (!whole)
+            return 0;
+        const std::optional<Box> mvhd = child(moov, *whole, "mvhd");
+        if (!mvhd)
+            return 0;
+        const bool wide = moov.size() > mvhd->body && moov.at(mvhd->body) == 1;
+        const quint64 scale = bigEndian(moov, mvhd->body + (wide ? 20 : 12), 4);
+        if (scale == 0)
+            return 0;
+        for (qint64 t = whole->body; t < whole->end;) {
+            const std::optional<Box> trak = boxAt(moov, t, whole->end);
+            if (!trak)
+                return 0;
+            t = trak->end;
+            if (trak->type != "trak")
+                continue;
+            const std::optional<Box> mdia = child(moov, *trak, "mdia");
+            const std::optional<Box> hdlr = mdia ? child(moov, *mdia, "hdlr") : std::nullopt;
+            if (!hdlr || moov.mid(hdlr->body + 8, 4) != "vide")
+                continue;
+            const std::optional<Box> tkhd = child(moov, *trak, "tkhd");
+            if (!tkhd)
+                return 0;
+            const bool v1 = moov.at(tkhd->body) == 1;
+            const quint64 length = bigEndian(moov, tkhd->body + (v1 ? 28 : 20), v1 ? 8 : 4);
+            return double(length) / double(scale);
+        }
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
 
 QtMediaBackend::QtMediaBackend(QObject *parent)
     : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
 {
     m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-        if (s == QMediaPlayer::PlayingState) {
-            m_restMs = m_seekingMs = -1;
-            m_hasPlayed = true;
-        }
-        emit playingChanged(s == QMediaPlayer::PlayingState);
-    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState s) { onPlaybackState(int(s)); });
     connect(m_player, &QMediaPlayer::playbackRateChanged, this,
             [this](qreal rate) { emit playbackRateChanged(float(rate)); });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] { emit positionChanged(position()); });
@@ -40,12 +151,33 @@ QtMediaBackend::~QtMediaBackend()
     m_player->stop();
 }
 
+void QtMediaBackend::onPlaybackState(int state)
+{
+    const bool playing = state == QMediaPlayer::PlayingState;
+    const bool paused = m_playing && !playing;
+    m_playing = playing;
+    if (playing) {
+        m_rest = -1;
+        m_hasPlayed = true;
+    } else if (paused) {
+        // A seek asked for while playing is over: what rests now is the
+        // picture on show, whatever that seek aimed at.
+        m_seekingMs = -1;
+        if (m_atEnd)
+            settleAtEnd();
+        else if (m_pendingMs < 0 && m_lastFrame.isValid())
+            restOn(m_lastFrame);
+    }
+    emit playingChanged(playing);
+}
+
 void QtMediaBackend::load(const QUrl &url)
 {
     m_atEnd = false;
     m_pendingMs = -1;
     forgetPicture();
     m_player->stop();
+    m_pictureSeconds = url.isLocalFile() ? pictureSeconds(url.toLocalFile()) : 0;
     m_player->setSource(url);
     // Paused rather than stopped, so that the first frame and every seek show.
     if (!url.isEmpty())
@@ -82,19 +214,32 @@ bool QtMediaBackend::isPlaying() const
 
 double QtMediaBackend::position() const
 {
-    // After the end the player reports a stopped position; it rests on the last frame.
     if (m_pendingMs >= 0)
-        return m_pendingMs / 1000.0;
-    if (m_atEnd)
-        return duration();
-    if (m_restMs >= 0 && !isPlaying())
-        return m_restMs / 1000.0;
+        return m_pendingAt;
+    if (!isPlaying()) {
+        if (m_rest >= 0)
+            return m_rest;
+        // After the end the player reports a stopped position; it rests on the last frame.
+        if (m_atEnd)
+            return lastFrameStart();
+        if (m_seekingMs >= 0)
+            return m_seekingAt;
+    }
     return m_player->position() / 1000.0;
 }
 
 double QtMediaBackend::duration() const
 {
     return std::max<qint64>(m_player->duration(), 0) / 1000.0;
+}
+
+double QtMediaBackend::pictureLength() const
+{
+    if (!(m_pictureSeconds > 0))
+        return 0;
+    // Whole frames: the header rounds the length up to its time scale.
+    const FrameRate rate = pictureRate();
+    return FrameTimes::startOf(rate, std::llround(m_pictureSeconds * rate.perSecond()));
 }
 
 float QtMediaBackend::playbackRate() const
@@ -115,9 +260,10 @@ void QtMediaBackend::seek(double seconds, bool exact)
     if (!hasMedia() || !std::isfinite(seconds))
         return;
     m_atEnd = false;
-    m_restMs = -1;
+    m_rest = -1;
     m_wantPicture = false; // the seek brings one
-    m_pendingMs = std::llround(std::max(seconds, 0.0) * 1000.0);
+    m_pendingAt = std::max(seconds, 0.0);
+    m_pendingMs = targetMs(m_pendingAt);
     // While the file is still opening the player drops seeks: keep it for later.
     if (m_player->mediaStatus() != QMediaPlayer::LoadingMedia)
         applyPendingSeek();
@@ -133,10 +279,23 @@ void QtMediaBackend::applyPendingSeek()
             showPlayhead();
         return;
     }
-    const qint64 ms = std::exchange(m_pendingMs, -1);
+    qint64 ms = std::exchange(m_pendingMs, -1);
     if (m_player->playbackState() == QMediaPlayer::StoppedState)
         m_player->pause();  // a stopped player shows no frame
+    if (!isPlaying() && m_player->position() == ms) {
+        if (holds(m_lastFrame, ms / 1000.0)) {
+            rest(m_pendingAt); // already on show
+            return;
+        }
+        // The engine ignores a seek to where it already is, though the
+        // picture on show may be another: aim elsewhere in the same frame.
+        const FrameRate rate = pictureRate();
+        const qint64 frame = FrameTimes::frameAt(rate, ms / 1000.0);
+        ms = FrameTimes::frameAt(rate, (ms + 1) / 1000.0) == frame ? ms + 1 : ms - 1;
+    }
+    m_seekingAt = m_pendingAt;
     m_seekingMs = ms;
+    m_seekFromUs = m_lastFrame.isValid() ? m_lastFrame.startTime() : -1;
     m_player->setPosition(ms);
 }
 
@@ -155,18 +314,53 @@ void QtMediaBackend::setVideoOutput(QObject *output)
         showPlayhead();
 }
 
-bool QtMediaBackend::holds(const QVideoFrame &frame, qint64 ms) const
+bool QtMediaBackend::holds(const QVideoFrame &frame, double seconds) const
 {
-    const qint64 us = ms * 1000 + m_stampUs;
+    const qint64 us = std::llround(seconds * 1e6) + m_stampUs;
     return frame.isValid() && frame.startTime() >= 0 && frame.startTime() <= us
            && (frame.endTime() > us || (frame.endTime() < 0 && frame.startTime() == us));
 }
 
-double QtMediaBackend::frameRate() const
+FrameRate QtMediaBackend::pictureRate() const
 {
+    if (frameRate() && frameRate()->isValid())
+        return *frameRate();
     bool ok = false;
     const double fps = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble(&ok);
-    return ok && fps > 0 && std::isfinite(fps) ? fps : 25.0;
+    if (ok && fps > 0 && std::isfinite(fps) && fps < 1000) {
+        // Read as the probe reads a rate, so that 23.976... is 24000/1001.
+        if (const auto rate = FrameRate::fromRatio(std::llround(fps * 1e6), 1000000))
+            return *rate;
+    }
+    return FrameRate{25, 1, false};
+}
+
+qint64 QtMediaBackend::targetMs(double seconds) const
+{
+    const FrameRate rate = pictureRate();
+    const qint64 frame = FrameTimes::frameAt(rate, seconds);
+    const double ms = seconds * 1000.0;
+    for (const double candidate : {std::round(ms), std::ceil(ms - 1e-6), std::floor(ms + 1e-6)}) {
+        if (FrameTimes::frameAt(rate, candidate / 1000.0) == frame)
+            return qint64(candidate);
+    }
+    return std::llround(std::ceil(FrameTimes::startOf(rate, frame) * 1000.0 - 1e-6));
+}
+
+double QtMediaBackend::startOf(const QVideoFrame &frame) const
+{
+    const FrameRate rate = pictureRate();
+    const double seconds = std::max<qint64>(frame.startTime() - m_stampUs, 0) / 1e6;
+    // Stamps are whole microseconds: the frame is the one whose start is nearest.
+    return FrameTimes::startOf(rate, std::llround(seconds * rate.perSecond()));
+}
+
+double QtMediaBackend::lastFrameStart() const
+{
+    const FrameRate rate = pictureRate();
+    const double length = pictureLength() > 0 ? pictureLength() : duration();
+    const double frames = std::ceil(length * rate.perSecond() - 1e-6);
+    return FrameTimes::startOf(rate, std::max<qint64>(qint64(frames) - 1, 0));
 }
 
 void QtMediaBackend::learnStamps(const QVideoFrame &frame)
@@ -176,9 +370,9 @@ void QtMediaBackend::learnStamps(const QVideoFrame &frame)
     if (m_seekingMs >= 0 && frame.endTime() > frame.startTime()) {
         // The picture a seek landed on: it may be cut to start at the seek's
         // target, but it ends where its frame ends.
-        const double fps = frameRate();
-        const double index = std::floor(m_seekingMs * fps / 1000.0 + 1e-6);
-        m_stampUs = frame.endTime() - std::llround((index + 1) * 1e6 / fps);
+        const FrameRate rate = pictureRate();
+        const qint64 index = FrameTimes::frameAt(rate, m_seekingMs / 1000.0);
+        m_stampUs = frame.endTime() - std::llround(FrameTimes::startOf(rate, index + 1) * 1e6);
     } else if (!m_hasPlayed) {
         // The picture the file opens on is the one at the player's position.
         m_stampUs = frame.startTime() - m_player->position() * 1000;
@@ -193,31 +387,52 @@ void QtMediaBackend::onFrame(const QVideoFrame &frame)
     if (!frame.isValid() || frame.startTime() < 0)
         return;
     m_lastFrame = frame;
-    if (isPlaying())
+    if (isPlaying()) {
+        // A seek asked for while playing is done once its picture shows.
+        if (m_seekingMs >= 0 && holds(frame, m_seekingMs / 1000.0))
+            m_seekingMs = -1;
         return;
+    }
     learnStamps(frame);
-    if (m_pendingMs >= 0 || m_atEnd)
+    if (m_pendingMs >= 0)
         return;
     // Pictures still on their way from before a seek say nothing of where it rests.
     if (m_seekingMs >= 0) {
-        if (!holds(frame, m_seekingMs))
-            return;
-        m_seekingMs = -1;
+        if (holds(frame, m_seekingMs / 1000.0)) {
+            m_seekingMs = -1;
+            rest(m_seekingAt);
+        } else if (frame.startTime() > m_seekingMs * 1000 + m_stampUs && frame.startTime() != m_seekFromUs) {
+            // Landed past the target: a file whose frames there cannot be
+            // decoded from the key frame the engine starts at (an open group).
+            // The position names what shows.
+            m_seekingMs = -1;
+            rest(startOf(frame));
+        }
+        return;
     }
     // After a pause the engine shows the picture it had ready, a frame or
     // two past the position read at the pause: the position is that picture's.
-    const qint64 player = m_player->position();
-    const qint64 rest = holds(frame, player) ? -1 : std::max<qint64>(frame.startTime() - m_stampUs, 0) / 1000;
-    if (rest == m_restMs)
+    restOn(frame);
+}
+
+void QtMediaBackend::restOn(const QVideoFrame &frame)
+{
+    const double at = position();
+    rest(holds(frame, at) ? at : startOf(frame));
+}
+
+void QtMediaBackend::rest(double seconds)
+{
+    if (seconds == m_rest)
         return;
-    m_restMs = rest;
+    m_rest = seconds;
     emit settled(position());
 }
 
 void QtMediaBackend::showPlayhead()
 {
-    const qint64 ms = std::llround(position() * 1000.0);
-    if (holds(m_lastFrame, ms)) {
+    const double at = position();
+    if (holds(m_lastFrame, at)) {
         m_sink->setVideoFrame(m_lastFrame);
         return;
     }
@@ -227,23 +442,16 @@ void QtMediaBackend::showPlayhead()
         m_wantPicture = true; // once the file can seek
         return;
     }
-    // The engine ignores a seek to where it already is: aim elsewhere in the
-    // same frame (every frame lasts some milliseconds).
-    qint64 target = ms;
-    if (m_player->position() == ms) {
-        const double fps = frameRate();
-        const double frame = std::floor(ms * fps / 1000.0 + 1e-6);
-        const qint64 first = std::llround(std::ceil(frame * 1000.0 / fps - 1e-6));
-        target = first != ms ? first : first + 1;
-    }
-    m_seekingMs = target;
-    m_player->setPosition(target);
+    m_pendingAt = at;
+    m_pendingMs = targetMs(at);
+    applyPendingSeek();
 }
 
 void QtMediaBackend::forgetPicture()
 {
     m_lastFrame = QVideoFrame();
-    m_seekingMs = m_restMs = -1;
+    m_seekingMs = -1;
+    m_rest = -1;
     m_stampUs = 0;
     m_stampKnown = m_wantPicture = m_hasPlayed = false;
 }
@@ -257,8 +465,23 @@ void QtMediaBackend::onMediaStatus()
     if (atEnd == m_atEnd)
         return;
     m_atEnd = atEnd;
-    if (atEnd)
-        emit positionChanged(position());
+    if (!atEnd)
+        return;
+    if (!isPlaying())
+        settleAtEnd();
+    emit positionChanged(position());
+}
+
+void QtMediaBackend::settleAtEnd()
+{
+    // The end rests on the last frame of the file. An engine running late
+    // drops the last pictures rather than show them late: show it then.
+    m_seekingMs = -1;
+    const double last = lastFrameStart();
+    if (m_lastFrame.isValid() && startOf(m_lastFrame) < last - 1e-6)
+        seek(last, true);
+    else
+        rest(m_lastFrame.isValid() ? startOf(m_lastFrame) : last);
 }
 
 float QtMediaBackend::volume() const

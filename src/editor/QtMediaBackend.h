@@ -29,6 +29,7 @@ public:
     bool isPlaying() const override;
     double position() const override;
     double duration() const override;
+    double pictureLength() const override;
     float playbackRate() const override;
     void setPlaybackRate(float rate) override;
     void seek(double seconds, bool exact) override;
@@ -38,25 +39,45 @@ public:
 
 private:
     void onMediaStatus();
+    void settleAtEnd();
+    void onPlaybackState(int state);
     void applyPendingSeek();
     void onFrame(const QVideoFrame &frame);
     // Gives a new picture output the frame at the playhead.
     void showPlayhead();
     void forgetPicture();
-    double frameRate() const;
+    // The rate the pictures are counted at: the one given, else the file's.
+    FrameRate pictureRate() const;
+    // The millisecond the engine is sent to for a time: one inside the frame
+    // that holds the time, never one of the frame before (the engine seeks
+    // to whole milliseconds; frame starts at 29.97 are not whole).
+    qint64 targetMs(double seconds) const;
+    // Where the frame of a picture starts on the player's clock.
+    double startOf(const QVideoFrame &frame) const;
+    // The start of the last frame, from the duration.
+    double lastFrameStart() const;
     // Learns how the engine stamps pictures from the first one it shows paused.
     void learnStamps(const QVideoFrame &frame);
-    // Whether the picture is the one at ms on the player's clock.
-    bool holds(const QVideoFrame &frame, qint64 ms) const;
+    // Whether the picture is the one at that moment of the player's clock.
+    bool holds(const QVideoFrame &frame, double seconds) const;
+    // Paused: the position is the picture on show, kept where it is when
+    // the picture holds it, else the start of the picture's frame.
+    void restOn(const QVideoFrame &frame);
+    void rest(double seconds);
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
+    double m_pictureSeconds = 0; // the video track's length as the file says
+    bool m_playing = false;
     qint64 m_pendingMs = -1;  // a seek asked for before the file could seek
+    double m_pendingAt = 0;   // its time as asked
     QPointer<QVideoSink> m_sink;
     QVideoFrame m_lastFrame;  // the picture on show
     qint64 m_seekingMs = -1;  // a seek whose picture has not come yet
-    qint64 m_restMs = -1;     // paused: where the picture on show rests, when not where the player says
+    double m_seekingAt = 0;   // its time as asked
+    qint64 m_seekFromUs = -1; // the stamp of the picture on show when it was asked for
+    double m_rest = -1;       // paused: where the picture on show rests, when not where the player says
     // The engine stamps each picture with its time in the file's stream, which
     // runs ahead of the player's clock by the delay the encoder put before the
     // first picture (B-frames in an MP4/MOV edit list): this is that delay.

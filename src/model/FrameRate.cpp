@@ -1,4 +1,5 @@
 #include "model/FrameRate.h"
+#include "model/FrameTimes.h"
 #include "model/Blanks.h"
 
 #include <QChar>
@@ -263,3 +264,23 @@ QString string(double seconds, qint64 startFrames, const FrameRate &rate)
 }
 
 } // namespace Timecode
+
+namespace FrameTimes {
+
+qint64 frameAt(const FrameRate &rate, double seconds)
+{
+    const double t = seconds >= 0 ? seconds : 0; // NaN counts as 0
+    // The timecode's tolerance: a time computed from a frame's start names
+    // that frame, not the one before.
+    const double exact = std::floor(t * rate.perSecond() + 0.000001);
+    return exact < 9.2e18 ? qint64(exact) : kMax;
+}
+
+double startOf(const FrameRate &rate, qint64 frame)
+{
+    if (!rate.isValid())
+        return double(frame) / 25.0;
+    return double(frame) * double(rate.den) / double(rate.num);
+}
+
+} // namespace FrameTimes

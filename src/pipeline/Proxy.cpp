@@ -152,7 +152,12 @@ QStringList proxyArguments(const MediaItem &item, const QString &partialPath, En
         args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-r")
              << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den) << QStringLiteral("-c:v")
              << QStringLiteral("libx265") << encoderArguments(encoding) << QStringLiteral("-g")
-             << QString::number(gopSize(item.rate)) << QStringLiteral("-tag:v") << QStringLiteral("hvc1")
+             << QString::number(gopSize(item.rate))
+             // Closed groups: in an open one the frames shown just before a key
+             // frame are decoded after it from the group before, so a seek to
+             // them starts at that key frame and shows it instead.
+             << QStringLiteral("-x265-params") << QStringLiteral("open-gop=0") << QStringLiteral("-tag:v")
+             << QStringLiteral("hvc1")
              << QStringLiteral("-timecode") << item.startTimecode;
     }
     args << QStringLiteral("-map") << QStringLiteral("[ap]") << QStringLiteral("-c:a") << QStringLiteral("aac")

@@ -12,15 +12,42 @@
 #include "ui/shell/TextLabel.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSet>
 #include <QTextCursor>
+
+#include <memory>
+
+// Source paths the check reports offline. The check runs on the pool's
+// threads: it holds its own share of them, never the fixture.
+class OfflinePaths
+{
+public:
+    void insert(const QString &path)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->paths.insert(path);
+    }
+    bool contains(const QString &path) const
+    {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->paths.contains(path);
+    }
+
+private:
+    struct State {
+        QMutex mutex;
+        QSet<QString> paths;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 // The editor fixture with what the screen and its panels need: the shared
 // state, a source check the test decides, and a video item with a proxy.
 struct ScreenFixture : EditorFixture {
     ToastCenter toasts;
     std::unique_ptr<AppModel> model;
-    QSet<QString> missing; // source paths the check reports offline
+    OfflinePaths missing;
     std::unique_ptr<SourceAvailability> sources;
 
     // Every text a tab's labels show (labels being replaced are gone first).
@@ -38,7 +65,8 @@ struct ScreenFixture : EditorFixture {
         EditorFixture::SetUp();
         Theme::registerFonts();
         model = std::make_unique<AppModel>(*store, toasts);
-        sources = std::make_unique<SourceAvailability>([this](const QString &path) { return !missing.contains(path); });
+        sources = std::make_unique<SourceAvailability>(
+            [offline = missing](const QString &path) { return !offline.contains(path); });
         store->mutateMedia(project, first, false, [](MediaItem &m) {
             m.info.videoCodec = QStringLiteral("h264");
             m.info.duration = 65;

@@ -55,7 +55,7 @@ TEST(Proxy, InterlacedTwentyFiveGoldenArguments)
         "[0:v:0]bwdif=mode=send_frame,scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];"
         "[0:a:0]aformat=channel_layouts=stereo,aresample=48000[ap]",
         "-map", "[v]", "-r", "25/1", "-c:v", "libx265", "-preset", "ultrafast", "-crf", "28", "-g", "25",
-        "-tag:v", "hvc1", "-timecode", "10:00:00:00",
+        "-x265-params", "open-gop=0", "-tag:v", "hvc1", "-timecode", "10:00:00:00",
         "-map", "[ap]", "-c:a", "aac", "-b:a", "160k", "-map_metadata", "-1", "-movflags", "+faststart",
         "-progress", "pipe:1", "-nostats", "file:/m/partial-proxy.mov"};
     EXPECT_EQ(args, expected);

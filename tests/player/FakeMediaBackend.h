@@ -28,6 +28,8 @@ public:
     bool isPlaying() const override { return m_playing; }
     double position() const override { return pos; }
     double duration() const override { return dur; }
+    double pictures = 0; // the video track's length, 0 when not known
+    double pictureLength() const override { return pictures; }
     float playbackRate() const override { return m_rate; }
     void setPlaybackRate(float rate) override
     {

@@ -26,7 +26,7 @@
 namespace numberedproxy {
 
 constexpr int kFps = 25;
-constexpr int kBits = 9;
+constexpr int kBits = 10;
 constexpr double kSeconds = 14;
 inline const QString kStart = QStringLiteral("10:00:00:00");
 
@@ -36,20 +36,22 @@ inline FrameRate rate()
 }
 
 // The proxy's path, or empty when ffmpeg is missing; throws when the stage fails.
-inline QString make(const QString &folder)
+// Another rate makes the same film at that rate, its timecode starting at `start`.
+inline QString make(const QString &folder, const FrameRate &filmRate = rate(), const QString &start = kStart)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
         return {};
     const QDir dir(folder);
     const QString source = dir.filePath(QStringLiteral("numbered-source.mov"));
+    const QString fps = QStringLiteral("%1/%2").arg(filmRate.num).arg(filmRate.den);
     const QString picture =
         QStringLiteral("color=c=black:s=320x180:r=%1:d=%2,format=yuv420p,"
                        "geq=lum='if(lt(Y\\,H/2)\\,16\\,if(eq(floor(X*%3/W)\\,0)\\,235\\,"
                        "if(bitand(N\\,pow(2\\,floor(X*%3/W)-1))\\,235\\,16)))':cb=128:cr=128,"
                        "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:"
                        "text='%{frame_num}':fontsize=36:fontcolor=white:x=10:y=20")
-            .arg(kFps)
+            .arg(fps)
             .arg(kSeconds)
             .arg(kBits + 1);
     const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
@@ -58,7 +60,7 @@ inline QString make(const QString &folder)
                            QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds),
                            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                            QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
-                           QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-timecode"), kStart,
+                           QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-timecode"), start,
                            source};
     if (QProcess::execute(ffmpeg, args) != 0)
         throw std::runtime_error("ffmpeg could not make the numbered film");
@@ -70,8 +72,8 @@ inline QString make(const QString &folder)
     item.info.videoCodec = QStringLiteral("h264");
     item.info.duration = kSeconds;
     item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Track 1")};
-    item.rate = rate();
-    item.startTimecode = kStart;
+    item.rate = filmRate;
+    item.startTimecode = start;
     item.proxyFileName = QStringLiteral("proxy.mov");
     const auto run = await(Proxy::buildProxy(item, folder, {}), std::chrono::minutes(10));
     if (run->error)

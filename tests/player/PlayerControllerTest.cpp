@@ -60,7 +60,9 @@ TEST(PlayerSeek, ClampsAndReportsAtOnce)
     const double inf = std::numeric_limits<double>::infinity();
     struct Case { double duration, asked, expected; };
     const Case cases[] = {
-        {10, 4.5, 4.5}, {10, -3, 0}, {10, nan, 0}, {10, inf, 0}, {10, 12, 10},
+        {10, 4.5, 4.5}, {10, -3, 0}, {10, nan, 0}, {10, inf, 0},
+        {10, 12, 9.96}, {10, 10, 9.96}, {10, 9.97, 9.96}, // past or on the end: the last frame (25 fps)
+        {10, 9.959, 9.959},
         {0, 12, 12},  // duration not known yet: no upper bound
     };
     for (const Case &c : cases) {
@@ -103,6 +105,21 @@ TEST(PlayerToggle, RestartsOnlyWithinTheLastTwentiethOfASecond)
         EXPECT_EQ(p.controller.time(), c.restarts ? 0 : c.at);
         EXPECT_EQ(p.engine->pos, c.restarts ? 0 : c.at);
     }
+}
+
+// The sound of a proxy runs on past its last picture (whole AAC frames):
+// the end is the last picture's, for seeks, steps and the restart rule.
+TEST(PlayerEnd, TheLastPictureEndsTheFileWhenTheSoundRunsOn)
+{
+    Player p(10.016);
+    p.engine->pictures = 10.0;
+    p.controller.seek(12);
+    EXPECT_DOUBLE_EQ(p.controller.time(), 9.96); // frame 249, not 250 which has no picture
+    p.controller.step(1, 25);
+    EXPECT_DOUBLE_EQ(p.engine->pos, 9.96);
+    p.controller.togglePlay();
+    EXPECT_EQ(p.engine->pos, 0); // at the end: from the start again
+    EXPECT_TRUE(p.controller.isPlaying());
 }
 
 TEST(PlayerToggle, PausesWhilePlayingAndResumesAtRateOne)
@@ -258,18 +275,21 @@ TEST(PlayerLoad, UnloadKeepsTimeAndDuration)
     EXPECT_EQ(p.controller.duration(), 10);
 }
 
-TEST(PlayerStep, LandsInsideTheTargetFrame)
+TEST(PlayerStep, LandsOnTheStartOfTheTargetFrame)
 {
     struct Case { double pos; int frames; double fps, duration, expected; };
+    const double ntsc = 30000.0 / 1001;
     const Case cases[] = {
         {0, 1, 25, 10, 0.04},
         {0.04, 1, 25, 10, 0.08},
         {0.05, -1, 25, 10, 0.0},     // from inside frame 1 back to frame 0
-        {0, 1, 30000.0 / 1001, 10, 0.034},  // 33.37 ms: a 33 ms seek would stay in frame 0
-        {0.034, 1, 30000.0 / 1001, 10, 0.067},
-        {0.034, -1, 30000.0 / 1001, 10, 0.0},
+        {0, 1, ntsc, 10, 1001.0 / 30000},  // 33.37 ms, not a whole millisecond
+        {0.034, 1, ntsc, 10, 2002.0 / 30000},
+        {0.034, -1, ntsc, 10, 0.0},
+        {289 * 1001.0 / 30000, 1, ntsc, 20, 290 * 1001.0 / 30000}, // from a frame's own start
         {0, -1, 25, 10, 0.0},
-        {9.99, 1, 25, 10, 10.0},
+        {9.99, 1, 25, 10, 9.96},      // the last frame stays the last
+        {10, 1, 25, 10, 9.96},
         {0, 1, 0, 10, 0.04},          // unknown rate: 25
         {1, 3, 24, 0, 1.125},         // duration unknown: no upper bound
     };
@@ -316,10 +336,10 @@ TEST(PlayerErrors, AFailureStopsAndIsReportedInTheInterfaceLanguage)
 TEST(PlayerPlay, PlaysFromWhereItIsAndKeepsAForwardSpeed)
 {
     Player p;
-    p.controller.seek(9.99);
+    p.controller.seek(9.96);
     p.controller.play(); // at the end too: play() never rewinds
     EXPECT_EQ(p.controller.rate(), 1);
-    EXPECT_DOUBLE_EQ(p.controller.time(), 9.99);
+    EXPECT_DOUBLE_EQ(p.controller.time(), 9.96);
     p.controller.pressL();
     p.controller.play(); // already playing forwards at 2×: left as it is
     EXPECT_EQ(p.controller.rate(), 2);

@@ -1,0 +1,293 @@
+#include "NumberedProxy.h"
+
+#include "app/AppModel.h"
+#include "app/SourceAvailability.h"
+#include "base/Settings.h"
+#include "base/ToastCenter.h"
+#include "editor/EditorController.h"
+#include "editor/PlayerController.h"
+#include "editor/QtMediaBackend.h"
+#include "model/FrameTimes.h"
+#include "model/ProjectStore.h"
+#include "ui/editor/EditorContext.h"
+#include "ui/editor/EditorScreen.h"
+#include "ui/editor/EditorWidgets.h"
+#include "ui/editor/PlayerSurface.h"
+#include "ui/editor/SidePanel.h"
+#include "ui/editor/TranscriptTextView.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/TextLabel.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+// The editor screen on the application's own proxy of a film whose every
+// picture carries its own number, at each rate the import offers: whatever
+// the transcriber does (open, click words, step, play and pause, jump while
+// playing, run onto the end), the picture on show is the frame the position
+// timecode names.
+namespace {
+
+using numberedproxy::numberOf;
+
+constexpr int kWaitMs = 30000; // per move, for a loaded machine
+
+struct Rate {
+    const char *name;
+    FrameRate rate;
+    const char *start;
+};
+
+const Rate kRates[] = {
+    {"23_976", {24000, 1001, false}, "10:00:00:00"}, {"25", {25, 1, false}, "10:00:00:00"},
+    {"29_97DF", {30000, 1001, true}, "10:00:00;00"}, {"29_97NDF", {30000, 1001, false}, "10:00:00:00"},
+    {"50", {50, 1, false}, "10:00:00:00"},           {"59_94", {60000, 1001, false}, "10:00:00:00"},
+};
+
+// Word starts a transcript has: on frame starts, just before and after them,
+// just before key frames (2.96, 5.98, 8.92 at 23.976), and 13.32.
+const double kWordStarts[] = {0.5, 1.3, 2.71, 2.96, 4.0, 5.005, 5.98, 6.48, 7.2, 8.92, 10.01, 11.7, 12.5, 13.32};
+constexpr int kLastWord = int(std::size(kWordStarts)) - 1;
+
+Transcript transcript()
+{
+    Transcript t;
+    t.language = QStringLiteral("fr");
+    Paragraph p;
+    p.speakerID = QStringLiteral("S1");
+    const int count = int(std::size(kWordStarts));
+    for (int i = 0; i < count; ++i) {
+        const double end = i + 1 < count ? kWordStarts[i + 1] : kWordStarts[i] + 0.4;
+        p.words.append(Word{QStringLiteral("mot%1").arg(i), kWordStarts[i], end, false, std::nullopt});
+    }
+    t.paragraphs = {p};
+    return t;
+}
+
+struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
+    // One proxy per rate, made once for the whole run.
+    static inline std::unique_ptr<QTemporaryDir> films;
+    static inline std::map<QString, QString> made;
+
+    static void TearDownTestSuite()
+    {
+        made.clear();
+        films.reset();
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ProjectStore> store;
+    ToastCenter toasts;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<SourceAvailability> sources;
+    std::unique_ptr<EditorController> editor;
+    std::unique_ptr<EditorScreen> screen;
+    FrameRate rate;
+    qint64 startFrames = 0;
+    PlayerSurface *surface = nullptr;
+    TranscriptTextView *text = nullptr;
+
+    void SetUp() override
+    {
+        const Rate &r = GetParam();
+        rate = r.rate;
+        startFrames = Timecode::frames(QString::fromLatin1(r.start), rate).value_or(0);
+        if (!films)
+            films = std::make_unique<QTemporaryDir>();
+        QString &film = made[QString::fromLatin1(r.name)];
+        if (film.isEmpty()) {
+            const QString folder = films->filePath(QString::fromLatin1(r.name));
+            QDir().mkpath(folder);
+            film = numberedproxy::make(folder, rate, QString::fromLatin1(r.start));
+        }
+        if (film.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+
+        settings = std::make_unique<Settings>(root.filePath(QStringLiteral("settings.conf")));
+        store = std::make_unique<ProjectStore>(root.filePath(QStringLiteral("root")), *settings);
+        model = std::make_unique<AppModel>(*store, toasts);
+        sources = std::make_unique<SourceAvailability>([](const QString &) { return true; });
+        Theme::registerFonts();
+        const QUuid project = store->createProject(QStringLiteral("Entretiens")).id;
+        MediaItem item;
+        item.name = QStringLiteral("numbered.mov");
+        item.status = MediaStatus::Ready;
+        item.sourcePath = film;
+        item.info.videoCodec = QStringLiteral("h264");
+        item.info.duration = numberedproxy::kSeconds;
+        item.rate = rate;
+        item.startTimecode = QString::fromLatin1(r.start);
+        item.proxyFileName = QStringLiteral("proxy.mov");
+        item.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Marie"), {}}};
+        item.transcript = transcript();
+        store->addMedia(item, project);
+        const QString folder = store->mediaDir(project, item.id);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(film, QDir(folder).filePath(item.proxyFileName)));
+        editor = std::make_unique<EditorController>(*store, *settings, std::make_unique<QtMediaBackend>());
+        screen = std::make_unique<EditorScreen>(
+            EditorContext{*store, *model, *editor, *sources, *settings, project, item.id});
+        screen->resize(1400, 900);
+        screen->show();
+        surface = screen->sidePanel()->surface();
+        text = screen->textView();
+        ASSERT_TRUE(surface);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0; }, kWaitMs));
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        editor.reset();
+        sources.reset();
+        model.reset();
+        store.reset();
+    }
+
+    PlayerController *player() const { return editor->player(); }
+    QString label() const { return screen->sidePanel()->positionLabel()->text(); }
+    // The frame the timecode on screen names, counted from the film's first.
+    qint64 named() const
+    {
+        const std::optional<qint64> f = Timecode::frames(label(), rate);
+        return f ? *f - startFrames : -1;
+    }
+    int shown() const { return numberOf(surface->frame()); }
+    qint64 frameOf(double seconds) const { return FrameTimes::frameAt(rate, seconds); }
+    qint64 lastFrame() const { return frameOf(numberedproxy::kSeconds - 1e-6); }
+
+    // The cell of the table: once the player rests, the picture is the frame
+    // the timecode names (and the one the move must reach, when it is known).
+    void expectAgree(const std::string &cell, std::optional<qint64> expected = std::nullopt)
+    {
+        const bool agree = QTest::qWaitFor(
+            [&] {
+                return !player()->isPlaying() && shown() >= 0 && shown() == named()
+                       && (!expected || shown() == *expected);
+            },
+            kWaitMs);
+        EXPECT_TRUE(agree) << GetParam().name << ", " << cell << ": picture " << shown() << ", timecode "
+                           << label().toStdString() << " (frame " << named() << ")"
+                           << (expected ? ", wanted " + std::to_string(*expected) : std::string());
+    }
+
+    // Clicks inside a word of the text, as the transcriber does.
+    void clickWord(int index)
+    {
+        const QString word = QStringLiteral("mot%1").arg(index);
+        const QString raw = text->document()->toRawText();
+        const qsizetype at = raw.indexOf(word + QChar::Space) >= 0 ? raw.indexOf(word + QChar::Space)
+                                                                    : raw.indexOf(word);
+        ASSERT_GE(at, 0) << word.toStdString();
+        QTextCursor cursor(text->document());
+        cursor.setPosition(int(at + 1));
+        text->ensureCursorVisible();
+        const QPoint point = text->cursorRect(cursor).center();
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    }
+
+    void key(Qt::Key k) { QTest::keyClick(text, k); }
+
+    void playUntil(double seconds)
+    {
+        key(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->isPlaying(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->time() >= seconds; }, kWaitMs)) << seconds;
+    }
+
+    // A step from the frame on show moves picture and timecode by one.
+    void step(int by, const std::string &cell)
+    {
+        const qint64 from = named();
+        const qint64 to = std::clamp<qint64>(from + by, 0, lastFrame());
+        key(by > 0 ? Qt::Key_Right : Qt::Key_Left);
+        expectAgree(cell + ", then " + (by > 0 ? "→" : "←") + " from " + std::to_string(from), to);
+    }
+};
+
+} // namespace
+
+TEST_P(PictureTimecodeTest, ThePictureIsTheFrameTheTimecodeNames)
+{
+    text->setFocus();
+    expectAgree("open", 0);
+
+    // A click on every word: its first frame, and the word underlined.
+    const auto &words = editor->maps().words;
+    ASSERT_EQ(words.size(), qsizetype(std::size(kWordStarts)));
+    for (int i = 0; i < int(std::size(kWordStarts)); ++i) {
+        clickWord(i);
+        expectAgree("word at " + std::to_string(kWordStarts[i]), frameOf(kWordStarts[i]));
+        EXPECT_EQ(editor->currentWord(), words[i].range) << GetParam().name << ", word " << i;
+    }
+
+    // Steps both ways from a word, a few in a row.
+    clickWord(5);
+    expectAgree("word 5", frameOf(kWordStarts[5]));
+    for (const int by : {+1, +1, +1, -1, -1, -1, -1})
+        step(by, "steps");
+
+    // Play, then pause, at several points; the next steps go from the picture on show.
+    for (const double until : {2.0, 4.5, 7.0, 9.5}) {
+        playUntil(until);
+        key(Qt::Key_Space);
+        const std::string cell = "paused after " + std::to_string(until);
+        expectAgree(cell);
+        step(+1, cell);
+        step(-1, cell);
+    }
+
+    // A seek while playing, then a pause: at once, and once it has played on.
+    for (const int word : {4, 9, 11}) {
+        for (const bool playOn : {false, true}) {
+            clickWord(0);
+            playUntil(kWordStarts[0] + 0.5);
+            clickWord(word);
+            if (playOn) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return player()->time() >= kWordStarts[word] + 0.5; }, kWaitMs));
+            }
+            key(Qt::Key_Space);
+            const std::string cell = "word " + std::to_string(word) + " clicked while playing, paused "
+                                     + (playOn ? "later" : "at once");
+            expectAgree(cell);
+            step(+1, cell);
+        }
+    }
+
+    // The forward jump onto the end (the side panel's +5 s, as Alt+→), while
+    // paused and while playing; steps at the end stay on the last frame.
+    QAbstractButton *forward = screen->sidePanel()->transport()[5];
+    clickWord(kLastWord);
+    expectAgree("last word", frameOf(kWordStarts[kLastWord]));
+    QTest::mouseClick(forward, Qt::LeftButton);
+    expectAgree("+5 s onto the end", lastFrame());
+    step(+1, "at the end");
+    step(-1, "at the end");
+    step(+1, "at the end");
+    clickWord(kLastWord - 1);
+    playUntil(kWordStarts[kLastWord - 1] + 0.2);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    expectAgree("+5 s onto the end while playing", lastFrame());
+    step(-1, "at the end, from playing");
+
+    // Played to the end: it stops on the last frame and names it.
+    clickWord(kLastWord);
+    playUntil(kWordStarts[kLastWord]);
+    expectAgree("played to the end", lastFrame());
+    step(+1, "played to the end");
+    step(-1, "played to the end");
+}
+
+INSTANTIATE_TEST_SUITE_P(SixRates, PictureTimecodeTest, ::testing::ValuesIn(kRates),
+                         [](const ::testing::TestParamInfo<Rate> &info) { return std::string(info.param.name); });
