@@ -18,8 +18,16 @@ struct Pairs {
     std::vector<double> stage, bare, ratio;
 };
 
+// How each pair's line names its two sides, and the ratio's decimals.
+struct PairNames {
+    std::string stage = "stage";
+    std::string bare = "bare";
+    int ratioDecimals = 4;
+};
+
 // `stage` and `bare` each run once per pair and return their seconds.
-inline Pairs alternate(int pairs, const std::function<double()> &stage, const std::function<double()> &bare)
+inline Pairs alternate(int pairs, const std::function<double()> &stage, const std::function<double()> &bare,
+                       const PairNames &names = {})
 {
     Pairs out;
     for (int i = 0; i < pairs; ++i) {
@@ -34,7 +42,8 @@ inline Pairs alternate(int pairs, const std::function<double()> &stage, const st
         out.stage.push_back(s);
         out.bare.push_back(b);
         out.ratio.push_back(s / b);
-        std::printf("  pair %d: stage %.3f s, bare %.3f s, ratio %.4f\n", i + 1, s, b, s / b);
+        std::printf("  pair %d: %s %.3f s, %s %.3f s, ratio %.*f\n", i + 1, names.stage.c_str(), s,
+                    names.bare.c_str(), b, names.ratioDecimals, s / b);
         std::fflush(stdout);
     }
     return out;
@@ -54,5 +63,22 @@ inline void report(benchmark::State &state, const Pairs &pairs, const std::strin
     std::printf("%s: ratio min/median/max %.4f / %.4f / %.4f (goal <= %.2f), %zu alternating pairs; "
                 "stage median %.2f s, bare median %.2f s\n",
                 what.c_str(), r.min, r.median, r.max, goal, pairs.ratio.size(), s.median, b.median);
+    std::fflush(stdout);
+}
+
+// A large case against its anchor: the counters <what>_s and ratio (min /
+// med / max), and one printed line: "<large>: <doing> min/median/max a / b / c s
+// (goal < g s); ratio to <anchor> x / y / z, n alternating pairs".
+inline void reportAgainstAnchor(benchmark::State &state, const Pairs &pairs, const PairNames &names,
+                                const std::string &doing, const std::string &counter, double goalSeconds)
+{
+    spread(state, "ratio", pairs.ratio);
+    spread(state, counter, pairs.stage);
+    const Spread t = Spread::of(pairs.stage);
+    const Spread r = Spread::of(pairs.ratio);
+    std::printf("%s: %s min/median/max %.3f / %.3f / %.3f s (goal < %g s); ratio to %s %.1f / %.1f / %.1f, "
+                "%zu alternating pairs\n",
+                names.stage.c_str(), doing.c_str(), t.min, t.median, t.max, goalSeconds, names.bare.c_str(), r.min,
+                r.median, r.max, pairs.stage.size());
     std::fflush(stdout);
 }

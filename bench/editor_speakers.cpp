@@ -9,7 +9,7 @@
 // --speakers=N changes the large case (default 100,000); --pairs=N the pairs
 // (default and least 3).
 
-#include "Measure.h"
+#include "ScreenBench.h"
 #include "app/AppModel.h"
 #include "app/SourceAvailability.h"
 #include "base/Settings.h"
@@ -20,25 +20,14 @@
 #include "model/ProjectStore.h"
 #include "ui/editor/EditorContext.h"
 #include "ui/editor/EditorScreen.h"
-#include "ui/kit/Theme.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
-
-int g_speakers = 100000;
-int g_pairs = 3;
 
 // One media item whose speakers each speak one short paragraph, the last
 // ones none (a detection that found many voices and kept few turns).
@@ -97,14 +86,6 @@ struct Setup {
     }
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
 // The file read, the screen made on the speakers tab, painted, the panel
 // scrolled to its end and painted, closed and gone.
 double openAndClose(Setup &setup)
@@ -118,73 +99,21 @@ double openAndClose(Setup &setup)
         SourceAvailability sources{[](const QString &) { return true; }};
         store.setSelectedProjectID(setup.project);
         store.setSelectedMediaID(setup.media);
-        auto *screen = new EditorScreen(0, EditorContext{store, model, editor, sources, settings, setup.project,
-                                                         setup.media});
-        screen->resize(1400, 900);
-        screen->show();
-        settle();
-        benchmark::DoNotOptimize(screen->grab());
-        for (QScrollArea *area : screen->findChildren<QScrollArea *>())
-            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        settle();
-        benchmark::DoNotOptimize(screen->grab());
-        screen->close();
-        delete screen;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenBench::showScrollAndClose(
+            new EditorScreen(0, EditorContext{store, model, editor, sources, settings, setup.project, setup.media}),
+            QSize(1400, 900));
         editor.close();
-        settle();
+        ScreenBench::settle();
     });
-}
-
-void BM_OpenAndClose(benchmark::State &state)
-{
-    Setup large(g_speakers);
-    Setup anchor(10);
-    std::vector<double> ratios, times;
-    for (auto _ : state) {
-        for (int i = 0; i < g_pairs; ++i) {
-            double big = 0, small = 0;
-            if (i % 2 == 0) {
-                big = openAndClose(large);
-                small = openAndClose(anchor);
-            } else {
-                small = openAndClose(anchor);
-                big = openAndClose(large);
-            }
-            times.push_back(big);
-            ratios.push_back(big / small);
-            std::printf("  pair %d: %d speakers %.3f s, 10 speakers %.3f s, ratio %.1f\n", i + 1, g_speakers, big,
-                        small, big / small);
-            std::fflush(stdout);
-        }
-    }
-    spread(state, "ratio", ratios);
-    spread(state, "open_close_s", times);
-    const Spread t = Spread::of(times);
-    const Spread r = Spread::of(ratios);
-    std::printf("%d speakers: open, paint, scroll to the end and close min/median/max %.3f / %.3f / %.3f s "
-                "(goal < 2 s); ratio to 10 speakers %.1f / %.1f / %.1f, %zu alternating pairs\n",
-                g_speakers, t.min, t.median, t.max, r.min, r.median, r.max, times.size());
-    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--speakers=", 11) == 0)
-            g_speakers = std::max(1, std::atoi(argv[i] + 11));
-        if (std::strncmp(argv[i], "--pairs=", 8) == 0)
-            g_pairs = std::max(3, std::atoi(argv[i] + 8));
-    }
-    benchmark::RegisterBenchmark("BM_EditorWithManySpeakers", BM_OpenAndClose)->Iterations(1)->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ScreenBench::main(argc, argv,
+                             {"BM_EditorWithManySpeakers", "--speakers=", "speakers", 100000, 10, [](int speakers) {
+                                  auto setup = std::make_shared<Setup>(speakers);
+                                  return std::function<double()>([setup] { return openAndClose(*setup); });
+                              }});
 }

@@ -7,7 +7,7 @@
 // --items=N changes the large case (default 5,000); --pairs=N the pairs
 // (default and least 3).
 
-#include "Measure.h"
+#include "ScreenBench.h"
 #include "app/AppModel.h"
 #include "app/SourceAvailability.h"
 #include "base/Settings.h"
@@ -16,26 +16,15 @@
 #include "model/ProjectFolders.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
-#include "ui/kit/Theme.h"
 #include "ui/shell/ProjectScreen.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
-
-int g_items = 5000;
-int g_pairs = 3;
 
 // Items as an import leaves them, in every status, a few with notes.
 Project largeProject(int items)
@@ -92,86 +81,24 @@ struct Setup {
     }
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
 // Made, painted, scrolled to the end and painted, closed and gone.
 double openAndClose(Setup &setup)
 {
     return seconds([&] {
-        auto *screen = new ProjectScreen(*setup.store, *setup.model, setup.pipeline, setup.toasts, setup.sources,
-                                         setup.project);
-        screen->resize(1200, 800);
-        screen->show();
-        settle();
-        benchmark::DoNotOptimize(screen->grab());
-        for (QScrollArea *area : screen->findChildren<QScrollArea *>())
-            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        settle();
-        benchmark::DoNotOptimize(screen->grab());
-        screen->close();
-        delete screen;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
+        ScreenBench::showScrollAndClose(new ProjectScreen(*setup.store, *setup.model, setup.pipeline, setup.toasts,
+                                                          setup.sources, setup.project),
+                                        QSize(1200, 800));
+        ScreenBench::settle();
     });
-}
-
-void BM_OpenAndClose(benchmark::State &state)
-{
-    Setup large(g_items);
-    Setup anchor(10);
-    std::vector<double> ratios, times;
-    for (auto _ : state) {
-        for (int i = 0; i < g_pairs; ++i) {
-            double big = 0, small = 0;
-            if (i % 2 == 0) {
-                big = openAndClose(large);
-                small = openAndClose(anchor);
-            } else {
-                small = openAndClose(anchor);
-                big = openAndClose(large);
-            }
-            times.push_back(big);
-            ratios.push_back(big / small);
-            std::printf("  pair %d: %d items %.3f s, 10 items %.3f s, ratio %.1f\n", i + 1, g_items, big, small,
-                        big / small);
-            std::fflush(stdout);
-        }
-    }
-    spread(state, "ratio", ratios);
-    spread(state, "open_close_s", times);
-    const Spread t = Spread::of(times);
-    const Spread r = Spread::of(ratios);
-    std::printf("%d items: open, paint, scroll to the end and close min/median/max %.3f / %.3f / %.3f s (goal < 2 s); "
-                "ratio to 10 items %.1f / %.1f / %.1f, %zu alternating pairs\n",
-                g_items, t.min, t.median, t.max, r.min, r.median, r.max, times.size());
-    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--items=", 8) == 0)
-            g_items = std::max(1, std::atoi(argv[i] + 8));
-        if (std::strncmp(argv[i], "--pairs=", 8) == 0)
-            g_pairs = std::max(3, std::atoi(argv[i] + 8));
-    }
-    benchmark::RegisterBenchmark("BM_ProjectScreenOpenAndClose", BM_OpenAndClose)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ScreenBench::main(argc, argv,
+                             {"BM_ProjectScreenOpenAndClose", "--items=", "items", 5000, 10, [](int items) {
+                                  auto setup = std::make_shared<Setup>(items);
+                                  return std::function<double()>([setup] { return openAndClose(*setup); });
+                              }});
 }

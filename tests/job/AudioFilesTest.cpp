@@ -2,7 +2,6 @@
 // job leaves behind only the working audio a retry reads.
 
 #include "JobFixture.h"
-#include "RealEngines.h"
 #include "TestMedia.h"
 #include "app/StatusText.h"
 #include "pipeline/Proxy.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,25 +20,6 @@ using S = MediaStatus;
 using St = StageState;
 
 namespace {
-
-const QList<std::tuple<QString, double, double, double>> kHello{
-    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QStringList wordTexts(const MediaItem &m)
-{
-    QStringList out;
-    if (m.transcript)
-        for (const Paragraph &p : m.transcript->paragraphs)
-            for (const Word &w : p.words)
-                out << w.text;
-    return out;
-}
 
 QString probeStreams(const QString &file)
 {
@@ -61,51 +40,26 @@ protected:
     void SetUp() override
     {
         JobFixture::SetUp();
-        m_path = qgetenv("PATH");
-        const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        ASSERT_FALSE(real.isEmpty());
-        const QString bin = root->filePath(QStringLiteral("bin"));
-        ASSERT_TRUE(QDir().mkpath(bin));
-        m_gate = root->filePath(QStringLiteral("proxy-may-start"));
-        const QString script = QStringLiteral("#!/bin/sh\n"
-                                              "case \"$*\" in *partial-proxy*)\n"
-                                              "  while [ ! -e '%1' ]; do sleep 0.05; done;;\n"
-                                              "esac\n"
-                                              "exec '%2' \"$@\"\n")
-                                   .arg(m_gate, real);
-        const QString wrapper = QDir(bin).filePath(QStringLiteral("ffmpeg"));
-        ASSERT_TRUE(writeFile(wrapper, script.toUtf8()));
-        QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
-        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+        ASSERT_TRUE(m_proxy.install(root->path()));
     }
     void TearDown() override
     {
         openGate();
         JobFixture::TearDown();
-        qputenv("PATH", m_path);
+        m_proxy.restorePath();
     }
-    void openGate() { writeFile(m_gate, {}); }
+    void openGate() { m_proxy.open(); }
 
     // The real whisper-cli's model, cut short as an interrupted copy leaves
     // it; empty (with `why`) where whisper.cpp was not built.
     QString cutModel(QString &why)
     {
-        why = RealEngines::missing();
-        if (!why.isEmpty())
-            return {};
-        const QString scripted = RealEngines::scriptedModel(QString(), &why);
-        if (scripted.isEmpty())
-            return {};
-        QFile file(scripted);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QString cut = root->filePath(QStringLiteral("ggml-cut.bin"));
-        return writeFile(cut, file.read(file.size() / 2)) ? cut : QString();
+        return damagedModel(QStringLiteral("ggml-cut.bin"), [](QByteArray &bytes) { bytes.truncate(bytes.size() / 2); },
+                            why);
     }
 
 private:
-    QString m_gate;
-    QByteArray m_path;
+    HeldProxy m_proxy;
 };
 
 // While the AAC proxy cannot even start, the recording is transcribed and its

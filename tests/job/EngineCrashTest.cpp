@@ -1,12 +1,9 @@
 #include "JobFixture.h"
-#include "RealEngines.h"
 #include "TestMedia.h"
 #include "base/L.h"
 #include "ui/shell/ProcessingScreen.h"
 
 #include <QDir>
-#include <QFile>
-
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -17,29 +14,12 @@ namespace {
 class EngineCrashTest : public JobFixture
 {
 protected:
-    // A copy of the real engine's scripted model, damaged by `damage`, set
-    // as the job's model under `name`; empty (with `why`) where whisper.cpp
-    // was not built.
+    // The damaged model set as the job's model.
     QString damagedModel(const QString &name, const std::function<void(QByteArray &)> &damage, QString &why)
     {
-        why = RealEngines::missing();
-        if (!why.isEmpty())
-            return {};
-        const QString scripted = RealEngines::scriptedModel(QString(), &why);
-        if (scripted.isEmpty())
-            return {};
-        QFile file(scripted);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QByteArray bytes = file.readAll();
-        damage(bytes);
-        if (::testing::Test::HasFatalFailure())
-            return {};
-        const QString damaged = root->filePath(name);
-        QFile out(damaged);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        EXPECT_EQ(out.write(bytes), bytes.size());
-        out.close();
-        model = ActiveModel{damaged, QString()};
+        const QString damaged = JobFixture::damagedModel(name, damage, why);
+        if (!damaged.isEmpty())
+            model = ActiveModel{damaged, QString()};
         return damaged;
     }
 };

@@ -1,5 +1,6 @@
 #include "JobFixture.h"
 
+#include "RealEngines.h"
 #include "TestMedia.h"
 #include "pipeline/MediaProbe.h"
 
@@ -7,9 +8,67 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+
+const QList<std::tuple<QString, double, double, double>> kHello{
+    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+::testing::AssertionResult HeldProxy::install(const QString &folder)
+{
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (real.isEmpty())
+        return ::testing::AssertionFailure() << "no ffmpeg on PATH";
+    const QString bin = QDir(folder).filePath(QStringLiteral("bin"));
+    if (!QDir().mkpath(bin))
+        return ::testing::AssertionFailure() << "cannot make " << bin.toStdString();
+    m_gate = QDir(folder).filePath(QStringLiteral("proxy-may-start"));
+    const QString script = QStringLiteral("#!/bin/sh\n"
+                                          "case \"$*\" in *partial-proxy*)\n"
+                                          "  while [ ! -e '%1' ]; do sleep 0.05; done;;\n"
+                                          "esac\n"
+                                          "exec '%2' \"$@\"\n")
+                               .arg(m_gate, real);
+    const QString wrapper = QDir(bin).filePath(QStringLiteral("ffmpeg"));
+    if (!writeFile(wrapper, script.toUtf8()))
+        return ::testing::AssertionFailure() << "cannot write " << wrapper.toStdString();
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+    m_path = qgetenv("PATH");
+    m_installed = true;
+    qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+    return ::testing::AssertionSuccess();
+}
+
+void HeldProxy::open()
+{
+    if (!m_gate.isEmpty())
+        writeFile(m_gate, {});
+}
+
+void HeldProxy::restorePath()
+{
+    if (m_installed)
+        qputenv("PATH", m_path);
+    m_installed = false;
+}
+
+QStringList wordTexts(const MediaItem &m)
+{
+    QStringList out;
+    if (m.transcript)
+        for (const Paragraph &p : m.transcript->paragraphs)
+            for (const Word &w : p.words)
+                out << w.text;
+    return out;
+}
 
 QString mediaFolder()
 {
@@ -146,4 +205,26 @@ QStringList JobFixture::filesIn(const QUuid &media, const QString &prefix) const
     if (!prefix.isEmpty())
         names = names.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
     return names;
+}
+
+QString JobFixture::damagedModel(const QString &name, const std::function<void(QByteArray &)> &damage, QString &why)
+{
+    why = RealEngines::missing();
+    if (!why.isEmpty())
+        return {};
+    const QString scripted = RealEngines::scriptedModel(QString(), &why);
+    if (scripted.isEmpty())
+        return {};
+    QFile file(scripted);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    damage(bytes);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    const QString damaged = root->filePath(name);
+    QFile out(damaged);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    EXPECT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    return damaged;
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A store on a temporary data root with its own queue, toasts and settings,
@@ -45,6 +46,10 @@ protected:
                              const QString &language = QStringLiteral("en"), double probability = 0.91);
     // Files of the item's working folder whose names begin with `prefix`.
     QStringList filesIn(const QUuid &media, const QString &prefix = {}) const;
+    // A copy of the real engine's scripted model, changed by `damage`, written
+    // under `name` in the root; empty (with `why`) where whisper.cpp was not
+    // built.
+    QString damagedModel(const QString &name, const std::function<void(QByteArray &)> &damage, QString &why);
 
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<Settings> settings;
@@ -60,6 +65,32 @@ private:
     QHash<QUuid, QList<MediaStatus>> m_statuses;
     QByteArray m_oldScript;
 };
+
+// The real ffmpeg first on PATH behind a wrapper that holds the proxy's runs
+// until open() (the working WAV's run is not held).
+class HeldProxy
+{
+public:
+    // The wrapper made in `folder`/bin and put first on PATH.
+    ::testing::AssertionResult install(const QString &folder);
+    void open();
+    // PATH as it was before install().
+    void restorePath();
+
+private:
+    QString m_gate;
+    QByteArray m_path;
+    bool m_installed = false;
+};
+
+// "Hello there." as the scripted recogniser hears it, for JobFixture::heard().
+extern const QList<std::tuple<QString, double, double, double>> kHello;
+
+// Writes the whole of `bytes` to `path`; false when it could not.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// The words of the item's transcript, in order.
+QStringList wordTexts(const MediaItem &m);
 
 // A folder shared by the tests of this executable for generated media.
 QString mediaFolder();

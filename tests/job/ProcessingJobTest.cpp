@@ -15,23 +15,6 @@
 using Mode = Pipeline::Mode;
 using S = MediaStatus;
 
-namespace {
-
-QStringList wordTexts(const MediaItem &m)
-{
-    QStringList out;
-    if (m.transcript)
-        for (const Paragraph &p : m.transcript->paragraphs)
-            for (const Word &w : p.words)
-                out << w.text;
-    return out;
-}
-
-const QList<std::tuple<QString, double, double, double>> kHello{
-    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
-
-} // namespace
-
 class ProcessingJobTest : public JobFixture
 {
 protected:

@@ -12,9 +12,6 @@ using S = MediaStatus;
 
 namespace {
 
-const QList<std::tuple<QString, double, double, double>> kHello{
-    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
-
 // A video one pixel wide and high, with the voice in mono: the proxy's
 // encoder refuses the picture after the audio filter's notes.
 QString onePixelVideo(const QString &dir)

@@ -34,9 +34,6 @@ const char *const kChatty = "#!/bin/sh\n"
                             "i=$((i+1)); done\n"
                             "echo 'fatal: cannot read the embedding model' >&2\nexit 1\n";
 
-const QList<std::tuple<QString, double, double, double>> kHello{
-    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
-
 } // namespace
 
 // The speaker program of each test comes first on PATH, as an installed one would.

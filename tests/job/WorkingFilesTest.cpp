@@ -31,19 +31,6 @@
 using Mode = Pipeline::Mode;
 using S = MediaStatus;
 
-namespace {
-
-const QList<std::tuple<QString, double, double, double>> kHello{
-    {" Hello", 0.1, 0.5, 0.9}, {" there", 0.5, 0.9, 0.2}, {".", 0.9, 1.0, 0.3}};
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-} // namespace
-
 // An ffmpeg on PATH that runs the real one, the proxy's run only once the
 // test lets it go.
 class WorkingFiles : public JobFixture
@@ -52,22 +39,7 @@ protected:
     void SetUp() override
     {
         JobFixture::SetUp();
-        m_path = qgetenv("PATH");
-        const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        ASSERT_FALSE(real.isEmpty());
-        const QString bin = root->filePath(QStringLiteral("bin"));
-        ASSERT_TRUE(QDir().mkpath(bin));
-        gate = root->filePath(QStringLiteral("proxy-may-start"));
-        const QString script = QStringLiteral("#!/bin/sh\n"
-                                              "case \"$*\" in *partial-proxy*)\n"
-                                              "  while [ ! -e '%1' ]; do sleep 0.05; done;;\n"
-                                              "esac\n"
-                                              "exec '%2' \"$@\"\n")
-                                   .arg(gate, real);
-        const QString wrapper = QDir(bin).filePath(QStringLiteral("ffmpeg"));
-        ASSERT_TRUE(writeFile(wrapper, script.toUtf8()));
-        QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
-        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+        ASSERT_TRUE(m_proxy.install(root->path()));
         // What the item looked like at the moment it became ready.
         QObject::connect(store.get(), &ProjectStore::mediaChanged, store.get(), [this](const QUuid &p, const QUuid &m) {
             const auto media = store->media(p, m);
@@ -80,15 +52,14 @@ protected:
     {
         openGate();
         JobFixture::TearDown();
-        qputenv("PATH", m_path);
+        m_proxy.restorePath();
     }
-    void openGate() { writeFile(gate, {}); }
+    void openGate() { m_proxy.open(); }
 
-    QString gate;
     QHash<QUuid, bool> readyWithProxy;
 
 private:
-    QByteArray m_path;
+    HeldProxy m_proxy;
 };
 
 TEST_F(WorkingFiles, TextStartsBeforeTheProxyAndReadyWaitsForIt)

@@ -2,10 +2,12 @@
 
 #include "Await.h"
 #include "model/FrameRate.h"
+#include "model/ProjectStore.h"
 #include "model/Records.h"
 #include "pipeline/Proxy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -81,6 +83,30 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
     if (!run->done)
         throw std::runtime_error("the proxy stage did not finish");
     return dir.filePath(item.proxyFileName);
+}
+
+// A ready item whose proxy is `film`, at `filmRate` from `start`.
+inline MediaItem readyItem(const QString &film, const FrameRate &filmRate = rate(), const QString &start = kStart)
+{
+    MediaItem item;
+    item.name = QStringLiteral("numbered.mov");
+    item.status = MediaStatus::Ready;
+    item.sourcePath = film;
+    item.info.videoCodec = QStringLiteral("h264");
+    item.info.duration = kSeconds;
+    item.rate = filmRate;
+    item.startTimecode = start;
+    item.proxyFileName = QStringLiteral("proxy.mov");
+    return item;
+}
+
+// `item` added to the project, `film` copied into its folder as its proxy.
+inline void addWithProxy(ProjectStore &store, const QUuid &project, const MediaItem &item, const QString &film)
+{
+    store.addMedia(item, project);
+    const QString folder = store.mediaDir(project, item.id);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(film, QDir(folder).filePath(item.proxyFileName)));
 }
 
 // The number an image carries; -1 for no picture (black, or none).

@@ -138,19 +138,8 @@ TEST_F(OpeningPictureTest, TheEditorOpensOnThePicture)
     SourceAvailability sources([](const QString &) { return true; });
     Theme::registerFonts();
     const QUuid project = store.createProject(QStringLiteral("Entretiens")).id;
-    MediaItem item;
-    item.name = QStringLiteral("numbered.mov");
-    item.status = MediaStatus::Ready;
-    item.sourcePath = film;
-    item.info.videoCodec = QStringLiteral("h264");
-    item.info.duration = numberedproxy::kSeconds;
-    item.rate = numberedproxy::rate();
-    item.startTimecode = numberedproxy::kStart;
-    item.proxyFileName = QStringLiteral("proxy.mov");
-    store.addMedia(item, project);
-    const QString folder = store.mediaDir(project, item.id);
-    QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::copy(film, QDir(folder).filePath(item.proxyFileName)));
+    const MediaItem item = numberedproxy::readyItem(film);
+    ASSERT_NO_FATAL_FAILURE(numberedproxy::addWithProxy(store, project, item, film));
     EditorController editor(store, settings, std::make_unique<QtMediaBackend>());
     const EditorContext context{store, model, editor, sources, settings, project, item.id};
 

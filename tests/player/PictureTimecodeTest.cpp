@@ -120,21 +120,10 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
         sources = std::make_unique<SourceAvailability>([](const QString &) { return true; });
         Theme::registerFonts();
         const QUuid project = store->createProject(QStringLiteral("Entretiens")).id;
-        MediaItem item;
-        item.name = QStringLiteral("numbered.mov");
-        item.status = MediaStatus::Ready;
-        item.sourcePath = film;
-        item.info.videoCodec = QStringLiteral("h264");
-        item.info.duration = numberedproxy::kSeconds;
-        item.rate = rate;
-        item.startTimecode = QString::fromLatin1(r.start);
-        item.proxyFileName = QStringLiteral("proxy.mov");
+        MediaItem item = numberedproxy::readyItem(film, rate, QString::fromLatin1(r.start));
         item.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Marie"), {}}};
         item.transcript = transcript();
-        store->addMedia(item, project);
-        const QString folder = store->mediaDir(project, item.id);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(QFile::copy(film, QDir(folder).filePath(item.proxyFileName)));
+        ASSERT_NO_FATAL_FAILURE(numberedproxy::addWithProxy(*store, project, item, film));
         editor = std::make_unique<EditorController>(*store, *settings, std::make_unique<QtMediaBackend>());
         screen = std::make_unique<EditorScreen>(
             EditorContext{*store, *model, *editor, *sources, *settings, project, item.id});

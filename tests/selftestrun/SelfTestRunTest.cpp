@@ -119,6 +119,21 @@ QString heard(const Palomet &user, const QString &language, const QStringList &w
 // languages by itself: the runs that let it listen say what they speak.
 const QList<std::pair<QString, QString>> kEnglishSpeech{{"PL_STANDIN_LANGUAGE", "en"}};
 
+// English speech, with a speaker program written from `script` found first
+// on PATH, as an installed one would be.
+void withSpeakerProgram(const Palomet &user, const QByteArray &script, QList<std::pair<QString, QString>> &variables)
+{
+    const QString bin = user.path("bin");
+    QDir().mkpath(bin);
+    QFile program(bin + "/sherpa-onnx-offline-speaker-diarization");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(script);
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    variables = kEnglishSpeech;
+    variables.append({"PATH", bin + ":" + qEnvironmentVariable("PATH")});
+}
+
 QByteArray head(const QString &path, int n)
 {
     QFile file(path);
@@ -373,17 +388,9 @@ TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
 TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
 {
     const Palomet user;
-    // The program found first on PATH, as an installed one would be.
-    const QString bin = user.path("bin");
-    QDir().mkpath(bin);
-    const QString program = bin + "/sherpa-onnx-offline-speaker-diarization";
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho 'error: cannot load the segmentation model' >&2\nexit 3\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    QList<std::pair<QString, QString>> variables = kEnglishSpeech;
-    variables.append({"PATH", bin + ":" + qEnvironmentVariable("PATH")});
+    QList<std::pair<QString, QString>> variables;
+    ASSERT_NO_FATAL_FAILURE(withSpeakerProgram(
+        user, "#!/bin/sh\necho 'error: cannot load the segmentation model' >&2\nexit 3\n", variables));
 
     const Outcome run = user.selfTest(TestMedia::audioMp3(TestMedia::sharedDir()), variables);
     EXPECT_EQ(run.status, 1) << qPrintable(run.text()) << qPrintable(run.err);
@@ -417,15 +424,8 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Palomet user;
-        const QString bin = user.path("bin");
-        QDir().mkpath(bin);
-        QFile script(bin + "/sherpa-onnx-offline-speaker-diarization");
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(c.script);
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        QList<std::pair<QString, QString>> variables = kEnglishSpeech;
-        variables.append({"PATH", bin + ":" + qEnvironmentVariable("PATH")});
+        QList<std::pair<QString, QString>> variables;
+        ASSERT_NO_FATAL_FAILURE(withSpeakerProgram(user, c.script, variables));
 
         const Outcome run = user.selfTest(TestMedia::audioMp3(TestMedia::sharedDir()), variables);
         EXPECT_EQ(run.status, 1) << qPrintable(run.text()) << qPrintable(run.err);
