@@ -113,6 +113,8 @@ double pictureSeconds(const QString &path)
             const std::optional<Box> tkhd = child(moov, *trak, "tkhd");
             if (!tkhd)
                 return 0;
+            if (tkhd->body >= moov.size())
+                return 0; // a header with no body: a damaged file
             const bool v1 = moov.at(tkhd->body) == 1;
             const quint64 length = bigEndian(moov, tkhd->body + (v1 ? 28 : 20), v1 ? 8 : 4);
             return double(length) / double(scale);
