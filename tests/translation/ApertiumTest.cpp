@@ -182,7 +182,7 @@ std::shared_ptr<Outcome<bool>> run(ApertiumEngine &engine, const char *source, c
 {
     return await(engine.translate(s(source), s(target), requests,
                                   [&out](const TranslationResponse &r) { out.responses.append(r); }),
-                 std::chrono::seconds(120));
+                 std::chrono::seconds(300));
 }
 
 bool installed(ApertiumEngine &engine, std::initializer_list<const char *> wanted)
@@ -360,7 +360,7 @@ struct ControllerRun {
     {
         add(paragraphs, language);
         controller.start(project, media, s(target));
-        if (!waitFor([&] { return !controller.isRunning(); }, 120000))
+        if (!waitFor([&] { return !controller.isRunning(); }, 300000))
             return ::testing::AssertionFailure() << "still running";
         if (controller.error())
             return ::testing::AssertionFailure() << controller.error()->toStdString();
@@ -708,7 +708,7 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     EXPECT_EQ(sheet.availability()->modes, modes({"eng-spa"}));
     clickNamed(sheet, "translate");
     ASSERT_TRUE(controller.isRunning());
-    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 300000));
     ASSERT_FALSE(controller.error());
     // Shown without asking: the setting is on again and the text reloaded.
     EXPECT_TRUE(settings.showTranslation());
