@@ -7,6 +7,7 @@
 #include "translation/TranslationController.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -39,33 +40,49 @@ void search(const QString &query)
     editor.applySearch(true);
 }
 
-QString translationOutcome(bool finished, bool running, const std::optional<QString> &error)
+QString translationOutcome(bool finished, bool running, const std::optional<QString> &error,
+                           std::chrono::milliseconds stall)
 {
     if (error)
         return QStringLiteral("TRANSLATION ERROR: ") + *error;
     if (running)
-        return QStringLiteral("TRANSLATION ERROR: the translation did not finish within 60 s");
+        return QStringLiteral("TRANSLATION ERROR: the translation made no progress for %1 s")
+            .arg(QString::number(double(stall.count()) / 1000));
     if (!finished)
         return QStringLiteral("TRANSLATION ERROR: the translation ended without a result");
     return QStringLiteral("TRANSLATION OK");
 }
 
-QCoro::Task<void> translate(QString target)
+QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid project, QUuid media, QString target,
+                                      std::chrono::milliseconds stall)
 {
-    EditorController &editor = AppModel::shared().editor();
-    TranslationController &controller = TranslationController::shared();
-    const QUuid project = *editor.projectID();
-    const QUuid media = *editor.mediaID();
     bool finished = false;
     const QMetaObject::Connection connection = QObject::connect(
         &controller, &TranslationController::finished, &controller,
         [&finished, project, media](const QUuid &p, const QUuid &m) { finished = finished || (p == project && m == media); });
     controller.start(project, media, target);
-    for (int poll = 0; poll < 120; ++poll)
-        if (controller.isRunning())
-            co_await wait(500);
+    // A long transcript, a route through a third language or a busy machine
+    // make a run slow, not stuck: only a run that stops moving fails.
+    quint64 seen = controller.activity();
+    QElapsedTimer still;
+    still.start();
+    while (controller.isRunning() && still.elapsed() < stall.count()) {
+        co_await wait(int(std::min<qint64>(500, stall.count())));
+        if (controller.activity() != seen) {
+            seen = controller.activity();
+            still.restart();
+        }
+    }
     QObject::disconnect(connection);
-    SelfTest::print(translationOutcome(finished, controller.isRunning(), controller.error()));
+    co_return translationOutcome(finished, controller.isRunning(), controller.error(), stall);
+}
+
+QCoro::Task<void> translate(QString target)
+{
+    EditorController &editor = AppModel::shared().editor();
+    const QString line =
+        co_await awaitTranslation(TranslationController::shared(), *editor.projectID(), *editor.mediaID(), target);
+    SelfTest::print(line);
     co_await wait(800);
 }
 

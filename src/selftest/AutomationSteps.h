@@ -2,8 +2,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QUuid>
 
+#include <chrono>
 #include <optional>
+
+class TranslationController;
 
 // The launch automation's steps that drive the editor, the translation and
 // the dialogs.
@@ -14,8 +18,13 @@ QCoro::Task<void> wait(int ms);
 void search(const QString &query);
 // Translates the open transcript and prints the outcome (PL_TRANSLATE).
 QCoro::Task<void> translate(QString target);
+// Starts translating the item and waits as long as the run moves, until it
+// ends or has not moved for `stall`; the line to print.
+QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid project, QUuid media, QString target,
+                                      std::chrono::milliseconds stall = std::chrono::seconds(60));
 // The line printed after the wait: OK only for a run that stored its result.
-QString translationOutcome(bool finished, bool running, const std::optional<QString> &error);
+QString translationOutcome(bool finished, bool running, const std::optional<QString> &error,
+                           std::chrono::milliseconds stall = std::chrono::seconds(60));
 // Highlights a first passage when there is none, selects a second one,
 // seeks to 9.4 s, and with `copy` prints what the copy put on the clipboard.
 QCoro::Task<void> selectPassage(bool copy);

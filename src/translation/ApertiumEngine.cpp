@@ -64,7 +64,14 @@ QString ApertiumEngine::lineFor(const QString &text)
     char32_t last = 0; // the last character kept
     for (qsizetype k = 0; k < units.size(); ++k) {
         const char32_t u = units.at(k);
-        if (breaksLine(u)) {
+        if (const qsizetype end = flagTagsEnd(units, k, last); end > k) {
+            // The tags that name a subdivision's flag ("🏴" + "gbsct" + end
+            // tag is Scotland's) are part of the picture: they stay whole.
+            for (; k < end; ++k)
+                line += QStringView(QChar::fromUcs4(units.at(k)));
+            --k;
+            last = 0xE007F;
+        } else if (breaksLine(u)) {
             line += u' ';
             last = u' ';
         } else if (u == 0x200D ? joinsEmoji(last, k + 1 < units.size() ? units.at(k + 1) : 0) : !printsNothing(u)) {
@@ -104,25 +111,42 @@ bool ApertiumEngine::printsNothing(char32_t u)
     return category == QChar::Other_Format || category == QChar::Other_Control;
 }
 
+bool ApertiumEngine::isPicture(char32_t u)
+{
+    // Symbols of every kind ("🙂‍↔️" joins an arrow), and the emoji blocks'
+    // code points newer than Qt's tables.
+    switch (QChar::category(u)) {
+    case QChar::Symbol_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Modifier:
+        return true;
+    case QChar::Other_NotAssigned:
+        return u >= 0x1F000 && u <= 0x1FAFF;
+    default:
+        return false;
+    }
+}
+
+qsizetype ApertiumEngine::flagTagsEnd(const QList<uint> &units, qsizetype at, char32_t before)
+{
+    // Tag letters (U+E0020–U+E007E) right after a picture, closed by the
+    // cancel tag U+E007F. Anywhere else tags print nothing, and go.
+    const auto isTag = [](char32_t u) { return u >= 0xE0020 && u <= 0xE007E; };
+    if (!isPicture(before) || at >= units.size() || !isTag(units.at(at)))
+        return at;
+    qsizetype end = at;
+    while (end < units.size() && isTag(units.at(end)))
+        ++end;
+    if (end == units.size() || units.at(end) != 0xE007F)
+        return at;
+    return end + 1;
+}
+
 bool ApertiumEngine::joinsEmoji(char32_t before, char32_t after)
 {
     // A zero-width joiner makes one picture of two ("👨‍👩‍👧", "🏳️‍🌈"):
     // the one before it may carry a variation selector or a skin tone. Between
     // letters it only hides a word from Apertium, and goes.
-    // Symbols of every kind ("🙂‍↔️" joins an arrow), and the emoji blocks'
-    // code points newer than Qt's tables.
-    const auto isPicture = [](char32_t u) {
-        switch (QChar::category(u)) {
-        case QChar::Symbol_Other:
-        case QChar::Symbol_Math:
-        case QChar::Symbol_Modifier:
-            return true;
-        case QChar::Other_NotAssigned:
-            return u >= 0x1F000 && u <= 0x1FAFF;
-        default:
-            return false;
-        }
-    };
     const bool selector = (before >= 0xFE00 && before <= 0xFE0F) || (before >= 0xE0100 && before <= 0xE01EF);
     return (isPicture(before) || selector) && isPicture(after);
 }
@@ -230,8 +254,10 @@ QCoro::Task<QStringList> ApertiumEngine::languages()
 
 QCoro::Task<TranslationAvailability> ApertiumEngine::availability(QString source, QString target)
 {
+    // Read before the wait: the engine may be gone when it ends.
+    const QSet<QString> packages = installedPackages();
     const QStringList modes = co_await installedModes();
-    co_return ApertiumRoutes::plan(source, target, modes, installedPackages());
+    co_return ApertiumRoutes::plan(source, target, modes, packages);
 }
 
 void ApertiumEngine::cancel()
@@ -243,7 +269,7 @@ void ApertiumEngine::cancel()
 }
 
 QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QList<TranslationRequest> requests,
-                                            ResponseHandler onResponse)
+                                            ResponseHandler onResponse, ActivityHandler onActivity)
 {
     // Each run has its own flag: cancelling reaches this run only.
     cancel();
@@ -276,9 +302,17 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
         throw ToolError(L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
                               QStringLiteral("Can't prepare the text to translate: %1"))
                             .arg(work.errorString()));
-    Batch batch{plan.modes, work, cancelled, 0};
+    // After cancel() (a newer run, or the engine's end) nothing more is
+    // answered: the caller may be gone, and the programs' last output still
+    // comes in.
+    auto moved = [cancelled, onActivity] {
+        if (onActivity && !*cancelled)
+            onActivity();
+    };
+    Batch batch{plan.modes, work, cancelled, 0, moved};
     auto answer = [&](qsizetype k, const QString &text) {
-        onResponse({requests.at(sent.at(k)).id, joined(lines.at(k), text)});
+        if (!*cancelled)
+            onResponse({requests.at(sent.at(k)).id, joined(lines.at(k), text)});
     };
 
     // Blocks are handed on as they come; they are right as long as every
@@ -313,9 +347,10 @@ QCoro::Task<QStringList> ApertiumEngine::run(Batch &batch, const QStringList &li
         const bool last = step == batch.modes.size() - 1;
         auto process = std::make_unique<ToolProcess>();
         m_process = process.get();
-        LineCallback onLine;
+        LineCallback onLine = [&batch](const QString &) { batch.moved(); };
         if (last && onBlock) {
             onLine = [&](const QString &raw) {
+                batch.moved();
                 const QString line = raw.trimmed();
                 if (!line.isEmpty()) {
                     current.append(line);
@@ -329,6 +364,7 @@ QCoro::Task<QStringList> ApertiumEngine::run(Batch &batch, const QStringList &li
         const ToolOutput output = co_await process->run(m_options.program, args, onLine);
         if (*batch.cancelled)
             throw CancelledError();
+        batch.moved();
         if (last)
             // The whole output decides (a last line without its line break
             // never reached the callback).

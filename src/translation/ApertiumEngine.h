@@ -33,7 +33,7 @@ public:
     QCoro::Task<QStringList> languages() override;
     QCoro::Task<TranslationAvailability> availability(QString source, QString target) override;
     QCoro::Task<void> translate(QString source, QString target, QList<TranslationRequest> requests,
-                                ResponseHandler onResponse) override;
+                                ResponseHandler onResponse, ActivityHandler onActivity = {}) override;
     void cancel() override;
 
     // The installed modes; none when the program is missing or fails.
@@ -58,6 +58,7 @@ private:
         QTemporaryDir &work;
         std::shared_ptr<bool> cancelled;
         qsizetype runs;
+        std::function<void()> moved; // work done, told to the caller
     };
     // Runs the route over `lines`, one sentence each; returns the last
     // step's blocks, handing each to `onBlock` (when given) as it comes.
@@ -76,6 +77,11 @@ private:
     // Whether a zero-width joiner between these two characters joins
     // emoji into one, and so stays.
     static bool joinsEmoji(char32_t before, char32_t after);
+    // Whether a character is drawn as a symbol or an emoji.
+    static bool isPicture(char32_t u);
+    // The end of the tags of a subdivision flag that begin at `at`, after
+    // the kept character `before`; `at` when none begin there.
+    static qsizetype flagTagsEnd(const QList<uint> &units, qsizetype at, char32_t before);
     // Whether the full stop at `stop` ends the sentence rather than an
     // abbreviation or a name.
     static bool plainEnd(const QString &line, qsizetype stop);

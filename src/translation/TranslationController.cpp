@@ -188,6 +188,7 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
     auto onResponse = [&](const TranslationResponse &response) {
         if (!current())
             return;
+        ++self->m_activity;
         // An engine may answer an id again (its first answer was out of
         // step): the later answer holds, and is not counted twice.
         const bool known = response.id && times.contains(*response.id);
@@ -215,7 +216,10 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
 
     std::optional<QString> failure;
     try {
-        co_await self->m_engine.translate(read.language, job.target, requests, onResponse);
+        co_await self->m_engine.translate(read.language, job.target, requests, onResponse, [&] {
+            if (current())
+                ++self->m_activity;
+        });
     } catch (const CancelledError &) {
         // Stopped by a newer start, or the controller went away.
         if (current())
@@ -335,6 +339,14 @@ QString TranslationController::name(const QString &code)
         wordStart = false;
     }
     return text;
+}
+
+QStringList TranslationController::targets(const std::optional<Transcript> &transcript, const QStringList &supported)
+{
+    QStringList offered = supported;
+    if (transcript)
+        offered.removeAll(transcript->language);
+    return offered;
 }
 
 QString TranslationController::defaultTarget(const std::optional<Transcript> &transcript, const QStringList &supported)

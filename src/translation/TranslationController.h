@@ -45,6 +45,10 @@ public:
     bool isRunning() const { return m_running; }
     double progress() const { return m_progress; }
     std::optional<QString> error() const { return m_error; }
+    // Grows while the run under way moves: each answer, and each piece of
+    // work the engine tells of between answers. A watcher tells a slow run
+    // from a stuck one by it.
+    quint64 activity() const { return m_activity; }
     // Target codes on offer, sorted by their name in the interface language.
     const QStringList &supported() const { return m_supported; }
 
@@ -60,6 +64,9 @@ public:
 
     // A language's name in the interface language.
     static QString name(const QString &code);
+    // The targets offered for a transcript: every supported language but
+    // its own.
+    static QStringList targets(const std::optional<Transcript> &transcript, const QStringList &supported);
     // The target a dialog proposes first for a transcript.
     static QString defaultTarget(const std::optional<Transcript> &transcript, const QStringList &supported);
     // Words cut into sentences of at least 3 words (the last one of a
@@ -105,4 +112,5 @@ private:
     QStringList m_supported;
     bool m_supportedLoaded = false;
     quint64 m_serial = 0; // the run that may still change state
+    quint64 m_activity = 0;
 };

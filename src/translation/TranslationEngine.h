@@ -28,15 +28,18 @@ class TranslationEngine
 {
 public:
     using ResponseHandler = std::function<void(const TranslationResponse &)>;
+    using ActivityHandler = std::function<void()>;
 
     virtual ~TranslationEngine() = default;
     // The transcript codes of the languages on offer as targets.
     virtual QCoro::Task<QStringList> languages() = 0;
     virtual QCoro::Task<TranslationAvailability> availability(QString source, QString target) = 0;
     // Hands every response to `onResponse`, then returns; throws ToolError on
-    // failure and CancelledError after cancel().
+    // failure and CancelledError after cancel(). `onActivity`, when given, is
+    // told of work done between responses (a step of a route), so that a
+    // slow run can be told from a stuck one.
     virtual QCoro::Task<void> translate(QString source, QString target, QList<TranslationRequest> requests,
-                                        ResponseHandler onResponse) = 0;
+                                        ResponseHandler onResponse, ActivityHandler onActivity = {}) = 0;
     // Stops the run under way, if any.
     virtual void cancel() = 0;
 };

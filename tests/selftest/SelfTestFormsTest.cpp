@@ -199,7 +199,7 @@ TEST(AutomationTranslation, OkOnlyForAFinishedRun)
     const Case cases[] = {
         {true, false, std::nullopt, "TRANSLATION OK"},
         {false, false, QString("no route from en to xx"), "TRANSLATION ERROR: no route from en to xx"},
-        {false, true, std::nullopt, "TRANSLATION ERROR: the translation did not finish within 60 s"},
+        {false, true, std::nullopt, "TRANSLATION ERROR: the translation made no progress for 60 s"},
         {false, false, std::nullopt, "TRANSLATION ERROR: the translation ended without a result"},
     };
     for (const Case &c : cases)

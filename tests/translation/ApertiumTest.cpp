@@ -6,8 +6,10 @@
 #include "app/SourceAvailability.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
+#include "export/TranscriptExport.h"
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
+#include "selftest/AutomationSteps.h"
 #include "translation/ApertiumEngine.h"
 #include "ui/editor/EditorScreen.h"
 #include "ui/translation/TranslateSheet.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 using Status = TranslationAvailability::Status;
 
@@ -122,6 +125,15 @@ TEST(ApertiumEngine, LinesAndBlocks)
     }
     EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"\u200D \U0001F44D\u200D x\u200D\U0001F44D \u200D")),
               QString::fromUcs4(U"\U0001F44D x\U0001F44D"));
+    // The tags that name a subdivision's flag stay with it, in full; tags
+    // anywhere else, or left open, print nothing and go.
+    const QString scotland = QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F");
+    EXPECT_EQ(ApertiumEngine::lineFor(s("Go ") + scotland + s(" now.")), s("Go ") + scotland + s(" now ."));
+    EXPECT_EQ(ApertiumEngine::lineFor(scotland + scotland), scotland + scotland);
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"x\U000E0067\U000E0062\U000E007F y")), s("x y"));
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062 y\U000E007F")),
+              QString::fromUcs4(U"\U0001F3F4 y"));
+    EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"\U0001F3F4\U000E007F\U000E0001")), QString::fromUcs4(U"\U0001F3F4"));
     // Variation selectors stay with what they select.
     EXPECT_EQ(ApertiumEngine::lineFor(QString::fromUcs4(U"I \u2764\uFE0F it \u845B\U000E0100")),
               QString::fromUcs4(U"I \u2764\uFE0F it \u845B\U000E0100"));
@@ -170,7 +182,7 @@ std::shared_ptr<Outcome<bool>> run(ApertiumEngine &engine, const char *source, c
 {
     return await(engine.translate(s(source), s(target), requests,
                                   [&out](const TranslationResponse &r) { out.responses.append(r); }),
-                 std::chrono::seconds(120));
+                 std::chrono::seconds(300));
 }
 
 bool installed(ApertiumEngine &engine, std::initializer_list<const char *> wanted)
@@ -346,6 +358,17 @@ struct ControllerRun {
     ::testing::AssertionResult translate(const QList<QList<Word>> &paragraphs, const char *target,
                                          const char *language)
     {
+        add(paragraphs, language);
+        controller.start(project, media, s(target));
+        if (!waitFor([&] { return !controller.isRunning(); }, 300000))
+            return ::testing::AssertionFailure() << "still running";
+        if (controller.error())
+            return ::testing::AssertionFailure() << controller.error()->toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // An item whose paragraphs hold these words, in `language`.
+    void add(const QList<QList<Word>> &paragraphs, const char *language)
+    {
         project = store.createProject(s("P")).id;
         MediaItem item;
         item.name = s("entretien.wav");
@@ -359,12 +382,6 @@ struct ControllerRun {
         item.transcript = t;
         media = item.id;
         store.addMedia(item, project);
-        controller.start(project, media, s(target));
-        if (!waitFor([&] { return !controller.isRunning(); }, 120000))
-            return ::testing::AssertionFailure() << "still running";
-        if (controller.error())
-            return ::testing::AssertionFailure() << controller.error()->toStdString();
-        return ::testing::AssertionSuccess();
     }
     Transcript stored() const { return *store.media(project, media)->transcript; }
 };
@@ -456,6 +473,86 @@ TEST(ApertiumRun, EmojiJoinedIntoOneStayOne)
             EXPECT_EQ(got.toStdString(), plain.at(i).toStdString());
         }
     }
+}
+
+// A subdivision's flag is a black flag and tag letters: it comes back whole,
+// as plain Apertium gives it, from every route, direct or through a third
+// language, and so it is stored and exported.
+TEST(ApertiumRun, SubdivisionFlagsComeBackWhole)
+{
+    ApertiumEngine engine;
+    const QStringList flags{
+        QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"),
+        QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F"),
+    };
+    struct Route {
+        const char *source;
+        const char *target;
+        const char *before; // the flag goes between these
+        const char *after;
+    };
+    const QList<Route> routes{
+        // Direct, and through Spanish or Catalan.
+        {"en", "es", "The flag", "waves."},
+        {"es", "fr", "La bandera", "ondea."},
+        {"fr", "en", "Le drapeau", "flotte."},
+        {"en", "fr", "The flag", "waves."},
+    };
+    QStringList ran;
+    for (const Route &route : routes) {
+        SCOPED_TRACE(std::string(route.source) + " -> " + route.target);
+        const TranslationAvailability plan = valueOf(await(engine.availability(s(route.source), s(route.target))));
+        if (plan.status != Status::Installed)
+            continue;
+        ran << s(route.source) + u'>' + s(route.target);
+        QList<QList<Word>> paragraphs;
+        QStringList texts;
+        for (const QString &flag : flags) {
+            QList<Word> words;
+            for (const QString &text : (s(route.before) + u' ' + flag + u' ' + s(route.after)).split(u' '))
+                words.append(Word{text, double(words.size()), double(words.size() + 1)});
+            paragraphs.append(words);
+            texts.append(s(route.before) + u' ' + flag + u' ' + s(route.after));
+        }
+        ControllerRun run(engine);
+        ASSERT_TRUE(run.translate(paragraphs, route.target, route.source));
+        const QStringList plain = plainApertium(plan.modes, texts);
+        ASSERT_EQ(plain.size(), flags.size());
+        const Transcript stored = run.stored();
+        for (qsizetype i = 0; i < flags.size(); ++i) {
+            ASSERT_TRUE(stored.paragraphs.at(i).translation);
+            ASSERT_EQ(stored.paragraphs.at(i).translation->size(), 1);
+            const QString got = stored.paragraphs.at(i).translation->at(0).text;
+            EXPECT_TRUE(got.contains(flags.at(i))) << got.toStdString();
+            EXPECT_EQ(got.toStdString(), plain.at(i).toStdString());
+        }
+        if (ran.size() > 1)
+            continue;
+        // The documents carry the stored text.
+        const Project project = *run.store.project(run.project);
+        for (const ExportFormat format : {ExportFormat::Txt, ExportFormat::Docx}) {
+            ExportOptions options;
+            options.format = format;
+            const QString path = run.dir.filePath(s("export.") + ExportFormats::rawValue(format));
+            TranscriptExport::write(project, project.media, options, path);
+            QString text;
+            if (format == ExportFormat::Txt) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                text = QString::fromUtf8(file.readAll());
+            } else {
+                QProcess unzip;
+                unzip.start(s("unzip"), {s("-p"), path, s("word/document.xml")});
+                ASSERT_TRUE(unzip.waitForFinished(-1));
+                text = QString::fromUtf8(unzip.readAllStandardOutput());
+            }
+            for (const QString &flag : flags)
+                EXPECT_TRUE(text.contains(flag)) << ExportFormats::rawValue(format).toStdString();
+        }
+    }
+    if (ran.isEmpty())
+        GTEST_SKIP() << "no Apertium pair of English, French and Spanish is installed";
+    std::cout << "routes: " << ran.join(s(", ")).toStdString() << std::endl;
 }
 
 TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
@@ -611,7 +708,7 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     EXPECT_EQ(sheet.availability()->modes, modes({"eng-spa"}));
     clickNamed(sheet, "translate");
     ASSERT_TRUE(controller.isRunning());
-    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return !controller.isRunning(); }, 300000));
     ASSERT_FALSE(controller.error());
     // Shown without asking: the setting is on again and the text reloaded.
     EXPECT_TRUE(settings.showTranslation());
@@ -638,16 +735,19 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
 
 namespace {
 
-// A shell script that lists `eng-spa` and answers each run as `behaviour`
-// says: "echo" copies its input upper-cased, "silent" answers the sentence
-// "two" with nothing, "nonewline" omits the final line break, "fail" exits 2.
+// A shell script that lists `eng-spa`, `fr-es` and `spa-eng` and answers
+// each run as `behaviour` says: "echo" copies its input upper-cased, "silent"
+// answers the sentence "two" with nothing, "nonewline" omits the final line
+// break, "fail" exits 2, "paced" copies one line every 0.1 s, "stuck" never
+// answers, "deaf" answers its first sentence, ignores SIGTERM and answers the
+// rest once "<script>.go" exists.
 QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
 {
     const QString path = dir.filePath(s("apertium"));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(QByteArrayLiteral("#!/bin/sh\n"
-                                 "if [ \"$1\" = -l ]; then echo '  eng-spa'; exit 0; fi\n"
+                                 "if [ \"$1\" = -l ]; then printf '  eng-spa\\n  fr-es\\n  spa-eng\\n'; exit 0; fi\n"
                                  "case \"") + behaviour + QByteArrayLiteral("\" in\n"
                                  "  echo) tr a-z A-Z < \"$3\" ;;\n"
                                  "  silent) sed 's/^two$//' \"$3\" | tr a-z A-Z ;;\n"
@@ -655,6 +755,10 @@ QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
                                  "  fail) echo 'broken pair' >&2; exit 2 ;;\n"
                                  "  slow) if [ ! -e \"$0.seen\" ]; then touch \"$0.seen\"; sleep 20; fi;"
                                  " tr a-z A-Z < \"$3\" ;;\n"
+                                 "  paced) while IFS= read -r line; do sleep 0.1; printf '%s\\n' \"$line\"; done < \"$3\" ;;\n"
+                                 "  stuck) exec sleep 600 ;;\n"
+                                 "  deaf) trap '' TERM; printf 'ONE\\n\\n';"
+                                 " while [ ! -e \"$0.go\" ]; do sleep 0.05; done; printf 'TWO\\n\\nTHREE\\n' ;;\n"
                                  "esac\n"));
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -732,4 +836,83 @@ TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
     EXPECT_TRUE(first.responses.isEmpty());
     ASSERT_EQ(second.responses.size(), 1);
     EXPECT_EQ(second.responses.constFirst().text, s("ONE"));
+}
+
+namespace {
+
+struct Answers {
+    QStringList texts;
+    bool callerGone = false;
+    int late = 0; // answers given after the caller went away
+    bool ended = false;
+};
+
+QCoro::Task<void> translateInto(ApertiumEngine &engine, QList<TranslationRequest> requests,
+                                std::shared_ptr<Answers> out)
+{
+    try {
+        co_await engine.translate(s("en"), s("es"), requests, [out](const TranslationResponse &r) {
+            out->texts.append(r.text);
+            if (out->callerGone)
+                ++out->late;
+        });
+    } catch (...) {
+    }
+    out->ended = true;
+}
+
+} // namespace
+
+// The engine may go away while its program still writes (a test that gave up,
+// the application's end): what comes after reaches no one.
+TEST(ApertiumEngine, AnswersNothingOnceItIsGone)
+{
+    QTemporaryDir dir;
+    const QString program = fakeApertium(dir, "deaf");
+    auto engine = std::make_unique<ApertiumEngine>(ApertiumEngine::Options{program, dir.path()});
+    auto out = std::make_shared<Answers>();
+    const QList<TranslationRequest> requests = {{s("0"), s("one")}, {s("1"), s("two")}, {s("2"), s("three")}};
+    QCoro::Task<void> pending = translateInto(*engine, requests, out);
+    ASSERT_TRUE(waitFor([&] { return out->texts.size() == 1; }, 60000));
+    EXPECT_EQ(out->texts, QStringList{s("ONE")});
+    out->callerGone = true;
+    engine.reset();
+    QFile go(program + s(".go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitFor([&] { return out->ended; }, 60000));
+    EXPECT_EQ(out->late, 0) << out->texts.join(u'|').toStdString();
+}
+
+// With PL_TRANSLATE the automation waits as long as the run moves: a route of
+// two slow steps, the first of which answers nothing, ends well after the
+// limit; a run that stops moving fails once the limit has passed without a
+// move.
+TEST(AutomationTranslation, WaitsWhileTheRunMovesAndNotForAStuckOne)
+{
+    LanguageGuard english(s("en"));
+    const std::chrono::seconds stall(2);
+    for (const char *behaviour : {"paced", "stuck"}) {
+        SCOPED_TRACE(behaviour);
+        QTemporaryDir dir;
+        ApertiumEngine engine({fakeApertium(dir, behaviour), dir.path()});
+        ControllerRun run(engine);
+        QList<QList<Word>> paragraphs;
+        for (int i = 0; i < 20; ++i)
+            paragraphs.append({Word{s("Le"), 0, 1}, Word{s("chat"), 1, 2}, Word{s("dort."), 2, 3}});
+        run.add(paragraphs, "fr");
+        const QString line = valueOf(await(
+            SnapshotAutomation::awaitTranslation(run.controller, run.project, run.media, s("en"), stall),
+            std::chrono::seconds(300)));
+        if (QByteArray(behaviour) == "stuck") {
+            EXPECT_EQ(line.toStdString(), "TRANSLATION ERROR: the translation made no progress for 2 s");
+            continue;
+        }
+        EXPECT_EQ(line.toStdString(), "TRANSLATION OK");
+        const Transcript stored = run.stored();
+        for (const Paragraph &p : stored.paragraphs) {
+            ASSERT_TRUE(p.translation);
+            ASSERT_EQ(p.translation->size(), 1);
+            EXPECT_EQ(p.translation->at(0).text, s("Le chat dort."));
+        }
+    }
 }

@@ -108,7 +108,7 @@ TEST_F(TranslateSheetTest, TranslateOnlyForAnInstalledPair)
     // A new target clears the shown status until its own is known.
     engine.answer = {Status::Installed, {QStringLiteral("eng-spa")}, {}, {}};
     engine.holdAvailability = true;
-    chooseTarget(*sheet, QStringLiteral("en"));
+    chooseTarget(*sheet, QStringLiteral("fr"));
     EXPECT_FALSE(sheet->availability());
     EXPECT_FALSE(part(*sheet, "availability")->isVisible());
     EXPECT_FALSE(button->isEnabled());
@@ -153,6 +153,72 @@ TEST_F(TranslateSheetTest, ProgressIsCutNotRounded)
     // Escape closes the dialog; the run goes on and ends.
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
+    engine.release();
+    ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+    EXPECT_TRUE(stored().hasTranslation());
+}
+
+// The list never offers the transcript's own language, and the first target
+// is taken from what it offers.
+TEST_F(TranslateSheetTest, OffersEveryLanguageButTheTranscripts)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    struct Case {
+        QStringList offered;
+        const char *language;
+        QStringList shown; // codes, in the list's order
+        const char *target;
+    };
+    const auto codes = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *code : list)
+            out << QString::fromLatin1(code);
+        return out;
+    };
+    const QList<Case> cases = {
+        {codes({"ca", "en", "es", "fr"}), "en", codes({"ca", "es", "fr"}), "fr"},
+        {codes({"ca", "en", "es", "fr"}), "fr", codes({"en", "ca", "es"}), "en"},
+        // English, preferred, is not on offer: the first language that is.
+        {codes({"es", "fr"}), "es", codes({"fr"}), "fr"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        engine.offered = c.offered;
+        controller = std::make_unique<TranslationController>(*store, settings, toasts, engine);
+        addItem(transcript({para({tw("Un", 0, 1), tw("deux", 1, 2), tw("trois.", 2, 3)})},
+                           QString::fromLatin1(c.language)));
+        auto sheet = open();
+        ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+        auto *targets = part<QComboBox>(*sheet, "targets");
+        QStringList shown;
+        for (int i = 0; i < targets->count(); ++i)
+            shown << targets->itemData(i).toString();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(sheet->target(), QString::fromLatin1(c.target));
+        EXPECT_EQ(targets->currentData().toString(), QString::fromLatin1(c.target));
+    }
+}
+
+// The dialog may close for good while it asks for the pair's status or while
+// the run it started goes on: the question's answer reaches no one, the run
+// ends and is stored.
+TEST_F(TranslateSheetTest, ClosingWhileItAsksOrTranslatesLeavesTheRunWhole)
+{
+    englishInterview();
+    engine.holdAvailability = true;
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+    sheet.reset();
+    engine.holdAvailability = false;
+    engine.release();
+    // A later dialog's answer comes after the closed one's.
+    sheet = open();
+    ASSERT_TRUE(waitFor([&] { return part(*sheet, "translate")->isEnabled(); }));
+
+    engine.hold = true;
+    click(*sheet, "translate");
+    ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+    sheet.reset();
     engine.release();
     ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
     EXPECT_TRUE(stored().hasTranslation());

@@ -44,7 +44,7 @@ public:
     }
 
     QCoro::Task<void> translate(QString, QString target, QList<TranslationRequest> requests,
-                                ResponseHandler onResponse) override
+                                ResponseHandler onResponse, ActivityHandler = {}) override
     {
         batches.append(requests);
         auto cancelled = std::make_shared<bool>(false);

@@ -159,7 +159,9 @@ void TranslateSheet::fillTargets()
 {
     const QSignalBlocker block(m_targets);
     m_targets->clear();
-    for (const QString &code : m_controller.supported())
+    const std::optional<MediaItem> item = m_store.media(m_project, m_media);
+    for (const QString &code : TranslationController::targets(item ? item->transcript : std::nullopt,
+                                                              m_controller.supported()))
         m_targets->addItem(TranslationController::name(code), code);
     m_targets->setCurrentIndex(m_targets->findData(m_target));
 }
@@ -273,8 +275,9 @@ QCoro::Task<void> TranslateSheet::pickDefaultTarget()
     if (!self || !self->m_target.isEmpty())
         co_return;
     const std::optional<MediaItem> item = self->m_store.media(self->m_project, self->m_media);
-    self->setTarget(TranslationController::defaultTarget(item ? item->transcript : std::nullopt,
-                                                         self->m_controller.supported()));
+    const std::optional<Transcript> transcript = item ? item->transcript : std::nullopt;
+    self->setTarget(TranslationController::defaultTarget(
+        transcript, TranslationController::targets(transcript, self->m_controller.supported())));
 }
 
 QCoro::Task<void> TranslateSheet::askAvailability()
