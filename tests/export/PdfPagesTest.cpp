@@ -338,7 +338,8 @@ TEST(PdfPages, DISABLED_NoLineOrInkBelowTheTextAreaOfThisPaper)
     LanguageGuard en(QStringLiteral("en"));
     const MediaItem interview = longNamesInterview();
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
+    const QString paperName = qEnvironmentVariable(kPaper).remove(u'(').remove(u')');
+    const QString pdf = dir.filePath(QStringLiteral("names-%1.pdf").arg(paperName));
     const QList<DocBlock> blocks = DocumentBuilder::blocks(project({interview}), {interview}, ExportOptions{}, fixedNow());
     DocumentBuilder::writePDF(blocks, pdf);
     ASSERT_TRUE(output(QStringLiteral("pdfinfo"), {pdf}).contains(qEnvironmentVariable(kPaper)));
