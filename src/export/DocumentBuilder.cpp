@@ -42,12 +42,18 @@ QString transcriptLanguage(const QString &code)
 
 QString sourceLine(const MediaItem &item, const Transcript &transcript, const ExportOptions &options)
 {
-    QString line = QStringLiteral("Source : ") + QFileInfo(item.sourcePath).fileName() + QStringLiteral(" · TC ")
+    QString line = L::tr(QStringLiteral("Source : "), QStringLiteral("Source: ")) + QFileInfo(item.sourcePath).fileName() + QStringLiteral(" · TC ")
                    + item.startTimecode + QStringLiteral(" · ") + item.rate.label() + QStringLiteral(" · ")
                    + transcriptLanguage(transcript.language);
     if (options.includeTranslation && transcript.hasTranslation() && transcript.translationLanguage)
         line += QStringLiteral(" → ") + languageName(*transcript.translationLanguage);
     return line;
+}
+
+// French sets a space before the colon, English does not.
+QString colon()
+{
+    return L::tr(QStringLiteral(" : "), QStringLiteral(": "));
 }
 
 QString translationPrefix()
@@ -127,7 +133,7 @@ void highlightsContent(QList<DocBlock> &out, const MediaItem &item, const Transc
                                    + QLatin1Char(']')));
         for (const HighlightPiece &piece : run.pieces) {
             const QString text = options.includeSpeakers
-                                     ? speakerBeside(item.speakerName(piece.speaker), piece.text) + QStringLiteral(" : ")
+                                     ? speakerBeside(item.speakerName(piece.speaker), piece.text) + colon()
                                            + piece.text
                                      : piece.text;
             out.append(DocBlock::paragraph({DocRun{text, false}}));

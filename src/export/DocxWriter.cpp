@@ -1,6 +1,9 @@
 #include "export/DocumentBuilder.h"
 #include "export/SpeakerPalette.h"
+#include "export/TextDirection.h"
 #include "export/ZipWriter.h"
+
+#include <QRegularExpression>
 
 namespace DocumentBuilder {
 
@@ -37,9 +40,67 @@ QString run(const QString &properties, const QString &text)
            + QStringLiteral("</w:r>");
 }
 
-QString paragraph(const QString &start, const QString &properties, const QString &text)
+// The properties of a right-to-left run: its complex-script twins of bold,
+// italic and size (a word processor formats Arabic and Hebrew with those),
+// and the run's direction.
+QString rightToLeftProperties(QString properties)
 {
-    return start + run(properties, text) + QStringLiteral("</w:p>");
+    static const QRegularExpression size(QStringLiteral("<w:sz w:val=\"(\\d+)\"/>"));
+    properties.replace(QStringLiteral("<w:b/>"), QStringLiteral("<w:b/><w:bCs/>"));
+    properties.replace(QStringLiteral("<w:i/>"), QStringLiteral("<w:i/><w:iCs/>"));
+    properties.replace(size, QStringLiteral("<w:sz w:val=\"\\1\"/><w:szCs w:val=\"\\1\"/>"));
+    return properties + QStringLiteral("<w:rtl/>");
+}
+
+// A paragraph's text as the runs of one properties each, right-to-left
+// pieces marked as such.
+struct Runs {
+    QString text;
+    QList<bool> rightToLeft;
+    qsizetype at = 0;
+
+    QString next(const QString &properties, qsizetype length)
+    {
+        QString out;
+        for (qsizetype end = at + length; at < end;) {
+            qsizetype to = at + 1;
+            while (to < end && rightToLeft[to] == rightToLeft[at])
+                ++to;
+            out += run(rightToLeft[at] ? rightToLeftProperties(properties) : properties, text.mid(at, to - at));
+            at = to;
+        }
+        return out;
+    }
+};
+
+// A paragraph reads in the direction of its first strong letter, as in
+// the PDF: a right-to-left one is a bidirectional paragraph, so that its
+// full stop ends the sentence on the left. Labels read left to right, the
+// timecode first, whatever the name is written in.
+Runs runsOf(const QString &text, Qt::LayoutDirection direction)
+{
+    return Runs{text, TextDirection::rightToLeft(text, direction)};
+}
+
+QString withDirection(const QString &start, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return start;
+    QString out = start;
+    out.insert(out.indexOf(QStringLiteral("<w:spacing")), QStringLiteral("<w:bidi/>"));
+    return out;
+}
+
+QString paragraph(const QString &start, const QString &properties, const QString &text,
+                  std::optional<Qt::LayoutDirection> direction = std::nullopt)
+{
+    const Qt::LayoutDirection reading = direction.value_or(TextDirection::of(text));
+    QString out = withDirection(start, reading);
+    if (text.isEmpty())
+        out += run(properties, text);
+    else
+        out += runsOf(text, reading).next(properties, text.size());
+    return out + QStringLiteral("</w:p>");
 }
 
 QString labelColor(const std::optional<qint64> &index)
@@ -100,14 +161,21 @@ QString body(const QList<DocBlock> &blocks)
             out += paragraph(labelStart,
                              kFonts + QStringLiteral("<w:b/><w:color w:val=\"") + labelColor(block.speakerColor)
                                  + QStringLiteral("\"/><w:sz w:val=\"20\"/>"),
-                             block.text);
+                             block.text, Qt::LeftToRight);
             break;
-        case DocBlock::Kind::Paragraph:
-            out += paragraphStart;
+        case DocBlock::Kind::Paragraph: {
+            QString text;
             for (const DocRun &r : block.runs)
-                out += run(r.highlighted ? highlightProps : bodyProps, r.text);
+                text += r.text;
+            const Qt::LayoutDirection direction = TextDirection::of(text);
+            out += withDirection(paragraphStart, direction);
+            Runs runs = runsOf(text, direction);
+            for (const DocRun &r : block.runs)
+                out += r.text.isEmpty() ? run(r.highlighted ? highlightProps : bodyProps, r.text)
+                                        : runs.next(r.highlighted ? highlightProps : bodyProps, r.text.size());
             out += QStringLiteral("</w:p>");
             break;
+        }
         case DocBlock::Kind::Translation:
             out += paragraph(translationStart, translationProps, block.text);
             break;

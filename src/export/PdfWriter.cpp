@@ -1,6 +1,7 @@
 #include "export/DocumentBuilder.h"
 #include "export/PdfText.h"
 #include "export/SpeakerPalette.h"
+#include "export/TextDirection.h"
 
 #include "base/L.h"
 #include "base/SafeWrite.h"
@@ -89,60 +90,37 @@ struct PageLine {
     QPointF origin; // of its block's layout, in document coordinates
 };
 
-// The document's lines page by page (at least one page), each on the page
-// where its top lies.
+// The document's lines page by page (at least one page), each whole on the
+// page where its top lies. Qt's paged layout at times leaves a line across
+// the foot of a page (one after a label of several lines, deep into a long
+// document): such a line, and every line after it, moves down so that it
+// begins the next page.
 QList<QList<PageLine>> linesByPage(QTextDocument &document, qreal pageHeight)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     layout->documentSize(); // the whole layout, not just what was asked so far
     QList<QList<PageLine>> pages(1);
+    qreal shift = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextLayout *lines = block.layout();
         if (!lines)
             continue;
-        const QPointF origin = lines->position();
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
-            const qsizetype page = std::max(0, int(std::floor((origin.y() + line.y()) / pageHeight)));
+            qreal top = lines->position().y() + line.y() + shift;
+            qsizetype page = std::max(0, int(std::floor(top / pageHeight)));
+            const qreal foot = qreal(page + 1) * pageHeight;
+            if (top + line.height() > foot && top > qreal(page) * pageHeight) {
+                shift += foot - top;
+                top = foot;
+                ++page;
+            }
             if (page >= pages.size())
                 pages.resize(page + 1);
-            pages[page].append({line, origin});
+            pages[page].append({line, lines->position() + QPointF(0, shift)});
         }
     }
     return pages;
-}
-
-// A paragraph's direction, from its first letter with a strong direction
-// outside isolated text (FSI … PDI, LRI, RLI), else left to right: a
-// speaker's name isolated before a highlighted piece leaves the direction to
-// the piece's own words.
-Qt::LayoutDirection directionOf(const QString &text)
-{
-    int isolates = 0;
-    for (const char32_t code : text.toUcs4()) {
-        switch (QChar::direction(code)) {
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI:
-            ++isolates;
-            break;
-        case QChar::DirPDI:
-            isolates = std::max(0, isolates - 1);
-            break;
-        case QChar::DirL:
-            if (isolates == 0)
-                return Qt::LeftToRight;
-            break;
-        case QChar::DirR:
-        case QChar::DirAL:
-            if (isolates == 0)
-                return Qt::RightToLeft;
-            break;
-        default:
-            break;
-        }
-    }
-    return Qt::LeftToRight;
 }
 
 QString failure(const QString &reason)
@@ -192,7 +170,7 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
             QString text;
             for (const DocRun &run : block.runs)
                 text += run.text;
-            format.setLayoutDirection(directionOf(text));
+            format.setLayoutDirection(TextDirection::of(text));
             startBlock(format);
             for (const DocRun &run : block.runs) {
                 QTextCharFormat format = charFormat(11.5, QFont::Normal, black);
@@ -242,8 +220,8 @@ void writePDF(const QList<DocBlock> &blocks, const QString &path)
             throw ToolError(failure(L::tr(QStringLiteral("l'impression n'a pas pu commencer"),
                                           QStringLiteral("printing could not start"))));
         // Each page draws its own lines, whole and unclipped: a line lies on
-        // the page where it starts (the layout moves a line that would cross
-        // the foot of a page to the next one), and the ink of its marks may
+        // the page where it starts (a line that would cross the foot of a
+        // page begins the next one), and the ink of its marks may
         // reach into the margins. Drawing by the page's rectangle instead
         // would put the neighbouring page's line into this page's text, and
         // cut the accents above a page's first line and left of a line's

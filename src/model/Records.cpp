@@ -260,7 +260,8 @@ QString Transcript::translatedText(const QList<qsizetype> &paragraphPositions, d
             continue;
         for (const TranslatedSentence &sentence : *translation) {
             // The margin leaves out a sentence that only touches the passage.
-            if (sentence.end > from + 0.01 && sentence.start < to - 0.01)
+            // A sentence the translator answered with nothing adds no space.
+            if (sentence.end > from + 0.01 && sentence.start < to - 0.01 && !sentence.text.trimmed().isEmpty())
                 texts.append(sentence.text);
         }
     }

@@ -264,6 +264,6 @@ TEST(DocumentBuilder, HighlightsIsolateTheNameBesideRightToLeftText)
     for (const DocBlock &block : b)
         if (block.kind == Kind::Paragraph)
             pieces.append(block.runs.constFirst().text);
-    EXPECT_EQ(pieces, (QStringList{QStringLiteral("\u2068דוד כהן\u2069 : Hello"), QStringLiteral("\u2068Ana\u2069 : שלום"),
-                                   QStringLiteral("王小明 : Hi"), QStringLiteral("Bo : 你好")}));
+    EXPECT_EQ(pieces, (QStringList{QStringLiteral("\u2068דוד כהן\u2069: Hello"), QStringLiteral("\u2068Ana\u2069: שלום"),
+                                   QStringLiteral("王小明: Hi"), QStringLiteral("Bo: 你好")}));
 }

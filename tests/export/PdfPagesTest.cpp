@@ -4,7 +4,9 @@
 #include "LanguageGuard.h"
 #include "PdfReadback.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -262,4 +264,131 @@ TEST(PdfPages, MarksPrintWholeAtTheTopOfAPageAndAtTheLeftMargin)
     const QRect lastPixels = pixelsOf(lastLine, 0);
     const QRect foot = inkBounds(page1, QRect(QPoint(0, lastPixels.bottom() + 3), QPoint(page1.width() - 1, page1.height() - 1)));
     EXPECT_FALSE(foot.isValid()) << "ink at " << foot.y() << " below the last line's foot " << lastPixels.bottom();
+}
+
+namespace {
+
+const char *const kPaper = "PALOMET_EXPECTED_PAPER";
+
+// Two of five speakers with names that fill four lines of a label, and
+// paragraphs of one line to several: over a hundred pages, paragraphs and
+// labels meet the foot of a page at many heights.
+MediaItem longNamesInterview()
+{
+    MediaItem item = ExportFixtures::item({});
+    item.speakers.clear();
+    for (int s = 0; s < 5; ++s) {
+        QString name = QStringLiteral("Ana");
+        if (s == 1 || s == 3) {
+            name.clear();
+            for (int i = 0; i < 20 + s; ++i)
+                name += QStringLiteral("Longname%1 ").arg(i);
+        }
+        item.speakers.append(Speaker{QStringLiteral("S%1").arg(s), name.trimmed(), s});
+    }
+    quint32 seed = 8;
+    auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    double t = 0;
+    for (int p = 0; p < 700; ++p) {
+        QList<Word> words;
+        const quint32 count = 2 + next(next(3) == 0 ? 150 : 40);
+        for (quint32 i = 0; i < count; ++i, t += 0.4)
+            words.append(word(QStringLiteral("mot%1").arg(next(100)), t));
+        item.transcript->paragraphs.append(paragraph(QStringLiteral("S%1").arg(p % 5), words));
+        t += 1;
+    }
+    return item;
+}
+
+// Runs `test` of this program with the system locale `locale` (which picks
+// the paper) and says how it went.
+QString runUnderLocale(const QString &test, const QString &locale, const QString &paper)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : {QStringLiteral("LC_ALL"), QStringLiteral("LC_PAPER"), QStringLiteral("LANG")})
+        env.insert(variable, locale);
+    env.insert(QString::fromLatin1(kPaper), paper);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (!child.waitForFinished(600000)) {
+        child.kill();
+        child.waitForFinished();
+        return QStringLiteral("timed out");
+    }
+    const QString out = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        return out;
+    return QString();
+}
+
+} // namespace
+
+// Run by PdfPages.NoLineOrInkBelowTheTextAreaOnLetterOrA4, in the locale
+// that chooses the paper.
+TEST(PdfPages, DISABLED_NoLineOrInkBelowTheTextAreaOfThisPaper)
+{
+    if (qEnvironmentVariableIsEmpty(kPaper))
+        GTEST_SKIP() << "run by PdfPages.NoLineOrInkBelowTheTextAreaOnLetterOrA4";
+    LanguageGuard en(QStringLiteral("en"));
+    const MediaItem interview = longNamesInterview();
+    QTemporaryDir dir;
+    const QString paperName = qEnvironmentVariable(kPaper).remove(u'(').remove(u')');
+    const QString pdf = dir.filePath(QStringLiteral("names-%1.pdf").arg(paperName));
+    const QList<DocBlock> blocks = DocumentBuilder::blocks(project({interview}), {interview}, ExportOptions{}, fixedNow());
+    DocumentBuilder::writePDF(blocks, pdf);
+    ASSERT_TRUE(output(QStringLiteral("pdfinfo"), {pdf}).contains(qEnvironmentVariable(kPaper)));
+    keepForALook(pdf);
+
+    const int pages = pageCount(pdf);
+    ASSERT_GT(pages, 90);
+    const QRectF paper = pointsOfPage(pdf);
+    const qreal foot = paper.height() - 54; // the text area's lower edge
+    const QList<QList<WordBox>> wordsOfPage = wordBoxesByPage(pdf);
+    ASSERT_EQ(wordsOfPage.size(), pages);
+    constexpr int resolution = 100;
+    const QList<QImage> images = pageImages(pdf, resolution);
+    ASSERT_EQ(images.size(), pages);
+    // Every word once, in order: a line moved off a page's foot is the next page's first.
+    QStringList expected, printed;
+    for (const QString &word : wordsOf(DocumentBuilder::text(blocks)))
+        if (!word.contains(QRegularExpression(QStringLiteral("^=+$"))))
+            expected.append(word);
+    for (const QList<WordBox> &words : wordsOfPage)
+        for (const WordBox &word : words)
+            printed += wordsOf(word.text);
+    EXPECT_TRUE(printed == expected) << "the PDF's words differ from the text export's";
+    int faults = 0;
+    for (int page = 1; page <= pages && faults < 5; ++page) {
+        qreal bottom = 0;
+        QString lowest;
+        for (const WordBox &word : wordsOfPage[page - 1])
+            if (word.points.bottom() > bottom)
+                bottom = word.points.bottom(), lowest = word.text;
+        // The ink of the margin below the text area, a point of leeway.
+        const QImage &image = images[page - 1];
+        const int marginTop = int(std::ceil((foot + 1) * resolution / 72.0));
+        const QRect ink = inkBounds(image, QRect(0, marginTop, image.width(), image.height() - marginTop));
+        if (bottom > foot + 0.5 || ink.isValid()) {
+            ++faults;
+            ADD_FAILURE() << "page " << page << ": \"" << lowest.toStdString() << "\" ends at " << bottom
+                          << " pt, the text area at " << foot << " pt"
+                          << (ink.isValid() ? ", ink in the bottom margin" : "");
+        }
+    }
+}
+
+// On Letter as on A4, every page of a long transcript keeps its lines, and
+// their ink, within the text area: a line that would cross the foot of a
+// page begins the next one.
+TEST(PdfPages, NoLineOrInkBelowTheTextAreaOnLetterOrA4)
+{
+    const QString test = QStringLiteral("PdfPages.DISABLED_NoLineOrInkBelowTheTextAreaOfThisPaper");
+    EXPECT_EQ(runUnderLocale(test, QStringLiteral("en_US.UTF-8"), QStringLiteral("(letter)")).toStdString(), "");
+    EXPECT_EQ(runUnderLocale(test, QStringLiteral("fr_FR.UTF-8"), QStringLiteral("(A4)")).toStdString(), "");
 }
