@@ -3,6 +3,7 @@
 #include "base/L.h"
 #include "pipeline/ToolProcess.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace MediaProbe {
 
@@ -96,7 +100,26 @@ bool isInterlaced(const QJsonObject &stream)
     return order && orders.contains(*order);
 }
 
-// The first real video stream with a codec name gives the picture's values.
+// The stream's display matrix turns the picture a quarter turn (90° or 270°,
+// as ffmpeg judges it when it turns the picture upright: within a degree).
+bool turnsAQuarter(const QJsonObject &stream)
+{
+    for (const QJsonValue &value : stream.value(QLatin1String("side_data_list")).toArray()) {
+        const QJsonObject data = value.toObject();
+        if (data.value(QLatin1String("side_data_type")).toString() != QLatin1String("Display Matrix"))
+            continue;
+        const QJsonValue rotation = data.value(QLatin1String("rotation"));
+        if (!rotation.isDouble() || !std::isfinite(rotation.toDouble()))
+            return false;
+        const double degrees = std::fmod(std::fmod(rotation.toDouble(), 360.0) + 360.0, 360.0);
+        return std::abs(degrees - 90) < 1 || std::abs(degrees - 270) < 1;
+    }
+    return false;
+}
+
+// The first real video stream with a codec name gives the picture's values;
+// its size as shown, so a phone's portrait film held sideways with a
+// rotation is as tall as it plays (and as its proxy is made).
 void readVideo(const QJsonObject &stream, SourceInfo &info)
 {
     if (stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() == 1)
@@ -105,6 +128,8 @@ void readVideo(const QJsonObject &stream, SourceInfo &info)
     info.videoProfile = text(stream, "profile");
     info.width = integer(stream, "width");
     info.height = integer(stream, "height");
+    if (turnsAQuarter(stream))
+        std::swap(info.width, info.height);
     info.rate = FrameRate::parse(text(stream, "r_frame_rate"));
     if (!info.rate)
         info.rate = FrameRate::parse(text(stream, "avg_frame_rate"));
@@ -192,8 +217,39 @@ static QString notUtf8Name()
                                 "that name. Rename the file (in UTF-8), then import it again."));
 }
 
+std::optional<QString> notARegularFile(const QString &path)
+{
+    // Followed through links, as ffprobe would open it. A missing file is
+    // left to ffprobe, which names it.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    QString fr, en;
+    if (S_ISFIFO(status.st_mode)) {
+        fr = QStringLiteral("un tube nommé (FIFO)");
+        en = QStringLiteral("a named pipe (FIFO)");
+    } else if (S_ISDIR(status.st_mode)) {
+        fr = QStringLiteral("un dossier");
+        en = QStringLiteral("a folder");
+    } else if (S_ISSOCK(status.st_mode)) {
+        fr = QStringLiteral("un socket");
+        en = QStringLiteral("a socket");
+    } else {
+        fr = QStringLiteral("un périphérique");
+        en = QStringLiteral("a device");
+    }
+    return L::tr(QStringLiteral("Ce n'est pas un fichier ordinaire mais %1 : seul un fichier audio ou vidéo peut "
+                                "être importé.")
+                     .arg(fr),
+                 QStringLiteral("This is not a regular file but %1: only an audio or video file can be imported.")
+                     .arg(en));
+}
+
 QCoro::Task<Result> probe(QString sourcePath)
 {
+    // A pipe or a device would have ffprobe read without end.
+    if (const std::optional<QString> refused = notARegularFile(sourcePath))
+        throw ToolError(*refused);
     // A name that is not UTF-8 reaches us with replacement characters in
     // place of its bytes: no file has that name, and ffprobe would only say
     // "No such file or directory".

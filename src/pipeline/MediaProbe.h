@@ -34,8 +34,13 @@ QStringList arguments(const QString &sourcePath);
 // Reads ffprobe's JSON report. Throws JsonError for text that is not JSON,
 // ProbeError for a top level that is not an object; odd fields take defaults.
 Result readReport(const QByteArray &report);
+// The reason a path that exists cannot be read as a file (a named pipe, a
+// device, a socket, a folder), in the interface language; none for a
+// regular file (links followed) or a missing one.
+std::optional<QString> notARegularFile(const QString &path);
 // Runs ffprobe on the file and reads its report; ToolError when ffprobe fails,
-// or, without running it, for a name that is not UTF-8 (said as such).
+// or, without running it, for a name that is not UTF-8 or a path that is not
+// a regular file (said as such).
 QCoro::Task<Result> probe(QString sourcePath);
 
 // "H.264 (High) — XAVC", "Audio seulement", ...

@@ -9,6 +9,11 @@
 #include "ui/editor/SpeakersTab.h"
 #include "ui/shell/TextLabel.h"
 
+#include "Wheel.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -147,4 +152,89 @@ TEST_F(SidePanelTest, HighlightsExportAsksForThisFile)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(model->showExport());
     EXPECT_FALSE(model->exportWholeProject());
+}
+
+// A speaker detection gone wild leaves 100,000 speakers: the panel scrolls
+// by the wheel to the very last one, a page per notch (Ctrl) and a few lines
+// per notch, and the window answers all the way: a queued event posted
+// before each notch has arrived once that notch has been handled. What the
+// panel shows is the right speakers, in stored order.
+TEST_F(SidePanelTest, AHundredThousandSpeakersScrollByTheWheelToTheLast)
+{
+    const int speakers = 100000;
+    store->mutateMedia(project, first, false, [&](MediaItem &m) {
+        m.speakers.clear();
+        for (int i = 0; i < speakers; ++i)
+            m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
+    });
+    open(0);
+    panel->resize(420, 1800); // a tall window: fewer pages to the end
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QCoreApplication::processEvents();
+    auto *tab = qobject_cast<SpeakersTab *>(panel->tabContent());
+    ASSERT_TRUE(tab);
+    auto *area = qobject_cast<QScrollArea *>(tab->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    const QPoint at = area->viewport()->mapTo(panel.get(), area->viewport()->rect().center());
+
+    // Whether the window answered: the marker posted before the notch came through.
+    int posted = 0, delivered = 0;
+    const auto notch = [&](bool down, Qt::KeyboardModifiers mods) {
+        ++posted;
+        QMetaObject::invokeMethod(panel.get(), [&delivered] { ++delivered; }, Qt::QueuedConnection);
+        const QPoint global = panel->mapToGlobal(at);
+        QWindowSystemInterface::handleWheelEvent(panel->windowHandle(), QPointF(at), QPointF(global), QPoint(),
+                                                 QPoint(0, down ? -120 : 120), mods, Qt::NoScrollPhase,
+                                                 Qt::MouseEventNotSynthesized);
+        QCoreApplication::processEvents();
+        return delivered == posted;
+    };
+    // Every row made is its speaker's, at its place, and few are made.
+    const auto rowsAreRight = [&] {
+        const QList<SpeakerRow *> rows = tab->rows();
+        const int inView = area->viewport()->height() / std::max(1, rows.isEmpty() ? 1 : rows.first()->height()) + 1;
+        EXPECT_LE(rows.size(), 4 * inView);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int number = rows[i]->speakerId().mid(1).toInt();
+            EXPECT_EQ(rows[i]->nameField()->text(), QStringLiteral("Voice %1").arg(number));
+            if (i == 0)
+                continue;
+            EXPECT_EQ(number, rows[i - 1]->speakerId().mid(1).toInt() + 1);
+            EXPECT_GT(rows[i]->y(), rows[i - 1]->y());
+        }
+        return !::testing::Test::HasFailure();
+    };
+
+    // The reported gesture: 300 notches down.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(notch(true, Qt::NoModifier)) << "no answer at notch " << i;
+    ASSERT_GT(bar->value(), 0);
+    ASSERT_TRUE(rowsAreRight());
+    // Then a page a notch, to the end.
+    const int most = int(qint64(speakers) * 60 / std::max(1, bar->pageStep())) + 100;
+    int notches = 0;
+    while (bar->value() < bar->maximum() && notches < most) {
+        ASSERT_TRUE(notch(true, Qt::ControlModifier)) << "no answer at page " << notches;
+        ++notches;
+        if (notches % 1000 == 0)
+            ASSERT_TRUE(rowsAreRight()) << "at page " << notches;
+    }
+    ASSERT_EQ(bar->value(), bar->maximum());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(rowsAreRight());
+    SpeakerRow *last = tab->rows().constLast();
+    EXPECT_EQ(last->nameField()->text(), QStringLiteral("Voice 100000"));
+    EXPECT_EQ(last->countLabel()->text(), QStringLiteral("0 ¶"));
+    EXPECT_TRUE(last->isVisible());
+    const QRect shown(last->mapTo(area->viewport(), QPoint()), last->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << "the last speaker is not in view";
+    panel->grab().save(QStringLiteral(PALOMET_BINARY_DIR "/sidepanel-last-of-100000-speakers.png"));
+
+    // And back up a little, line by line.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(notch(false, Qt::NoModifier)) << "no answer going up at notch " << i;
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_TRUE(rowsAreRight());
 }

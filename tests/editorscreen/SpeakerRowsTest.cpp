@@ -3,6 +3,7 @@
 #include "ui/editor/SpeakersTab.h"
 #include "ui/shell/TextLabel.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -101,12 +102,12 @@ TEST_F(SpeakerRowsTest, RowsFollowTheStoredSpeakers)
                                         {QStringLiteral("Bruno"), QStringLiteral("2 ¶"), colour(3)}}));
 }
 
-// A document with many speakers opens with a first batch of rows; scrolling
-// the panel towards their end brings the others, in stored order, each with
-// its own name and count.
+// A document with many speakers opens with the rows of the first ones only;
+// scrolling the panel brings those in view, in stored order, each with its
+// own name and count, down to the last.
 TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
 {
-    const int speakers = 5 * SpeakersTab::rowBatch + 7;
+    const int speakers = 1007;
     store->mutateMedia(project, first, false, [&](MediaItem &m) {
         m.speakers.clear();
         for (int i = 0; i < speakers; ++i)
@@ -122,20 +123,55 @@ TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     QCoreApplication::processEvents();
     EXPECT_EQ(tab->speakerCount(), speakers);
-    EXPECT_EQ(tab->rows().size(), SpeakersTab::rowBatch);
 
-    for (int turn = 0; turn < 100 && tab->rows().size() < speakers; ++turn) {
-        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    // The rows made: consecutive speakers, in order, covering the view.
+    const auto made = [&] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-    }
-    const QList<SpeakerRow *> rows = tab->rows();
-    ASSERT_EQ(rows.size(), speakers);
+        QList<int> numbers;
+        const QList<SpeakerRow *> rows = tab->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int n = rows[i]->speakerId().mid(1).toInt();
+            numbers.append(n);
+            EXPECT_EQ(rows[i]->nameField()->text(), QStringLiteral("Voice %1").arg(n));
+            EXPECT_EQ(rows[i]->countLabel()->text(), n <= 2 ? QStringLiteral("1 ¶") : QStringLiteral("0 ¶"));
+            if (i > 0) {
+                EXPECT_EQ(n, numbers[i - 1] + 1);
+                EXPECT_GT(rows[i]->y(), rows[i - 1]->y());
+            }
+        }
+        EXPECT_LT(rows.size(), 60); // a few views' worth, not the document
+        return numbers;
+    };
+    QList<int> numbers = made();
+    ASSERT_FALSE(numbers.isEmpty());
+    EXPECT_EQ(numbers.first(), 1);
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+    numbers = made();
+    ASSERT_FALSE(numbers.isEmpty());
+    EXPECT_GT(numbers.first(), 400);
+    EXPECT_LT(numbers.last(), 600);
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    numbers = made();
+    ASSERT_FALSE(numbers.isEmpty());
+    EXPECT_EQ(numbers.last(), speakers);
     area.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-many-speakers-end.png"));
-    for (int i = 0; i < speakers; ++i) {
-        EXPECT_EQ(rows[i]->nameField()->text(), QStringLiteral("Voice %1").arg(i + 1));
-        EXPECT_EQ(rows[i]->countLabel()->text(), i < 2 ? QStringLiteral("1 ¶") : QStringLiteral("0 ¶"));
-        if (i > 0)
-            EXPECT_GT(rows[i]->y(), rows[i - 1]->y());
-    }
+
+    // A name being typed stays with its row while the row is scrolled away.
+    area.verticalScrollBar()->setValue(0);
+    made();
+    QApplication::setActiveWindow(&area);
+    QPointer<SpeakerRow> typing = tab->rows().first();
+    QTest::mouseClick(typing->nameField(), Qt::LeftButton);
+    QTest::keyClick(typing->nameField(), Qt::Key_End);
+    QTest::keyClicks(typing->nameField(), QStringLiteral("Z"));
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(typing);
+    EXPECT_EQ(typing->nameField()->text(), QStringLiteral("Voice 1Z"));
+    EXPECT_TRUE(typing->nameField()->hasFocus());
 }

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +142,77 @@ TEST_F(ImportEndToEndTest, ANameThatIsNotUtf8IsRefusedWithItsReason)
                                          : QStringLiteral("This file's name holds bytes that are not UTF-8 text")))
             << error.toStdString() << " / " << dropped.toLocalFile().toStdString();
     }
+}
+
+// A named pipe with a film's name, as a drop or the file panel hands it:
+// refused with its reason at once, where ffprobe would wait on it for ever.
+TEST_F(ImportEndToEndTest, ANamedPipeIsRefusedWithItsReason)
+{
+    const QString fifo = dir.filePath(QStringLiteral("entretien.mov"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard ui(lang);
+        ImportModel model(QUrl::fromLocalFile(fifo), *store, *settings);
+        model.start();
+        ASSERT_TRUE(waitFor([&] { return model.phase() == ImportModel::Phase::Failed
+                                         || model.phase() == ImportModel::Phase::Ready; },
+                            30000))
+            << "still probing";
+        EXPECT_EQ(model.phase(), ImportModel::Phase::Failed);
+        EXPECT_FALSE(model.info());
+        EXPECT_EQ(model.error(),
+                  QByteArray(lang) == "fr"
+                      ? QStringLiteral("Ce n'est pas un fichier ordinaire mais un tube nommé (FIFO) : seul un fichier "
+                                       "audio ou vidéo peut être importé.")
+                      : QStringLiteral("This is not a regular file but a named pipe (FIFO): only an audio or video "
+                                       "file can be imported."));
+    }
+}
+
+// The dialog closed while ffprobe, then the analysis's ffmpeg, still run on
+// the file: the programs end on their own, and what resumes after them
+// touches nothing that went with the dialog (the analysis's folder goes).
+TEST_F(ImportEndToEndTest, ClosedWhileItsCheckRuns)
+{
+    const QString source = TestMedia::dropFrameMov(TestMedia::sharedDir());
+    auto probes = std::make_shared<int>(0);
+    auto analyses = std::make_shared<int>(0);
+    ImportModel::Services services = ImportModel::Services::real();
+    services.probe = [probes](QString path) -> QCoro::Task<MediaProbe::Result> {
+        const MediaProbe::Result result = co_await MediaProbe::probe(path);
+        ++*probes;
+        co_return result;
+    };
+    services.analyze = [analyses](QString path, SourceInfo info, QString work) -> QCoro::Task<QList<TrackCandidate>> {
+        QList<TrackCandidate> found;
+        try {
+            found = co_await TrackAnalyzer::analyze(path, info, work);
+        } catch (...) {
+            ++*analyses;
+            throw;
+        }
+        ++*analyses;
+        co_return found;
+    };
+
+    auto probing = std::make_unique<ImportModel>(QUrl::fromLocalFile(source), *store, *settings, services);
+    probing->start();
+    probing.reset();
+    ASSERT_TRUE(waitFor([&] { return *probes == 1; }, 60000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(*analyses, 0); // nothing goes on for a closed dialog
+
+    auto analysing = std::make_unique<ImportModel>(QUrl::fromLocalFile(source), *store, *settings, services);
+    analysing->start();
+    ASSERT_TRUE(waitFor([&] { return analysing->phase() != ImportModel::Phase::Probing; }, 60000));
+    ASSERT_EQ(analysing->phase(), ImportModel::Phase::Analyzing);
+    const QString folder = analysing->workDir();
+    analysing.reset();
+    ASSERT_TRUE(waitFor([&] { return *analyses == 1; }, 60000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(ImportEndToEndTest, ClosedWhilePreviewPlays)

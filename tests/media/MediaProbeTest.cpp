@@ -4,7 +4,12 @@
 #include "model/Json.h"
 #include "pipeline/MediaProbe.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +105,38 @@ TEST(MediaProbe, InterlacedTwentyFive)
     ASSERT_EQ(info.audioStreams.size(), 1);
     EXPECT_EQ(info.audioStreams[0].codec, QStringLiteral("aac"));
     EXPECT_FALSE(info.audioStreams[0].language);
+}
+
+// A phone stores a portrait film as a landscape picture with a display
+// matrix; the size said is the one shown (and the one the proxy is made at).
+TEST(MediaProbe, AQuarterTurnGivesTheSizeAsShown)
+{
+    struct Case {
+        const char *rotation; // the display matrix's "rotation" as ffprobe writes it
+        qint64 width, height;
+    };
+    const Case cases[] = {
+        {"90", 1080, 1920},   {"-90", 1080, 1920}, {"270", 1080, 1920},  {"-270", 1080, 1920},
+        {"90.4", 1080, 1920}, {"450", 1080, 1920}, {"180", 1920, 1080},  {"-180", 1920, 1080},
+        {"0", 1920, 1080},    {"45", 1920, 1080},  {"\"90\"", 1920, 1080},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const QByteArray report
+            = QByteArray(R"({"format": {}, "streams": [{"codec_type": "video", "codec_name": "h264", "width": 1920,
+                "height": 1080, "r_frame_rate": "30/1", "side_data_list": [{"side_data_type": "Display Matrix",
+                "displaymatrix": "...", "rotation": )")
+              + c.rotation + "}]}]}";
+        const SourceInfo info = MediaProbe::readReport(report).info;
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+    // Other side data turns nothing.
+    const SourceInfo plain = MediaProbe::readReport(
+        R"({"streams": [{"codec_type": "video", "codec_name": "h264", "width": 1920, "height": 1080,
+            "side_data_list": [{"side_data_type": "Stereo 3D", "rotation": 90}]}]})").info;
+    EXPECT_EQ(plain.width, 1920);
+    EXPECT_EQ(plain.height, 1080);
 }
 
 TEST(MediaProbe, CoverPicturesAreSkipped)
@@ -282,6 +319,52 @@ TEST(MediaProbeRun, ProbesGeneratedFiles)
     const auto six = valueOf(await(MediaProbe::probe(TestMedia::sixChannel(dir))));
     ASSERT_EQ(six.info.audioStreams.size(), 1);
     EXPECT_EQ(six.info.audioStreams[0].channels, 6);
+}
+
+// A named pipe, a device or a folder with a media name would have ffprobe
+// read (or wait) without end: refused with the reason, before any program
+// runs; a link to a real file is that file.
+TEST(MediaProbeRun, WhatIsNotARegularFileIsRefusedBeforeProbing)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("entretien.mov"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("rushes.mp4"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = dir.filePath(QStringLiteral("voix.wav"));
+    ASSERT_TRUE(QFile::link(TestMedia::audioWav(TestMedia::sharedDir()), link));
+    struct Case {
+        QString path;
+        const char *fr, *en;
+    };
+    const Case cases[] = {
+        {fifo, "Ce n'est pas un fichier ordinaire mais un tube nommé (FIFO) : seul un fichier audio ou vidéo peut "
+               "être importé.",
+         "This is not a regular file but a named pipe (FIFO): only an audio or video file can be imported."},
+        {folder, "Ce n'est pas un fichier ordinaire mais un dossier : seul un fichier audio ou vidéo peut être importé.",
+         "This is not a regular file but a folder: only an audio or video file can be imported."},
+        {QStringLiteral("/dev/zero"),
+         "Ce n'est pas un fichier ordinaire mais un périphérique : seul un fichier audio ou vidéo peut être importé.",
+         "This is not a regular file but a device: only an audio or video file can be imported."},
+    };
+    for (const Case &c : cases) {
+        for (const char *lang : {"fr", "en"}) {
+            SCOPED_TRACE(c.path.toStdString() + " " + lang);
+            const LanguageGuard ui(QString::fromLatin1(lang));
+            const auto out = await(MediaProbe::probe(c.path), std::chrono::seconds(20));
+            ASSERT_TRUE(out->done) << "still probing";
+            ASSERT_TRUE(out->error) << "probed";
+            try {
+                std::rethrow_exception(out->error);
+            } catch (const ToolError &e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(QByteArray(lang) == "fr" ? c.fr : c.en));
+            } catch (...) {
+                ADD_FAILURE() << "no refusal";
+            }
+        }
+    }
+    const auto linked = valueOf(await(MediaProbe::probe(link)));
+    EXPECT_EQ(linked.info.audioStreams.size(), 1);
 }
 
 TEST(MediaProbeRun, UnreadableFileFailsWithASentenceThenFfprobesErrorLines)

@@ -6,6 +6,8 @@
 #include "pipeline/Proxy.h"
 #include "ui/editor/InfoTab.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -37,6 +39,32 @@ QString pictureSize(const QString &path)
         stream.value(QLatin1String("height")).toInt());
 }
 
+// "phone.mov": how a phone stores a portrait film: a 1920×1080 picture
+// with a display matrix turning it a quarter turn, AAC mono. 1 s.
+QString rotatedPhoneFilm(const QString &dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("phone.mov"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString flat = QDir(dir).filePath(QStringLiteral("phone-flat.mov"));
+    TestMedia::run(QStringLiteral("ffmpeg"),
+                   {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc2=size=1920x1080:rate=30:duration=1", "-f", "lavfi", "-i", "sine=duration=1", "-c:v",
+                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", flat});
+    // ffmpeg 5.1 writes the matrix from the "rotate" tag when the stream is copied.
+    TestMedia::run(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-i", flat, "-c", "copy",
+                                              "-metadata:s:v:0", "rotate=90", path});
+    return path;
+}
+
+QString rowValue(const MediaItem &item, const char *label)
+{
+    for (const InfoTab::Row &row : InfoTab::rows(item, true))
+        if (row.label == QLatin1String(label))
+            return row.value;
+    return {};
+}
+
 } // namespace
 
 // The information tab's "Local proxy" row names the picture the proxy stage
@@ -47,12 +75,14 @@ TEST(ProxyInfo, TheLocalProxyRowSaysWhatWasBuilt)
     struct Case {
         const char *what;
         std::function<QString(const QString &)> source;
-        const char *size; // what the proxy stage makes of it
+        const char *shown; // the source's picture as it plays
+        const char *size;  // what the proxy stage makes of it
     };
     const Case cases[] = {
-        {"640×360 interview", TestMedia::interview, "640×360"},
-        {"320×180 drop frame", TestMedia::dropFrameMov, "320×180"},
-        {"1920×1080 interlaced", TestMedia::interlaced25, "1280×720"},
+        {"640×360 interview", TestMedia::interview, "640×360", "640×360"},
+        {"320×180 drop frame", TestMedia::dropFrameMov, "320×180", "320×180"},
+        {"1920×1080 interlaced", TestMedia::interlaced25, "1920×1080", "1280×720"},
+        {"1920×1080 turned a quarter", rotatedPhoneFilm, "1080×1920", "406×720"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,11 +100,12 @@ TEST(ProxyInfo, TheLocalProxyRowSaysWhatWasBuilt)
         const QString built = pictureSize(dir.filePath(QStringLiteral("proxy.mov")));
         EXPECT_EQ(built, QString::fromUtf8(c.size));
 
-        QString shown;
-        for (const InfoTab::Row &row : InfoTab::rows(item, true))
-            if (row.label == QLatin1String("Local proxy"))
-                shown = row.value;
-        EXPECT_EQ(shown, QStringLiteral("H.265 (HEVC) ") + built + QStringLiteral(" · AAC 160 kb/s · ")
-                             + item.rate.label() + QStringLiteral(" · TC 10:00:00:00"));
+        // The Video row (and the import dialog, from the same record) says the source as it plays.
+        EXPECT_TRUE(rowValue(item, "Video").contains(QStringLiteral(" · ") + QString::fromUtf8(c.shown)))
+            << rowValue(item, "Video").toStdString();
+        EXPECT_EQ(rowValue(item, "Local proxy").toStdString(),
+                  (QStringLiteral("H.265 (HEVC) ") + built + QStringLiteral(" · AAC 160 kb/s · ") + item.rate.label()
+                   + QStringLiteral(" · TC 10:00:00:00"))
+                      .toStdString());
     }
 }

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -126,6 +125,10 @@ void SpeakerRow::paintEvent(QPaintEvent *)
     p.strokePath(path, QPen(Theme::border(), 1));
 }
 
+namespace {
+constexpr int rowSpacing = 10;
+}
+
 SpeakersTab::SpeakersTab(const EditorContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     auto *column = new QVBoxLayout(this);
@@ -138,9 +141,15 @@ SpeakersTab::SpeakersTab(const EditorContext &context, QWidget *parent) : QWidge
         Font::lato(12), Theme::muted, this);
     help->setWordWrap(true);
     column->addWidget(help);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(10);
-    column->addLayout(m_rows);
+    m_list = new QWidget(this);
+    m_list->installEventFilter(this);
+    column->addWidget(m_list);
+    // Every row is as tall as this one.
+    {
+        SpeakerRow sample(Speaker{}, 0);
+        sample.ensurePolished();
+        m_rowHeight = sample.sizeHint().height();
+    }
 
     Settings *settings = &m_context.settings;
     const auto checkbox = [this, settings, column](const QString &text, const QString &key, bool fallback) {
@@ -189,11 +198,15 @@ QHash<QString, qsizetype> SpeakersTab::paragraphCounts(const MediaItem &item)
 
 QList<SpeakerRow *> SpeakersTab::rows() const
 {
-    QList<SpeakerRow *> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (auto *row = qobject_cast<SpeakerRow *>(m_rows->itemAt(i)->widget()))
-            out.append(row);
+    QList<SpeakerRow *> out = m_byId.values();
+    std::sort(out.begin(), out.end(),
+              [this](SpeakerRow *a, SpeakerRow *b) { return m_place.value(a->speakerId()) < m_place.value(b->speakerId()); });
     return out;
+}
+
+int SpeakersTab::pitch() const
+{
+    return m_rowHeight + rowSpacing;
 }
 
 void SpeakersTab::refresh()
@@ -201,111 +214,116 @@ void SpeakersTab::refresh()
     const std::optional<MediaItem> item = m_context.item();
     m_counts = item ? paragraphCounts(*item) : QHash<QString, qsizetype>{};
     m_order.clear();
+    m_place.clear();
     if (item) {
         m_order.reserve(item->speakers.size());
-        QSet<QString> seen;
-        seen.reserve(item->speakers.size());
+        m_place.reserve(item->speakers.size());
         for (const Speaker &s : item->speakers)
-            if (!seen.contains(s.id)) { // one row per id
-                seen.insert(s.id);
+            if (!m_place.contains(s.id)) { // one row per id
+                m_place.insert(s.id, m_order.size());
                 m_order.append(s);
             }
     }
-    // As many rows as were made (the view stays where it was), a batch at least.
-    m_built = std::min(m_order.size(), std::max<qsizetype>(m_built, rowBatch));
-    layRows();
+    // The rows that stay take the stored record; the others go.
+    for (auto it = m_byId.begin(); it != m_byId.end();) {
+        const auto place = m_place.constFind(it.key());
+        if (place == m_place.cend()) {
+            dropRow(it.value());
+            it = m_byId.erase(it);
+            continue;
+        }
+        it.value()->update(m_order.at(*place), m_counts.value(it.key()));
+        ++it;
+    }
+    // As tall as every row would be: the scroll bar spans the whole list.
+    const qint64 height = m_order.isEmpty() ? 0 : qint64(m_order.size()) * pitch() - rowSpacing;
+    m_list->setFixedHeight(int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
+    m_list->setVisible(!m_order.isEmpty());
+    placeRows();
     m_copySpeaker->setChecked(m_context.settings.boolean(QStringLiteral("copySpeaker"), true));
     m_copyFileName->setChecked(m_context.settings.boolean(QStringLiteral("copyFileName"), false));
-    growIfNear();
 }
 
-void SpeakersTab::layRows()
+void SpeakersTab::dropRow(SpeakerRow *row)
 {
-    // One pass over the speakers, one over the rows.
-    QList<SpeakerRow *> wanted;
-    wanted.reserve(m_built);
-    QSet<QString> present;
-    present.reserve(m_built);
-    for (qsizetype i = 0; i < m_built; ++i) {
+    row->commitPending();
+    row->hide();
+    row->deleteLater(); // may be in the middle of its own signal
+}
+
+void SpeakersTab::placeRows()
+{
+    const qsizetype count = m_order.size();
+    qsizetype first = 0;
+    qsizetype end = std::min<qsizetype>(count, rowsBeforeShown);
+    if (isVisible()) {
+        // The part of the list in view, and a view's height on either side.
+        const QRect seen = visibleRegion().boundingRect().translated(-m_list->pos());
+        first = end = 0;
+        if (!seen.isEmpty() && count > 0) {
+            const qint64 margin = seen.height();
+            first = std::clamp<qint64>((qint64(seen.top()) - margin) / pitch(), 0, count);
+            end = std::clamp<qint64>((qint64(seen.bottom()) + margin) / pitch() + 1, first, count);
+        }
+    }
+    for (auto it = m_byId.begin(); it != m_byId.end();) {
+        const qsizetype place = m_place.value(it.key());
+        // The row whose name is being typed stays, in view or not.
+        if ((place < first || place >= end) && window()->focusWidget() != it.value()->nameField()) {
+            dropRow(it.value());
+            it = m_byId.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int width = m_list->width();
+    const auto put = [&](SpeakerRow *row, qsizetype place) {
+        row->setGeometry(0, int(place * pitch()), width, m_rowHeight);
+    };
+    for (qsizetype i = first; i < end; ++i) {
         const Speaker &s = m_order.at(i);
-        present.insert(s.id);
         SpeakerRow *row = m_byId.value(s.id);
         if (!row) {
-            row = new SpeakerRow(s, m_counts.value(s.id), this);
+            row = new SpeakerRow(s, m_counts.value(s.id), m_list);
             // Into this tab's item, even once the editor shows another one.
             connect(row, &SpeakerRow::renamed, this, [this](const QString &id, const QString &name) {
                 m_context.editor.renameSpeaker(m_context.project, m_context.media, id, name);
             });
             m_byId.insert(s.id, row);
+            put(row, i);
+            row->show();
         } else {
-            row->update(s, m_counts.value(s.id));
+            put(row, i);
         }
-        wanted.append(row);
     }
-
-    // The rows laid out already that are still in place: a new batch only
-    // adds to them.
-    int kept = 0;
-    while (kept < m_rows->count() && kept < wanted.size() && m_rows->itemAt(kept)->widget() == wanted.at(kept))
-        ++kept;
-    if (kept < m_rows->count()) {
-        // Laid out again in stored order; a row that stays keeps its field
-        // (and its focus).
-        while (m_rows->count() > kept)
-            delete m_rows->takeAt(m_rows->count() - 1);
-    }
-    for (qsizetype i = kept; i < wanted.size(); ++i) {
-        SpeakerRow *row = wanted.at(i);
-        // Out of every layout already: spares the layout's search for the
-        // row's former place, which would cost a pass per row.
-        row->setAttribute(Qt::WA_LaidOut, false);
-        m_rows->addWidget(row);
-    }
-    for (auto it = m_byId.begin(); it != m_byId.end();) {
-        if (present.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        it.value()->commitPending();
-        it.value()->hide();
-        it.value()->deleteLater(); // out of the layout above
-        it = m_byId.erase(it);
-    }
+    for (SpeakerRow *row : std::as_const(m_byId)) // the one being typed, out of view
+        put(row, m_place.value(row->speakerId()));
 }
 
-void SpeakersTab::growIfNear()
+bool SpeakersTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_built >= m_order.size() || !isVisible())
-        return;
-    const QRect seen = visibleRegion().boundingRect();
-    if (seen.isEmpty() || m_rows->count() == 0)
-        return;
-    const QWidget *last = m_rows->itemAt(m_rows->count() - 1)->widget();
-    if (last->geometry().bottom() > seen.bottom() + seen.height())
-        return;
-    m_built = std::min(m_order.size(), m_built + rowBatch);
-    layRows();
-    // The view lays the new rows out, then resizes or moves this tab: asked again then.
+    if (watched == m_list && event->type() == QEvent::Resize)
+        placeRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SpeakersTab::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    growIfNear();
+    placeRows();
 }
 
 void SpeakersTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    growIfNear();
+    placeRows();
 }
 
 void SpeakersTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    growIfNear();
+    placeRows();
 }
-
 void SpeakersTab::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

@@ -8,7 +8,6 @@
 class QCheckBox;
 class QLineEdit;
 class QTimer;
-class QVBoxLayout;
 class TextLabel;
 
 // One speaker: colour, name field, paragraph count. The field is filled
@@ -48,7 +47,11 @@ private:
     QTimer *m_pause;
 };
 
-// The speakers of the open media item and the two options of copy with timecode.
+// The speakers of the open media item and the two options of copy with
+// timecode. Rows are made only for the speakers in view and about a view's
+// height around it, placed where their turn in the list puts them: a
+// document with a great many speakers opens, and scrolls to its last one,
+// at the cost of a screenful.
 class SpeakersTab : public QWidget
 {
     Q_OBJECT
@@ -57,13 +60,13 @@ public:
     // A name typed just before the tab goes is stored, in its own item.
     ~SpeakersTab() override;
 
-    // Rows are kept by speaker id: only new speakers get new rows.
+    // Rows are kept by speaker id: a row that stays keeps its field.
     void refresh();
-    // The rows made so far, top to bottom: the first speakers in stored
-    // order. Rows are made a batch at a time, as the view comes near their
-    // end, so that a document with a great many speakers opens at once.
+    // The rows made, top to bottom: those of the speakers in and near view
+    // (before the tab is shown, of the first ones), and one whose name is
+    // being typed.
     QList<SpeakerRow *> rows() const;
-    static constexpr int rowBatch = 200;
+    static constexpr int rowsBeforeShown = 40;
     // The speakers listed (one per id, in stored order), rows made or not.
     qsizetype speakerCount() const { return m_order.size(); }
     QCheckBox *copySpeakerBox() const { return m_copySpeaker; }
@@ -74,22 +77,24 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Rows for the first m_built speakers, in order; none for the others.
-    void layRows();
-    // Another batch of rows when the end of those made comes into view, or
-    // is within a view's height of it.
-    void growIfNear();
+    // Rows for the speakers in and near view, in place; the others' gone.
+    void placeRows();
+    void dropRow(SpeakerRow *row);
+    int pitch() const;
 
     EditorContext m_context;
-    QVBoxLayout *m_rows;
+    // Holds the rows, as tall as all of them would be.
+    QWidget *m_list;
+    int m_rowHeight = 0;
     QList<Speaker> m_order;
+    QHash<QString, qsizetype> m_place; // speaker id → index in m_order
     QHash<QString, qsizetype> m_counts;
-    qsizetype m_built = 0;
     QHash<QString, SpeakerRow *> m_byId;
     QCheckBox *m_copySpeaker;
     QCheckBox *m_copyFileName;
