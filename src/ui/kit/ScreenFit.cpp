@@ -53,9 +53,9 @@ public:
                 window->move(window->pos() + shift);
                 clampToScreen(window);
             }
-        } else if (event->type() == QEvent::Show) {
-            clampToScreen(window);
         }
+        // Not on Show: a dialog is placed over its owner after its filters
+        // have seen that event, and a move then would keep it from it.
         return false;
     }
 };

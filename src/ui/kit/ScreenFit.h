@@ -20,7 +20,8 @@ QSize room(const QWidget *window);
 
 // Keeps the window whole on its screen: when its size changes after it is
 // shown (a dialog that grows with its content) it keeps its centre and is
-// moved back inside the screen's available area.
+// moved back inside the screen's available area. Where it first shows is
+// left to Qt (a dialog centred over its owner, on the screen).
 void keepOnScreen(QWidget *window);
 
 } // namespace ScreenFit
