@@ -28,6 +28,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
@@ -210,4 +211,73 @@ TEST_F(PickerWheelTest, EveryPickerOfEveryWindowTakesTheWheelOnlyWithTheFocus)
         window->close();
     }
     EXPECT_GE(walked, 7); // text size, target language, three import and three properties pickers at least
+}
+
+// A picker the window or the code gave the focus to (not the user) takes no
+// wheel; a click on it, even while it holds that focus, makes it the user's.
+TEST_F(PickerWheelTest, APickerTakesTheWheelOnlyOnceTheUserChoseIt)
+{
+    for (const Window &w : windows()) {
+        SCOPED_TRACE(w.name.toStdString());
+        std::unique_ptr<QWidget> window(w.make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::setActiveWindow(window.get());
+        settle();
+        for (QWidget *picker : pickersOf(window.get())) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(picker->metaObject()->className()),
+                                                     picker->objectName()).toStdString());
+            for (QWidget *p = picker->parentWidget(); p; p = p->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(p))
+                    area->ensureWidgetVisible(picker);
+            settle();
+            for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+                if (QWidget *focus = QApplication::focusWidget())
+                    focus->clearFocus();
+                picker->setFocus(reason);
+                ASSERT_TRUE(picker->hasFocus());
+                const QString before = valueOf(picker);
+                for (bool down : {true, true, true, false, false, false, false})
+                    wheelNotch(window.get(), centreInWindow(picker), down);
+                EXPECT_EQ(valueOf(picker), before) << reason;
+            }
+            if (!canChange(picker))
+                continue;
+            QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
+            if (QWidget *list = QApplication::activePopupWidget()) // a combo box's list opens on the click
+                QTest::keyClick(list, Qt::Key_Escape);
+            settle();
+            // The window comes to the front again as the list closes (the
+            // test platform leaves that to the test).
+            QApplication::setActiveWindow(window.get());
+            settle();
+            ASSERT_TRUE(picker->hasFocus());
+            const QString clicked = valueOf(picker);
+            wheelNotch(window.get(), centreInWindow(picker), true);
+            if (valueOf(picker) == clicked)
+                wheelNotch(window.get(), centreInWindow(picker), false);
+            EXPECT_NE(valueOf(picker), clicked);
+        }
+        window->close();
+    }
+}
+
+// The translate dialog opens with its target picker holding the focus:
+// turning the wheel over it leaves the language and its pair as they were.
+TEST_F(PickerWheelTest, TheTranslateDialogsTargetKeepsItsLanguageUnderTheWheelOnOpening)
+{
+    TranslateSheet sheet(project, media, *translation, *store, *editor, settings);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::setActiveWindow(&sheet);
+    auto *targets = sheet.findChild<QComboBox *>(QStringLiteral("targets"));
+    auto *availability = sheet.findChild<QLabel *>(QStringLiteral("availabilityText"));
+    ASSERT_TRUE(waitFor([&] { return targets->count() > 1 && !availability->text().isEmpty(); }));
+    ASSERT_EQ(QApplication::focusWidget(), targets); // as the dialog opens
+    const QString before = targets->currentText(), pair = availability->text();
+    for (int notch = 0; notch < 3; ++notch)
+        wheelNotch(&sheet, centreInWindow(targets), true);
+    settle();
+    EXPECT_EQ(targets->currentText(), before);
+    EXPECT_EQ(availability->text(), pair);
 }

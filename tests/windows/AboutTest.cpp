@@ -42,6 +42,10 @@ TEST_F(AboutTest, BadgeFollowsTheLanguageAndTheCreditsKeepTheirFirst)
         AboutView view;
         EXPECT_EQ(view.betaBadge()->text(), QStringLiteral("BETA"));
         EXPECT_EQ(view.findChildren<QLabel *>(QStringLiteral("credit")).size(), 10);
+        // At its own size, where the screen has room for it.
+        view.resize(view.sizeHint());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         EXPECT_EQ(view.creditsArea()->height(), 230);
     }
     LanguageGuard french(QStringLiteral("fr"));

@@ -3,6 +3,7 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include "PrivateEnvironment.h"
+#include "X11Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,135 +77,6 @@ TEST_F(WindowsFixture, TheMainWindowOpensWholeOnTheScreen)
                                                       << area.width() << "x" << area.height();
     EXPECT_EQ(main->size(), WindowRegistry::fittedSize(QSize(1440, 900), area));
 }
-
-// The application on an X server of its own (Xvfb), read from outside with
-// the X utilities: what the window system holds, not what Qt was told.
-class X11Session
-{
-public:
-    ~X11Session()
-    {
-        for (QProcess *p : {&m_app, &m_server}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-    }
-
-    // Starts the server on a free display; false (with why) when it cannot.
-    bool startServer(QString *why, const QString &screen = QStringLiteral("1600x1000x24"))
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            *why = QStringLiteral("Xvfb is not on PATH (scripts/setup installs it)");
-            return false;
-        }
-        // The server picks a free display and writes its number once it listens.
-        m_server.setStandardInputFile(QProcess::nullDevice());
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              screen});
-        QByteArray out;
-        while (!out.contains('\n') && m_server.waitForReadyRead(30000))
-            out += m_server.readAllStandardOutput();
-        bool ok = false;
-        const int display = out.trimmed().toInt(&ok);
-        if (!ok) {
-            *why = QStringLiteral("Xvfb gave no display: ") + QString::fromUtf8(m_server.readAllStandardError());
-            return false;
-        }
-        m_display = QStringLiteral(":%1").arg(display);
-        return true;
-    }
-
-    void startApp(const QString &base, const QString &open, const QHash<QString, QString> &more = {})
-    {
-        QProcessEnvironment env = privateEnvironment(base);
-        for (auto it = more.begin(); it != more.end(); ++it)
-            env.insert(it.key(), it.value());
-        QDir().mkpath(QDir(base).filePath(QStringLiteral("runtime")));
-        QFile::setPermissions(QDir(base).filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("PL_OPEN"), open);
-        m_app.setProcessEnvironment(env);
-        m_app.setStandardInputFile(QProcess::nullDevice());
-        m_app.start(QStringLiteral(PALOMET_EXE), {});
-        m_app.waitForStarted();
-    }
-
-    bool appRunning() const { return m_app.state() == QProcess::Running; }
-    // What the application said, and how it ended, when it did.
-    QString appReport()
-    {
-        return QStringLiteral("display %1, exit %2 (%3): ")
-                   .arg(m_display)
-                   .arg(m_app.exitCode())
-                   .arg(m_app.errorString())
-               + QString::fromUtf8(m_app.readAllStandardOutput() + m_app.readAllStandardError());
-    }
-
-    // An X utility's output on this display.
-    QString run(const QString &program, const QStringList &arguments) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        p.setProcessEnvironment(env);
-        p.start(program, arguments);
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    // The top-level windows shown on the display, by title.
-    QHash<QString, quint32> viewableWindows() const
-    {
-        QHash<QString, quint32> found;
-        static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]*)\":"),
-                                             QRegularExpression::MultilineOption);
-        const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-        for (auto it = line.globalMatch(tree); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString id = m.captured(1);
-            if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
-                found.insert(m.captured(2), id.toUInt(nullptr, 16));
-        }
-        return found;
-    }
-
-    // The window an X window is transient for (ICCCM's WM_TRANSIENT_FOR), 0 when none.
-    quint32 transientFor(quint32 window) const
-    {
-        const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                         QStringLiteral("WM_TRANSIENT_FOR")});
-        static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
-        const QRegularExpressionMatch m = id.match(out);
-        return m.hasMatch() ? m.captured(1).toUInt(nullptr, 16) : 0;
-    }
-
-    QString property(quint32 window, const QString &name) const
-    {
-        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), name}).trimmed();
-    }
-
-    // Where a window lies on the display, in the display's pixels.
-    QRect geometry(quint32 window) const
-    {
-        const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-        const auto field = [&](const char *name) {
-            const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)));
-            return re.match(out).captured(1).toInt();
-        };
-        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_app;
-    QString m_display;
-};
 
 // The project manager stays above the main window: on X11 the window system
 // keeps a window above another only when the window names it in

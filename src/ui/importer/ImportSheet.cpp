@@ -60,6 +60,7 @@ ImportSheet::~ImportSheet()
 void ImportSheet::buildHeader(QVBoxLayout *column)
 {
     auto *row = new QHBoxLayout;
+    m_header = row;
     row->setSpacing(12);
     m_tile = new IconTile(this);
     row->addWidget(m_tile, 0, Qt::AlignVCenter);
@@ -90,6 +91,7 @@ void ImportSheet::buildHeader(QVBoxLayout *column)
 void ImportSheet::buildFooter(QVBoxLayout *column)
 {
     auto *row = new QHBoxLayout;
+    m_footer = row;
     row->setSpacing(10);
     m_projectHint = Kit::plainLabel(L::tr(QStringLiteral("Le projet de ce fichier n'existe plus."),
                                           QStringLiteral("This file's project no longer exists.")),

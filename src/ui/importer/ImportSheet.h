@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QLayout;
 class QVBoxLayout;
 class Settings;
 class TrackRow;
@@ -83,6 +84,8 @@ private:
     bool m_started = false;
     bool m_done = false;
 
+    QLayout *m_header = nullptr;
+    QLayout *m_footer = nullptr;
     IconTile *m_tile = nullptr;
     QLabel *m_subtitle = nullptr;
     QVBoxLayout *m_bodySlot = nullptr;

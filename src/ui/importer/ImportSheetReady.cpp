@@ -11,6 +11,7 @@
 #include "ui/kit/FieldLabel.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/SymbolView.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/WheelGuard.h"
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr int kMaxReadyHeight = 520;
+constexpr int kMinReadyHeight = 120;
 
 QFont timecodeFont()
 {
@@ -103,7 +105,13 @@ void ImportSheet::fitScroll()
     const int width = m_scroll->width();
     const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
                                                       : m_content->sizeHint().height();
-    const int height = std::min(std::max(wanted, 0), kMaxReadyHeight);
+    // On a small screen (or at twice the scale) the choices scroll sooner,
+    // so that the buttons below them stay on the screen.
+    const QMargins margins = layout()->contentsMargins();
+    const int around = margins.top() + margins.bottom() + 2 * layout()->spacing() + m_header->sizeHint().height()
+                       + m_footer->sizeHint().height();
+    const int limit = std::max(kMinReadyHeight, std::min(kMaxReadyHeight, ScreenFit::room(this).height() - around));
+    const int height = std::min(std::max(wanted, 0), limit);
     if (m_scroll->height() != height || m_scroll->minimumHeight() != height)
         m_scroll->setFixedHeight(height);
 }

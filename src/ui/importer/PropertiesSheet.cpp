@@ -7,6 +7,7 @@
 #include "ui/kit/Badge.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/KitButton.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/Theme.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@ namespace {
 constexpr int kWidth = 600;
 constexpr int kPadding = 28;
 constexpr int kMaxScroll = 560;
+constexpr int kMinScroll = 120;
 
 QFrame *divider(QWidget *parent)
 {
@@ -72,7 +74,6 @@ PropertiesSheet::PropertiesSheet(const QUuid &project, const QUuid &media, Prope
     m_scroll->setWidget(content);
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    m_scroll->setFixedHeight(std::min(content->sizeHint().height() + 2, kMaxScroll));
     column->addWidget(m_scroll);
 
     m_error = Kit::plainLabel(QString(), this);
@@ -96,6 +97,7 @@ PropertiesSheet::PropertiesSheet(const QUuid &project, const QUuid &media, Prope
 void PropertiesSheet::buildHeader(QVBoxLayout *column)
 {
     auto *row = new QHBoxLayout;
+    m_header = row;
     QLabel *title = Kit::plainLabel(L::tr(QStringLiteral("Propriétés"), QStringLiteral("Properties")), this);
     title->setFont(Font::lato(22, QFont::Bold));
     setLabelColor(title, Theme::text);
@@ -110,6 +112,7 @@ void PropertiesSheet::buildHeader(QVBoxLayout *column)
 void PropertiesSheet::buildFooter(QVBoxLayout *column)
 {
     auto *row = new QHBoxLayout;
+    m_footer = row;
     row->setSpacing(10);
     row->addStretch(1);
     m_cancel = new KitButton(ButtonStyle::Secondary, L::tr(QStringLiteral("Annuler"), QStringLiteral("Cancel")),
@@ -171,6 +174,29 @@ void PropertiesSheet::refresh()
     m_error->setText(m_model->error().value_or(QString()));
     m_error->setVisible(m_model->error().has_value());
     m_save->setEnabled(m_model->canSave());
+    fitScroll();
+}
+
+void PropertiesSheet::fitScroll()
+{
+    const int content = m_scroll->widget()->sizeHint().height() + 2;
+    const int spacing = layout()->spacing();
+    const QMargins margins = layout()->contentsMargins();
+    int around = margins.top() + margins.bottom() + m_header->sizeHint().height() + m_footer->sizeHint().height()
+                 + 2 * spacing;
+    if (m_error->isVisibleTo(this))
+        around += m_error->heightForWidth(kWidth - 2 * kPadding) + spacing;
+    const int limit = std::max(kMinScroll, std::min(kMaxScroll, ScreenFit::room(this).height() - around));
+    const int height = std::min(content, limit);
+    if (m_scroll->minimumHeight() != height || m_scroll->maximumHeight() != height)
+        m_scroll->setFixedHeight(height);
+}
+
+void PropertiesSheet::setVisible(bool visible)
+{
+    if (visible)
+        fitScroll();
+    QDialog::setVisible(visible);
 }
 
 void PropertiesSheet::rebuildMoveMenu()

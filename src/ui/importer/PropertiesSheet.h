@@ -14,6 +14,7 @@ class KitButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -42,6 +43,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
+public:
+    // Fits the sections to the screen it opens on before it shows.
+    void setVisible(bool visible) override;
+
 private:
     void buildHeader(QVBoxLayout *column);
     void buildFooter(QVBoxLayout *column);
@@ -52,6 +57,9 @@ private:
     void fillFields();
     void refresh();
     void rebuildMoveMenu();
+    // The sections scroll within what the screen leaves of the dialog, so
+    // that Cancel and Save below them stay on the screen.
+    void fitScroll();
     void confirmRetranscribe();
     void confirmRemove();
     // A window-modal alert with a confirming button and Cancel.
@@ -61,6 +69,8 @@ private:
     std::unique_ptr<PropertiesModel> m_model;
     bool m_loaded = false;
 
+    QLayout *m_header = nullptr;
+    QLayout *m_footer = nullptr;
     Badge *m_badge = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_name = nullptr;

@@ -3,10 +3,27 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QSlider>
 #include <QWidget>
 
 namespace {
+
+// Set on a picker while the user has chosen it.
+constexpr char kChosen[] = "wheelGuardChosen";
+
+bool isUserReason(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+           || reason == Qt::ShortcutFocusReason;
+}
+
+// The window going to the back and coming again, or the picker's own list
+// opening and closing, neither gives nor takes the user's choice.
+bool keepsChoice(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
 
 class Filter : public QObject
 {
@@ -15,15 +32,38 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Wheel)
+        auto *picker = qobject_cast<QWidget *>(watched);
+        if (!picker)
             return false;
-        const auto *picker = qobject_cast<QWidget *>(watched);
-        if (!picker || picker->hasFocus())
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            // A window gives its first focus on opening, and code gives it
+            // with setFocus(): neither is the user's choice.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (!keepsChoice(reason))
+                picker->setProperty(kChosen, isUserReason(reason));
             return false;
-        // Ignored and stopped here: the application offers it to the parents,
-        // up to the scroll area.
-        event->ignore();
-        return true;
+        }
+        case QEvent::FocusOut:
+            // The user moved on to another part; the focus going to the
+            // picker's own list and back, or away with the window, keeps it.
+            if (isUserReason(static_cast<QFocusEvent *>(event)->reason()))
+                picker->setProperty(kChosen, false);
+            return false;
+        case QEvent::MouseButtonPress:
+            // A click on a picker that already held the focus chooses it too.
+            picker->setProperty(kChosen, true);
+            return false;
+        case QEvent::Wheel:
+            if (WheelGuard::isChosen(picker))
+                return false;
+            // Ignored and stopped here: the application offers it to the
+            // parents, up to the scroll area.
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
     }
 };
 
@@ -42,6 +82,11 @@ bool isPicker(const QWidget *widget)
 {
     return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
            || qobject_cast<const QSlider *>(widget);
+}
+
+bool isChosen(const QWidget *picker)
+{
+    return picker->hasFocus() && picker->property(kChosen).toBool();
 }
 
 void install(QWidget *picker)

@@ -5,6 +5,7 @@
 #include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/shell/NewProjectDialog.h"
 #include "ui/shell/RenamePrompt.h"
 
@@ -102,6 +103,9 @@ void DialogPresenter::present(QPointer<QDialog> &slot, QDialog *dialog, std::fun
     slot = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    // A dialog that grows with its content (the import dialog once its
+    // check is done) stays whole on the screen.
+    ScreenFit::keepOnScreen(dialog);
     connect(dialog, &QDialog::finished, this, [onClosed = std::move(onClosed)] { onClosed(); });
     dialog->open();
 }

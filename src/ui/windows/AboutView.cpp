@@ -32,6 +32,35 @@ protected:
     }
 };
 
+constexpr int kCreditsHeight = 230;
+// What the credits keep on a short screen before the page itself scrolls.
+constexpr int kCreditsMinimum = 90;
+
+// The credits list: 230 high, less on a screen too short for the window.
+class CreditsArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), kCreditsHeight); }
+    QSize minimumSizeHint() const override { return QSize(QScrollArea::minimumSizeHint().width(), kCreditsMinimum); }
+};
+
+// The page above the licence button: as tall as its content, and scrolled
+// where the screen is shorter still, so that the parts never lie over one
+// another and the button stays in sight.
+class PageArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+    // The credits shrink first; the page scrolls only where the window
+    // is made smaller still.
+    QSize minimumSizeHint() const override
+    {
+        return widget() ? widget()->minimumSizeHint() : QScrollArea::minimumSizeHint();
+    }
+};
+
 } // namespace
 
 QString AboutView::version()
@@ -42,8 +71,18 @@ QString AboutView::version()
 AboutView::AboutView(QWidget *parent) : Surface(Theme::surface, parent)
 {
     setFixedWidth(520);
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(28, 28, 28, 28);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *pageArea = new PageArea;
+    pageArea->setObjectName(QStringLiteral("page"));
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setWidgetResizable(true);
+    pageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageArea->viewport()->setAutoFillBackground(false);
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(28, 28, 28, 14);
     v->setSpacing(14);
     v->addWidget(new IconView(96), 0, Qt::AlignHCenter);
     v->addWidget(new TextLabel(QStringLiteral("Palomet"), Font::lato(26, QFont::Black), Theme::text), 0, Qt::AlignHCenter);
@@ -74,23 +113,29 @@ AboutView::AboutView(QWidget *parent) : Surface(Theme::surface, parent)
     v->addWidget(new TextLabel(L::tr(QStringLiteral("Crédits et licences"), QStringLiteral("Credits and licences")),
                                Font::lato(13, QFont::Bold), Theme::text2));
 
-    m_credits = new QScrollArea;
+    m_credits = new CreditsArea;
     m_credits->setFrameShape(QFrame::NoFrame);
     m_credits->setWidgetResizable(true);
     m_credits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_credits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_credits->setFixedHeight(230);
+    m_credits->setMaximumHeight(kCreditsHeight);
     m_credits->viewport()->setAutoFillBackground(false);
     QWidget *list = creditsList();
     m_credits->setWidget(list);
     list->setAutoFillBackground(false);
     v->addWidget(m_credits);
+    pageArea->setWidget(page);
+    page->setAutoFillBackground(false); // setWidget() turns it on
+    outer->addWidget(pageArea, 1);
 
+    auto *bottom = new QVBoxLayout;
+    bottom->setContentsMargins(28, 0, 28, 28);
+    outer->addLayout(bottom);
     m_licences = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Afficher les textes des licences"),
                                                          QStringLiteral("Show licence texts")));
     m_licences->setObjectName(QStringLiteral("licences"));
     connect(m_licences, &KitButton::clicked, this, [] { Desktop::openFolder(ResourceFolders::licensesDir()); });
-    v->addWidget(m_licences, 0, Qt::AlignHCenter);
+    bottom->addWidget(m_licences, 0, Qt::AlignHCenter);
 }
 
 QWidget *AboutView::creditsList()
