@@ -182,7 +182,7 @@ bool isClosingSummary(const QString &line)
 
 } // namespace
 
-QString ToolProcess::reason(const QString &err, bool crashed)
+QString ToolProcess::reason(const QString &err, bool lastLineSaysNothing)
 {
     // "error:" or "fatal:", after the tags some programs put first ("[x265] ").
     static const QRegularExpression named(
@@ -219,7 +219,7 @@ QString ToolProcess::reason(const QString &err, bool crashed)
     if (!aborted.isEmpty())
         return aborted;
     // A crash's last line is only where it was, most often a progress line.
-    if (crashed)
+    if (lastLineSaysNothing)
         return {};
     QString last;
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
@@ -241,9 +241,20 @@ QString ToolProcess::failureHead(const ToolFailure &failure)
     return QStringLiteral("%1 (%2)").arg(QFileInfo(failure.program()).fileName()).arg(failure.status());
 }
 
+namespace {
+
+// A program that aborted itself said why just before (an uncaught
+// exception's "what(): …"); any other signal stops it wherever it was.
+bool lastLineSaysNothing(const ToolFailure &failure)
+{
+    return failure.bySignal() && failure.status() != SIGABRT;
+}
+
+} // namespace
+
 QString ToolProcess::reasonLine(const ToolFailure &failure)
 {
-    const QString why = reason(failure.err(), failure.bySignal());
+    const QString why = reason(failure.err(), lastLineSaysNothing(failure));
     return why.isEmpty() ? failureHead(failure) : failureHead(failure) + QStringLiteral(": ") + why;
 }
 
@@ -258,7 +269,7 @@ QString ToolProcess::withContext(const QString &first, const QString &err, const
 
 QString ToolProcess::told(const ToolFailure &failure)
 {
-    return withContext(reasonLine(failure), failure.err(), reason(failure.err(), failure.bySignal()));
+    return withContext(reasonLine(failure), failure.err(), reason(failure.err(), lastLineSaysNothing(failure)));
 }
 
 QString ToolProcess::explain(const QString &lead, const ToolFailure &failure)

@@ -105,9 +105,10 @@ public:
     // that starts by naming an error ("error: …", "fatal: …"), else the
     // first that names one further on ("x.cc:88 Error: …", "… failed"), else
     // an assertion's "ggml.c:12: …" (the build's folders left out), else,
-    // unless it `crashed`, its last line that neither a crash handler nor
+    // unless `lastLineSaysNothing` (a crash other than an abort: it stopped
+    // wherever it was), its last line that neither a crash handler nor
     // ffmpeg's closing summary wrote. Empty when none is found.
-    static QString reason(const QString &err, bool crashed = false);
+    static QString reason(const QString &err, bool lastLineSaysNothing = false);
     // `text` without control characters (line feeds and tabs kept) nor
     // terminal escape sequences: a program's garbage shown or stored.
     static QString printable(const QString &text);

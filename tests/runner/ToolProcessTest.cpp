@@ -218,6 +218,11 @@ TEST(ToolProcess, ACrashIsToldAsOneBeforeItsProgressLines)
     } cases[] = {
         {"progress, then a segmentation fault", QStringLiteral("echo 'Processing chunk 1/7' >&2; kill -SEGV $$"),
          "sh crashed (signal 11)\nProcessing chunk 1/7"},
+        // An abort follows the program's own last words.
+        {"an uncaught exception's abort",
+         QStringLiteral("echo 'terminate called after throwing an instance of std::out_of_range' >&2; "
+                        "echo '  what():  map::at' >&2; kill -ABRT $$"),
+         "sh crashed (signal 6): what():  map::at\nterminate called after throwing an instance of std::out_of_range"},
         {"a reason mid-line, progress, then a crash",
          QStringLiteral("echo '/b/x-impl.cc:Init:88 Error: cannot open model' >&2; ") + progress
              + QStringLiteral("kill -SEGV $$"),
