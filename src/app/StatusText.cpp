@@ -52,6 +52,8 @@ QString statusText(const MediaItem &media)
     case MediaStatus::Queued:
         return L::tr(QStringLiteral("En attente"), QStringLiteral("Queued"));
     case MediaStatus::Proxy:
+        if (media.preparingAudio)
+            return L::tr(QStringLiteral("Préparation de l'audio"), QStringLiteral("Preparing the audio"));
         return L::tr(QStringLiteral("Création du proxy"), QStringLiteral("Building proxy")) + percentSuffix(media.progress);
     case MediaStatus::Transcribing:
         return L::tr(QStringLiteral("Transcription"), QStringLiteral("Transcribing")) + percentSuffix(media.progress)

@@ -158,7 +158,7 @@ bool MediaItem::operator==(const MediaItem &o) const
         && transcript == o.transcript && listEqual(speakers, o.speakers) && added == o.added
         && textEqual(proxyFileName, o.proxyFileName) && textEqual(details, o.details)
         && textEqual(whisperModel, o.whisperModel) && textEqual(requestedModel, o.requestedModel) && qc == o.qc
-        && proxyBeside == o.proxyBeside;
+        && proxyBeside == o.proxyBeside && preparingAudio == o.preparingAudio;
 }
 
 QString MediaItem::speakerName(const QString &speakerId) const

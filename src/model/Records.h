@@ -185,6 +185,9 @@ struct MediaItem {
     // Set by the running job only, never written to the document: a job
     // that ends, or a restart, leaves none.
     std::optional<ProxyBeside> proxyBeside;
+    // Set by the running job only, never written: the status "proxy" is
+    // the working audio taken from a complete proxy, not a proxy build.
+    bool preparingAudio = false;
     bool operator==(const MediaItem &) const;
 
     // The name of a speaker id, or the id itself when no speaker has it.

@@ -51,6 +51,16 @@ void Pipeline::enqueue(const QUuid &project, const QUuid &media, JobMode mode)
 {
     if (isBusy(media))
         return;
+    if (m_store) {
+        // A failed item queued again waits as any other; its old error is
+        // no longer what will happen.
+        const std::optional<MediaItem> item = m_store->media(project, media);
+        if (item && item->status == MediaStatus::Failed)
+            m_store->mutateMedia(project, media, false, [](MediaItem &m) {
+                m.status = MediaStatus::Queued;
+                m.errorMessage.reset();
+            });
+    }
     if (m_store && m_store->isMoving(project)) {
         m_held.append(Job{project, media, mode});
         emit queueChanged();

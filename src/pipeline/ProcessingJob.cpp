@@ -114,15 +114,21 @@ bool ProcessingJob::qcEnabled() const
 
 void ProcessingJob::write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change, bool coalesced)
 {
-    if (m_store.media(job.project, job.media))
-        m_store.mutateMedia(job.project, job.media, coalesced, change);
+    if (!m_store.media(job.project, job.media))
+        return;
+    m_store.mutateMedia(job.project, job.media, coalesced, [&change](MediaItem &m) {
+        change(m);
+        if (m.status != MediaStatus::Proxy)
+            m.preparingAudio = false; // said only while that stage lasts
+    });
 }
 
-void ProcessingJob::setStage(const Pipeline::Job &job, MediaStatus status, bool clearError)
+void ProcessingJob::setStage(const Pipeline::Job &job, MediaStatus status, bool clearError, bool preparingAudio)
 {
-    write(job, [status, clearError](MediaItem &m) {
+    write(job, [status, clearError, preparingAudio](MediaItem &m) {
         m.status = status;
         m.progress = 0;
+        m.preparingAudio = preparingAudio;
         m.proxyBeside.reset(); // a stopped job's leftover
         if (clearError)
             m.errorMessage.reset();
@@ -216,6 +222,8 @@ void ProcessingJob::fail(const Run &run, std::exception_ptr error)
     } catch (...) {
         text = L::tr(QStringLiteral("Erreur inconnue"), QStringLiteral("Unknown error"));
     }
+    // Whatever a program printed, no control byte is stored or shown.
+    text = ToolProcess::printable(text);
     const auto item = m_store.media(job.project, job.media);
     if (!item)
         return;
@@ -226,9 +234,9 @@ void ProcessingJob::fail(const Run &run, std::exception_ptr error)
             m.errorMessage = text;
             m.proxyBeside.reset();
         });
-        // A toast is one line: the sentence, then the technical line.
-        QString line = text;
-        line.replace(u'\n', QStringLiteral(" — "));
+        // A toast is read in passing: the sentence and the program's reason;
+        // the quality tab keeps the whole message.
+        const QString line = text.trimmed().section(u'\n', 0, 1).replace(u'\n', QStringLiteral(" — "));
         m_toasts.show(L::tr(QStringLiteral("Échec : "), QStringLiteral("Failed: ")) + line);
         return;
     }

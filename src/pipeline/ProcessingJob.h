@@ -75,8 +75,8 @@ public:
     struct SpeakerOutcome {
         QList<Speakers::Turn> turns;
         std::optional<QString> error;
-        // The run ended well without a turn (a failure when there are words).
-        std::optional<QString> noTurn;
+        // The run ended well: what it gave, judged against the words heard.
+        std::optional<Speakers::Detection> detection;
     };
 
 signals:
@@ -106,7 +106,8 @@ private:
     bool qcEnabled() const;
     // Changes the item when it still exists, saved at once.
     void write(const Pipeline::Job &job, const std::function<void(MediaItem &)> &change, bool coalesced = false);
-    void setStage(const Pipeline::Job &job, MediaStatus status, bool clearError);
+    // `preparingAudio`: the stage takes the working audio from the proxy.
+    void setStage(const Pipeline::Job &job, MediaStatus status, bool clearError, bool preparingAudio = false);
     std::function<void(double)> progressWriter(const Pipeline::Job &job);
 
     Pipeline &m_pipeline;

@@ -45,10 +45,13 @@ QString extractionLead()
                  QStringLiteral("Couldn't extract the working audio from the proxy."));
 }
 
-bool hasWords(const Transcript &transcript)
+QList<QualityControl::Region> wordSpans(const Transcript &transcript)
 {
-    return std::any_of(transcript.paragraphs.cbegin(), transcript.paragraphs.cend(),
-                       [](const Paragraph &p) { return !p.words.isEmpty(); });
+    QList<QualityControl::Region> spans;
+    for (const Paragraph &p : transcript.paragraphs)
+        for (const Word &w : p.words)
+            spans.append({w.start, w.end});
+    return spans;
 }
 
 QString speakersLead()
@@ -84,7 +87,7 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
             co_return;
         QFile::remove(run.audio);
         // A finished job removed the working WAV: take it from the proxy.
-        setStage(job, MediaStatus::Proxy, true);
+        setStage(job, MediaStatus::Proxy, true, true);
         ToolProcess *process = m_pipeline.newProcess(job);
         co_await Proxy::writeThroughPartial(process, extractionArguments(run.proxy, run.audio), run.audio,
                                             extractionLead());
@@ -232,10 +235,12 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
     const QList<Speakers::Turn> &turns = detection.turns;
     // A run that told no one apart must not put every word under one
     // speaker: the transcript stays as it is, as for any failed run.
-    if (detection.noTurn) {
+    if (!run.noSpeech) {
         const std::optional<MediaItem> current = m_store.media(job.project, job.media);
-        if (current && current->transcript && hasWords(*current->transcript))
-            throw ToolError(speakersLead() + u'\n' + *detection.noTurn);
+        if (current && current->transcript) {
+            if (const std::optional<QString> why = Speakers::failure(detection, wordSpans(*current->transcript)))
+                throw ToolError(speakersLead() + u'\n' + *why);
+        }
     }
     emit transcriptAboutToBeReplaced(job.project, job.media);
     const std::optional<MediaItem> item = m_store.media(job.project, job.media);

@@ -34,7 +34,7 @@ QCoro::Task<ProcessingJob::SpeakerOutcome> diarizeQuietly(ToolProcess *run, qint
         const Speakers::Detection detection =
             co_await Speakers::diarize(*run, speakerCount, std::move(wav), std::move(map));
         outcome.turns = detection.turns;
-        outcome.noTurn = detection.noTurn;
+        outcome.detection = detection;
     } catch (const CancelledError &) {
     } catch (const ToolFailure &f) {
         // The program's reason first: the card shows one line.
@@ -133,10 +133,21 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
         });
     SpeakerOutcome outcome = co_await speakers;
     m_pipeline.throwIfCancelled(job);
-    // Words and not one turn: nobody was told apart, a failure though the
-    // program ended well. Without words there was nothing to tell.
-    if (!outcome.error && outcome.noTurn && !result.words.isEmpty())
-        outcome.error = outcome.noTurn;
+    // Words and not one usable turn over them: nobody was told apart, a
+    // failure though the program ended well; the text goes to one speaker.
+    if (!outcome.error && outcome.detection) {
+        QList<QualityControl::Region> heard;
+        heard.reserve(result.words.size());
+        for (const RawWord &w : result.words)
+            heard.append({w.start, w.end});
+        if (const std::optional<QString> why = Speakers::failure(*outcome.detection, heard)) {
+            outcome.error = why;
+            outcome.turns.clear();
+        }
+    }
+    // Whatever the program printed, no control byte is stored or shown.
+    if (outcome.error)
+        outcome.error = ToolProcess::printable(*outcome.error);
     // Ready means playable: the proxy first.
     co_await awaitProxy(run, outcome.error);
     finish(run, result, outcome, probability, *model);

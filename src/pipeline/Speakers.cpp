@@ -56,9 +56,24 @@ std::optional<int> speakerLabel(const QString &field)
 
 } // namespace
 
-QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map)
+namespace {
+
+// Where the WAV the map describes ends; none for an empty map.
+std::optional<double> wavLength(const QualityControl::SpeechMap &map)
 {
+    if (map.regions.isEmpty())
+        return std::nullopt;
+    const QualityControl::Region &last = map.regions.constLast();
+    return map.offsets.constLast() + (last.end - last.start);
+}
+
+} // namespace
+
+QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read)
+{
+    const std::optional<double> length = wavLength(map);
     QList<Turn> turns;
+    qsizetype lines = 0;
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
         if (f.size() != 4 || f[1] != QLatin1String("--"))
@@ -66,18 +81,18 @@ QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map
         const auto start = number(f[0]);
         const auto end = number(f[2]);
         const auto k = speakerLabel(f[3]);
-        if (start && end && k)
-            turns.append({map.original(*start), map.original(*end), *k});
+        if (!start || !end || !k)
+            continue;
+        ++lines;
+        // Outside the recording, or backwards: the map would fold it onto
+        // an edge, where it would take every word near that edge.
+        if (*start < 0 || *start >= *end || (length && *start >= *length))
+            continue;
+        turns.append({map.original(*start), map.original(*end), *k});
     }
+    if (read)
+        *read = lines;
     return turns;
-}
-
-QString noTurnMessage(const QString &program, const QString &output)
-{
-    const QString first = QStringLiteral("%1 (0): ").arg(QFileInfo(program).fileName())
-                          + L::tr(QStringLiteral("aucun tour de parole dans la sortie du programme"),
-                                  QStringLiteral("no speaker turn in the program's output"));
-    return ToolProcess::withContext(first, output);
 }
 
 QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map)
@@ -91,11 +106,39 @@ QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wa
     const QStringList args = arguments(segmentation, embedding, threadCount(Tools::performanceCores()),
                                        speakerCount, QFileInfo(wav).absoluteFilePath());
     const ToolOutput output = co_await run.run(program, args);
-    const QString text = QString::fromUtf8(output.out) + u'\n' + output.err;
-    Detection detection{parseTurns(text, map), std::nullopt};
-    if (detection.turns.isEmpty())
-        detection.noTurn = noTurnMessage(program, text);
+    Detection detection;
+    detection.program = program;
+    detection.output = QString::fromUtf8(output.out) + u'\n' + output.err;
+    detection.turns = parseTurns(detection.output, map, &detection.turnLines);
     co_return detection;
+}
+
+bool coversAWord(const QList<Turn> &turns, const QList<QualityControl::Region> &words)
+{
+    for (const QualityControl::Region &word : words) {
+        for (const Turn &turn : turns) {
+            const bool covered = word.end > word.start
+                                     ? std::min(turn.end, word.end) - std::max(turn.start, word.start) > 0
+                                     : turn.start <= word.start && word.start < turn.end;
+            if (covered)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> failure(const Detection &detection, const QList<QualityControl::Region> &words)
+{
+    if (words.isEmpty() || coversAWord(detection.turns, words))
+        return std::nullopt;
+    const QString why = detection.turnLines == 0
+                            ? L::tr(QStringLiteral("aucun tour de parole dans la sortie du programme"),
+                                    QStringLiteral("no speaker turn in the program's output"))
+                            : L::tr(QStringLiteral("aucun tour de parole de la sortie du programme ne couvre un mot "
+                                                   "entendu"),
+                                    QStringLiteral("no speaker turn in the program's output covers a word heard"));
+    const QString first = QStringLiteral("%1 (0): ").arg(QFileInfo(detection.program).fileName()) + why;
+    return ToolProcess::withContext(first, detection.output);
 }
 
 QString defaultName(qint64 n)

@@ -41,19 +41,28 @@ int threadCount(int performanceCores);
 QStringList arguments(const QString &segmentationModel, const QString &embeddingModel, int threads,
                       qint64 speakerCount, const QString &wav);
 // The "<start> -- <end> speaker_<k>" lines of the program's output, mapped
-// to source time with `map`; every other line is ignored.
-QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map);
+// to source time with `map`; every other line is ignored. A turn is kept
+// only when it fits the WAV the map describes: 0 <= start < end, starting
+// before the WAV's end (an empty map sets no end). `read`, when given, counts
+// the lines read as turns, kept or not.
+QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read = nullptr);
 
-// What one run gave. A run that ends well without a single turn has not
-// told who speaks: `noTurn` then says so, as a failed run's message would
-// ("<program> (0): no speaker turn…", its last lines below). Whether that is
-// a failure is the caller's to judge: with no words there was nothing to tell.
+// What one run gave: its usable turns and what it printed. Whether it told
+// anyone apart is judged against the words heard (failure()).
 struct Detection {
     QList<Turn> turns;
-    std::optional<QString> noTurn;
+    QString program;
+    QString output;        // standard output, then standard error
+    qsizetype turnLines = 0; // lines read as turns, usable or not
 };
-QString noTurnMessage(const QString &program, const QString &output);
 QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map);
+// True when some turn overlaps some word (a word of no length: lies in it).
+bool coversAWord(const QList<Turn> &turns, const QList<QualityControl::Region> &words);
+// Why a run that ended well told no one apart, said as a failed run's
+// message would ("<program> (0): no speaker turn…", its last lines below):
+// words were heard and no usable turn covers any of them. None when it did,
+// or when no word was heard (there was nobody to tell apart).
+std::optional<QString> failure(const Detection &detection, const QList<QualityControl::Region> &words);
 
 // --- Default names
 // "Locuteur n" or "Speaker n", by the interface language.

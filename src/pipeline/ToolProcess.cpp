@@ -81,9 +81,38 @@ QStringList ToolProcess::split(QString &pending)
     return lines;
 }
 
+QString ToolProcess::printable(const QString &text)
+{
+    // Terminal colour and cursor sequences go whole, not as their letters.
+    static const QRegularExpression escape(
+        QStringLiteral("\\x1b(?:\\[[0-?]*[ -/]*[@-~]|\\][^\\x07\\x1b]*(?:\\x07|\\x1b\\\\)?|[@-Z\\\\-_])"));
+    QString kept = text;
+    kept.replace(escape, QString());
+    QString out;
+    out.reserve(kept.size());
+    for (const QChar c : std::as_const(kept)) {
+        if (c == u'\n' || c == u'\t' || c.category() != QChar::Other_Control)
+            out.append(c);
+    }
+    return out;
+}
+
+// The program's lines as a terminal shows them: split at line feeds and
+// carriage returns, no control bytes, blank lines dropped.
+static QStringList shownLines(const QString &err)
+{
+    QStringList lines;
+    for (const QString &line : err.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+        const QString clean = ToolProcess::printable(line);
+        if (!clean.trimmed().isEmpty())
+            lines.append(clean);
+    }
+    return lines;
+}
+
 static QString lastErrorLines(const QString &err)
 {
-    QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = shownLines(err);
     if (lines.size() > 6)
         lines = lines.mid(lines.size() - 6);
     return lines.join(u'\n');
@@ -95,10 +124,15 @@ QString ToolProcess::failureMessage(const QString &program, int status, const QS
         .arg(QFileInfo(program).fileName(), QString::number(status), lastErrorLines(err));
 }
 
+static QString crashHead(const QString &program, int signal)
+{
+    return L::tr(QStringLiteral("%1 a planté (signal %2)"), QStringLiteral("%1 crashed (signal %2)"))
+        .arg(QFileInfo(program).fileName(), QString::number(signal));
+}
+
 QString ToolProcess::crashMessage(const QString &program, int signal, const QString &err)
 {
-    return QStringLiteral("%1 (signal %2): %3")
-        .arg(QFileInfo(program).fileName(), QString::number(signal), lastErrorLines(err));
+    return crashHead(program, signal) + QStringLiteral(": ") + lastErrorLines(err);
 }
 
 QString ToolProcess::errorLinesOnly(const QString &err)
@@ -111,8 +145,8 @@ QString ToolProcess::errorLinesOnly(const QString &err)
     static const QRegularExpression statistics(QStringLiteral("\\] (Qavg: |Starting second pass)"));
     static const QRegularExpression address(QStringLiteral(" @ 0x[0-9a-fA-F]+\\]"));
     QStringList kept;
-    for (QString line : err.split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.trimmed().isEmpty() || listing.match(line).hasMatch() || statistics.match(line).hasMatch())
+    for (QString line : shownLines(err)) {
+        if (listing.match(line).hasMatch() || statistics.match(line).hasMatch())
             continue;
         line.replace(address, QStringLiteral("]"));
         if (line.startsWith(QLatin1String("file:")))
@@ -148,30 +182,49 @@ bool isClosingSummary(const QString &line)
 
 } // namespace
 
-QString ToolProcess::reason(const QString &err)
+QString ToolProcess::reason(const QString &err, bool lastLineSaysNothing)
 {
     // "error:" or "fatal:", after the tags some programs put first ("[x265] ").
     static const QRegularExpression named(
         QStringLiteral("^(?:\\[[^\\]]*\\]\\s*)*(?:fatal error|error|fatal)\\s*:"),
         QRegularExpression::CaseInsensitiveOption);
+    // The same words further on, after a logger's own prefix
+    // ("model-impl.cc:Init:88 Error: ...", "load: failed to open").
+    static const QRegularExpression naming(QStringLiteral("\\b(?:error|fatal|failed)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
     // The source file's folders are the build's, not the program's words.
     static const QRegularExpression abortLine(
         QStringLiteral("^(?:\\S*/)?(\\S+\\.(?:c|cc|cpp|cxx|h|hpp|cu|m|mm):\\d+: \\S.*)$"));
-    const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    const auto withoutFolders = [](const QString &line) {
+        const QRegularExpressionMatch m = abortLine.match(line);
+        return m.hasMatch() ? m.captured(1) : line;
+    };
+    QStringList lines;
+    for (const QString &raw : shownLines(err))
+        lines.append(raw.trimmed());
     QString aborted;
-    for (const QString &raw : lines) {
-        const QString l = raw.trimmed();
+    QString naming1;
+    for (const QString &l : std::as_const(lines)) {
         if (named.match(l).hasMatch())
             return l;
+        if (isCrashHandlerLine(l) || isClosingSummary(l))
+            continue;
+        if (naming1.isEmpty() && naming.match(l).hasMatch())
+            naming1 = withoutFolders(l);
         if (const QRegularExpressionMatch m = abortLine.match(l); aborted.isEmpty() && m.hasMatch())
             aborted = m.captured(1);
     }
+    if (!naming1.isEmpty())
+        return naming1;
     if (!aborted.isEmpty())
         return aborted;
+    // A crash's last line is only where it was, most often a progress line.
+    if (lastLineSaysNothing)
+        return {};
     QString last;
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString l = it->trimmed();
-        if (l.isEmpty() || isCrashHandlerLine(*it))
+        const QString &l = *it;
+        if (isCrashHandlerLine(l))
             continue;
         if (!isClosingSummary(l))
             return l;
@@ -183,14 +236,25 @@ QString ToolProcess::reason(const QString &err)
 
 QString ToolProcess::failureHead(const ToolFailure &failure)
 {
-    const QString name = QFileInfo(failure.program()).fileName();
-    return failure.bySignal() ? QStringLiteral("%1 (signal %2)").arg(name).arg(failure.status())
-                              : QStringLiteral("%1 (%2)").arg(name).arg(failure.status());
+    if (failure.bySignal())
+        return crashHead(failure.program(), failure.status());
+    return QStringLiteral("%1 (%2)").arg(QFileInfo(failure.program()).fileName()).arg(failure.status());
 }
+
+namespace {
+
+// A program that aborted itself said why just before (an uncaught
+// exception's "what(): …"); any other signal stops it wherever it was.
+bool lastLineSaysNothing(const ToolFailure &failure)
+{
+    return failure.bySignal() && failure.status() != SIGABRT;
+}
+
+} // namespace
 
 QString ToolProcess::reasonLine(const ToolFailure &failure)
 {
-    const QString why = reason(failure.err());
+    const QString why = reason(failure.err(), lastLineSaysNothing(failure));
     return why.isEmpty() ? failureHead(failure) : failureHead(failure) + QStringLiteral(": ") + why;
 }
 
@@ -205,7 +269,7 @@ QString ToolProcess::withContext(const QString &first, const QString &err, const
 
 QString ToolProcess::told(const ToolFailure &failure)
 {
-    return withContext(reasonLine(failure), failure.err(), reason(failure.err()));
+    return withContext(reasonLine(failure), failure.err(), reason(failure.err(), lastLineSaysNothing(failure)));
 }
 
 QString ToolProcess::explain(const QString &lead, const ToolFailure &failure)

@@ -68,8 +68,9 @@ private:
 // run() returns the output, or throws:
 //  - CancelledError when cancel() was called, whatever the exit status;
 //  - ToolFailure (a ToolError) "<file name> (<status>): <last six non-empty
-//    stderr lines>" for a non-zero status, and "<file name> (signal <n>): ..."
-//    for a death by signal, which is never a success;
+//    stderr lines>" for a non-zero status, and "<file name> crashed (signal
+//    <n>): ..." for a death by signal, which is never a success; the lines
+//    are split at CR and LF and carry no control characters;
 //  - ToolError naming the program when it cannot be started.
 // Makes the program started by `process` end when this process ends, even
 // by a crash or SIGKILL (Linux's parent-death signal). Every QProcess of the
@@ -101,12 +102,17 @@ public:
     // wrong: no banner, stream listing or progress, no memory addresses.
     static QString errorLinesOnly(const QString &err);
     // The program's own reason among the lines it printed: the first line
-    // that names an error ("error: …", "fatal: …", an assertion's
-    // "ggml.c:12: …" without the build's folders), else its last line that
-    // neither a crash handler nor ffmpeg's closing summary wrote. Empty when
-    // it printed nothing.
-    static QString reason(const QString &err);
-    // "<file name> (<status>)", or "<file name> (signal <n>)".
+    // that starts by naming an error ("error: …", "fatal: …"), else the
+    // first that names one further on ("x.cc:88 Error: …", "… failed"), else
+    // an assertion's "ggml.c:12: …" (the build's folders left out), else,
+    // unless `lastLineSaysNothing` (a crash other than an abort: it stopped
+    // wherever it was), its last line that neither a crash handler nor
+    // ffmpeg's closing summary wrote. Empty when none is found.
+    static QString reason(const QString &err, bool lastLineSaysNothing = false);
+    // `text` without control characters (line feeds and tabs kept) nor
+    // terminal escape sequences: a program's garbage shown or stored.
+    static QString printable(const QString &text);
+    // "<file name> (<status>)", or "<file name> crashed (signal <n>)".
     static QString failureHead(const ToolFailure &failure);
     // "<head>: <reason>"; the head alone when the program said nothing.
     static QString reasonLine(const ToolFailure &failure);

@@ -181,3 +181,35 @@ TEST_F(ReportTabsTest, AFailedSpeakerDetectionIsSaidWithItsCause)
     QualityPanel fine(context());
     EXPECT_EQ(fine.findChild<QWidget *>(QStringLiteral("speakerFailure")), nullptr);
 }
+
+// A later run that failed on a ready file (a speaker detection that told no
+// one apart) stays in the quality tab after its toast: its sentence, then
+// the program's words; gone once a run ends well.
+TEST_F(ReportTabsTest, AFailedLaterRunStaysInTheQualityTab)
+{
+    editor->open(project, first);
+    const QString lead = QStringLiteral("Speakers couldn't be detected: the transcript and its speakers stay as they "
+                                        "were.");
+    const QString told = QStringLiteral("sherpa-onnx-offline-speaker-diarization (0): no speaker turn in the "
+                                        "program's output covers a word heard\n140.6 -- 150.6 speaker_00");
+    LanguageGuard english("en");
+    for (const bool applied : {true, false}) {
+        setReport(report(applied, 3));
+        store->mutateMedia(project, first, false, [&](MediaItem &m) {
+            m.status = MediaStatus::Ready;
+            m.errorMessage = lead + u'\n' + told;
+        });
+        QualityPanel panel(context());
+        panel.resize(380, 700);
+        panel.show();
+        auto *failure = panel.findChild<QWidget *>(QStringLiteral("lastRunFailure"));
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->isVisible());
+        EXPECT_EQ(texts(failure), (QStringList{"Last run", lead, told}));
+        if (applied)
+            panel.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/quality-last-run-failure.png"));
+    }
+    store->mutateMedia(project, first, false, [](MediaItem &m) { m.errorMessage.reset(); });
+    QualityPanel fine(context());
+    EXPECT_EQ(fine.findChild<QWidget *>(QStringLiteral("lastRunFailure")), nullptr);
+}

@@ -159,7 +159,8 @@ TEST_F(AudioFiles, AFailedTranscriptionKeepsOnlyTheWorkingWavTheRetryReads)
     ASSERT_TRUE(waitIdle());
     m = item(id);
     ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
-    EXPECT_EQ(statuses(id), (QList<S>{S::Failed, S::Transcribing, S::Ready}));
+    // Queued again, it says it waits, not the old error.
+    EXPECT_EQ(statuses(id), (QList<S>{S::Failed, S::Queued, S::Transcribing, S::Ready}));
     EXPECT_EQ(wordTexts(m), (QStringList{"Hello", "there."}));
     EXPECT_EQ(filesIn(id), (QStringList{".proxy-complete", "proxy.m4a"}));
 

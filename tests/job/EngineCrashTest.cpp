@@ -45,7 +45,7 @@ TEST_F(EngineCrashTest, ATranscriptionEndedByASignalNamesTheModelToReinstall)
     EXPECT_EQ(lines[0], QStringLiteral("The transcription engine crashed with the model “%1”: this file is probably "
                                        "damaged, reinstall it in Preferences ▸ Transcription models.")
                             .arg(file));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("whisper-cli (signal 9): error: scripted failure for '")))
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("whisper-cli crashed (signal 9): error: scripted failure for '")))
         << qPrintable(lines[1]);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(devModel()))) << qPrintable(lines[1]);
 }
@@ -118,7 +118,7 @@ TEST_F(EngineCrashTest, AnAbortedTranscriptionGivesTheProgramsReason)
     ASSERT_EQ(lines.size(), 2) << qPrintable(card.errorText());
     EXPECT_EQ(lines[0], QStringLiteral("The transcription engine crashed with the model “ggml-base.en.bin”: this file is "
                                        "probably damaged, reinstall it in Preferences ▸ Transcription models."));
-    const QRegularExpression reason(QStringLiteral("^whisper-cli \\(signal 6\\): ggml\\.c:\\d+: "
+    const QRegularExpression reason(QStringLiteral("^whisper-cli crashed \\(signal 6\\): ggml\\.c:\\d+: "
                                                    "GGML_ASSERT\\(ggml_nelements\\(a\\) == ne0\\*ne1\\*ne2\\) failed · "));
     EXPECT_TRUE(reason.match(lines[1]).hasMatch()) << qPrintable(lines[1]);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(damaged))) << qPrintable(lines[1]);

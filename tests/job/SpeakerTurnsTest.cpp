@@ -10,6 +10,7 @@
 #include "base/L.h"
 #include "ui/shell/MediaActionMenu.h"
 #include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/ProjectMediaRow.h"
 #include "ui/shell/StageView.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("sherpa-onnx-offline-speaker-diarization");
 const QString kNoTurn = kProgram + QStringLiteral(" (0): no speaker turn in the program's output");
+const QString kUncovered = kProgram + QStringLiteral(" (0): no speaker turn in the program's output covers a word heard");
 
 // A line that looks like a turn but whose end is no number, then nothing at all.
 const char *const kTurnLike = "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n";
@@ -33,6 +35,20 @@ const char *const kChatty = "#!/bin/sh\n"
                             "i=1; while [ $i -le 3000 ]; do echo \"progress line $i of 3000, 0.00 s done\" >&2; "
                             "i=$((i+1)); done\n"
                             "echo 'fatal: cannot read the embedding model' >&2\nexit 1\n";
+// Turns that do not fit a recording of a few seconds whose words lie in its
+// first second: past its end, before its start, backwards, not numbers.
+const char *const kPastTheEnd = "#!/bin/sh\necho '140.6 -- 150.6 speaker_00'\necho '150.6 -- 160.0 speaker_01'\n";
+const char *const kNegative = "#!/bin/sh\necho '-5.0 -- -1.0 speaker_00'\necho '-1.0 -- 0.8 speaker_01'\n";
+const char *const kBackwards = "#!/bin/sh\necho '0.9 -- 0.1 speaker_00'\necho '1.0 -- 0.5 speaker_01'\n";
+const char *const kNotANumber = "#!/bin/sh\necho 'nan -- nan speaker_00'\necho '0.1 -- nan speaker_01'\n";
+// A logger's prefix before its reason, progress lines after it.
+const char *const kReasonMidLine =
+    "#!/bin/sh\necho '/b/sherpa-onnx/csrc/offline-speaker-diarization-pyannote-impl.cc:Init:88 Error: cannot open "
+    "model' >&2\ni=1; while [ $i -le 7 ]; do echo \"Processing chunk $i/7\" >&2; i=$((i+1)); done\nexit 1\n";
+// Progress, then a segmentation fault.
+const char *const kCrash = "#!/bin/sh\necho 'Processing chunk 1/7' >&2\nkill -SEGV $$\n";
+// Garbage: escape sequences, a bell, a NUL, carriage returns, then exit 2.
+const char *const kGarbage = "#!/bin/sh\nprintf '\\033[31mboom\\033[0m\\007\\000x\\r50%%\\rdone\\n' >&2\nexit 2\n";
 
 } // namespace
 
@@ -80,6 +96,20 @@ TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArriv
         {"nothing at all", kSilent, kNoTurn, kNoTurn},
         {"many lines, then its reason", kChatty, QString(),
          kProgram + QStringLiteral(" (1): fatal: cannot read the embedding model")},
+        {"turns past the end", kPastTheEnd,
+         kUncovered + QStringLiteral("\n140.6 -- 150.6 speaker_00\n150.6 -- 160.0 speaker_01"), kUncovered},
+        {"turns before the start", kNegative,
+         kUncovered + QStringLiteral("\n-5.0 -- -1.0 speaker_00\n-1.0 -- 0.8 speaker_01"), kUncovered},
+        {"turns backwards", kBackwards, kUncovered + QStringLiteral("\n0.9 -- 0.1 speaker_00\n1.0 -- 0.5 speaker_01"),
+         kUncovered},
+        {"times that are no numbers", kNotANumber,
+         kNoTurn + QStringLiteral("\nnan -- nan speaker_00\n0.1 -- nan speaker_01"), kNoTurn},
+        {"a reason in the middle of its line", kReasonMidLine, QString(),
+         kProgram + QStringLiteral(" (1): /b/sherpa-onnx/csrc/offline-speaker-diarization-pyannote-impl.cc:Init:88 "
+                                   "Error: cannot open model")},
+        {"a crash after progress", kCrash, kProgram + QStringLiteral(" crashed (signal 11)\nProcessing chunk 1/7"),
+         kProgram + QStringLiteral(" crashed (signal 11)")},
+        {"garbage", kGarbage, kProgram + QStringLiteral(" (2): done\nboomx\n50%"), kProgram + QStringLiteral(" (2): done")},
     };
     script(heard(kHello));
     for (const auto &c : cases) {
@@ -97,10 +127,14 @@ TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArriv
         if (!c.stored.isEmpty())
             EXPECT_EQ(stored, c.stored);
         else // the reason first, then the program's last lines
+            EXPECT_EQ(stored.split(u'\n').first(), c.cause);
+        if (c.script == kChatty)
             EXPECT_EQ(stored.split(u'\n'),
                       (QStringList{c.cause, "progress line 2996 of 3000, 0.00 s done",
                                    "progress line 2997 of 3000, 0.00 s done", "progress line 2998 of 3000, 0.00 s done",
                                    "progress line 2999 of 3000, 0.00 s done", "progress line 3000 of 3000, 0.00 s done"}));
+        for (const QChar ch : stored)
+            EXPECT_TRUE(ch == u'\n' || ch.category() != QChar::Other_Control) << int(ch.unicode());
 
         // The card: an amber step with the program's reason, not a tick.
         ProcessingScreen card(*store, pipeline, projectId, id);
@@ -207,6 +241,13 @@ TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
     } cases[] = {
         {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- abc speaker_0")},
         {"nothing at all", kSilent, kNoTurn},
+        {"turns past the end", kPastTheEnd,
+         kUncovered + QStringLiteral("\n140.6 -- 150.6 speaker_00\n150.6 -- 160.0 speaker_01")},
+        {"turns before the start", kNegative,
+         kUncovered + QStringLiteral("\n-5.0 -- -1.0 speaker_00\n-1.0 -- 0.8 speaker_01")},
+        {"turns backwards", kBackwards, kUncovered + QStringLiteral("\n0.9 -- 0.1 speaker_00\n1.0 -- 0.5 speaker_01")},
+        {"times that are no numbers", kNotANumber,
+         kNoTurn + QStringLiteral("\nnan -- nan speaker_00\n0.1 -- nan speaker_01")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,9 +266,10 @@ TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
         const MediaItem m = item(id);
         EXPECT_EQ(m.status, S::Ready);
         EXPECT_EQ(m.errorMessage, std::optional<QString>(lead + u'\n' + c.told));
-        QString line = lead + u'\n' + c.told;
-        line.replace(u'\n', QStringLiteral(" — "));
-        EXPECT_EQ(toasts->message(), std::optional<QString>(QStringLiteral("Failed: ") + line));
+        // The toast: the sentence and the program's reason; the rest stays
+        // in the item (the quality tab shows it).
+        EXPECT_EQ(toasts->message(), std::optional<QString>(QStringLiteral("Failed: ") + lead + QStringLiteral(" — ")
+                                                            + c.told.section(u'\n', 0, 0)));
         EXPECT_EQ(m.transcript, std::optional<Transcript>(transcript));
         EXPECT_EQ(m.speakers, speakers);
         const QByteArray after = documentOf(*store, projectId);
@@ -241,4 +283,99 @@ TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
     EXPECT_EQ(item(id).status, S::Ready);
     EXPECT_FALSE(item(id).errorMessage) << item(id).errorMessage.value_or("").toStdString();
     EXPECT_NE(item(id).transcript, std::optional<Transcript>(transcript));
+}
+
+namespace {
+
+// Paragraph by paragraph: its speaker's name and its words.
+QStringList cutOf(const MediaItem &m)
+{
+    QStringList out;
+    if (!m.transcript)
+        return out;
+    for (const Paragraph &p : m.transcript->paragraphs) {
+        QStringList words;
+        for (const Word &w : p.words)
+            words.append(w.text);
+        out.append(m.speakerName(p.speakerID) + QStringLiteral(": ") + words.join(u' '));
+    }
+    return out;
+}
+
+} // namespace
+
+// Turns that do not fit the recording, printed among good ones, change
+// nothing: the cut is the good turns' alone, the named voice keeps its name.
+TEST_F(SpeakerTurns, TurnsOutsideTheRecordingAmongGoodOnesChangeNothing)
+{
+    settings->setValue(QStringLiteral("qcEnabled"), false); // the whole WAV, its own time line
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(item(id).status, S::Ready);
+    ASSERT_GT(item(id).info.duration, 3.0);
+    // Two voices over the first four seconds, the second one named.
+    Transcript transcript;
+    transcript.language = QStringLiteral("en");
+    QList<Speaker> speakers{{"S1", "Speaker 1", 0}, {"S2", "Marie Dupont", 1}};
+    for (int p = 0; p < 2; ++p) {
+        Paragraph paragraph;
+        paragraph.speakerID = speakers[p].id;
+        for (int i = 0; i < 4; ++i) {
+            const double at = p * 2.0 + 0.1 + i * 0.45;
+            paragraph.words.append(Word{QStringLiteral("w%1%2").arg(p).arg(i), at, at + 0.4, false, std::nullopt});
+        }
+        transcript.paragraphs.append(paragraph);
+    }
+    const auto detect = [&](const char *program) {
+        speakerProgram(program);
+        store->mutateMedia(projectId, id, false, [&](MediaItem &m) {
+            m.transcript = transcript;
+            m.speakers = speakers;
+            m.speakerCount = 0;
+        });
+        enqueue(id, Pipeline::Mode::Speakers);
+        EXPECT_TRUE(waitIdle());
+        const MediaItem m = item(id);
+        EXPECT_EQ(m.status, S::Ready);
+        EXPECT_FALSE(m.errorMessage) << m.errorMessage.value_or("").toStdString();
+        return cutOf(m);
+    };
+    const QStringList good = detect("#!/bin/sh\necho '0.0 -- 1.9 speaker_00'\necho '1.9 -- 3.0 speaker_01'\n");
+    EXPECT_EQ(good, (QStringList{"Speaker 1: w00 w01 w02 w03", "Marie Dupont: w10 w11 w12 w13"}));
+    const QStringList mixed = detect("#!/bin/sh\n"
+                                     "echo '140.6 -- 150.6 speaker_00'\n"
+                                     "echo '0.0 -- 1.9 speaker_00'\n"
+                                     "echo '3.4 -- 2.2 speaker_00'\n"
+                                     "echo '-3.0 -- 2.5 speaker_00'\n"
+                                     "echo '1.9 -- 3.0 speaker_01'\n"
+                                     "echo 'inf -- 2.0 speaker_00'\n");
+    EXPECT_EQ(mixed, good);
+}
+
+// "Detect speakers" on a ready file whose working audio was cleaned away:
+// the file's row says that audio is prepared, then that speakers are
+// detected; never that a proxy is built, which is there already.
+TEST_F(SpeakerTurns, WhileDetectingTheRowSaysWhatRuns)
+{
+    script(heard(kHello));
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(item(id).status, S::Ready);
+    ASSERT_FALSE(QFile::exists(QDir(mediaDir(id)).filePath(QStringLiteral("audio16k.wav"))));
+
+    ProjectMediaRow row;
+    row.display(item(id), false);
+    QStringList shown{row.statusShown()};
+    QObject::connect(store.get(), &ProjectStore::mediaChanged, &row, [&](const QUuid &, const QUuid &m) {
+        if (m != id)
+            return;
+        row.display(item(id), false);
+        if (shown.constLast() != row.statusShown())
+            shown.append(row.statusShown());
+    });
+    AppModel app(*store, *toasts);
+    MediaActionMenu(*store, app, pipeline, *toasts, projectId, id).entry(QStringLiteral("detectSpeakers"))->trigger();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(shown, (QStringList{"Transcribed", "Preparing the audio", "Detecting speakers", "Transcribed"}));
 }

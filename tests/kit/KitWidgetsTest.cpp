@@ -228,3 +228,48 @@ TEST(KitWidgets, ToastOverlayFollowsTheCentre)
     EXPECT_FALSE(overlay.isVisible());
     EXPECT_EQ(overlay.progress(), 0);
 }
+
+// A long message, such as a failed run's, wraps inside its host with the
+// margins on both sides, every word drawn; past four lines the last is cut
+// with an ellipsis, never the window's edge.
+TEST(KitWidgets, ALongToastWrapsInsideItsHost)
+{
+    Theme::registerFonts();
+    ToastCenter center;
+    QWidget host;
+    host.resize(700, 500);
+    ToastOverlay overlay(center, &host);
+    host.show();
+    const QString text = QStringLiteral(
+        "Échec : Les locuteurs n'ont pas pu être détectés : la transcription et ses locuteurs restent tels quels. — "
+        "sherpa-onnx-offline-speaker-diarization (0): aucun tour de parole de la sortie du programme ne couvre un "
+        "mot entendu");
+    center.show(text);
+    overlay.finishAnimation();
+    const QRect r = overlay.geometry();
+    EXPECT_GE(r.left(), ToastOverlay::bottomMargin);
+    EXPECT_LE(r.right(), host.width() - 1 - ToastOverlay::bottomMargin);
+    EXPECT_EQ(r.bottom() + 1, host.height() - ToastOverlay::bottomMargin);
+    const QStringList lines = overlay.shownLines();
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_LE(lines.size(), ToastOverlay::maxLines);
+    EXPECT_EQ(lines.join(u' '), text) << "every word, in order";
+    const QFontMetrics metrics(Font::lato(14, QFont::Bold));
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), r.width()) << line.toStdString();
+    QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+    host.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/toast-long.png"));
+
+    // Far more than four lines: the fourth ends in an ellipsis.
+    center.show(QString(text + QStringLiteral(" ")).repeated(6));
+    overlay.finishAnimation();
+    EXPECT_EQ(overlay.shownLines().size(), ToastOverlay::maxLines);
+    EXPECT_TRUE(overlay.shownLines().constLast().endsWith(QChar(0x2026)));
+    EXPECT_LE(overlay.geometry().right(), host.width() - 1 - ToastOverlay::bottomMargin);
+
+    // A short one stays one capsule line, as wide as its text.
+    center.show(QStringLiteral("Copié"));
+    overlay.finishAnimation();
+    EXPECT_EQ(overlay.shownLines(), QStringList{QStringLiteral("Copié")});
+    EXPECT_LT(overlay.geometry().width(), 200);
+}

@@ -1,4 +1,5 @@
 #include "Await.h"
+#include "LanguageGuard.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,8 @@ TEST(ToolProcess, FailureMessageForm)
 {
     EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/ffmpeg", 1, "\n\nonly\n\n"), "ffmpeg (1): only");
     EXPECT_EQ(ToolProcess::failureMessage("/x/tool", 3, ""), "tool (3): ");
-    EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool (signal 9): a\nb");
+    LanguageGuard english("en");
+    EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool crashed (signal 9): a\nb");
 }
 
 TEST(ToolProcess, ExplainedFailureKeepsOnlyTheToolsErrorLines)
@@ -146,6 +148,20 @@ TEST(ToolProcess, TheReasonIsTheLineThatSaysWhatWentWrong)
         {"only ffmpeg's summary", "Error opening output files: Invalid argument\n",
          "Error opening output files: Invalid argument"},
         {"nothing said", "\n\n", ""},
+        // A logger's prefix before the word, then progress lines.
+        {"an error further on in its line",
+         "/b/sherpa-onnx/csrc/offline-speaker-diarization-pyannote-impl.cc:Init:88 Error: cannot open model\n"
+         "Processing chunk 1/7\nProcessing chunk 2/7\n",
+         "/b/sherpa-onnx/csrc/offline-speaker-diarization-pyannote-impl.cc:Init:88 Error: cannot open model"},
+        {"a failure said in passing", "loading\nread_header: failed to read the model header\nstep 3\n",
+         "read_header: failed to read the model header"},
+        {"a fatal note", "[ggml] FATAL model broken\nstep 3\n", "[ggml] FATAL model broken"},
+        {"words that only contain the names", "0 errors so far\nunfailed\nterror\nlast words\n", "last words"},
+        {"an assertion that failed, without the build's folders",
+         "step 1\n/build/ggml/src/ggml.c:1234: GGML_ASSERT(n > 0) failed\nstep 2\n",
+         "ggml.c:1234: GGML_ASSERT(n > 0) failed"},
+        {"colours, bells and overwritten progress",
+         "\x1b[1;31mError:\x1b[0m cannot\x07 open\x01 model\n50 %\r75 %\r\n", "Error: cannot open model"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToolProcess::reason(c.err), c.reason) << c.what;
@@ -169,8 +185,80 @@ TEST(ToolProcess, TheReasonIsTheLineThatSaysWhatWentWrong)
 
 TEST(ToolProcess, ProgramKilledBySignalIsAFailure)
 {
+    LanguageGuard english("en");
     const Captured c = runShell(QStringLiteral("echo dying >&2; kill -9 $$"));
-    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (signal 9): dying"));
+    EXPECT_EQ(errorMessage(c), QStringLiteral("sh crashed (signal 9): dying"));
+}
+
+namespace {
+
+std::optional<ToolFailure> failureOf(const Captured &c)
+{
+    try {
+        valueOf(c.outcome);
+    } catch (const ToolFailure &f) {
+        return f;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A crash says so first: its last line is only where it stopped (often a
+// progress line), and a reason said earlier in any line is still found.
+TEST(ToolProcess, ACrashIsToldAsOneBeforeItsProgressLines)
+{
+    LanguageGuard english("en");
+    const QString progress = QStringLiteral("i=1; while [ $i -le 7 ]; do echo \"Processing chunk $i/7\" >&2; "
+                                            "i=$((i+1)); done; ");
+    const struct {
+        const char *what;
+        QString script;
+        QString told;
+    } cases[] = {
+        {"progress, then a segmentation fault", QStringLiteral("echo 'Processing chunk 1/7' >&2; kill -SEGV $$"),
+         "sh crashed (signal 11)\nProcessing chunk 1/7"},
+        // An abort follows the program's own last words.
+        {"an uncaught exception's abort",
+         QStringLiteral("echo 'terminate called after throwing an instance of std::out_of_range' >&2; "
+                        "echo '  what():  map::at' >&2; kill -ABRT $$"),
+         "sh crashed (signal 6): what():  map::at\nterminate called after throwing an instance of std::out_of_range"},
+        {"a reason mid-line, progress, then a crash",
+         QStringLiteral("echo '/b/x-impl.cc:Init:88 Error: cannot open model' >&2; ") + progress
+             + QStringLiteral("kill -SEGV $$"),
+         "sh crashed (signal 11): /b/x-impl.cc:Init:88 Error: cannot open model\nProcessing chunk 2/7\nProcessing chunk 3/7\n"
+         "Processing chunk 4/7\nProcessing chunk 5/7\nProcessing chunk 6/7\nProcessing chunk 7/7"},
+        {"a reason mid-line, then progress, then exit 1",
+         QStringLiteral("echo '/b/x-impl.cc:Init:88 Error: cannot open model' >&2; ") + progress
+             + QStringLiteral("exit 1"),
+         "sh (1): /b/x-impl.cc:Init:88 Error: cannot open model\nProcessing chunk 2/7\nProcessing chunk 3/7\n"
+         "Processing chunk 4/7\nProcessing chunk 5/7\nProcessing chunk 6/7\nProcessing chunk 7/7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ToolFailure> failure = failureOf(runShell(c.script));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(ToolProcess::told(*failure), c.told);
+    }
+}
+
+// Whatever bytes a program prints, what is told holds no control character
+// (line feeds between lines aside): no escape, bell, NUL or carriage return.
+TEST(ToolProcess, AProgramsGarbageReachesNoMessageAsControlBytes)
+{
+    LanguageGuard english("en");
+    const QString script = QStringLiteral(
+        "printf '\\033[31mred\\033[0m \\001\\002\\007bell\\000nul\\r\\nhalf\\rwhole\\n\\033]0;title\\007tail\\n"
+        "\\302\\233csi\\n' >&2; exit 4");
+    const std::optional<ToolFailure> failure = failureOf(runShell(script));
+    ASSERT_TRUE(failure);
+    const QString expected = QStringLiteral("red bellnul\nhalf\nwhole\ntail\ncsi");
+    EXPECT_EQ(failure->message(), QStringLiteral("sh (4): ") + expected);
+    EXPECT_EQ(ToolProcess::told(*failure), QStringLiteral("sh (4): csi\nred bellnul\nhalf\nwhole\ntail"));
+    for (const QString &said : {failure->message(), ToolProcess::told(*failure),
+                                ToolProcess::explain(QStringLiteral("Lead."), *failure)})
+        for (const QChar c : said)
+            EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
 }
 
 TEST(ToolProcess, CancelledRunThatExitsZeroIsACancellation)

@@ -41,6 +41,7 @@ TEST(StatusText, EveryStatusInBothLanguages)
         std::optional<ProxyBeside> beside;
         const char *fr;
         const char *en;
+        bool preparingAudio = false;
     } cases[] = {
         {MediaStatus::Queued, 0.5, none, "En attente", "Queued"},
         {MediaStatus::Proxy, 0.426, none, "Création du proxy 42 %", "Building proxy 42 %"},
@@ -56,12 +57,16 @@ TEST(StatusText, EveryStatusInBothLanguages)
          "Detecting speakers · proxy 90 %"},
         // The text done, the proxy alone.
         {MediaStatus::Proxy, 0.9, ProxyBeside{0.9, true}, "Création du proxy 90 %", "Building proxy 90 %"},
+        // The working audio taken from a proxy already whole.
+        {MediaStatus::Proxy, 0, none, "Préparation de l'audio", "Preparing the audio", true},
+        {MediaStatus::Transcribing, 0.5, none, "Transcription 50 %", "Transcribing 50 %", true},
     };
     for (const auto &c : cases) {
         MediaItem m;
         m.status = c.status;
         m.progress = c.progress;
         m.proxyBeside = c.beside;
+        m.preparingAudio = c.preparingAudio;
         {
             LanguageGuard fr(QStringLiteral("fr"));
             EXPECT_EQ(statusText(m), QString::fromUtf8(c.fr));

@@ -413,13 +413,23 @@ TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
 // the run says so with the program's last lines, and ends with status 1.
 TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
 {
+    const QString none = QStringLiteral("aucun tour de parole dans la sortie du programme");
+    const QString uncovered = QStringLiteral("aucun tour de parole de la sortie du programme ne couvre un mot entendu");
     const struct {
         const char *what;
         const char *script;
         QStringList said;
+        QString why;
     } cases[] = {
-        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n", {"0.0 -- abc speaker_0"}},
-        {"nothing at all", "#!/bin/sh\nexit 0\n", {}},
+        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n", {"0.0 -- abc speaker_0"}, none},
+        {"nothing at all", "#!/bin/sh\nexit 0\n", {}, none},
+        // Turns that do not fit a recording of a few seconds.
+        {"turns past the end", "#!/bin/sh\necho '140.6 -- 150.6 speaker_00'\n", {"140.6 -- 150.6 speaker_00"},
+         uncovered},
+        {"turns before the start", "#!/bin/sh\necho '-9.0 -- -0.5 speaker_00'\n", {"-9.0 -- -0.5 speaker_00"},
+         uncovered},
+        {"turns backwards", "#!/bin/sh\necho '3.0 -- 0.0 speaker_00'\n", {"3.0 -- 0.0 speaker_00"}, uncovered},
+        {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"}, none},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,8 +446,8 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         EXPECT_FALSE(run.has("SELFTEST OK"));
         // The failure is the run's last words: the cause, then what the program printed.
         const qsizetype failed = run.lines.indexOf("SELFTEST FAILED: speaker detection failed: "
-                                                   "sherpa-onnx-offline-speaker-diarization (0): aucun tour de parole "
-                                                   "dans la sortie du programme");
+                                                   "sherpa-onnx-offline-speaker-diarization (0): "
+                                                   + c.why);
         ASSERT_GE(failed, 0) << qPrintable(run.text());
         EXPECT_EQ(run.lines.mid(failed + 1), c.said) << qPrintable(run.text());
         const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();

@@ -62,6 +62,58 @@ TEST(Diarization, TurnLines)
     EXPECT_EQ(parseTurns("0.5 -- 3.1 speaker_00", map), (QList<Turn>{{2.5, 10.5, 0}}));
 }
 
+// Only turns that fit the recording are kept: a map would fold the others
+// onto its first or last instant, where they would take every word nearby.
+TEST(Diarization, TurnsOutsideTheRecordingOrBackwardsAreLeftOut)
+{
+    const QualityControl::SpeechMap whole({{0, 41}});
+    const QString output = "0.0 -- 20.6 speaker_00\n"
+                           "140.6 -- 150.6 speaker_00\n" // past the end
+                           "41.0 -- 45.0 speaker_01\n"   // from the very end on
+                           "-5.0 -- -1.0 speaker_01\n"   // before the start
+                           "-1.0 -- 3.0 speaker_01\n"    // starts before it
+                           "30.5 -- 20.6 speaker_01\n"   // backwards
+                           "7.0 -- 7.0 speaker_01\n"     // no length
+                           "nan -- 3.0 speaker_01\n1.0 -- inf speaker_01\n"
+                           "20.6 -- 43.0 speaker_01\n";  // runs past the end: it starts inside
+    qsizetype read = -1;
+    EXPECT_EQ(parseTurns(output, whole, &read), (QList<Turn>{{0.0, 20.6, 0}, {20.6, 41.0, 1}}));
+    EXPECT_EQ(read, 8); // not-a-number and infinity are no turns at all
+    // On a speech-only WAV the end is that WAV's: 2 + 0.6 + 1 seconds.
+    const QualityControl::SpeechMap speech({{2, 4}, {10, 11}});
+    const QList<Turn> kept = parseTurns("3.5 -- 3.6 speaker_00\n3.6 -- 9.0 speaker_01\n", speech);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_NEAR(kept[0].start, 10.9, 1e-9);
+    EXPECT_NEAR(kept[0].end, 11.0, 1e-9);
+    EXPECT_EQ(kept[0].speaker, 0);
+}
+
+// Words heard and no usable turn over any of them: the run told no one
+// apart, whatever it printed.
+TEST(Diarization, ARunFailsWhenNoTurnCoversAWordHeard)
+{
+    LanguageGuard english("en");
+    const QList<QualityControl::Region> heard{{0.1, 0.5}, {0.5, 0.9}, {2.0, 2.0}};
+    Detection d;
+    d.program = "/opt/diar/sherpa-onnx-offline-speaker-diarization";
+    d.output = "Started\n140.6 -- 150.6 speaker_00\n";
+    d.turnLines = 1;
+    EXPECT_EQ(failure(d, heard), std::optional<QString>("sherpa-onnx-offline-speaker-diarization (0): no speaker "
+                                                        "turn in the program's output covers a word heard\n"
+                                                        "Started\n140.6 -- 150.6 speaker_00"));
+    EXPECT_EQ(failure(d, {}), std::nullopt) << "no word, nobody to tell apart";
+    d.turns = {{0.9, 1.5, 0}}; // touches the second word's end only
+    EXPECT_TRUE(failure(d, heard));
+    d.turns = {{1.5, 2.5, 0}}; // holds the word of no length
+    EXPECT_EQ(failure(d, heard), std::nullopt);
+    d.turns = {{0.4, 0.45, 3}};
+    EXPECT_EQ(failure(d, heard), std::nullopt);
+
+    LanguageGuard french("fr");
+    const Detection silent{{}, "/x/diar", "\n", 0};
+    EXPECT_EQ(failure(silent, heard), std::optional<QString>("diar (0): aucun tour de parole dans la sortie du programme"));
+}
+
 TEST(Paragraphs, SpeakersInOrderOfFirstWords)
 {
     LanguageGuard english("en");

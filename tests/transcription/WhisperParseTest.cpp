@@ -267,7 +267,7 @@ TEST(FailureLine, TheProgramsReasonNotTheCrashHandlers)
         const ToolFailure failure(QStringLiteral("unused"), QStringLiteral("/opt/engines/bin/whisper-cli"), 6, true, c.err);
         const QStringList lines = explainFailure(failure, QStringLiteral("/models/ggml-base.bin")).split(u'\n');
         ASSERT_EQ(lines.size(), 2);
-        EXPECT_EQ(lines[1], QStringLiteral("whisper-cli (signal 6): ") + c.line + QStringLiteral(" · /models/ggml-base.bin"))
+        EXPECT_EQ(lines[1], QStringLiteral("whisper-cli crashed (signal 6): ") + c.line + QStringLiteral(" · /models/ggml-base.bin"))
             << qPrintable(c.err);
     }
 }

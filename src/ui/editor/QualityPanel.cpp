@@ -185,6 +185,29 @@ QWidget *QualityPanel::speakerFailure(const QString &cause)
     return box;
 }
 
+QWidget *QualityPanel::lastRunFailure(const QString &message)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("lastRunFailure"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    // The sentence of the job first, the program's words below it.
+    const QString text = message.trimmed();
+    column->addWidget(reportRow(QStringLiteral("exclamationmark.triangle"),
+                                L::tr(QStringLiteral("Dernière relance"), QStringLiteral("Last run")),
+                                text.section(u'\n', 0, 0)));
+    const QString rest = text.section(u'\n', 1);
+    if (!rest.isEmpty()) {
+        TextLabel *technical = note(rest, 11, Theme::muted);
+        technical->setObjectName(QStringLiteral("lastRunFailureCause"));
+        technical->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        technical->setContentsMargins(26, 0, 0, 0); // under the text, past the symbol
+        column->addWidget(technical);
+    }
+    return box;
+}
+
 QWidget *QualityPanel::passageCard(const MediaItem &item, const QCItem &passage)
 {
     auto *card = new QWidget;
@@ -222,6 +245,9 @@ QWidget *QualityPanel::passageCard(const MediaItem &item, const QCItem &passage)
 void QualityPanel::fill(QVBoxLayout *column)
 {
     const std::optional<MediaItem> item = context().item();
+    // A ready item keeps an error only from a re-run that failed.
+    if (item && item->status == MediaStatus::Ready && item->errorMessage && !item->errorMessage->trimmed().isEmpty())
+        column->addWidget(lastRunFailure(*item->errorMessage));
     if (!isApplied(item)) {
         column->addWidget(note(
             L::tr(QStringLiteral("Le contrôle qualité n'a pas été appliqué à cette transcription (version précédente ou "

@@ -33,5 +33,8 @@ private:
     QWidget *uncertainLine(bool withTooltip);
     // Speaker detection failed beside the transcription: said, with its cause.
     static QWidget *speakerFailure(const QString &cause);
+    // A later run (speakers, retranscription) failed and left the text as
+    // it was: its message stays here after the toast has gone.
+    static QWidget *lastRunFailure(const QString &message);
     QWidget *passageCard(const MediaItem &item, const QCItem &passage);
 };

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -18,6 +19,29 @@ constexpr int kPadV = 10;
 QFont toastFont()
 {
     return Font::lato(14, QFont::Bold);
+}
+
+// The text cut into lines of at most `width`, at word boundaries where it can.
+QStringList wrap(const QString &text, int width, int maxLines)
+{
+    const QFont font = toastFont();
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last line takes the rest, elided.
+            lines.append(Kit::elide(font, text.mid(line.textStart()).simplified(), width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 } // namespace
 
@@ -78,13 +102,27 @@ void ToastOverlay::finishAnimation()
         m_animation->setCurrentTime(m_animation->duration());
 }
 
+int ToastOverlay::textRoom() const
+{
+    // Inside the host with a margin on both sides, whatever the message.
+    // A little room past the measured width: the line breaker rounds up.
+    const int natural = Kit::textWidth(toastFont(), m_text) + 2;
+    if (!m_host)
+        return natural;
+    return std::max(24, std::min(natural, m_host->width() - 2 * bottomMargin - 2 * kPadH));
+}
+
+QStringList ToastOverlay::shownLines() const
+{
+    return wrap(m_text, textRoom(), maxLines);
+}
+
 QSize ToastOverlay::sizeHint() const
 {
     const QFontMetrics fm(toastFont());
-    int w = Kit::textWidth(toastFont(), m_text) + 2 * kPadH;
-    if (m_host)
-        w = std::min(w, std::max(2 * kPadH + 24, m_host->width() - 2 * bottomMargin));
-    return {w, fm.height() + 2 * kPadV};
+    const qsizetype lines = std::max<qsizetype>(1, shownLines().size());
+    const int w = textRoom() + 2 * kPadH;
+    return {w, fm.height() + static_cast<int>(lines - 1) * fm.lineSpacing() + 2 * kPadV};
 }
 
 QRect ToastOverlay::restingGeometry() const
@@ -117,14 +155,20 @@ void ToastOverlay::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_progress);
-    const QRectF r = QRectF(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(capsule, Theme::primary());
     const QFont font = toastFont();
+    const QFontMetrics fm(font);
+    const QRectF r = QRectF(rect());
+    // A capsule for one line; longer messages keep its rounded ends.
+    const qreal radius = std::min(r.height(), qreal(fm.height() + 2 * kPadV)) / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(r, radius, radius);
+    p.fillPath(capsule, Theme::primary());
     p.setFont(font);
     p.setPen(Qt::white);
-    // The message is shown verbatim.
-    const QString shown = Kit::elide(font, m_text, width() - 2 * kPadH);
-    p.drawText(r.adjusted(kPadH, 0, -kPadH, 0), Qt::AlignCenter, shown);
+    // The message is shown verbatim, wrapped to fit.
+    const QStringList lines = shownLines();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF line(kPadH, kPadV + i * fm.lineSpacing(), width() - 2 * kPadH, fm.height());
+        p.drawText(line, Qt::AlignCenter, lines[i]);
+    }
 }

@@ -16,9 +16,14 @@ public:
     explicit ToastOverlay(ToastCenter &center, QWidget *host);
 
     static constexpr int bottomMargin = 24;
+    // A long message wraps within the host's width, up to this many lines.
+    static constexpr int maxLines = 4;
 
     // The text drawn (kept while the capsule leaves).
     QString shownText() const { return m_text; }
+    // The lines drawn, as wrapped to the host's width (the last elided
+    // when the message needs more than maxLines).
+    QStringList shownLines() const;
     // 0 hidden, 1 fully in.
     qreal progress() const { return m_progress; }
     // Where the capsule stands once fully in, in the host's coordinates.
@@ -36,6 +41,8 @@ private:
     void onMessageChanged();
     void animateTo(qreal target);
     void place();
+    // The width the text may take.
+    int textRoom() const;
 
     ToastCenter &m_center;
     QPointer<QWidget> m_host;
