@@ -142,12 +142,12 @@ TEST_F(ModelManagerTest, OnlyWholeFilesAreInstalledModels)
         {"empty", 0, false},
         {"header only", 4, false},
         {"half", base / 2, false},
-        {"more than half", base / 2 + 1, true},
-        {"the catalogue's size", base, true},
-        {"larger", base + 1000, true},
         {"zeros of the catalogue's size", base, false, QByteArray(4, '\0')},
         {"a page of the catalogue's size", base, false, "<!DOCTYPE html>"},
         {"the magic in the other byte order", base, false, "ggml"},
+        {"more than half", base / 2 + 1, true},
+        {"the catalogue's size", base, true},
+        {"larger", base + 1000, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
