@@ -225,11 +225,11 @@ TEST_F(FoldersTest, AFolderRenamedWhileOpenIsFoundAgainAndNeverMadeAgain)
     const QString renamed = folderNamed(QStringLiteral("Entretien du port"));
     ASSERT_TRUE(QDir().rename(standardFolder(project), renamed));
 
+    QSignalSpy saved(store.get(), &ProjectStore::saved);
     store->mutateMedia(project, media, true, [](MediaItem &item) {
         item.transcript->paragraphs[0].words[0].text = QStringLiteral("Bonjour");
     });
-    passTheQuietTime();
-    settleSaves();
+    ASSERT_TRUE(waitFor([&] { return saved.size() == 1; }, 30000));
     EXPECT_FALSE(QFileInfo::exists(standardFolder(project)));
     EXPECT_EQ(QDir(projectsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Entretien du port")});
@@ -265,9 +265,8 @@ TEST_F(FoldersTest, AFolderMovedAwayWhileOpenIsToldAndWrittenOnceOpenedAgain)
     store->mutateMedia(project, media, true, [](MediaItem &item) {
         item.transcript->paragraphs[0].words[0].text = QStringLiteral("Bonjour");
     });
-    passTheQuietTime();
+    ASSERT_TRUE(waitFor([&] { return failed.size() == 1; }, 30000));
     settleSaves();
-    ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().at(1).toString(),
               QStringLiteral("son dossier « %1 » a été déplacé, renommé ou supprimé ; rouvrez-le avec « Ouvrir un "
                              "projet… »")
