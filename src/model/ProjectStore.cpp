@@ -919,7 +919,15 @@ void ProjectStore::writeNow(const QUuid &project)
     QString lost;
     const QString folder = folderToWrite(project, &lost);
     if (folder.isEmpty()) {
-        reportFailure(project, m_projects[i].name, lost);
+        // Told in turn with the outcomes of the writes before it, so that a
+        // success of an earlier write does not cover this failure.
+        QPointer<ProjectStore> self(this);
+        SaveQueue::shared().submit(project, [self, project, name = m_projects[i].name, lost] {
+            QMetaObject::invokeMethod(self.data(), [self, project, name, lost] {
+                if (self)
+                    self->written(project, name, lost);
+            }, Qt::QueuedConnection);
+        });
         return;
     }
     if (isUntouchable(folder)) {
