@@ -73,11 +73,9 @@ QString DataRoot::resolve(const QString &path)
             at = next; // to be made, as "mkdir -p" makes it
             continue;
         }
-        struct stat reached {};
         const bool link = S_ISLNK(info.st_mode);
-        if ((link && (links >= kMaxLinks || ::stat(next.constData(), &reached) != 0))
-            || (!link && !pending.isEmpty() && !S_ISDIR(info.st_mode))) {
-            // A link to nothing, or a file where a folder should be: the
+        if ((link && links >= kMaxLinks) || (!link && !pending.isEmpty() && !S_ISDIR(info.st_mode))) {
+            // Links that loop, or a file where a folder should be: the
             // system goes no further, and neither does the name.
             at = next;
             for (const QByteArray &rest : std::as_const(pending))
@@ -85,6 +83,8 @@ QString DataRoot::resolve(const QString &path)
             break;
         }
         if (link) {
+            // Followed also when its target is not made yet: that folder is
+            // then made, as the plain path to it would be.
             QByteArray target(PATH_MAX, '\0');
             const ssize_t size = ::readlink(next.constData(), target.data(), target.size());
             if (size > 0) {

@@ -19,7 +19,8 @@ QString path();
 // where it stands, ".." the parent of what was reached so far. Parts that do
 // not exist yet are kept as they are, as creating them would make them. Never
 // cleaned as text first: "<link>/.." is the link target's parent, not the
-// folder holding the link.
+// folder holding the link. A link to a folder not made yet names that
+// folder; links that loop stop the name where the system stops.
 QString resolve(const QString &path);
 
 // Projects kept outside the projects folder are remembered under the

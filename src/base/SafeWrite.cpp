@@ -56,6 +56,9 @@ QString knownReason(int error, bool french)
     case EOPNOTSUPP:
     case ENOSYS:
         return tr("opération que ce système de fichiers ne permet pas", "operation this file system does not allow");
+    case ELOOP:
+        return tr("les liens symboliques de ce chemin forment une boucle",
+                  "the symbolic links of this path form a loop");
     default:
         return {};
     }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -294,9 +295,18 @@ ReadResult read(const QString &folder)
     return failed;
 }
 
+QString folderMark(const QString &folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
 WriteResult write(const QString &folder, const QByteArray &bytes, const FileStamp &knownGood)
 {
-    QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir())
+        return {false, {}, SafeWrite::reason(ENOENT)};
     const QDir dir(folder);
     const QString current = dir.filePath(kDocument);
     const FileStamp existing = stamp(current);

@@ -70,6 +70,9 @@ struct FileStamp {
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp stamp(const QString &path);
+// The identity of a folder on its disk ("<device>:<inode>"), empty when it is
+// no folder. A renamed folder keeps it; a copy ("cp -a") has its own.
+QString folderMark(const QString &folder);
 
 // A project document decoded and checked: the records' form, and nothing that
 // would later become a path outside the media folder.
@@ -123,7 +126,9 @@ struct WriteResult {
     FileStamp current; // of the new "project.json"
     QString error;     // the reason, in the interface language, when !ok
 };
-// Writes `bytes` as "project.json" atomically, every byte checked: a write
+// Writes `bytes` as "project.json" atomically into the existing `folder`
+// (never made here: a folder renamed or moved meanwhile is not made again
+// under its old name), every byte checked: a write
 // that does not reach the disk whole fails and leaves the earlier document.
 // The current document becomes the backup first, but only when it decodes (a
 // `knownGood` stamp that still matches spares reading it): a damaged document

@@ -2,6 +2,7 @@
 
 #include "base/DataRoot.h"
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
 #include "model/Background.h"
@@ -19,6 +20,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -49,6 +51,7 @@ QString ProjectStore::defaultDataRoot()
 struct ScannedFolder {
     ProjectFolders::ReadResult read;
     QList<ProjectFolders::SetAsideDocument> asides;
+    QString mark; // ProjectFolders::folderMark of a folder that read as a project
 };
 
 // What the start-up scan keeps until every read has been listed.
@@ -59,6 +62,7 @@ struct ProjectStore::LoadState {
     QHash<QUuid, QStringList> foldersOf; // every folder that read as the project
     qsizetype next = 0;                               // the first read not yet listed
     QHash<QUuid, bool> namedById;                     // of projects listed from the folder
+    QHash<QUuid, QString> markOf;                     // their folders' marks
     QUuid last;                                       // "lastProject" at start
     QTimer *poll = nullptr;
 };
@@ -182,6 +186,7 @@ ScannedFolder readAtStart(const QString &folder)
         for (ProjectFolders::SetAsideDocument &aside : scanned.asides)
             if (aside.path == result.setAside)
                 aside.failure = result.documentFailure; // as read, not as read again
+        scanned.mark = ProjectFolders::folderMark(folder);
     }
     return scanned;
 }
@@ -246,6 +251,12 @@ QString toldKey(const QString &root)
     return QStringLiteral("unreadableTold:") + root;
 }
 
+// Per projects folder: project id -> mark of the folder the store writes it to.
+QString marksKey(const QString &root)
+{
+    return QStringLiteral("projectFolderMarks:") + root;
+}
+
 // Projects come into the list in batches: often enough to be seen coming,
 // seldom enough that the list is not rebuilt for each one.
 constexpr int kLoadPollMs = 100;
@@ -260,6 +271,10 @@ void ProjectStore::startLoading(Loading loading)
     state.entries = QDir(m_root).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     const QVariantMap table = storedLocations(m_settings, m_root);
+    const QVariantMap marks = m_settings.value(marksKey(m_root)).toMap();
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        if (const QUuid id = QUuid::fromString(it.key()); !id.isNull())
+            m_folderMarks.insert(id, it.value().toString());
 
     // Every folder is read in parallel; the results are listed in scan
     // order, so the outcome is that of a sequential scan.
@@ -353,24 +368,35 @@ void ProjectStore::integrate(qsizetype index)
         const bool namedById = entry == ProjectFolders::idText(id);
         if (indexOf(id) >= 0) {
             // A copied folder carries the same id: one project per id is
-            // kept, the folder named by its id, else the newest, so that the
-            // other can never overwrite the first. A project the user opened
+            // kept, so that the other can never overwrite the first. The
+            // folder the store wrote it to (its mark: a copy carries the
+            // name and dates, not the folder's identity), else the folder
+            // named by its id, else the newest. A project the user opened
             // or created meanwhile stays as it is.
             const auto kept = state.namedById.constFind(id);
             if (kept == state.namedById.cend() || !m_loadSlot.contains(id))
                 return;
             const Project &current = m_projects[indexOf(id)];
-            const bool replace = *kept != namedById ? namedById : read.project->modified > current.modified;
+            const QString mark = m_folderMarks.value(id);
+            const bool keptMarked = !mark.isEmpty() && state.markOf.value(id) == mark;
+            const bool newMarked = !mark.isEmpty() && scanned.mark == mark;
+            bool replace = read.project->modified > current.modified;
+            if (keptMarked != newMarked)
+                replace = newMarked;
+            else if (*kept != namedById)
+                replace = namedById;
             if (!replace)
                 return;
             const qint64 slot = m_loadSlot.value(id);
             m_projects.removeAt(indexOf(id));
             state.namedById.insert(id, namedById);
+            state.markOf.insert(id, scanned.mark);
             m_readFrom.insert(id, folder);
             insertLoaded(std::move(*read.project), slot, read.fromBackup, read.current);
             return;
         }
         state.namedById.insert(id, namedById);
+        state.markOf.insert(id, scanned.mark);
         // Written where it was read, whatever the folder's name: a folder
         // renamed by hand keeps its proxies and working files with it.
         m_readFrom.insert(id, folder);
@@ -475,7 +501,13 @@ void ProjectStore::finishLoading()
         // Stored like every assignment: a stale "lastProject" goes.
         setSelectedProjectID(found ? std::optional<QUuid>(state->last) : std::nullopt);
     }
-    // Each listed project's folder is now the one it keeps.
+    // Each listed project's folder is now the one it keeps, and marked so:
+    // a copy made of it later is told apart.
+    bool marked = false;
+    for (const Project &p : std::as_const(m_projects))
+        marked = markFolder(p.id) || marked;
+    if (marked)
+        saveFolderMarks();
     for (const QUuid &id : std::exchange(m_writeAfterScan, {}))
         writeNow(id);
     keepNoticesNotTold();
@@ -884,7 +916,20 @@ void ProjectStore::writeNow(const QUuid &project)
         move->writeWaiting = true; // written into the folder where the move ends
         return;
     }
-    const QString folder = projectFolder(project);
+    QString lost;
+    const QString folder = folderToWrite(project, &lost);
+    if (folder.isEmpty()) {
+        // Told in turn with the outcomes of the writes before it, so that a
+        // success of an earlier write does not cover this failure.
+        QPointer<ProjectStore> self(this);
+        SaveQueue::shared().submit(project, [self, project, name = m_projects[i].name, lost] {
+            QMetaObject::invokeMethod(self.data(), [self, project, name, lost] {
+                if (self)
+                    self->written(project, name, lost);
+            }, Qt::QueuedConnection);
+        });
+        return;
+    }
     if (isUntouchable(folder)) {
         reportFailure(project, m_projects[i].name,
                       L::tr(QStringLiteral("son dossier n’a pas pu être lu au démarrage et reste intact"),
@@ -966,6 +1011,112 @@ QCoro::Task<void> ProjectStore::writesSettled(QUuid project)
 {
     QFuture<void> settled = inBackground([project] { SaveQueue::shared().waitIdle(project); });
     co_await settled;
+}
+
+bool ProjectStore::markFolder(const QUuid &project)
+{
+    const QString mark = ProjectFolders::folderMark(projectFolder(project));
+    if (mark.isEmpty() || m_folderMarks.value(project) == mark)
+        return false;
+    m_folderMarks.insert(project, mark);
+    return true;
+}
+
+void ProjectStore::saveFolderMarks()
+{
+    QVariantMap table;
+    for (auto it = m_folderMarks.cbegin(); it != m_folderMarks.cend(); ++it)
+        table.insert(ProjectFolders::idText(it.key()), it.value());
+    if (table.isEmpty())
+        m_settings.remove(marksKey(m_root));
+    else
+        m_settings.setValue(marksKey(m_root), table);
+}
+
+QString ProjectStore::findFolderAgain(const QUuid &project) const
+{
+    const QString old = projectFolder(project);
+    // Never a folder the store reads another project from, nor one it
+    // promised to leave untouched.
+    QSet<QString> taken;
+    for (const Project &p : m_projects)
+        if (p.id != project)
+            taken.insert(QDir::cleanPath(projectFolder(p.id)));
+    for (const QString &folder : m_duplicates + m_unreadable)
+        taken.insert(QDir::cleanPath(folder));
+    const auto holds = [&](const QString &folder) {
+        if (taken.contains(QDir::cleanPath(folder)))
+            return false;
+        const std::optional<Project> read = ProjectFolders::read(folder).project;
+        return read && read->id == project;
+    };
+    const auto folders = [](const QString &parent) {
+        QStringList paths;
+        const QDir dir(parent);
+        for (const QString &name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            paths << dir.filePath(name);
+        return paths;
+    };
+    // Renamed where it was: the folder of its parent that bears its mark.
+    if (const QString mark = m_folderMarks.value(project); !mark.isEmpty())
+        for (const QString &folder : folders(QFileInfo(old).absolutePath()))
+            if (ProjectFolders::folderMark(folder) == mark && holds(folder))
+                return folder;
+    // Else a folder of the projects folder holding the project.
+    for (const QString &folder : folders(m_root))
+        if (holds(folder))
+            return folder;
+    return {};
+}
+
+QString ProjectStore::folderToWrite(const QUuid &project, QString *why)
+{
+    const QString folder = projectFolder(project);
+    if (QFileInfo(folder).isDir()) {
+        m_lost.remove(project);
+        if (markFolder(project)) // the folder written last is the project's own
+            saveFolderMarks();
+        return folder;
+    }
+    if (m_toMake.contains(project)) {
+        // A project created here whose folder could not be made yet.
+        errno = 0;
+        if (!QDir().mkpath(folder)) {
+            *why = SafeWrite::reasonAt(errno ? errno : EIO, folder, L::isFrench());
+            return {};
+        }
+        m_toMake.remove(project);
+        if (markFolder(project))
+            saveFolderMarks();
+        return folder;
+    }
+    const QString found = findFolderAgain(project);
+    if (found.isEmpty()) {
+        m_lost.insert(project);
+        *why = L::tr(QStringLiteral("son dossier « %1 » a été déplacé, renommé ou supprimé ; rouvrez-le avec "
+                                    "« Ouvrir un projet… »"),
+                     QStringLiteral("its folder “%1” was moved, renamed or deleted; open it again with "
+                                    "“Open Project…”"))
+                   .arg(QDir::toNativeSeparators(folder));
+        return {};
+    }
+    // Written where it is now, and found there at the next start.
+    if (QDir::cleanPath(QFileInfo(found).absolutePath()) == QDir::cleanPath(m_root)) {
+        m_readFrom.insert(project, found);
+        if (m_locations.remove(project))
+            saveLocations();
+    } else {
+        m_readFrom.remove(project);
+        m_locations.insert(project, found);
+        saveLocations();
+    }
+    m_lost.remove(project);
+    if (markFolder(project))
+        saveFolderMarks();
+    qWarning("Palomet: the folder of the project \"%s\" moved from %s to %s; it is saved there",
+             qPrintable(m_projects[indexOf(project)].name), qPrintable(folder), qPrintable(found));
+    emit projectsChanged();
+    return found;
 }
 
 void ProjectStore::saveLocations()

@@ -255,6 +255,17 @@ private:
     // Completes once no write of the project is queued or running.
     QCoro::Task<void> writesSettled(QUuid project);
     void saveLocations();
+    // The folder a write of the project goes to: its folder, found again in
+    // its parent folder or the projects folder when it was renamed or moved
+    // (by its mark, else by the project's id); a new project's folder is
+    // made. Empty, with `why`, when it is nowhere to be found: nothing is
+    // then made or written anywhere else.
+    QString folderToWrite(const QUuid &project, QString *why);
+    QString findFolderAgain(const QUuid &project) const;
+    // Records the mark of the folder the project is written to; true when
+    // it changed (then saveFolderMarks()).
+    bool markFolder(const QUuid &project);
+    void saveFolderMarks();
     int indexOf(const QUuid &project) const;
     void touch(const QUuid &project); // sets `modified` and writes at once
     void setBusyMessage(const std::optional<QString> &message);
@@ -280,6 +291,14 @@ private:
     // Listed by the scan and changed before it ended: written once the scan
     // has decided which folder holds them.
     QSet<QUuid> m_writeAfterScan;
+    // Project -> mark (ProjectFolders::folderMark) of the folder the store
+    // writes it to, kept in the settings: of two folders holding the same
+    // project, the one marked is the application's own, the other a copy.
+    QHash<QUuid, QString> m_folderMarks;
+    // Created here, their folder not made yet (a failure at creation).
+    QSet<QUuid> m_toMake;
+    // Their folder could not be found at the last write: kept in memory only.
+    QSet<QUuid> m_lost;
     QList<OfflineProject> m_offline;
     std::optional<QString> m_busyMessage;
     // Shared with the writes under way on the save thread.

@@ -48,6 +48,13 @@ Project ProjectStore::createProject(const QString &name)
     p.name = name.isEmpty() ? L::tr(QStringLiteral("Nouveau projet"), QStringLiteral("New project")) : name;
     p.modified = p.created;
     m_projects.prepend(p);
+    // Its folder is made here, once: a save never makes a project folder.
+    if (QDir().mkpath(projectFolder(p.id))) {
+        if (markFolder(p.id))
+            saveFolderMarks();
+    } else {
+        m_toMake.insert(p.id); // the first write tries again and says why
+    }
     save(p.id, false);
     emit projectsChanged();
     setSelectedProjectID(p.id);
@@ -91,6 +98,10 @@ QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
     if (m_locations.remove(project))
         saveLocations();
     m_readFrom.remove(project);
+    if (m_folderMarks.remove(project))
+        saveFolderMarks();
+    m_toMake.remove(project);
+    m_lost.remove(project);
     m_projects.removeIf([&project](const Project &p) { return p.id == project; });
     dropPendingSave(project);
     setKnownGood(project, {});
@@ -130,6 +141,12 @@ bool ProjectStore::openProjectFolder(const QString &folder)
             m_toasts->show(line);
     }
     const QUuid id = read.project->id;
+    // The folder of a listed project that could not be found is opened
+    // again: its changes kept in memory are newer than the folder's document
+    // and go into it, rather than being replaced by it.
+    const int lostAt = m_lost.contains(id) ? indexOf(id) : -1;
+    if (lostAt >= 0)
+        read.project = m_projects[lostAt];
     const QString chosen = QFileInfo(folder).absoluteFilePath();
     const QString standard = QDir::cleanPath(QDir(m_root).filePath(ProjectFolders::idText(id)));
     if (QDir::cleanPath(chosen) != standard) {
@@ -150,9 +167,15 @@ bool ProjectStore::openProjectFolder(const QString &folder)
     dropPendingSave(id);
     setKnownGood(id, read.fromBackup ? ProjectFolders::FileStamp{} : read.current);
     m_projects.prepend(std::move(*read.project));
+    m_lost.remove(id);
+    m_toMake.remove(id);
+    if (markFolder(id))
+        saveFolderMarks();
     emit projectsChanged();
     setSelectedProjectID(id);
     setSelectedMediaID(std::nullopt);
+    if (lostAt >= 0)
+        save(id, false);
     return true;
 }
 
@@ -186,7 +209,10 @@ void ProjectStore::addMedia(const MediaItem &item, const QUuid &project)
     }
     const QUuid media = item.id;
     whenSettled(project, [this, project, media] {
-        QDir().mkpath(mediaDir(project, media));
+        // Inside a listed project's folder only: one that is gone is not
+        // made again.
+        if (indexOf(project) < 0 || QFileInfo(projectFolder(project)).isDir())
+            QDir().mkpath(mediaDir(project, media));
         if (m_jobs)
             m_jobs->enqueue(project, media, JobMode::Full);
     });

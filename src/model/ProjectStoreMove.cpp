@@ -86,6 +86,8 @@ QCoro::Task<void> ProjectStore::moveProject(QUuid project, QString parent)
         m_readFrom.remove(project);
         m_locations.insert(project, result.destination);
         saveLocations();
+        if (markFolder(project))
+            saveFolderMarks();
     }
     const MoveState settled = m_moves.take(project);
     if (settled.writeWaiting)

@@ -26,11 +26,6 @@ bool startsWith(const QString &path, const QByteArray &prefix)
     return file.open(QIODevice::ReadOnly) && file.read(prefix.size()) == prefix;
 }
 
-bool isMarker(const QString &path)
-{
-    return startsWith(path, QByteArray(kMarkerStart.data(), kMarkerStart.size()));
-}
-
 bool isExecutableFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -88,6 +83,11 @@ Places Places::standard()
             QStringLiteral(PALOMET_ENGINES_DIR),
             QStringLiteral(PALOMET_DEV_TOOLS_DIR),
             true};
+}
+
+bool isMarker(const QString &path)
+{
+    return startsWith(path, QByteArray(kMarkerStart.data(), kMarkerStart.size()));
 }
 
 bool isGgml(const QString &path)

@@ -38,6 +38,8 @@ struct Detector {
 
 // True when the file begins with the ggml magic of whisper.cpp's models.
 bool isGgml(const QString &path);
+// True when the file is the development stand-in's marker model.
+bool isMarker(const QString &path);
 
 // whisper-cli for this model file: a ggml model runs with the real program
 // (ToolError naming set-up when none is there), the development marker with

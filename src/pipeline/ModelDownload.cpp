@@ -2,6 +2,7 @@
 
 #include "base/L.h"
 #include "base/SafeWrite.h"
+#include "pipeline/Engines.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -120,6 +121,11 @@ QString ModelDownload::failure() const
     const qint64 announced = length.isValid() ? length.toLongLong() : -1;
     if (!isComplete(QFileInfo(partPath()).size(), announced, m_expectedBytes))
         return L::tr(QStringLiteral("Téléchargement incomplet"), QStringLiteral("Incomplete download"));
+    // A whole file that does not begin as a model does (a page of the right
+    // size, zeros) would lie in the folder as no model at all.
+    if (!Engines::isGgml(partPath()))
+        return L::tr(QStringLiteral("Le fichier téléchargé n'est pas un modèle Whisper (format ggml)"),
+                     QStringLiteral("The downloaded file is not a Whisper model (ggml format)"));
     return {};
 }
 

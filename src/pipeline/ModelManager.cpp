@@ -34,15 +34,19 @@ bool fileIn(const QString &folder, const QString &id)
     return isPlainName(id) && QFileInfo(QDir(folder).filePath(id)).isFile();
 }
 
-// An installed model: its file, of a size the install would have accepted
-// for it (`catalogueBytes`, 0 when the id has no catalogue row). An empty
-// or cut file left in the folder is no model.
+// An installed model: its file, that begins as a model does (the ggml magic,
+// or the development stand-in's marker), of a size the install would have
+// accepted for it (`catalogueBytes`, 0 when the id has no catalogue row). An
+// empty, cut or zero-filled file left in the folder is no model. Only its
+// first bytes are read.
 bool existsIn(const QString &folder, const QString &id, qint64 catalogueBytes)
 {
     if (!fileIn(folder, id))
         return false;
-    const qint64 size = QFileInfo(QDir(folder).filePath(id)).size();
-    return size > 0 && ModelManager::isPlausibleSize(size, catalogueBytes);
+    const QString path = QDir(folder).filePath(id);
+    const qint64 size = QFileInfo(path).size();
+    return size > 0 && ModelManager::isPlausibleSize(size, catalogueBytes)
+           && (Engines::isGgml(path) || Engines::isMarker(path));
 }
 
 bool existsIn(const QString &folder, const QString &id)

@@ -118,6 +118,44 @@ TEST_F(LockLine, OneLanguageAndTheFolderResolved)
     EXPECT_EQ(lockLine(cwd, typed, config), expected);
 }
 
+// A data folder given as links that loop: the real program's line names the
+// loop in plain words, and its window says it in the interface language,
+// with no system code name and no capitalised system text.
+TEST(LockWindow, LinksThatLoopAreNamedInWords)
+{
+    QTemporaryDir dir;
+    const QString d = QFileInfo(dir.path()).canonicalFilePath();
+    const QString root = d + QStringLiteral("/loop");
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/loop2"), root));
+    ASSERT_TRUE(QFile::link(root, d + QStringLiteral("/loop2")));
+    const QString config = d + QStringLiteral("/config");
+    EXPECT_EQ(lockLine(d, root, config),
+              QStringLiteral("Palomet cannot lock the data folder %1 (the symbolic links of this path form a loop); "
+                             "it does not start\n")
+                  .arg(root));
+
+    SingleInstance instance(root);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Claim::CannotBeSure);
+    {
+        LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_EQ(Application::lockFailureBox(instance, root)->text().toStdString(),
+                  QStringLiteral("Palomet ne peut pas s’assurer d’être seul à utiliser ce dossier de données :\n"
+                                 "%1\n\nRaison : les liens symboliques de ce chemin forment une boucle.\n\nDeux "
+                                 "Palomet ouverts sur le même dossier effaceraient chacun les modifications de "
+                                 "l’autre : Palomet ne s’ouvre donc pas. Vérifiez le dossier, puis relancez Palomet.")
+                      .arg(root)
+                      .toStdString());
+    }
+    LanguageGuard english(QStringLiteral("en"));
+    EXPECT_EQ(Application::lockFailureBox(instance, root)->text().toStdString(),
+              QStringLiteral("Palomet cannot make sure that it alone uses this data folder:\n%1\n\nReason: the "
+                             "symbolic links of this path form a loop.\n\nTwo Palomets open on the same folder would "
+                             "each undo the other’s changes, so Palomet does not open. Check the folder, then start "
+                             "Palomet again.")
+                  .arg(root)
+                  .toStdString());
+}
+
 // The window of a start that cannot take the lock names the cause as it is,
 // in the interface language, and says what helps with that cause: on real
 // disks that take no more files, that cannot be written, and where a folder

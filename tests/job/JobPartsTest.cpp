@@ -73,6 +73,11 @@ TEST(ModelChoice, FallsBackToAnyApplicationCopy)
               (ActiveModel{copies.filePath("ggml-tiny.bin"), "tiny"}));
     QFile base(models.filePath("ggml-base.bin"));
     ASSERT_TRUE(base.open(QIODevice::ReadWrite) && base.resize(ModelManager::catalogRow("ggml-base.bin")->bytes));
+    // Zeros of the whole size are no model either; the ggml magic makes one.
+    EXPECT_EQ(ProcessingJob::chooseModel(wanted, models.path(), copyFolders),
+              (ActiveModel{copies.filePath("ggml-tiny.bin"), "tiny"}));
+    ASSERT_EQ(base.write("lmgg"), 4);
+    base.close();
     EXPECT_EQ(ProcessingJob::chooseModel(wanted, models.path(), copyFolders),
               (ActiveModel{models.filePath("ggml-base.bin"), "base"}));
 }

@@ -55,7 +55,8 @@ struct QuitGuardTest : ::testing::Test {
         breakFolder(false);
     }
 
-    // The project's folder is taken by a file: every write of it fails.
+    // The project's folder is taken by a file: every write of it fails,
+    // until the folder is back.
     void breakFolder(bool broken)
     {
         ProjectStore::waitForSaves();
@@ -65,6 +66,7 @@ struct QuitGuardTest : ::testing::Test {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         } else if (QFileInfo(folder).isFile()) {
             ASSERT_TRUE(QFile::remove(folder));
+            ASSERT_TRUE(QDir().mkdir(folder));
         }
     }
 
@@ -168,7 +170,7 @@ TEST_F(QuitGuardTest, ASaveThatWorksAgainAtQuitIsWrittenAndAsksNothing)
     breakFolder(true);
     changeProject(QStringLiteral("Entretiens Ouest"));
     ASSERT_FALSE(store->unsavedProjects().isEmpty());
-    breakFolder(false); // space freed meanwhile
+    breakFolder(false); // the folder back meanwhile
     answerQuestions([](QMessageBox &box) { box.reject(); });
     quitAndRun(1);
     EXPECT_EQ(questions, 0);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -109,19 +110,33 @@ TEST(DataRootResolution, NamesTheFolderTheSystemMakes)
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/data")));
     QDir(top).removeRecursively();
 
-    // Where the system goes no further (a link to nothing, a file where a
+    // A link to a folder not made yet names that folder, which the lock
+    // makes as it makes a plain path; also through a relative link.
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/nowhere/yet"), d + QStringLiteral("/dangling")));
+    ASSERT_EQ(::symlink("later/here", QFile::encodeName(d + QStringLiteral("/relDangling")).constData()), 0);
+    for (const auto &[typed, named] :
+         {std::pair{d + QStringLiteral("/dangling/data"), d + QStringLiteral("/nowhere/yet/data")},
+          std::pair{d + QStringLiteral("/relDangling"), d + QStringLiteral("/later/here")}}) {
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(DataRoot::resolve(typed).toStdString(), named.toStdString());
+        SingleInstance instance(typed);
+        EXPECT_EQ(instance.acquire(), Claim::Held);
+        EXPECT_TRUE(QFileInfo::exists(named + QStringLiteral("/.palomet.lock")));
+        EXPECT_EQ(DataRoot::resolve(typed).toStdString(), named.toStdString()); // made, the same folder
+    }
+
+    // Where the system goes no further (links that loop, a file where a
     // folder should be), the name stops there too and nothing is made
     // elsewhere: the lock then says why.
-    ASSERT_TRUE(QFile::link(d + QStringLiteral("/nowhere"), d + QStringLiteral("/dangling")));
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/loop"), d + QStringLiteral("/loop")));
     QFile file(d + QStringLiteral("/file"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    for (const QString &typed : {d + QStringLiteral("/dangling/data"), d + QStringLiteral("/file/../data")}) {
+    for (const QString &typed : {d + QStringLiteral("/loop/data"), d + QStringLiteral("/file/../data")}) {
         EXPECT_EQ(DataRoot::resolve(typed).toStdString(), typed.toStdString());
         SingleInstance instance(typed);
         EXPECT_EQ(instance.acquire(), Claim::CannotBeSure) << qPrintable(typed);
     }
-    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/nowhere")));
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/data")));
 }
 

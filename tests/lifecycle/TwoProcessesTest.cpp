@@ -110,6 +110,32 @@ TEST(OneApplicationPerDataFolder, TheFolderReachedThroughALinkIsTheOneUsed)
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/l/data")));
 }
 
+// PL_ROOT given as a link to a folder not made yet: the application makes
+// that folder as it makes a plain path, and runs there; a second start
+// through the plain path meets it.
+TEST(OneApplicationPerDataFolder, ALinkToAFolderNotMadeYetMakesThatFolder)
+{
+    QTemporaryDir dir;
+    const QString d = QFileInfo(dir.path()).canonicalFilePath();
+    const QString target = d + QStringLiteral("/later/data");
+    ASSERT_TRUE(QFile::link(target, d + QStringLiteral("/link")));
+
+    App first(d + QStringLiteral("/link"));
+    first.start();
+    ASSERT_TRUE(first.waitForLine("window shown")) << first.err.constData();
+    EXPECT_FALSE(first.err.contains("cannot lock")) << first.err.constData();
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/.palomet.lock")));
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/Projects")).isDir());
+
+    App second(target);
+    second.start();
+    ASSERT_TRUE(second.finish()) << "the second start must not stay";
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("Palomet is already running on the data folder %1;").arg(target).toUtf8()))
+        << second.err.constData();
+    first.quit();
+}
+
 // PL_ROOT under a first folder that does not exist yet: two starts on it are
 // one application on that folder, and a start under another missing first
 // folder is another application.

@@ -75,6 +75,10 @@ TEST_F(ModelDownloadTest, OnlyAWholeFileWithASuccessStatusIsInstalled)
          failed + QStringLiteral("HTTP 404 Not Found")},
         {"server error", R{500, "Internal Server Error", body(20), -2, -1}, false,
          failed + QStringLiteral("HTTP 500 Internal Server Error")},
+        {"whole file of zeros", R{200, "OK", QByteArray(1000, '\0'), -2, -1}, false,
+         QStringLiteral("The downloaded file is not a Whisper model (ggml format)")},
+        {"page of the right size", R{200, "OK", QByteArray("<html>").leftJustified(1000, ' '), -1, -1}, false,
+         QStringLiteral("The downloaded file is not a Whisper model (ggml format)")},
     };
     int index = 0;
     for (const DownloadCase &c : cases) {

@@ -125,21 +125,26 @@ TEST_F(ModelManagerTest, InstalledIDsListTheFolderThenTheApplicationsCopies)
     EXPECT_EQ(ModelManager::installedIDs(models(), {copies()}), (QStringList{kTiny, kLargeQ5, kMedium}));
 }
 
-// A file in the models folder is a model only when it is of a size the
-// install accepts for it: more than half its catalogue size. Empty and cut
-// files are neither installed, chosen, nor used to transcribe.
+// A file in the models folder is a model only when it begins as a ggml model
+// does and is of a size the install accepts for it: more than half its
+// catalogue size. Empty, cut and zero-filled files are neither installed,
+// chosen, nor used to transcribe.
 TEST_F(ModelManagerTest, OnlyWholeFilesAreInstalledModels)
 {
     struct Case {
         const char *what;
         qint64 bytes;
         bool installed;
+        QByteArray start = "lmgg"; // what the file begins with
     };
     const qint64 base = row(kBase).bytes;
     const Case cases[] = {
         {"empty", 0, false},
         {"header only", 4, false},
         {"half", base / 2, false},
+        {"zeros of the catalogue's size", base, false, QByteArray(4, '\0')},
+        {"a page of the catalogue's size", base, false, "<!DOCTYPE html>"},
+        {"the magic in the other byte order", base, false, "ggml"},
         {"more than half", base / 2 + 1, true},
         {"the catalogue's size", base, true},
         {"larger", base + 1000, true},
@@ -149,6 +154,10 @@ TEST_F(ModelManagerTest, OnlyWholeFilesAreInstalledModels)
         QDir(models()).removeRecursively();
         writeModel(model(kTiny));
         writeModel(model(kBase), c.bytes);
+        if (c.bytes > 0) {
+            QFile file(model(kBase));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.write(c.start) == c.start.size());
+        }
         settings.setValue(QStringLiteral("whisperModel"), kBase);
         auto manager = make();
         EXPECT_EQ(manager->isInstalled(kBase), c.installed);

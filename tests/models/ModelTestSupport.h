@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 // Restores an environment variable (or its absence) when it goes.
@@ -95,5 +96,6 @@ inline QByteArray body(qint64 size)
     QByteArray data(size, '\0');
     for (qint64 i = 0; i < size; ++i)
         data[i] = char('a' + i % 26);
+    data.replace(0, std::min<qint64>(size, 4), QByteArray("lmgg").left(size)); // a model's magic first
     return data;
 }

@@ -21,6 +21,14 @@ struct FoldersTest : StoreTest {
     // that the proxy stage makes. Its folder is then renamed by hand.
     QString workingProjectRenamed(const QString &name, QUuid &project, QUuid &media)
     {
+        workingProject(project, media);
+        const QString renamed = folderNamed(name);
+        EXPECT_TRUE(QDir().rename(standardFolder(project), renamed));
+        return renamed;
+    }
+
+    void workingProject(QUuid &project, QUuid &media)
+    {
         MediaItem item = sampleMedia(MediaStatus::Ready, true, 6);
         item.name = QStringLiteral("port.wav");
         item.sourcePath = TestMedia::audioWav(TestMedia::sharedDir());
@@ -40,9 +48,6 @@ struct FoldersTest : StoreTest {
         }
         settleSaves();
         media = item.id;
-        const QString renamed = folderNamed(name);
-        EXPECT_TRUE(QDir().rename(standardFolder(project), renamed));
-        return renamed;
     }
 
     // name -> bytes of every file below a folder.
@@ -98,20 +103,21 @@ TEST_F(FoldersTest, AFolderRenamedByHandIsWrittenWhereItIsWithItsProxyAndWorking
     EXPECT_EQ(store->mediaDir(project, media), QDir(renamed).filePath(mediaFolder));
 }
 
-// The folder named by the id is read; the other copy is never written,
-// told until the user pressed OK on it, and then no more while it stays as
-// it is.
+// The folder the application wrote the project to is read, also when a
+// copy bears the id as its name; the copy is never written, told until the
+// user pressed OK on it, and then no more while it stays as it is.
 TEST_F(FoldersTest, ASecondFolderOfTheSameProjectIsLeftAloneAndTold)
 {
     LanguageGuard english(QStringLiteral("en"));
     QUuid project, media;
-    const QString renamed = workingProjectRenamed(QStringLiteral("Entretien du port.plproject"), project, media);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), renamed, standardFolder(project)}), 0);
+    const QString ownFolder = workingProjectRenamed(QStringLiteral("Entretien du port.plproject"), project, media);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), ownFolder, standardFolder(project)}), 0);
+    const QString renamed = standardFolder(project); // the copy, named by the id
     const QMap<QString, QByteArray> copy = tree(renamed);
 
     auto store = makeStore();
     ASSERT_EQ(store->projects().size(), 1);
-    EXPECT_EQ(store->projectFolder(project), standardFolder(project));
+    EXPECT_EQ(store->projectFolder(project), ownFolder);
     ASSERT_EQ(store->startUpNotices().size(), 1);
     const StartUpNotice notice = store->startUpNotices().first();
     EXPECT_EQ(notice.kind, StartUpNotice::Kind::Duplicate);
@@ -119,14 +125,14 @@ TEST_F(FoldersTest, ASecondFolderOfTheSameProjectIsLeftAloneAndTold)
     EXPECT_EQ(notice.message(),
               QStringLiteral("It is read and saved in this folder:\n%1\n\nThe other folder, which holds it too, is "
                              "not in the list and is left untouched, with nothing written or deleted in it:\n%2")
-                  .arg(standardFolder(project), renamed));
+                  .arg(ownFolder, renamed));
     EXPECT_EQ(notice.logLine(), QStringLiteral("Palomet: the project \"Entretien du port\" is in two folders; it is "
                                                "read and saved in %1, and %2 is left untouched")
-                                    .arg(standardFolder(project), renamed));
+                                    .arg(ownFolder, renamed));
 
     store->renameProject(project, QStringLiteral("Port"));
     settleSaves();
-    EXPECT_EQ(ProjectStore::readProject(standardFolder(project))->name, QStringLiteral("Port"));
+    EXPECT_EQ(ProjectStore::readProject(ownFolder)->name, QStringLiteral("Port"));
     EXPECT_EQ(tree(renamed), copy);
 
     // Not read: told again at the next start.
@@ -160,6 +166,125 @@ TEST_F(FoldersTest, ARememberedFolderAndACopyAreTwoFoldersTheSameFolderTwiceIsOn
     ASSERT_EQ(store->startUpNotices().size(), 1);
     EXPECT_EQ(store->startUpNotices().first().folder, standardFolder(p.id));
     EXPECT_EQ(store->startUpNotices().first().listed, outside);
+}
+
+// A copy ("cp -a") of a project folder carries its name, its documents and
+// their dates: the folder the application writes to is told by its own mark,
+// whatever the names and the order in which they are listed. The change goes
+// into that folder, start after start; the copy is told and left as it is.
+TEST_F(FoldersTest, TheApplicationsOwnFolderWinsOverACopyWhateverTheNames)
+{
+    const QList<QPair<QString, QString>> namings{{QStringLiteral("Entretien"), QStringLiteral("Copie de Entretien")},
+                                                 {QStringLiteral("b"), QStringLiteral("a")},
+                                                 {QStringLiteral("a"), QStringLiteral("b")}};
+    for (const auto &[ownName, copyName] : namings) {
+        SCOPED_TRACE((ownName + QStringLiteral(" copied as ") + copyName).toStdString());
+        QDir(projectsRoot()).removeRecursively();
+        QUuid project;
+        const MediaItem item = sampleMedia(MediaStatus::Ready, true, 6);
+        {
+            auto store = makeStore();
+            project = store->createProject(QStringLiteral("Entretien")).id;
+            store->addMedia(item, project);
+        }
+        settleSaves();
+        const QString own = folderNamed(ownName);
+        const QString copy = folderNamed(copyName);
+        ASSERT_TRUE(QDir().rename(standardFolder(project), own));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), own, copy}), 0);
+        const QMap<QString, QByteArray> copied = tree(copy);
+
+        for (int start = 0; start < 2; ++start) {
+            auto store = makeStore();
+            ASSERT_EQ(store->projects().size(), 1);
+            EXPECT_EQ(store->projectFolder(project), own);
+            ASSERT_EQ(store->startUpNotices().size(), 1);
+            EXPECT_EQ(store->startUpNotices().first().kind, StartUpNotice::Kind::Duplicate);
+            EXPECT_EQ(store->startUpNotices().first().folder, copy);
+            store->mutateMedia(project, item.id, false, [start](MediaItem &m) {
+                m.transcript->paragraphs[0].words[start].highlighted = true;
+            });
+            settleSaves();
+            const auto words = ProjectStore::readProject(own)->media[0].transcript->paragraphs[0].words;
+            EXPECT_TRUE(words[start].highlighted);
+            EXPECT_EQ(tree(copy), copied);
+        }
+    }
+}
+
+// A folder renamed while the store holds its project (in a file manager,
+// then a word typed): the save finds it where it is now, with its proxy and
+// working files, and the old folder is not made again, neither now nor at
+// the next start.
+TEST_F(FoldersTest, AFolderRenamedWhileOpenIsFoundAgainAndNeverMadeAgain)
+{
+    QUuid project, media;
+    workingProject(project, media);
+    const QString mediaFolder = QStringLiteral("media/") + ProjectFolders::idText(media);
+    auto store = makeStore();
+    const QString renamed = folderNamed(QStringLiteral("Entretien du port"));
+    ASSERT_TRUE(QDir().rename(standardFolder(project), renamed));
+
+    QSignalSpy saved(store.get(), &ProjectStore::saved);
+    store->mutateMedia(project, media, true, [](MediaItem &item) {
+        item.transcript->paragraphs[0].words[0].text = QStringLiteral("Bonjour");
+    });
+    ASSERT_TRUE(waitFor([&] { return saved.size() == 1; }, 30000));
+    EXPECT_FALSE(QFileInfo::exists(standardFolder(project)));
+    EXPECT_EQ(QDir(projectsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Entretien du port")});
+    EXPECT_TRUE(store->unsavedProjects().isEmpty());
+    EXPECT_EQ(store->projectFolder(project), renamed);
+    EXPECT_EQ(store->mediaDir(project, media), QDir(renamed).filePath(mediaFolder));
+    EXPECT_EQ(ProjectStore::readProject(renamed)->media[0].transcript->paragraphs[0].words[0].text,
+              QStringLiteral("Bonjour"));
+    store.reset();
+
+    store = makeStore();
+    ASSERT_EQ(store->projects().size(), 1);
+    EXPECT_TRUE(store->startUpNotices().isEmpty());
+    EXPECT_EQ(store->media(project, media)->transcript->paragraphs[0].words[0].text, QStringLiteral("Bonjour"));
+    EXPECT_GT(QFileInfo(QDir(store->mediaDir(project, media)).filePath(QStringLiteral("proxy.m4a"))).size(), 0);
+}
+
+// A folder moved out of the projects folder while open cannot be found: the
+// save says where it was and that it moved, writes nowhere else and keeps
+// the change; opening the folder where it now is writes the change into it.
+TEST_F(FoldersTest, AFolderMovedAwayWhileOpenIsToldAndWrittenOnceOpenedAgain)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    QUuid project, media;
+    workingProject(project, media);
+    auto store = makeStore();
+    QSignalSpy failed(store.get(), &ProjectStore::saveFailed);
+    const QString away = dir.filePath(QStringLiteral("Bureau/Entretien du port"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Bureau"))));
+    ASSERT_TRUE(QDir().rename(standardFolder(project), away));
+    const QMap<QString, QByteArray> before = tree(away);
+
+    store->mutateMedia(project, media, true, [](MediaItem &item) {
+        item.transcript->paragraphs[0].words[0].text = QStringLiteral("Bonjour");
+    });
+    ASSERT_TRUE(waitFor([&] { return failed.size() == 1; }, 30000));
+    settleSaves();
+    EXPECT_EQ(failed.first().at(1).toString(),
+              QStringLiteral("son dossier « %1 » a été déplacé, renommé ou supprimé ; rouvrez-le avec « Ouvrir un "
+                             "projet… »")
+                  .arg(standardFolder(project)));
+    EXPECT_EQ(store->unsavedProjects(), QList<QUuid>{project});
+    EXPECT_TRUE(QDir(projectsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(tree(away), before);
+
+    ASSERT_TRUE(store->openProjectFolder(away));
+    settleSaves();
+    EXPECT_TRUE(store->unsavedProjects().isEmpty());
+    EXPECT_EQ(ProjectStore::readProject(away)->media[0].transcript->paragraphs[0].words[0].text,
+              QStringLiteral("Bonjour"));
+    EXPECT_TRUE(QDir(projectsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    store.reset();
+    store = makeStore();
+    EXPECT_EQ(store->projectFolder(project), away);
+    EXPECT_EQ(store->media(project, media)->transcript->paragraphs[0].words[0].text, QStringLiteral("Bonjour"));
 }
 
 // Opening a folder by hand makes it the project's folder, also when the

@@ -78,7 +78,7 @@ TEST_F(HostileTest, UnreadableFoldersAreSkippedToldOnceWithTheirReasonAndLeftAlo
         {QStringLiteral("device"), QStringLiteral("not a regular file")},
         {QStringLiteral("empty"), QStringLiteral("empty file")},
         {QStringLiteral("huge"), QStringLiteral("file larger than the 1 GiB limit")},
-        {QStringLiteral("loop"), QStringLiteral("cannot be opened (Too many levels of symbolic links)")},
+        {QStringLiteral("loop"), QStringLiteral("cannot be opened (the symbolic links of this path form a loop)")},
         {QStringLiteral("nested"), QStringLiteral("unreadable JSON: nesting too deep (byte 1030)")},
         {QStringLiteral("pipe"), QStringLiteral("not a regular file")},
         {QStringLiteral("utf8"), QStringLiteral("unreadable JSON: invalid UTF-8 text (byte %1)").arg(badText.indexOf('\xff'))},
@@ -158,8 +158,8 @@ TEST_F(SaveFailureTest, AFailedSaveIsToldKeptAndRetriedAtTheNextChangeAndAtQuit)
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(ProjectStore::readProject(standardFolder(p.id))->media.first().details, QStringLiteral("gardé"));
 
-    // The folder's place taken by a file: the write fails with the system's
-    // reason; once the way is free, the quit writes what was kept.
+    // The folder's place taken by a file: the write fails, nothing is made
+    // or written there; once the folder is back, the quit writes what was kept.
     const QString folder = standardFolder(p.id);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_TRUE(writeFile(folder, "in the way"));
@@ -167,7 +167,9 @@ TEST_F(SaveFailureTest, AFailedSaveIsToldKeptAndRetriedAtTheNextChangeAndAtQuit)
     settleSaves();
     ASSERT_EQ(failed.count(), 2);
     EXPECT_TRUE(toasts.message()->contains(QStringLiteral("“Entretiens 2”")));
+    EXPECT_EQ(readFile(folder), QByteArray("in the way"));
     ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkdir(folder));
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_EQ(ProjectStore::readProject(folder)->name, QStringLiteral("Entretiens 2"));
 }

@@ -3,6 +3,7 @@
 #include "pipeline/ModelManager.h"
 #include "pipeline/Pipeline.h"
 #include "base/ByteText.h"
+#include "ui/shell/Sidebar.h"
 #include "ui/windows/ModelsPane.h"
 
 #include <QDir>
@@ -256,19 +257,34 @@ TEST_F(ModelsPaneTest, WaitingFilesCountForTheirRequestedModelElseTheSelectedOne
 }
 
 // Files left in the models folder that are not whole models (an empty file,
-// a copy cut short) are not installed: never in use, never counted. The space
-// used is what the installed files take. A cut copy that is then completed
-// by hand becomes installed.
-TEST_F(ModelsPaneTest, AnEmptyOrCutFileIsNoInstalledModel)
+// a copy cut short, zeros of the catalogue's size) are not installed: never
+// in use, never counted, never what the sidebar announces. The space used is
+// what the installed files take. A cut copy that is then completed by hand
+// becomes installed.
+TEST_F(ModelsPaneTest, AnEmptyCutOrZeroFileIsNoInstalledModel)
 {
     const qint64 medium = ModelManager::catalogRow(QStringLiteral("ggml-medium-q5_0.bin"))->bytes;
     const qint64 tiny = ModelManager::catalogRow(kTiny)->bytes;
+    const QString small = QStringLiteral("ggml-small-q5_1.bin");
+    {
+        QDir().mkpath(models());
+        QFile zeros(QDir(models()).filePath(small));
+        ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(ModelManager::catalogRow(small)->bytes));
+    }
+    settings->setValue(QStringLiteral("whisperModel"), small);
+    open();
+    EXPECT_EQ(row(small)->state(), ModelRow::State::Absent);
+    EXPECT_FALSE(row(small)->inUse());
+    EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(0));
+    EXPECT_EQ(Sidebar::nextEngine({models(), {}}), Sidebar::Engine::NoModel);
+    EXPECT_EQ(ModelManager::activeModel(small, models(), {}, settings.get()), std::nullopt);
+
     install(kBase, 0);
     install(kTiny, tiny / 2);
     install(QStringLiteral("ggml-medium-q5_0.bin"), medium + 12345); // a newer build of it, a little larger
     settings->setValue(QStringLiteral("whisperModel"), kBase);
     open();
-    for (const QString &id : {kBase, kTiny}) {
+    for (const QString &id : {kBase, kTiny, small}) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(row(id)->state(), ModelRow::State::Absent);
         EXPECT_FALSE(row(id)->inUse());
