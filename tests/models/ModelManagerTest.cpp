@@ -1,3 +1,4 @@
+#include "OfflineModels.h"
 #include "ModelTestSupport.h"
 
 #include <QSignalSpy>
@@ -33,13 +34,8 @@ struct ModelManagerTest : ::testing::Test {
 
     std::unique_ptr<ModelManager> make(QList<WhisperModelInfo> catalog = ModelManager::catalog())
     {
-        ModelManager::Options options;
-        options.folder = models();
-        // Nothing listens here: a download attempt fails instead of reaching out.
-        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+        ModelManager::Options options = offlineModelOptions(models(), &settings, std::move(catalog));
         options.copyFolders = {copies()};
-        options.catalog = std::move(catalog);
-        options.settings = &settings;
         return std::make_unique<ModelManager>(options);
     }
 };

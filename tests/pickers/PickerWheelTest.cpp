@@ -2,6 +2,7 @@
 // only once it has the focus: the test walks the windows' pickers (combo
 // boxes, spin boxes, sliders) and turns the wheel over each, as a mouse does.
 
+#include "OfflineModels.h"
 #include "../importer/ImportFakes.h"
 #include "../properties/PropertiesFixture.h"
 #include "../translation/TranslationFixture.h"
@@ -93,11 +94,7 @@ struct PickerWheelTest : PropertiesFixture {
         Theme::applyAppearance(QStringLiteral("light"));
         app = std::make_unique<AppModel>(*store, toasts);
         translation = std::make_unique<TranslationController>(*store, settings, toasts, engine);
-        ModelManager::Options options;
-        options.folder = dir.filePath(QStringLiteral("Models"));
-        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/"));
-        options.catalog = ModelManager::catalog();
-        options.settings = &settings;
+        ModelManager::Options options = offlineModelOptions(dir.filePath(QStringLiteral("Models")), &settings);
         models = std::make_unique<ModelManager>(options);
         help = std::make_unique<HelpModel>(dir.filePath(QStringLiteral("help")));
         store->setSelectedProjectID(project);

@@ -1,3 +1,4 @@
+#include "OfflineModels.h"
 #include "WindowsFixture.h"
 
 #include "pipeline/ModelManager.h"
@@ -35,12 +36,8 @@ struct ModelsPaneTest : WindowsFixture {
 
     void open(QList<WhisperModelInfo> catalog = ModelManager::catalog())
     {
-        ModelManager::Options options;
-        options.folder = models();
-        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/")); // nothing answers there
+        ModelManager::Options options = offlineModelOptions(models(), settings.get(), std::move(catalog));
         options.copyFolders = {dir.filePath(QStringLiteral("app"))};
-        options.catalog = std::move(catalog);
-        options.settings = settings.get();
         manager = std::make_unique<ModelManager>(options);
         pane = std::make_unique<ModelsPane>(*manager, [this](const QString &) { return waiting; });
         pane->show();

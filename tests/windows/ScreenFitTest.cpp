@@ -3,6 +3,7 @@
 // its parts side by side. The windows are real ones on an X server of their
 // own (Xvfb), read back from the window system.
 
+#include "OfflineModels.h"
 #include "../importer/ImportFakes.h"
 #include "../properties/PropertiesFixture.h"
 #include "../translation/TranslationFixture.h"
@@ -150,11 +151,7 @@ struct ScreenFitOnX11 : PropertiesFixture {
         Theme::applyAppearance(QStringLiteral("light"));
         app = std::make_unique<AppModel>(*store, toasts);
         translation = std::make_unique<TranslationController>(*store, settings, toasts, engine);
-        ModelManager::Options options;
-        options.folder = dir.filePath(QStringLiteral("Models"));
-        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/"));
-        options.catalog = ModelManager::catalog();
-        options.settings = &settings;
+        ModelManager::Options options = offlineModelOptions(dir.filePath(QStringLiteral("Models")), &settings);
         models = std::make_unique<ModelManager>(options);
         help = std::make_unique<HelpModel>(HelpModel::defaultHelpDir());
         store->setSelectedProjectID(project);

@@ -1,3 +1,4 @@
+#include "OfflineModels.h"
 #include "WindowsFixture.h"
 
 #include "pipeline/ModelManager.h"
@@ -19,11 +20,7 @@ struct WindowMannersTest : WindowsFixture {
     void SetUp() override
     {
         WindowsFixture::SetUp();
-        ModelManager::Options options;
-        options.folder = dir.filePath(QStringLiteral("Models"));
-        options.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1/")); // nothing answers there
-        options.catalog = ModelManager::catalog();
-        options.settings = settings.get();
+        ModelManager::Options options = offlineModelOptions(dir.filePath(QStringLiteral("Models")), settings.get());
         manager = std::make_unique<ModelManager>(options);
         windows.setContentFactory(QStringLiteral("prefs"), [this] {
             return new PreferencesView(*settings, [] { return new QWidget; },
