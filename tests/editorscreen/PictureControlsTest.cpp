@@ -168,3 +168,37 @@ TEST_F(PictureControlsTest, AnAudioFileHasNoPictureControls)
     EXPECT_FALSE(screen->sidePanel()->picture());
     EXPECT_FALSE(screen->findChild<PictureSlider *>());
 }
+
+// The volume is a picker: a wheel turned over it before it was chosen goes
+// by, and once chosen by a click the wheel moves the slider and the volume
+// together.
+TEST_F(PictureControlsTest, TheVolumeTakesTheWheelOnlyOnceChosen)
+{
+    open();
+    PictureSlider *volume = picture->volumeSlider();
+    ASSERT_TRUE(volume->isVisible());
+    const auto wheel = [&](int notches) {
+        const QPointF at(volume->width() / 2.0, volume->height() / 2.0);
+        QWheelEvent event(at, volume->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(volume, &event);
+    };
+    ASSERT_EQ(volume->value(), 100);
+    wheel(-2);
+    EXPECT_EQ(volume->value(), 100);
+    EXPECT_EQ(editor->player()->volume(), 1);
+    EXPECT_EQ(engine->volume(), 1);
+
+    mouse(volume, QEvent::MouseButtonPress, 0.5);
+    mouse(volume, QEvent::MouseButtonRelease, 0.5);
+    ASSERT_TRUE(volume->hasFocus() || QApplication::focusWidget() == volume);
+    const int chosen = volume->value();
+    wheel(-2);
+    EXPECT_LT(volume->value(), chosen);
+    EXPECT_NEAR(editor->player()->volume(), volume->value() / 100.0, 1e-6);
+    EXPECT_NEAR(engine->volume(), volume->value() / 100.0, 1e-6);
+    // And a change of the volume elsewhere (the mute button) moves the slider.
+    QTest::mouseClick(picture->volumeButton(), Qt::LeftButton);
+    EXPECT_EQ(volume->value(), 0);
+    EXPECT_EQ(editor->player()->volume(), 0);
+}

@@ -72,6 +72,7 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
     connect(player, &PlayerController::timeChanged, this, &SidePanel::refreshTransport);
     connect(player, &PlayerController::rateChanged, this, &SidePanel::refreshTransport);
     connect(player, &PlayerController::durationChanged, this, &SidePanel::refreshTransport);
+    connect(player, &PlayerController::pictureChanged, this, &SidePanel::refreshTransport);
     connect(&m_context.store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
         if (project == m_context.project && media == m_context.media)
             refreshItem();
@@ -239,7 +240,8 @@ void SidePanel::refreshItem()
 void SidePanel::refreshTransport()
 {
     PlayerController *player = m_context.editor.player();
-    const double t = player->time();
+    // The frame the picture shows: never one it has not reached yet.
+    const double t = player->pictureTime();
     m_position->setText(m_shown.exists ? Timecode::string(t, m_shown.startFrames, m_shown.rate)
                                        : QStringLiteral("--:--:--:--"));
     const float rate = player->rate();
