@@ -86,6 +86,11 @@ PlayerController::~PlayerController()
     // The engine's last signals must not reach a half-destroyed controller.
     if (m_backend)
         m_backend->disconnect(this);
+    // The engine's sink speaks as the engine goes (an empty last frame).
+    if (m_engineSink)
+        m_engineSink->disconnect(this);
+    if (m_stills)
+        m_stills->disconnect(this);
 }
 
 void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
