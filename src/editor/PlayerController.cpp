@@ -197,12 +197,16 @@ void PlayerController::askStill()
     m_stills->request(wanted, rate);
 }
 
-void PlayerController::onStill(qint64 frame, const QImage &image)
+void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage &image)
 {
+    if (rate != frameRate() || isPlaying() || !decodesStills())
+        return; // counted at another rate, or no longer wanted
     if (frame == m_askedFrame)
         m_askedFrame = -1;
-    if (image.isNull() || isPlaying() || !decodesStills()) {
-        askStill();
+    if (image.isNull()) {
+        // Not decoded (a damaged file): the engine's picture rather than none.
+        if (m_engineSink && m_engineSink->videoFrame().isValid())
+            showOutput(m_engineSink->videoFrame());
         return;
     }
     // Whatever frame came (an older request, while steps are held down), the
@@ -289,9 +293,16 @@ void PlayerController::openStills(const QUrl &url)
 
 void PlayerController::setFrameRate(const std::optional<FrameRate> &rate)
 {
+    const FrameRate before = frameRate();
     m_frameRate = rate && rate->isValid() ? rate : std::nullopt;
     if (m_backend)
         m_backend->setFrameRate(m_frameRate);
+    if (frameRate() != before && m_stillFrame >= 0) {
+        // Frames of another rate: the picture on show is counted anew.
+        m_stillFrame = m_askedFrame = -1;
+        emit pictureChanged();
+        askStill();
+    }
 }
 
 FrameRate PlayerController::frameRate() const

@@ -113,7 +113,7 @@ private:
     // Whether the paused picture is decoded here (a file with video, open).
     bool decodesStills() const { return m_stillsOpen; }
     void askStill();
-    void onStill(qint64 frame, const QImage &image);
+    void onStill(qint64 frame, const FrameRate &rate, const QImage &image);
     void onEngineFrame(const QVideoFrame &frame);
     void forgetStill();
     void openStills(const QUrl &url);

@@ -90,6 +90,6 @@ void StillPictures::run()
             continue;
         // A picture that cannot be decoded is answered empty, so that it can be asked for again.
         const qint64 frame = picture.image.isNull() ? wanted->frame : picture.frame;
-        answer([this, frame, image = picture.image] { emit ready(frame, image); });
+        answer([this, frame, rate = wanted->rate, image = picture.image] { emit ready(frame, rate, image); });
     }
 }

@@ -31,9 +31,9 @@ public:
 signals:
     // Whether the file has pictures, and their shape as shown (width over height).
     void opened(bool hasVideo, double aspect);
-    // The picture of a frame (see FrameDecoder::decode for which); empty
-    // when it could not be decoded.
-    void ready(qint64 frame, const QImage &image);
+    // The picture of a frame at a rate (see FrameDecoder::decode for which);
+    // empty when it could not be decoded.
+    void ready(qint64 frame, const FrameRate &rate, const QImage &image);
 
 private:
     struct Request {

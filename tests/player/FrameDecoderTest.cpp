@@ -67,6 +67,33 @@ TEST_F(FrameDecoderTest, EveryFrameForwardsBackwardsAndAtRandom)
     EXPECT_TRUE(decoder.decode(3, numberedproxy::rate(), [] { return true; }).image.isNull());
 }
 
+// A proxy made before groups of pictures were closed: the pictures just
+// before a key picture need the group before it, which a seek to the key
+// picture does not decode. Each is still its own frame.
+TEST_F(FrameDecoderTest, AProxyInOpenGroupsGivesEveryFrameToo)
+{
+    const QString older = dir->filePath(QStringLiteral("open-groups.mov"));
+    const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                           QStringLiteral("-y"), QStringLiteral("-i"), film, QStringLiteral("-an"),
+                           QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                           QStringLiteral("fast"), QStringLiteral("-x265-params"),
+                           QStringLiteral("open-gop=1:keyint=25:log-level=error"), QStringLiteral("-tag:v"),
+                           QStringLiteral("hvc1"), older};
+    ASSERT_EQ(QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), args), 0);
+    FrameDecoder decoder;
+    ASSERT_TRUE(decoder.open(older));
+    int wrong = 0;
+    for (qint64 f = kFrames - 1; f >= 0; --f) {
+        const FrameDecoder::Picture picture = decoder.decode(f, numberedproxy::rate());
+        if (picture.frame != f || numberOf(picture.image) != f) {
+            if (++wrong <= 10)
+                ADD_FAILURE() << "frame " << f << ": named " << picture.frame << ", picture "
+                              << numberOf(picture.image);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Neither a sound file nor a file that is not media has pictures to give.
 TEST_F(FrameDecoderTest, NoPictureWithoutVideo)
 {
