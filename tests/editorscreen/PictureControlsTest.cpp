@@ -213,10 +213,17 @@ TEST_F(PictureControlsTest, TheVolumeTakesTheWheelOnlyOnceChosen)
 TEST_F(PictureControlsTest, EveryPartOfThePanelHasItsOwnPlace)
 {
     open();
+    // Inside the main window, as there: a window's least size does not hold it.
+    QWidget window;
+    screen->setParent(&window);
+    window.show();
+    screen->show();
     SidePanel *panel = screen->sidePanel();
     for (const QSize size : {QSize(1400, 900), QSize(1179, 800), QSize(940, 500), QSize(940, 420)}) {
-        screen->resize(size);
+        window.resize(size);
+        screen->setGeometry(QRect(QPoint(0, 0), size));
         QCoreApplication::processEvents();
+        ASSERT_EQ(screen->size(), size);
         const auto place = [&](const QWidget *w) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); };
         std::vector<std::pair<std::string, QRect>> parts{
             {"picture", place(picture)},
@@ -241,4 +248,5 @@ TEST_F(PictureControlsTest, EveryPartOfThePanelHasItsOwnPlace)
                     << at << ": " << parts[i].first << " over " << parts[j].first;
         }
     }
+    screen.reset(); // before the window that holds it
 }
