@@ -1,13 +1,17 @@
 #include "editor/PlayerController.h"
 
 #include "editor/QtMediaBackend.h"
+#include "editor/StillPictures.h"
 #include "model/FrameTimes.h"
 #include "base/L.h"
 
 #include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kReportIntervalMs = 33;     // 30 reports a second
@@ -17,6 +21,20 @@ constexpr double kJumpBack = 5.0;         // J without reverse playback
 constexpr float kMaxReverse = -8.0f;
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+QVideoFrame videoFrameOf(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    // Format_RGB32 lies in memory as B, G, R, 255.
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_BGRX8888));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    const qsizetype line = std::min<qsizetype>(image.bytesPerLine(), frame.bytesPerLine(0));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y), size_t(line));
+    frame.unmap();
+    return frame;
+}
 } // namespace
 
 FrameRate rateOf(double fps)
@@ -68,6 +86,11 @@ PlayerController::~PlayerController()
     // The engine's last signals must not reach a half-destroyed controller.
     if (m_backend)
         m_backend->disconnect(this);
+    // The engine's sink speaks as the engine goes (an empty last frame).
+    if (m_engineSink)
+        m_engineSink->disconnect(this);
+    if (m_stills)
+        m_stills->disconnect(this);
 }
 
 void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
@@ -89,8 +112,9 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
             reportPosition();
     });
     connect(b, &MediaBackend::settled, this, [this](double seconds) {
-        // The picture on show is the one the position names.
-        if (!isPlaying() && seconds != m_time)
+        // The picture on show is the one the position names. A decoded
+        // picture follows the position: where the engine rests is no news.
+        if (!isPlaying() && seconds != m_time && !decodesStills())
             report(seconds);
     });
     connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
@@ -116,7 +140,92 @@ QMediaPlayer *PlayerController::mediaPlayer()
 
 void PlayerController::setVideoOutput(QObject *output)
 {
-    backend()->setVideoOutput(output);
+    m_output = output;
+    auto *sink = qobject_cast<QVideoSink *>(output);
+    if (!sink) {
+        // None, or one that takes the engine's pictures alone.
+        m_engineOutput = output;
+        backend()->setVideoOutput(output);
+        return;
+    }
+    if (!m_engineSink) {
+        m_engineSink = new QVideoSink(this);
+        connect(m_engineSink, &QVideoSink::videoFrameChanged, this, &PlayerController::onEngineFrame);
+    }
+    if (m_engineOutput != m_engineSink) {
+        m_engineOutput = m_engineSink;
+        backend()->setVideoOutput(m_engineSink);
+    }
+    // A new picture shows what is on show at once.
+    if (decodesStills() && !isPlaying() && m_still.isValid())
+        showOutput(m_still);
+    else if (m_engineSink->videoFrame().isValid())
+        showOutput(m_engineSink->videoFrame());
+}
+
+void PlayerController::showOutput(const QVideoFrame &frame)
+{
+    if (auto *sink = qobject_cast<QVideoSink *>(m_output.data()))
+        sink->setVideoFrame(frame);
+}
+
+void PlayerController::onEngineFrame(const QVideoFrame &frame)
+{
+    // Paused, the picture is the decoded one; the engine's late pictures stay unseen.
+    if (isPlaying() || !decodesStills())
+        showOutput(frame);
+}
+
+double PlayerController::pictureTime() const
+{
+    if (decodesStills() && !isPlaying() && m_stillFrame >= 0)
+        return FrameTimes::startOf(frameRate(), m_stillFrame);
+    return m_time;
+}
+
+void PlayerController::askStill()
+{
+    if (!decodesStills() || isPlaying() || !m_backend || !m_backend->hasMedia())
+        return;
+    const FrameRate rate = frameRate();
+    qint64 wanted = FrameTimes::frameAt(rate, m_time);
+    if (const std::optional<double> last = lastPosition())
+        wanted = std::min(wanted, FrameTimes::frameAt(rate, *last));
+    if (wanted == m_stillFrame || wanted == m_askedFrame)
+        return;
+    m_askedFrame = wanted;
+    m_stills->request(wanted, rate);
+}
+
+void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage &image)
+{
+    if (rate != frameRate() || isPlaying() || !decodesStills())
+        return; // counted at another rate, or no longer wanted
+    if (frame == m_askedFrame)
+        m_askedFrame = -1;
+    if (image.isNull()) {
+        // Not decoded (a damaged file): the engine's picture rather than none.
+        if (m_engineSink && m_engineSink->videoFrame().isValid())
+            showOutput(m_engineSink->videoFrame());
+        return;
+    }
+    // Whatever frame came (an older request, while steps are held down), the
+    // picture and the timecode name it together.
+    const QVideoFrame still = videoFrameOf(image);
+    if (!still.isValid())
+        return;
+    m_still = still;
+    m_stillFrame = frame;
+    showOutput(m_still);
+    emit pictureChanged();
+    askStill();
+}
+
+void PlayerController::forgetStill()
+{
+    m_stillFrame = -1;
+    m_askedFrame = -1;
+    m_still = QVideoFrame();
 }
 
 float PlayerController::rate() const
@@ -141,6 +250,7 @@ void PlayerController::load(const QUrl &url)
         return;
     pause();  // the engine's own stop would rewind before the report
     backend()->load(url);
+    openStills(url);
     m_time = 0;
     setDuration(0);  // another file's duration would mislead until this one's is known
     refreshRate();
@@ -155,14 +265,44 @@ void PlayerController::unload()
         return;
     pause();  // report where playback stopped, not where the engine rewinds to
     m_backend->unload();
+    openStills(QUrl());
     refreshRate();
+}
+
+void PlayerController::openStills(const QUrl &url)
+{
+    forgetStill();
+    m_stillsOpen = false;
+    const bool changed = m_aspect != 0;
+    m_aspect = 0;
+    if (!m_stills && url.isLocalFile()) {
+        m_stills = new StillPictures(this);
+        connect(m_stills, &StillPictures::opened, this, [this](bool video, double aspect) {
+            m_stillsOpen = video;
+            m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
+            emit pictureChanged();
+            askStill();
+        });
+        connect(m_stills, &StillPictures::ready, this, &PlayerController::onStill);
+    }
+    if (m_stills)
+        m_stills->open(url.isLocalFile() ? url.toLocalFile() : QString());
+    if (changed)
+        emit pictureChanged();
 }
 
 void PlayerController::setFrameRate(const std::optional<FrameRate> &rate)
 {
+    const FrameRate before = frameRate();
     m_frameRate = rate && rate->isValid() ? rate : std::nullopt;
     if (m_backend)
         m_backend->setFrameRate(m_frameRate);
+    if (frameRate() != before && m_stillFrame >= 0) {
+        // Frames of another rate: the picture on show is counted anew.
+        m_stillFrame = m_askedFrame = -1;
+        emit pictureChanged();
+        askStill();
+    }
 }
 
 FrameRate PlayerController::frameRate() const
@@ -243,6 +383,12 @@ void PlayerController::setRate(float rate)
         return;
     if (rate < 0 && !m_backend->canPlayReverse())
         return;
+    if (decodesStills() && !isPlaying()) {
+        // Play from the frame on show, wherever the engine came to rest.
+        const FrameRate fr = frameRate();
+        if (FrameTimes::frameAt(fr, m_backend->position()) != FrameTimes::frameAt(fr, m_time))
+            m_backend->seek(m_time, true);
+    }
     m_backend->setPlaybackRate(rate);
     m_backend->play();
     refreshRate();
@@ -254,6 +400,11 @@ void PlayerController::step(int frames, double fps)
     if (!m_backend || !m_backend->hasMedia())
         return;
     const FrameRate rate = m_frameRate && std::abs(m_frameRate->perSecond() - fps) < 1e-3 ? *m_frameRate : rateOf(fps);
+    if (decodesStills()) {
+        // From the frame the position names, which the picture follows.
+        seek(frameStepTarget(m_time, frames, rate, end()), true);
+        return;
+    }
     m_backend->seek(frameStepTarget(m_backend->position(), frames, rate, end()), true);
     QTimer::singleShot(kStepSettleMs, this, &PlayerController::reportPosition);
 }
@@ -278,6 +429,7 @@ void PlayerController::report(double seconds)
 {
     m_time = seconds;
     emit timeChanged(seconds);
+    askStill();
 }
 
 void PlayerController::reportPosition()
@@ -298,6 +450,10 @@ void PlayerController::refreshRate()
         m_ticker.start();
     else
         m_ticker.stop();
+    if (startedOrStopped && r != 0 && m_stillFrame >= 0) {
+        forgetStill(); // the engine's pictures show now
+        emit pictureChanged();
+    }
     emit rateChanged(r);
     // Playback starting or stopping is a report of its own, as a time jump is.
     if (startedOrStopped && m_backend && m_backend->hasMedia())

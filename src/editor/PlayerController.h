@@ -2,20 +2,28 @@
 
 #include "model/FrameRate.h"
 
+#include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoFrame>
 
 #include <memory>
 #include <optional>
 
 class MediaBackend;
 class QMediaPlayer;
+class QVideoSink;
+class StillPictures;
 
 // Plays the proxy of the media item open in the editor. Publishes the
 // position, rate and duration, and reports the position (timeChanged) 30 times
 // a second while playing, after every seek and after every frame step.
+// The engine only plays: while paused, the picture is the application's own
+// decode of the frame at the position, so that the picture and the timecode
+// come from one frame number whatever the engine or the machine's load does.
 class PlayerController : public QObject
 {
     Q_OBJECT
@@ -27,6 +35,13 @@ public:
     ~PlayerController() override;
 
     double time() const { return m_time; }
+    // The time the picture on show stands for, which the position timecode
+    // names: while paused, the start of the frame on show (the position
+    // until a picture of it is there); while playing, the position.
+    double pictureTime() const;
+    // The picture's width over its height as shown (its pixels' shape and
+    // turn applied); 0 when not known.
+    double pictureAspect() const { return m_aspect; }
     // The engine's rate: 0 while paused, negative when playing backwards.
     float rate() const;
     bool isPlaying() const { return rate() != 0; }
@@ -72,12 +87,17 @@ public:
     // (none when the engine is not the Qt one).
     MediaBackend *backend();
     QMediaPlayer *mediaPlayer();
+    // Where the pictures go: the engine's while playing, the decoded ones
+    // while paused. A QVideoSink; any other output takes the engine's alone.
     void setVideoOutput(QObject *output);
+    QObject *videoOutput() const { return m_output; }
 
 signals:
     void timeChanged(double seconds);
     void rateChanged(float rate);
     void durationChanged(double seconds);
+    // pictureTime() or pictureAspect() changed.
+    void pictureChanged();
     void volumeChanged(float volume);
     // A clear message in the interface language when the media cannot be played.
     void errorOccurred(const QString &message);
@@ -90,6 +110,14 @@ private:
     void setDuration(double seconds);
     // Where the last picture ends (the duration, unless the pictures end sooner).
     double end() const;
+    // Whether the paused picture is decoded here (a file with video, open).
+    bool decodesStills() const { return m_stillsOpen; }
+    void askStill();
+    void onStill(qint64 frame, const FrameRate &rate, const QImage &image);
+    void onEngineFrame(const QVideoFrame &frame);
+    void forgetStill();
+    void openStills(const QUrl &url);
+    void showOutput(const QVideoFrame &frame);
 
     std::unique_ptr<MediaBackend> m_backend;
     QTimer m_ticker;
@@ -97,6 +125,15 @@ private:
     float m_rate = 0;
     double m_duration = 0;
     std::optional<FrameRate> m_frameRate;
+    QVideoSink *m_engineSink = nullptr; // what the engine draws into
+    QPointer<QObject> m_output;          // where the pictures are shown
+    QPointer<QObject> m_engineOutput;    // where the engine draws
+    StillPictures *m_stills = nullptr;
+    bool m_stillsOpen = false;
+    double m_aspect = 0;
+    qint64 m_stillFrame = -1;  // the decoded frame on show (-1: none)
+    qint64 m_askedFrame = -1;  // the frame asked for and not come yet
+    QVideoFrame m_still;       // the decoded picture on show
 };
 
 // Where a step of `frames` frames from `position` lands: the start of the

@@ -1,8 +1,10 @@
 #include "ScreenFixture.h"
 
 #include "ui/editor/EditorScreen.h"
+#include "ui/editor/EditorWidgets.h"
 #include "ui/editor/PictureView.h"
 #include "ui/editor/SidePanel.h"
+#include "ui/shell/TextLabel.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -167,4 +169,84 @@ TEST_F(PictureControlsTest, AnAudioFileHasNoPictureControls)
     screen->show();
     EXPECT_FALSE(screen->sidePanel()->picture());
     EXPECT_FALSE(screen->findChild<PictureSlider *>());
+}
+
+// The volume is a picker: a wheel turned over it before it was chosen goes
+// by, and once chosen by a click the wheel moves the slider and the volume
+// together.
+TEST_F(PictureControlsTest, TheVolumeTakesTheWheelOnlyOnceChosen)
+{
+    open();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    PictureSlider *volume = picture->volumeSlider();
+    ASSERT_TRUE(volume->isVisible());
+    const auto wheel = [&](int notches) {
+        const QPointF at(volume->width() / 2.0, volume->height() / 2.0);
+        QWheelEvent event(at, volume->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(volume, &event);
+    };
+    ASSERT_EQ(volume->value(), 100);
+    wheel(-2);
+    EXPECT_EQ(volume->value(), 100);
+    EXPECT_EQ(editor->player()->volume(), 1);
+    EXPECT_EQ(engine->volume(), 1);
+
+    QTest::mouseClick(volume, Qt::LeftButton, Qt::NoModifier, QPoint(volume->width() / 2, volume->height() / 2));
+    ASSERT_TRUE(volume->hasFocus());
+    const int chosen = volume->value();
+    wheel(-2);
+    EXPECT_LT(volume->value(), chosen);
+    EXPECT_NEAR(editor->player()->volume(), volume->value() / 100.0, 1e-6);
+    EXPECT_NEAR(engine->volume(), volume->value() / 100.0, 1e-6);
+    // And a change of the volume elsewhere (the mute button) moves the slider.
+    QTest::mouseClick(picture->volumeButton(), Qt::LeftButton);
+    EXPECT_EQ(volume->value(), 0);
+    EXPECT_EQ(editor->player()->volume(), 0);
+}
+
+// In a short window (twice the scale on a 1920×1080 screen leaves the
+// editor 940×500 points) as in a tall one, every part of the side panel has
+// a place of its own: the picture with its control strip, the position, the
+// six transport buttons, the speed and time, the tabs and their content.
+TEST_F(PictureControlsTest, EveryPartOfThePanelHasItsOwnPlace)
+{
+    open();
+    // Inside the main window, as there: a window's least size does not hold it.
+    QWidget window;
+    screen->setParent(&window);
+    window.show();
+    screen->show();
+    SidePanel *panel = screen->sidePanel();
+    for (const QSize size : {QSize(1400, 900), QSize(1179, 800), QSize(940, 500), QSize(940, 420)}) {
+        window.resize(size);
+        screen->setGeometry(QRect(QPoint(0, 0), size));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(screen->size(), size);
+        const auto place = [&](const QWidget *w) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); };
+        std::vector<std::pair<std::string, QRect>> parts{
+            {"picture", place(picture)},
+            {"position", place(panel->positionLabel())},
+            {"speed", place(panel->speedLabel())},
+            {"time", place(panel->timeLabel())},
+            {"tabs", place(panel->segment(0)->parentWidget())},
+            {"tab content", place(panel->tabContent()->parentWidget())},
+        };
+        for (size_t i = 0; i < panel->transport().size(); ++i)
+            parts.push_back({"transport " + std::to_string(i), place(panel->transport()[i])});
+        const std::string at = std::to_string(size.width()) + "×" + std::to_string(size.height());
+        EXPECT_TRUE(panel->rect().contains(place(picture->controlBar())))
+            << at << ": the picture's control strip is outside the panel";
+        EXPECT_TRUE(place(picture).contains(place(picture->controlBar()))) << at;
+        EXPECT_GE(picture->height(), 90) << at;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_FALSE(parts[i].second.isEmpty()) << at << ": " << parts[i].first << " has no room";
+            EXPECT_TRUE(panel->rect().contains(parts[i].second)) << at << ": " << parts[i].first << " leaves the panel";
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
+                    << at << ": " << parts[i].first << " over " << parts[j].first;
+        }
+    }
+    screen.reset(); // before the window that holds it
 }

@@ -40,12 +40,15 @@ TEST(PlayerSurface, LetsGoOfThePlayerOnlyWhenItHoldsIt)
     ASSERT_TRUE(media);
     {
         PlayerSurface surface(&player);
-        EXPECT_EQ(media->videoSink(), surface.sink());
+        EXPECT_EQ(player.videoOutput(), surface.sink());
+        EXPECT_TRUE(media->videoSink()); // the engine draws for it
     }
-    EXPECT_EQ(media->videoSink(), nullptr);
+    EXPECT_EQ(player.videoOutput(), nullptr);
+    EXPECT_EQ(media->videoSink(), nullptr); // and stops once it is gone
 
     auto old = std::make_unique<PlayerSurface>(&player);
     PlayerSurface next(&player);
     old.reset();
-    EXPECT_EQ(media->videoSink(), next.sink());
+    EXPECT_EQ(player.videoOutput(), next.sink());
+    EXPECT_TRUE(media->videoSink());
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,38 +38,12 @@ inline FrameRate rate()
     return FrameRate{kFps, 1, false};
 }
 
-// The proxy's path, or empty when ffmpeg is missing; throws when the stage fails.
-// Another rate makes the same film at that rate, its timecode starting at `start`.
-inline QString make(const QString &folder, const FrameRate &filmRate = rate(), const QString &start = kStart)
+// The application's own proxy of `source` (a film of kSeconds with sound),
+// made beside it by the proxy stage; throws when the stage fails.
+inline QString proxyOf(const QString &source, const FrameRate &filmRate, const QString &start = kStart)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    const QDir dir(folder);
-    const QString source = dir.filePath(QStringLiteral("numbered-source.mov"));
-    const QString fps = QStringLiteral("%1/%2").arg(filmRate.num).arg(filmRate.den);
-    const QString picture =
-        QStringLiteral("color=c=black:s=320x180:r=%1:d=%2,format=yuv420p,"
-                       "geq=lum='if(lt(Y\\,H/2)\\,16\\,if(eq(floor(X*%3/W)\\,0)\\,235\\,"
-                       "if(bitand(N\\,pow(2\\,floor(X*%3/W)-1))\\,235\\,16)))':cb=128:cr=128,"
-                       "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:"
-                       "text='%{frame_num}':fontsize=36:fontcolor=white:x=10:y=20")
-            .arg(fps)
-            .arg(kSeconds)
-            .arg(kBits + 1);
-    const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                           QStringLiteral("-i"), picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
-                           QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds),
-                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                           QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
-                           QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-timecode"), start,
-                           source};
-    if (QProcess::execute(ffmpeg, args) != 0)
-        throw std::runtime_error("ffmpeg could not make the numbered film");
-
     MediaItem item;
-    item.name = QStringLiteral("numbered-source.mov");
+    item.name = QFileInfo(source).fileName();
     item.sourcePath = source;
     item.info.container = QStringLiteral("QuickTime / MOV");
     item.info.videoCodec = QStringLiteral("h264");
@@ -77,12 +52,59 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
     item.rate = filmRate;
     item.startTimecode = start;
     item.proxyFileName = QStringLiteral("proxy.mov");
+    const QString folder = QFileInfo(source).absolutePath();
     const auto run = await(Proxy::buildProxy(item, folder, {}), std::chrono::minutes(10));
     if (run->error)
         std::rethrow_exception(run->error);
     if (!run->done)
         throw std::runtime_error("the proxy stage did not finish");
-    return dir.filePath(item.proxyFileName);
+    return QDir(folder).filePath(item.proxyFileName);
+}
+
+// The proxy's path, or empty when ffmpeg is missing; throws when the stage fails.
+// Another rate makes the same film at that rate, its timecode starting at
+// `start`. A variable film is a phone's: an MP4 whose pictures come at
+// jittered times around the rate (up to a third of a frame early or late).
+inline QString make(const QString &folder, const FrameRate &filmRate = rate(), const QString &start = kStart,
+                    bool variable = false)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return {};
+    const QDir dir(folder);
+    const QString source = dir.filePath(variable ? QStringLiteral("numbered-source.mp4")
+                                                 : QStringLiteral("numbered-source.mov"));
+    const QString fps = QStringLiteral("%1/%2").arg(filmRate.num).arg(filmRate.den);
+    QString picture =
+        QStringLiteral("color=c=black:s=320x180:r=%1:d=%2,format=yuv420p,"
+                       "geq=lum='if(lt(Y\\,H/2)\\,16\\,if(eq(floor(X*%3/W)\\,0)\\,235\\,"
+                       "if(bitand(N\\,pow(2\\,floor(X*%3/W)-1))\\,235\\,16)))':cb=128:cr=128,"
+                       "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:"
+                       "text='%{frame_num}':fontsize=36:fontcolor=white:x=10:y=20")
+            .arg(fps)
+            .arg(kSeconds)
+            .arg(kBits + 1);
+    if (variable)
+        picture += QStringLiteral(",settb=1/90000,setpts='(N+0.33*sin(N*1.7))*%1/%2/TB'")
+                       .arg(filmRate.den)
+                       .arg(filmRate.num);
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                     QStringLiteral("-i"), picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
+                     QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
+                     QStringLiteral("-c:a"), QStringLiteral("aac")};
+    if (variable)
+        args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough") << QStringLiteral("-video_track_timescale")
+             << QStringLiteral("90000");
+    else
+        args << QStringLiteral("-timecode") << start;
+    args << source;
+    if (QProcess::execute(ffmpeg, args) != 0)
+        throw std::runtime_error("ffmpeg could not make the numbered film");
+
+    return proxyOf(source, filmRate, start);
 }
 
 // A ready item whose proxy is `film`, at `filmRate` from `start`.

@@ -64,7 +64,8 @@ TEST_F(PausedPictureTest, ASeekShowsThePictureItsTimecodeNames)
         const int expected = int(std::floor(at * kFps + 1e-6));
         arrived = 0;
         player.seek(at);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived > 0 && shown == expected; }, kWaitMs))
+        // A seek within the frame on show needs no new picture.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == expected; }, kWaitMs))
             << "seek to " << at << ": picture " << shown;
         EXPECT_EQ(timecode().toStdString(), timecodeOf(shown).toStdString()) << "seek to " << at;
     }

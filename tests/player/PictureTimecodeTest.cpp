@@ -46,12 +46,16 @@ struct Rate {
     const char *name;
     FrameRate rate;
     const char *start;
+    bool variable = false; // a phone's film, its pictures at jittered times
 };
 
 const Rate kRates[] = {
-    {"23_976", {24000, 1001, false}, "10:00:00:00"}, {"25", {25, 1, false}, "10:00:00:00"},
-    {"29_97DF", {30000, 1001, true}, "10:00:00;00"}, {"29_97NDF", {30000, 1001, false}, "10:00:00:00"},
-    {"50", {50, 1, false}, "10:00:00:00"},           {"59_94", {60000, 1001, false}, "10:00:00:00"},
+    {"23_976", {24000, 1001, false}, "10:00:00:00"}, {"24", {24, 1, false}, "10:00:00:00"},
+    {"25", {25, 1, false}, "10:00:00:00"},           {"29_97DF", {30000, 1001, true}, "10:00:00;00"},
+    {"29_97NDF", {30000, 1001, false}, "10:00:00:00"}, {"30", {30, 1, false}, "10:00:00:00"},
+    {"48", {48, 1, false}, "10:00:00:00"},           {"50", {50, 1, false}, "10:00:00:00"},
+    {"59_94", {60000, 1001, false}, "10:00:00:00"},  {"60", {60, 1, false}, "10:00:00:00"},
+    {"Phone30", {30, 1, false}, "00:00:00:00", true},
 };
 
 // Word starts a transcript has: on frame starts, just before and after them,
@@ -97,6 +101,39 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
     qint64 startFrames = 0;
     PlayerSurface *surface = nullptr;
     TranscriptTextView *text = nullptr;
+    // While paused, every time the timecode changes it names the picture on
+    // show: it never runs ahead of the picture.
+    struct Watch {
+        QMetaObject::Connection time, picture;
+        int ahead = 0;
+        std::string first;
+        ~Watch()
+        {
+            QObject::disconnect(time);
+            QObject::disconnect(picture);
+        }
+    };
+    std::unique_ptr<Watch> watch;
+
+    void watchLabel()
+    {
+        watch = std::make_unique<Watch>();
+        const auto check = [this] {
+            if (player()->isPlaying() || shown() < 0 || shown() == named())
+                return;
+            if (watch->ahead++ == 0)
+                watch->first = "picture " + std::to_string(shown()) + ", timecode " + label().toStdString();
+        };
+        // After the side panel's own connections: the label is up to date.
+        watch->time = QObject::connect(player(), &PlayerController::timeChanged, check);
+        watch->picture = QObject::connect(player(), &PlayerController::pictureChanged, check);
+    }
+    void expectNeverAhead(const std::string &cell)
+    {
+        EXPECT_EQ(watch->ahead, 0) << GetParam().name << ", " << cell << ": the timecode named a frame the picture "
+                                   << "had not reached, first " << watch->first;
+        watch.reset();
+    }
 
     void SetUp() override
     {
@@ -109,7 +146,7 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
         if (film.isEmpty()) {
             const QString folder = films->filePath(QString::fromLatin1(r.name));
             QDir().mkpath(folder);
-            film = numberedproxy::make(folder, rate, QString::fromLatin1(r.start));
+            film = numberedproxy::make(folder, rate, QString::fromLatin1(r.start), r.variable);
         }
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
@@ -133,10 +170,13 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
         text = screen->textView();
         ASSERT_TRUE(surface);
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0; }, kWaitMs));
+        // The application's own decode is ready once the picture's shape is known.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
     }
 
     void TearDown() override
     {
+        watch.reset();
         screen.reset();
         editor.reset();
         sources.reset();
@@ -213,6 +253,7 @@ TEST_P(PictureTimecodeTest, ThePictureIsTheFrameTheTimecodeNames)
     expectAgree("open", 0);
 
     // A click on every word: its first frame, and the word underlined.
+    watchLabel();
     const auto &words = editor->maps().words;
     ASSERT_EQ(words.size(), qsizetype(std::size(kWordStarts)));
     for (int i = 0; i < int(std::size(kWordStarts)); ++i) {
@@ -226,6 +267,17 @@ TEST_P(PictureTimecodeTest, ThePictureIsTheFrameTheTimecodeNames)
     expectAgree("word 5", frameOf(kWordStarts[5]));
     for (const int by : {+1, +1, +1, -1, -1, -1, -1})
         step(by, "steps");
+
+    // Held down: 25 steps 30 ms apart each way, as a key's repeat sends them.
+    for (const int by : {+1, -1}) {
+        const qint64 from = named();
+        for (int i = 0; i < 25; ++i) {
+            key(by > 0 ? Qt::Key_Right : Qt::Key_Left);
+            QTest::qWait(30);
+        }
+        expectAgree(std::string("held ") + (by > 0 ? "→" : "←") + " from " + std::to_string(from), from + 25 * by);
+    }
+    expectNeverAhead("paused moves");
 
     // Play, then pause, at several points; the next steps go from the picture on show.
     for (const double until : {2.0, 4.5, 7.0, 9.5}) {

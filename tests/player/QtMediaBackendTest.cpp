@@ -11,6 +11,8 @@
 #include <QVideoSink>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // The real engine on tiny generated files. A machine without a sound device
 // still plays (the audio is discarded), so only what every machine shares is checked.
 namespace {
@@ -84,7 +86,9 @@ TEST_F(QtMediaBackendTest, ShowsAFrameAfterLoadingAndAfterASeekWithoutPlaying)
     const int before = frames;
     player.seek(1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000));
-    EXPECT_NEAR(player.mediaPlayer()->position(), 1000, 50);  // not dropped while the file opened
+    // The engine goes there too (not dropped while the file opened), to play from there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player.mediaPlayer()->position() - 1000) <= 50; }, 5000))
+        << player.mediaPlayer()->position();
     EXPECT_FALSE(player.isPlaying());
 }
 

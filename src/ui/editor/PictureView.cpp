@@ -5,12 +5,14 @@
 #include "ui/editor/PlayerSurface.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/WheelGuard.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
@@ -161,6 +163,9 @@ PictureView::PictureView(PlayerController *player, QWidget *parent)
     m_volume = new PictureSlider(m_bar);
     m_volume->setRange(0, 100);
     m_volume->setFixedWidth(56);
+    // A picker: the wheel moves it only once a click has chosen it.
+    m_volume->setFocusPolicy(Qt::ClickFocus);
+    WheelGuard::install(m_volume);
     m_fullScreen = new PictureButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QString(), m_bar);
     row->addWidget(m_play);
     row->addWidget(m_previous);
@@ -203,7 +208,8 @@ PictureView::PictureView(PlayerController *player, QWidget *parent)
             m_player->setVolume(m_unmutedVolume > 0 ? m_unmutedVolume : 1);
         }
     });
-    connect(m_volume, &QAbstractSlider::sliderMoved, this, [this](int percent) {
+    // Whatever moved it (the mouse, the wheel, a key), the slider is the volume.
+    connect(m_volume, &QAbstractSlider::valueChanged, this, [this](int percent) {
         if (m_player)
             m_player->setVolume(percent / 100.0f);
     });
@@ -253,8 +259,10 @@ void PictureView::refreshPlay()
 void PictureView::refreshVolume()
 {
     const float volume = m_player ? m_player->volume() : 1.0f;
-    if (!m_volume->isSliderDown())
+    if (!m_volume->isSliderDown()) {
+        const QSignalBlocker quiet(m_volume); // the volume itself, not a choice to hand back
         m_volume->setValue(int(std::lround(volume * 100)));
+    }
     const bool silent = volume <= 0;
     m_mute->setSymbol(silent ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
     m_mute->setToolTip(silent ? L::tr(QStringLiteral("Rétablir le son"), QStringLiteral("Unmute"))

@@ -2,7 +2,6 @@
 
 #include "editor/PlayerController.h"
 
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QVideoSink>
 
@@ -15,8 +14,11 @@ PlayerSurface::PlayerSurface(PlayerController *player, QWidget *parent)
         m_frame = frame;
         update();
     });
-    if (m_player)
+    if (m_player) {
+        // The shape is known from the file, and may come after the first frames.
+        connect(m_player, &PlayerController::pictureChanged, this, qOverload<>(&QWidget::update));
         m_player->setVideoOutput(m_sink);
+    }
 }
 
 PlayerSurface::~PlayerSurface()
@@ -29,8 +31,8 @@ void PlayerSurface::detach()
     if (!m_player)
         return;
     // Another surface may have taken the picture meanwhile: leave it alone.
-    QMediaPlayer *media = m_player->mediaPlayer();
-    if (media && media->videoSink() == m_sink)
+    disconnect(m_player, nullptr, this, nullptr);
+    if (m_player->videoOutput() == m_sink)
         m_player->setVideoOutput(nullptr);
     m_player = nullptr;
 }
@@ -46,7 +48,10 @@ void PlayerSurface::paintEvent(QPaintEvent *)
     const QImage image = m_frame.toImage();
     if (image.isNull())
         return;
-    QSizeF size = image.size();
+    // Drawn in the shape it is shown in: a tape capture's or an anamorphic
+    // film's pixels are not square.
+    const double aspect = m_player ? m_player->pictureAspect() : 0;
+    QSizeF size = aspect > 0 ? QSizeF(aspect * image.height(), image.height()) : QSizeF(image.size());
     size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

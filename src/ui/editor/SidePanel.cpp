@@ -29,18 +29,40 @@ namespace {
 
 constexpr int panelWidth = 420;
 
-// The picture's frame: black at once, 16:9 at the panel's width.
+constexpr int pictureHeight = panelWidth * 9 / 16;
+// How far the picture gives way, and the tabs' least height, when the window
+// is short (a small screen, or twice the scale): every part keeps its place
+// rather than be drawn over another.
+constexpr int leastPictureHeight = 90;
+constexpr int leastTabsHeight = 60;
+
+// The picture's frame: black at once, 16:9 at the panel's width, lower when
+// the panel has no room for that.
 class MediaArea : public QWidget
 {
 public:
     explicit MediaArea(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFixedHeight(panelWidth * 9 / 16);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        setMinimumHeight(leastPictureHeight);
+        setMaximumHeight(pictureHeight);
     }
+    QSize sizeHint() const override { return {panelWidth, pictureHeight}; }
+    QSize minimumSizeHint() const override { return {0, leastPictureHeight}; }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+// The tab's scrolling area asks only for its least height: the room left
+// goes to it, yet the picture keeps its full height first.
+class TabArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return {panelWidth, leastTabsHeight}; }
+    QSize minimumSizeHint() const override { return {0, leastTabsHeight}; }
 };
 
 } // namespace
@@ -61,7 +83,7 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
     column->addWidget(buildTransport());
     column->addWidget(new Divider(Qt::Horizontal, this));
     column->addWidget(buildTabs());
-    m_scroll = new QScrollArea(this);
+    m_scroll = new TabArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -72,6 +94,7 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
     connect(player, &PlayerController::timeChanged, this, &SidePanel::refreshTransport);
     connect(player, &PlayerController::rateChanged, this, &SidePanel::refreshTransport);
     connect(player, &PlayerController::durationChanged, this, &SidePanel::refreshTransport);
+    connect(player, &PlayerController::pictureChanged, this, &SidePanel::refreshTransport);
     connect(&m_context.store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
         if (project == m_context.project && media == m_context.media)
             refreshItem();
@@ -239,7 +262,8 @@ void SidePanel::refreshItem()
 void SidePanel::refreshTransport()
 {
     PlayerController *player = m_context.editor.player();
-    const double t = player->time();
+    // The frame the picture shows: never one it has not reached yet.
+    const double t = player->pictureTime();
     m_position->setText(m_shown.exists ? Timecode::string(t, m_shown.startFrames, m_shown.rate)
                                        : QStringLiteral("--:--:--:--"));
     const float rate = player->rate();
