@@ -20,10 +20,17 @@ class X11Session
 public:
     ~X11Session()
     {
-        for (QProcess *p : {&m_app, &m_server}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.kill();
+            m_app.waitForFinished();
+        }
+        // Asked to end, the server removes its lock and socket: a server
+        // started next on the same display number meets nothing of this one.
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(30000)) {
+                m_server.kill();
+                m_server.waitForFinished();
             }
         }
     }
