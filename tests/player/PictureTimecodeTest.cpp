@@ -1,4 +1,4 @@
-#include "NumberedProxy.h"
+#include "EditorOnFilm.h"
 
 #include "app/AppModel.h"
 #include "app/SourceAvailability.h"
@@ -40,7 +40,7 @@ namespace {
 
 using numberedproxy::numberOf;
 
-constexpr int kWaitMs = 30000; // per move, for a loaded machine
+constexpr int kWaitMs = EditorOnFilm::kWaitMs;
 
 struct Rate {
     const char *name;
@@ -78,7 +78,7 @@ Transcript transcript()
     return t;
 }
 
-struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
+struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
     // One proxy per rate, made once for the whole run.
     static inline std::unique_ptr<QTemporaryDir> films;
     static inline std::map<QString, QString> made;
@@ -89,17 +89,8 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
         films.reset();
     }
 
-    QTemporaryDir root;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<ProjectStore> store;
-    ToastCenter toasts;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<SourceAvailability> sources;
-    std::unique_ptr<EditorController> editor;
-    std::unique_ptr<EditorScreen> screen;
     FrameRate rate;
     qint64 startFrames = 0;
-    PlayerSurface *surface = nullptr;
     TranscriptTextView *text = nullptr;
     // While paused, every time the timecode changes it names the picture on
     // show: it never runs ahead of the picture.
@@ -151,25 +142,11 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
 
-        settings = std::make_unique<Settings>(root.filePath(QStringLiteral("settings.conf")));
-        store = std::make_unique<ProjectStore>(root.filePath(QStringLiteral("root")), *settings);
-        model = std::make_unique<AppModel>(*store, toasts);
-        sources = std::make_unique<SourceAvailability>([](const QString &) { return true; });
-        Theme::registerFonts();
-        const QUuid project = store->createProject(QStringLiteral("Entretiens")).id;
         MediaItem item = numberedproxy::readyItem(film, rate, QString::fromLatin1(r.start));
         item.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Marie"), {}}};
         item.transcript = transcript();
-        ASSERT_NO_FATAL_FAILURE(numberedproxy::addWithProxy(*store, project, item, film));
-        editor = std::make_unique<EditorController>(*store, *settings, std::make_unique<QtMediaBackend>());
-        screen = std::make_unique<EditorScreen>(
-            EditorContext{*store, *model, *editor, *sources, *settings, project, item.id});
-        screen->resize(1400, 900);
-        screen->show();
-        surface = screen->sidePanel()->surface();
+        ASSERT_NO_FATAL_FAILURE(open(item, film));
         text = screen->textView();
-        ASSERT_TRUE(surface);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0; }, kWaitMs));
         // The application's own decode is ready once the picture's shape is known.
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
     }
@@ -177,15 +154,9 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate> {
     void TearDown() override
     {
         watch.reset();
-        screen.reset();
-        editor.reset();
-        sources.reset();
-        model.reset();
-        store.reset();
+        close();
     }
 
-    PlayerController *player() const { return editor->player(); }
-    QString label() const { return screen->sidePanel()->positionLabel()->text(); }
     // The frame the timecode on screen names, counted from the film's first.
     qint64 named() const
     {
