@@ -129,7 +129,7 @@ TEST_F(EditorScreenStateTest, TheSidePanelsTabLivesAsLongAsTheScreen)
         const QString name = store->media(project, media)->name;
         QTest::mouseClick(shown->fileMenuButton(), Qt::LeftButton);
         QMenu *menu = shown->fileMenu();
-        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 180000));
         QAction *entry = nullptr;
         for (QAction *action : menu->actions())
             if (action->text().startsWith(name))

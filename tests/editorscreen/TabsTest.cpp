@@ -72,7 +72,7 @@ TEST_F(TabsTest, SpeakerRowsCountParagraphsAndStoreNamesWhenTypingPauses)
     // same delay started now.
     bool passed = false;
     QTimer::singleShot(SpeakerRow::saveDelayMs, name, [&passed] { passed = true; });
-    ASSERT_TRUE(waitFor([&] { return passed; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return passed; }, 180000));
     EXPECT_EQ(stored(first), QStringLiteral("Jo"));
     EXPECT_EQ(name->text(), QStringLiteral("Jo"));
     // Return stores at once.

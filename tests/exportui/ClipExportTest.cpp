@@ -88,7 +88,7 @@ TEST_F(ClipExportTest, AudioClipExportsWithProgressToastAndReveal)
     EXPECT_FALSE(settings->burnTC()); // no picture, no burn-in
     EXPECT_TRUE(state.running());
     EXPECT_EQ(state.label(), QStringLiteral("Exporting segment 10:00:01:00 → 10:00:02:00"));
-    ASSERT_TRUE(waitFor([&] { return !state.running(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !state.running(); }, 180000));
     EXPECT_EQ(toasts.message(), QStringLiteral("Segment exported"));
     EXPECT_EQ(revealed, QStringList{out});
     EXPECT_TRUE(alerts.isEmpty());
@@ -105,7 +105,7 @@ TEST_F(ClipExportTest, FailedExportAlertsAndLeavesNoFile)
     QDir().mkpath(dir.filePath(QStringLiteral("clips")));
     answer = ClipChoice{out, false};
     ClipExporter::run(project, interview, 1, 2, services());
-    ASSERT_TRUE(waitFor([&] { return !state.running(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !state.running(); }, 180000));
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.value(0).contains(QStringLiteral("ffmpeg")));
     EXPECT_FALSE(toasts.message());

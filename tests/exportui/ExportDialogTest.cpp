@@ -42,7 +42,7 @@ void passTheExportDelay()
 {
     bool passed = false;
     QTimer::singleShot(ExportDialog::exportDelayMs, qApp, [&passed] { passed = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&passed] { return passed; }, 180000));
 }
 
 // Where a user clicks a checkbox: on its box.

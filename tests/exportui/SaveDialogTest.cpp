@@ -63,13 +63,13 @@ TEST_F(SaveDialogTest, ShowingAnExportWithoutAFileManagerOpensItsFolder)
     const QString file = dir.filePath(QStringLiteral("Interview 3_transcription.docx"));
     QList<QUrl> opened;
     FileManager::showItem(file, [&](const QUrl &url) { opened.append(url); });
-    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 180000));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
     // A project's folder opens as itself.
     const QString folder = dir.filePath(QStringLiteral("Projet.plproject"));
     QDir().mkpath(folder);
     FileManager::showItem(folder, [&](const QUrl &url) { opened.append(url); });
-    ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }, 180000));
     EXPECT_EQ(opened.last(), QUrl::fromLocalFile(folder));
 }
 

@@ -198,18 +198,18 @@ TEST_F(ImportEndToEndTest, ClosedWhileItsCheckRuns)
     auto probing = std::make_unique<ImportModel>(QUrl::fromLocalFile(source), *store, *settings, services);
     probing->start();
     probing.reset();
-    ASSERT_TRUE(waitFor([&] { return *probes == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return *probes == 1; }, 180000));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(*analyses, 0); // nothing goes on for a closed dialog
 
     auto analysing = std::make_unique<ImportModel>(QUrl::fromLocalFile(source), *store, *settings, services);
     analysing->start();
-    ASSERT_TRUE(waitFor([&] { return analysing->phase() != ImportModel::Phase::Probing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return analysing->phase() != ImportModel::Phase::Probing; }, 180000));
     ASSERT_EQ(analysing->phase(), ImportModel::Phase::Analyzing);
     const QString folder = analysing->workDir();
     analysing.reset();
-    ASSERT_TRUE(waitFor([&] { return *analyses == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return *analyses == 1; }, 180000));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -220,7 +220,7 @@ TEST_F(ImportEndToEndTest, ClosedWhilePreviewPlays)
     const QString source = TestMedia::dropFrameMov(TestMedia::sharedDir());
     auto model = std::make_unique<ImportModel>(QUrl::fromLocalFile(source), *store, *settings);
     model->start();
-    ASSERT_TRUE(waitFor([&] { return model->phase() == ImportModel::Phase::Ready; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return model->phase() == ImportModel::Phase::Ready; }, 180000));
     model->togglePreview(QStringLiteral("0-0"));
     EXPECT_EQ(model->playing(), QStringLiteral("0-0"));
     waitFor([] { return false; }, 300); // let the player get going

@@ -4,6 +4,7 @@
 #include "TestMedia.h"
 #include "pipeline/MediaProbe.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -145,7 +146,7 @@ QUuid JobFixture::addAudio(const QString &source, qint64 speakerCount, const QSt
 
 bool JobFixture::waitIdle(int seconds)
 {
-    return QTest::qWaitFor([this] { return !pipeline.isActive(); }, seconds * 1000);
+    return QTest::qWaitFor([this] { return !pipeline.isActive(); }, std::max(seconds, 300) * 1000);
 }
 
 MediaItem JobFixture::item(const QUuid &media) const

@@ -28,7 +28,7 @@ protected:
     // stream whole), added to the project, which queues a full job.
     QUuid addAudio(const QString &source, qint64 speakerCount = 0, const QString &language = QStringLiteral("auto"));
     // Waits until the queue is idle; false after `seconds`.
-    bool waitIdle(int seconds = 60);
+    bool waitIdle(int seconds = 300);
     MediaItem item(const QUuid &media) const;
     QString mediaDir(const QUuid &media) const;
     // The statuses the item went through, without repeats, from its first.

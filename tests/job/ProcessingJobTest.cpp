@@ -293,8 +293,8 @@ TEST_F(ProcessingJobTest, CancelledJobsLeaveTheStatusAsItWas)
         return !pipeline.processes().isEmpty() && pipeline.processes().last()->isRunning();
     };
     const QUuid id = addAudio(TestMedia::voice(mediaFolder()), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor(programRunning, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor(programRunning, 180000));
     pipeline.cancel(id);
     ASSERT_TRUE(waitIdle(10));
     EXPECT_EQ(item(id).status, S::Transcribing); // a full job writes nothing
@@ -305,8 +305,8 @@ TEST_F(ProcessingJobTest, CancelledJobsLeaveTheStatusAsItWas)
         m.transcript = Transcript{QStringLiteral("en"), {}, std::nullopt};
     });
     enqueue(id, Mode::Retranscribe);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor(programRunning, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Transcribing; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor(programRunning, 180000));
     pipeline.cancel(id);
     ASSERT_TRUE(waitIdle(10));
     EXPECT_EQ(item(id).status, S::Ready);

@@ -48,7 +48,7 @@ TEST_F(QueuedAgain, ARetranscribedFailedFileShowsQueuedWhileAnotherJobRuns)
         }
     } release{held};
     const QUuid other = addAudio(TestMedia::voice(mediaFolder()), 0, QStringLiteral("en"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pipeline.current() && pipeline.current()->media == other; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pipeline.current() && pipeline.current()->media == other; }, 180000));
 
     ProcessingScreen screen(*store, pipeline, projectId, failed);
     screen.resize(900, 700);

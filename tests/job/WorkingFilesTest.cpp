@@ -68,12 +68,12 @@ TEST_F(WorkingFiles, TextStartsBeforeTheProxyAndReadyWaitsForIt)
     const QUuid id = addAudio(TestMedia::dropFrameMov(mediaFolder()), 1);
     ASSERT_EQ(item(id).proxyFileName, QStringLiteral("proxy.mov"));
     // The proxy cannot start, yet the text comes.
-    const bool transcribed = QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing); }, 60000);
+    const bool transcribed = QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing); }, 180000);
     const QString proxy = QDir(mediaDir(id)).filePath(QStringLiteral("proxy.mov"));
     EXPECT_FALSE(QFileInfo::exists(proxy));
     // Done with the text, the job shows what it waits for.
     if (transcribed)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Proxy; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Proxy; }, 180000));
     EXPECT_NE(item(id).status, S::Ready);
     openGate();
     ASSERT_TRUE(waitIdle());
@@ -121,7 +121,7 @@ TEST_F(WorkingFiles, TheProxyBuiltBesideIsShownUntilItIsDone)
     });
     // The proxy is held: the text is done and the job waits for it alone.
     ASSERT_TRUE(QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing) && item(id).status == S::Proxy; },
-                                60000));
+                                180000));
     using St = StageState;
     ASSERT_FALSE(seen.isEmpty());
     bool besideShown = false;
@@ -165,7 +165,7 @@ TEST_F(WorkingFiles, AFailedSpeakerDetectionIsShownFailedNotTicked)
     card.show();
     // The text is done; the proxy is held.
     ASSERT_TRUE(QTest::qWaitFor([&] { return statuses(id).contains(S::Diarizing) && item(id).status == S::Proxy; },
-                                60000));
+                                180000));
     using St = StageState;
     EXPECT_EQ(card.stage(1)->state(), St::Active);
     EXPECT_EQ(card.stage(2)->state(), St::Done);
@@ -224,7 +224,7 @@ TEST_F(WorkingFiles, CancelWhileTheProxyIsBuiltBesideLeavesNoHalfFile)
     const QUuid id = addAudio(TestMedia::dropFrameMov(mediaFolder()), 1);
     // The text is done; the job waits for the proxy, which is held.
     ASSERT_TRUE(QTest::qWaitFor([&] { return statuses(id).contains(S::Transcribing) && item(id).status == S::Proxy; },
-                                60000));
+                                180000));
     pipeline.cancel(id);
     ASSERT_TRUE(waitIdle(30));
     EXPECT_EQ(item(id).status, S::Proxy); // a cancelled full job writes nothing

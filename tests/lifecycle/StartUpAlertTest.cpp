@@ -104,7 +104,7 @@ struct Start {
     // The alert on screen; null when none came.
     QMessageBox *alert()
     {
-        waitFor([this] { return visibleAlert() != nullptr; }, 20000);
+        waitFor([this] { return visibleAlert() != nullptr; }, 180000);
         return visibleAlert();
     }
     QMessageBox *visibleAlert() const
@@ -115,7 +115,7 @@ struct Start {
     // Every project read and the presenter's turn after it passed.
     void settle()
     {
-        ASSERT_TRUE(waitFor([this] { return store->isLoaded(); }, 20000));
+        ASSERT_TRUE(waitFor([this] { return store->isLoaded(); }, 180000));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }

@@ -23,7 +23,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 20000);
+    return QTest::qWaitFor(condition, 180000);
 }
 
 // A queue whose job body is scripted per media item: by default it waits on

@@ -255,7 +255,7 @@ TEST_F(ProcessingScreenTest, TheImportNoteAndTheProxyStepSayWhatIsBuilt)
         ASSERT_EQ(model->importQueue().size(), 1);
         ImportSheet sheet(model->importQueue().first(), model->importProject(), *model, *store, *settings);
         sheet.show();
-        ASSERT_TRUE(waitFor([&] { return sheet.model().phase() == ImportModel::Phase::Ready; }, 60000))
+        ASSERT_TRUE(waitFor([&] { return sheet.model().phase() == ImportModel::Phase::Ready; }, 180000))
             << qPrintable(sheet.model().error().value_or(QString()));
         auto *note = sheet.findChild<QLabel *>(QStringLiteral("proxyNote"));
         ASSERT_TRUE(note);

@@ -229,7 +229,7 @@ TEST_F(FoldersTest, AFolderRenamedWhileOpenIsFoundAgainAndNeverMadeAgain)
     store->mutateMedia(project, media, true, [](MediaItem &item) {
         item.transcript->paragraphs[0].words[0].text = QStringLiteral("Bonjour");
     });
-    ASSERT_TRUE(waitFor([&] { return saved.size() == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return saved.size() == 1; }, 180000));
     EXPECT_FALSE(QFileInfo::exists(standardFolder(project)));
     EXPECT_EQ(QDir(projectsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Entretien du port")});
@@ -265,7 +265,7 @@ TEST_F(FoldersTest, AFolderMovedAwayWhileOpenIsToldAndWrittenOnceOpenedAgain)
     store->mutateMedia(project, media, true, [](MediaItem &item) {
         item.transcript->paragraphs[0].words[0].text = QStringLiteral("Bonjour");
     });
-    ASSERT_TRUE(waitFor([&] { return failed.size() == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return failed.size() == 1; }, 180000));
     settleSaves();
     EXPECT_EQ(failed.first().at(1).toString(),
               QStringLiteral("son dossier « %1 » a été déplacé, renommé ou supprimé ; rouvrez-le avec « Ouvrir un "

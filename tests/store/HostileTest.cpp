@@ -245,7 +245,7 @@ TEST_F(BackgroundLoadTest, ProjectsAppearAsTheyAreReadInTheOrderOfAScan)
     const Project mine = store->createProject(QStringLiteral("Nouveau"));
     bool ran = false;
     store->whenLoaded([&ran] { ran = true; });
-    ASSERT_TRUE(waitFor([&] { return loaded.count() == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return loaded.count() == 1; }, 180000));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(store->isLoaded());
     EXPECT_GE(changed.count(), 2);

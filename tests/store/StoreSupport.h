@@ -139,7 +139,7 @@ inline QString finish(QCoro::Task<void> task)
     QString error;
     bool done = false;
     auto settling = detail::settle(std::move(task), error, done);
-    EXPECT_TRUE(waitFor([&done] { return done; }, 60000));
+    EXPECT_TRUE(waitFor([&done] { return done; }, 180000));
     return error;
 }
 

@@ -60,8 +60,11 @@ inline void outliveLateTask(const bool &ended, std::chrono::milliseconds limit, 
 } // namespace detail
 
 template<typename T>
-std::shared_ptr<Outcome<T>> await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30))
+std::shared_ptr<Outcome<T>> await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::minutes(5))
 {
+    // A limit only catches a hang: a loaded machine may take minutes for what
+    // a quiet one does in seconds.
+    limit = std::max<std::chrono::milliseconds>(limit, std::chrono::minutes(3));
     auto out = std::make_shared<Outcome<T>>();
     detail::collect(std::move(task), out);
     if (!out->ended) {

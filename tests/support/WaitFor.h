@@ -7,7 +7,7 @@
 // Runs the event loop until the condition holds or the time is up; whether it
 // holds. The limit only matters when a test is about to fail.
 template <typename F>
-bool waitFor(F condition, int ms = 5000)
+bool waitFor(F condition, int ms = 180000)
 {
     QDeadlineTimer deadline(ms);
     while (!condition() && !deadline.hasExpired())

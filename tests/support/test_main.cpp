@@ -3,6 +3,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// A ctest entry that runs a share of a program's tests says which through the
+// environment. GoogleTest has chosen the share by the time environments are
+// set up; the variables are then dropped, so that a test which starts this
+// program again for one test of its own runs that test, not a share of it.
+class ShareReadOnce : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+    }
+};
+
 // Every test executable runs inside a QApplication so that core objects with
 // timers, processes and coroutines, and widgets alike, have an event loop.
 int main(int argc, char **argv)
@@ -24,5 +38,6 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Palomet"));
     QApplication::setApplicationName(QStringLiteral("Palomet"));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ShareReadOnce);
     return RUN_ALL_TESTS();
 }

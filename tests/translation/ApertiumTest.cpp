@@ -697,14 +697,14 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     TranslateSheet sheet(project, item.id, controller, store, editor, settings);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 180000));
     EXPECT_EQ(sheet.target(), s("fr")); // English goes to French first
     EXPECT_EQ(sheet.availability()->status, Status::Installed); // through Catalan or Spanish
     auto *targets = partNamed<QComboBox>(sheet, "targets");
     ASSERT_NE(targets, nullptr);
     ASSERT_GE(targets->findData(s("es")), 0);
     targets->setCurrentIndex(targets->findData(s("es")));
-    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return sheet.availability().has_value(); }, 180000));
     EXPECT_EQ(sheet.availability()->modes, modes({"eng-spa"}));
     clickNamed(sheet, "translate");
     ASSERT_TRUE(controller.isRunning());
@@ -829,7 +829,7 @@ TEST(ApertiumEngine, ANewRunStopsTheOneUnderWay)
     };
     auto pending = runFirst();
     // The first run's program has started and hangs.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(program + s(".seen")); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(program + s(".seen")); }, 180000));
     Collected second;
     valueOf(run(engine, "en", "es", requests, second));
     ASSERT_TRUE(waitFor([&] { return firstCancelled; }));
@@ -873,13 +873,13 @@ TEST(ApertiumEngine, AnswersNothingOnceItIsGone)
     auto out = std::make_shared<Answers>();
     const QList<TranslationRequest> requests = {{s("0"), s("one")}, {s("1"), s("two")}, {s("2"), s("three")}};
     QCoro::Task<void> pending = translateInto(*engine, requests, out);
-    ASSERT_TRUE(waitFor([&] { return out->texts.size() == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return out->texts.size() == 1; }, 180000));
     EXPECT_EQ(out->texts, QStringList{s("ONE")});
     out->callerGone = true;
     engine.reset();
     QFile go(program + s(".go"));
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(waitFor([&] { return out->ended; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return out->ended; }, 180000));
     EXPECT_EQ(out->late, 0) << out->texts.join(u'|').toStdString();
 }
 

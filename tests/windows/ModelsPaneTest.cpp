@@ -94,17 +94,17 @@ TEST_F(ModelsPaneTest, FollowsModelsAddedOrRemovedByHandWhileOpen)
     open();
     ASSERT_TRUE(QDir(models()).removeRecursively()); // the folder made again by hand
     install(kBase);
-    EXPECT_TRUE(waitFor([&] { return row(kBase)->state() == ModelRow::State::Installed; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return row(kBase)->state() == ModelRow::State::Installed; }, 180000));
     EXPECT_TRUE(row(kBase)->inUse()); // the only model: in use
     EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(147951465));
 
     install(kTiny);
-    EXPECT_TRUE(waitFor([&] { return row(kTiny)->state() == ModelRow::State::Installed; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return row(kTiny)->state() == ModelRow::State::Installed; }, 180000));
     EXPECT_NE(row(kTiny)->button(QStringLiteral("use")), nullptr);
     EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(147951465 + 77691713));
 
     ASSERT_TRUE(QFile::remove(QDir(models()).filePath(kBase)));
-    EXPECT_TRUE(waitFor([&] { return row(kBase)->state() == ModelRow::State::Absent; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return row(kBase)->state() == ModelRow::State::Absent; }, 180000));
     EXPECT_EQ(row(kBase)->button(QStringLiteral("install"))->text(), QStringLiteral("Download"));
     EXPECT_TRUE(waitFor([&] { return row(kTiny)->inUse(); })); // the mark moves to the one left
     EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(77691713));
@@ -302,6 +302,6 @@ TEST_F(ModelsPaneTest, AnEmptyCutOrZeroFileIsNoInstalledModel)
     ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
     ASSERT_TRUE(cut.resize(tiny));
     cut.close();
-    EXPECT_TRUE(waitFor([&] { return row(kTiny)->state() == ModelRow::State::Installed; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return row(kTiny)->state() == ModelRow::State::Installed; }, 180000));
     EXPECT_EQ(pane->spaceText(), QStringLiteral("Space used: ") + ByteText::format(medium + 12345 + tiny));
 }

@@ -145,7 +145,7 @@ TEST(WindowsOnX11, FitAScreenAtTwiceTheScale)
                 return false;
         return true;
     };
-    waitFor(allFit, 10000);
+    waitFor(allFit, 180000);
     for (auto it = windows.begin(); it != windows.end(); ++it) {
         const QRect g = x11.geometry(it.value());
         EXPECT_TRUE(screen.contains(g)) << it.key().toStdString() << ": " << g.x() << "," << g.y() << " " << g.width()

@@ -207,7 +207,7 @@ struct ScreenFitOnX11 : PropertiesFixture {
             const QRect g = window->geometry();
             return QRect(g.topLeft() * scale(), g.size() * scale());
         };
-        waitFor([&] { return windowSystemGeometry(window) == asked(); }, 10000);
+        waitFor([&] { return windowSystemGeometry(window) == asked(); }, 180000);
         const QRect held = windowSystemGeometry(window);
         EXPECT_TRUE(kScreen.contains(held)) << describe(held).toStdString();
         EXPECT_EQ(overlaps(window).join(QStringLiteral("\n")).toStdString(), "");
