@@ -90,8 +90,9 @@ QRectF pointsOfPage(const QString &pdf)
 } // namespace
 
 // Every line of a long transcript is in the PDF's text exactly once, in
-// order, on the page where it is printed: page breaks fall after labels,
-// translation lines and paragraphs, and inside paragraphs. Each line lies
+// order, on the page where it is printed: page breaks fall before labels,
+// after translation lines and paragraphs, and inside paragraphs, never
+// between a label and its paragraph. Each line lies
 // within its page's margins, and the ink of every page belongs to that
 // page's own lines (nothing of the next page's first line at its foot).
 TEST(PdfPages, EveryLineOnceInOrderOnItsOwnPage)
@@ -154,8 +155,7 @@ TEST(PdfPages, EveryLineOnceInOrderOnItsOwnPage)
         else if (!before.startsWith(QStringLiteral("Translation: ")))
             kinds.insert(LineKind::ContinuesParagraph);
     }
-    EXPECT_EQ(kinds, (QSet<LineKind>{LineKind::Label, LineKind::Translation, LineKind::OpensParagraph,
-                                     LineKind::ContinuesParagraph}));
+    EXPECT_EQ(kinds, (QSet<LineKind>{LineKind::Label, LineKind::Translation, LineKind::ContinuesParagraph}));
 
     // Lines within the margins (54 points above and below), and every
     // page's ink within its own lines: stacked marks may rise a few points
