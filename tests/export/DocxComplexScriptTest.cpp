@@ -16,11 +16,6 @@
 
 using namespace ExportFixtures;
 
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // Each run of the DOCX's paragraphs as read by python-docx: its text, then
@@ -78,7 +73,7 @@ TEST(DocxComplexScript, BoldItalicAndSizeReachComplexScriptRunsOfEveryDirection)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(DocumentBuilder::docx(DocumentBuilder::blocks(project({m}), {m}, options, fixedNow())));
     }
-    EXPECT_EQ(docxRuns(path),
+    EXPECT_EQ(docxRuns(path).join(u'\n').toStdString(),
               (QStringList{
                   QStringLiteral("Transcript — Interview 3.mov|b sz=36"),
                   QStringLiteral("Source: Interview 3.mov · TC 10:00:00:00 · 25 fps · French → English|sz=18"),
@@ -97,5 +92,7 @@ TEST(DocxComplexScript, BoldItalicAndSizeReachComplexScriptRunsOfEveryDirection)
                   QStringLiteral("[10:00:20:00]  Ana|b sz=20"),
                   QStringLiteral("Hello world|sz=22"),
                   QStringLiteral("Translation: नमस्ते दुनिया|i iCs sz=20 szCs=20"),
-              }));
+              })
+                  .join(u'\n')
+                  .toStdString());
 }

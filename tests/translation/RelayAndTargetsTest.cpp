@@ -109,7 +109,7 @@ TEST(ApertiumRelay, SentencesAnsweredWithNothingCostOneMoreRun)
         wanted << (silent ? QString() : ApertiumEngine::joined(answered.at(next), expected.at(next)));
         next += silent ? 0 : 1;
     }
-    EXPECT_EQ(got, wanted);
+    EXPECT_EQ(got.join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
 }
 
 namespace {
@@ -157,7 +157,7 @@ TEST_F(TargetsTest, TheListWritesNamesAsTheTableDoes)
         QStringList names;
         for (int i = 0; i < targets->count(); ++i)
             names << targets->itemText(i);
-        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(names.join(u'|').toStdString(), c.names.join(u'|').toStdString());
     }
 }
 
