@@ -38,10 +38,7 @@ QStringList docxRuns(const QString &path)
         "                v = e.get(qn('w:val'))\n"
         "                flags.append(name + ('=' + v if v else ''))\n"
         "        sys.stdout.buffer.write((r.text + '|' + ' '.join(flags) + '\\n').encode('utf-8'))\n");
-    QStringList out = PdfReadback::output(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path})
-                          .split(u'\n');
-    out.removeLast();
-    return out;
+    return PdfReadback::pythonLines(script, path);
 }
 
 } // namespace

@@ -65,15 +65,6 @@ MediaItem interview(int count, quint32 seed, bool highlights)
     return m;
 }
 
-// The words of a text as the reader gives them, without the bidirectional
-// controls around names.
-QStringList wordsOf(const QString &text)
-{
-    static const QRegularExpression controls(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return QString(text).remove(controls).split(space, Qt::SkipEmptyParts);
-}
-
 // Every word of the document, and the block it belongs to.
 struct DocWord {
     QString text;

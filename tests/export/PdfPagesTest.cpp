@@ -59,15 +59,6 @@ MediaItem hourLongInterview()
     return item;
 }
 
-// The words of a text as a search finds them: split at white space, the
-// bidirectional controls that the PDF writer adds around names left out.
-QStringList wordsOf(const QString &text)
-{
-    static const QRegularExpression controls(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return QString(text).remove(controls).split(space, Qt::SkipEmptyParts);
-}
-
 // A copy in the temporary folder's palomet-export-shots, for a look at it.
 void keepForALook(const QString &pdf)
 {
