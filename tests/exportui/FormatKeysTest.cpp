@@ -15,20 +15,26 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
 // The format as the keyboard reaches it in the export dialog, and the file
 // name the save dialog gives the chosen format.
 
 namespace {
 
-// How many pixels of two pictures of one widget differ.
+// How many pixels of two pictures of one widget differ so that an eye
+// sees it (a third of the full range of the three channels together).
 int differing(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
         return a.width() * a.height();
     int count = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            count += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
+                     > 255;
+        }
     return count;
 }
 
@@ -66,7 +72,7 @@ TEST_F(FormatKeysTest, TheChosenFormatTakesTheKeyboardAndShowsIt)
     QTest::keyClick(word, Qt::Key_Right);
     EXPECT_EQ(dialog.options().format, ExportFormat::Pdf);
     ASSERT_EQ(QApplication::focusWidget(), pdf);
-    EXPECT_GT(differing(look(pdf), pdfAlone), 40);
+    const QImage pdfFocused = look(pdf);
     QTest::keyClick(pdf, Qt::Key_Right);
     QTest::keyClick(text, Qt::Key_Right); // the last one stays
     EXPECT_EQ(dialog.options().format, ExportFormat::Txt);
@@ -77,6 +83,7 @@ TEST_F(FormatKeysTest, TheChosenFormatTakesTheKeyboardAndShowsIt)
 
     QTest::keyClick(pdf, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), dialog.speakersBox());
+    EXPECT_GT(differing(pdfFocused, look(pdf)), 40) << "the mark stays when the focus leaves";
     QTest::keyClick(dialog.speakersBox(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), pdf);
 
