@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QPageSize;
 class QTextDocument;
 
 // Turns a project's transcripts into the blocks of one document, and renders
@@ -41,6 +42,8 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks);
 // the user's locale), written under a temporary name and renamed when
 // complete. Throws ToolError when the file cannot be written.
 void writePDF(const QList<DocBlock> &blocks, const QString &path);
+// The same on the given paper.
+void writePDF(const QList<DocBlock> &blocks, const QString &path, const QPageSize &paper);
 
 // A Word document (WordprocessingML in a stored ZIP archive).
 QByteArray docx(const QList<DocBlock> &blocks);

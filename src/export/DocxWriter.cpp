@@ -40,16 +40,62 @@ QString run(const QString &properties, const QString &text)
            + QStringLiteral("</w:r>");
 }
 
-// The properties of a right-to-left run: its complex-script twins of bold,
-// italic and size (a word processor formats Arabic and Hebrew with those),
-// and the run's direction.
-QString rightToLeftProperties(QString properties)
+// Whether a word processor formats `text`, or part of it, as complex
+// script: with the complex-script twins of bold, italic and size. Arabic
+// digits in a name that otherwise reads left to right ("Maryam ۲"), Thai
+// or Devanagari are, right to left or not.
+bool holdsComplexScript(const QString &text)
+{
+    for (const char32_t code : text.toUcs4()) {
+        switch (QChar::script(code)) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Hebrew:
+        case QChar::Script_Syriac:
+        case QChar::Script_Thaana:
+        case QChar::Script_Nko:
+        case QChar::Script_Samaritan:
+        case QChar::Script_Mandaic:
+        case QChar::Script_Devanagari:
+        case QChar::Script_Bengali:
+        case QChar::Script_Gurmukhi:
+        case QChar::Script_Gujarati:
+        case QChar::Script_Oriya:
+        case QChar::Script_Tamil:
+        case QChar::Script_Telugu:
+        case QChar::Script_Kannada:
+        case QChar::Script_Malayalam:
+        case QChar::Script_Sinhala:
+        case QChar::Script_Thai:
+        case QChar::Script_Lao:
+        case QChar::Script_Tibetan:
+        case QChar::Script_Myanmar:
+        case QChar::Script_Khmer:
+            return true;
+        default:
+            if (QChar::direction(code) == QChar::DirR || QChar::direction(code) == QChar::DirAL)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// The properties of a complex-script run: the complex-script twins of
+// bold, italic and size beside them.
+QString complexScriptProperties(QString properties)
 {
     static const QRegularExpression size(QStringLiteral("<w:sz w:val=\"(\\d+)\"/>"));
     properties.replace(QStringLiteral("<w:b/>"), QStringLiteral("<w:b/><w:bCs/>"));
     properties.replace(QStringLiteral("<w:i/>"), QStringLiteral("<w:i/><w:iCs/>"));
     properties.replace(size, QStringLiteral("<w:sz w:val=\"\\1\"/><w:szCs w:val=\"\\1\"/>"));
-    return properties + QStringLiteral("<w:rtl/>");
+    return properties;
+}
+
+// The properties of a right-to-left run: its complex-script twins and its
+// direction.
+QString rightToLeftProperties(const QString &properties)
+{
+    return complexScriptProperties(properties) + QStringLiteral("<w:rtl/>");
 }
 
 // A paragraph's text as the runs of one properties each, right-to-left
@@ -66,7 +112,11 @@ struct Runs {
             qsizetype to = at + 1;
             while (to < end && rightToLeft[to] == rightToLeft[at])
                 ++to;
-            out += run(rightToLeft[at] ? rightToLeftProperties(properties) : properties, text.mid(at, to - at));
+            const QString piece = text.mid(at, to - at);
+            out += run(rightToLeft[at]                ? rightToLeftProperties(properties)
+                       : holdsComplexScript(piece) ? complexScriptProperties(properties)
+                                                   : properties,
+                       piece);
             at = to;
         }
         return out;

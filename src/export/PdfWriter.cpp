@@ -85,30 +85,59 @@ QString isolatedLabel(const QString &text)
     return text.left(name) + QChar(0x2068) + text.mid(name) + QChar(0x2069); // FSI ... PDI
 }
 
+// Marks a label's block: it goes to the next page with its paragraph's
+// first line rather than stand alone at the foot of a page.
+constexpr int kKeepWithNext = QTextFormat::UserProperty + 1;
+
 struct PageLine {
     QTextLine line;
     QPointF origin; // of its block's layout, in document coordinates
 };
 
-// The document's lines page by page (at least one page), each whole on the
-// page where its top lies. Qt's paged layout at times leaves a line across
-// the foot of a page (one after a label of several lines, deep into a long
-// document): such a line, and every line after it, moves down so that it
-// begins the next page.
+// The lines of `block` and of the first line of the block after it: where
+// they begin and end in the unpaged layout.
+std::pair<qreal, qreal> spanWithNextLine(const QTextBlock &block)
+{
+    const QTextLayout *own = block.layout();
+    const QTextBlock next = block.next();
+    const QTextLayout *after = next.isValid() ? next.layout() : nullptr;
+    if (!own || own->lineCount() == 0 || !after || after->lineCount() == 0)
+        return {0, 0};
+    const QTextLine first = own->lineAt(0);
+    const QTextLine following = after->lineAt(0);
+    return {own->position().y() + first.y(), after->position().y() + following.y() + following.height()};
+}
+
+// The document's lines page by page (at least one page), laid out as one
+// long column and cut into pages here, each line whole on the page where
+// its top lies: a line that would cross the foot of a page begins the next
+// one, and so does a label whose lines and its paragraph's first line do
+// not all fit above the foot, so that no label is left alone at the foot of
+// a page nor cut in two.
 QList<QList<PageLine>> linesByPage(QTextDocument &document, qreal pageHeight)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     layout->documentSize(); // the whole layout, not just what was asked so far
     QList<QList<PageLine>> pages(1);
     qreal shift = 0;
+    auto pageOf = [pageHeight](qreal top) { return std::max(0, int(std::floor(top / pageHeight))); };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextLayout *lines = block.layout();
         if (!lines)
             continue;
+        if (block.blockFormat().boolProperty(kKeepWithNext)) {
+            const auto [from, to] = spanWithNextLine(block);
+            const qreal top = from + shift;
+            const int page = pageOf(top);
+            const qreal foot = qreal(page + 1) * pageHeight;
+            // Unless it is already a page's first line, or too tall for any page.
+            if (to + shift > foot && top > qreal(page) * pageHeight && to - from <= pageHeight)
+                shift += foot - top;
+        }
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             qreal top = lines->position().y() + line.y() + shift;
-            qsizetype page = std::max(0, int(std::floor(top / pageHeight)));
+            int page = pageOf(top);
             const qreal foot = qreal(page + 1) * pageHeight;
             if (top + line.height() > foot && top > qreal(page) * pageHeight) {
                 shift += foot - top;
@@ -139,6 +168,7 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
     const QTextBlockFormat heading = blockFormat(10, 2);
     QTextBlockFormat label = heading;
     label.setLayoutDirection(Qt::LeftToRight);
+    label.setProperty(kKeepWithNext, true);
     const QTextBlockFormat body = blockFormat(0, 8, 130);
     const QTextBlockFormat plain;
     bool first = true;
@@ -196,6 +226,11 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
 
 void writePDF(const QList<DocBlock> &blocks, const QString &path)
 {
+    writePDF(blocks, path, paperSize());
+}
+
+void writePDF(const QList<DocBlock> &blocks, const QString &path, const QPageSize &paper)
+{
     // Written beside the target and renamed when complete: a failed write
     // never leaves a truncated document under the chosen name.
     SafeWrite::File file(path);
@@ -205,15 +240,15 @@ void writePDF(const QList<DocBlock> &blocks, const QString &path)
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Palomet"));
         writer.setResolution(300);
-        writer.setPageSize(paperSize());
+        writer.setPageSize(paper);
         writer.setPageMargins(QMarginsF(60, 54, 60, 54), QPageLayout::Point);
 
         std::unique_ptr<QTextDocument> document = attributed(blocks);
         document->documentLayout()->setPaintDevice(&writer);
-        // A page size on the document: it is laid out in pages, without the
-        // page numbers that print() would add.
+        // One long column of the page's width, cut into pages below: no
+        // page numbers, as print() would add.
         const QSizeF page(writer.width(), writer.height());
-        document->setPageSize(page);
+        document->setTextWidth(page.width());
 
         QPainter painter;
         if (!painter.begin(&writer))

@@ -330,9 +330,59 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
         co_return;
     }
     // Apertium answers some sentences with nothing ("¡" alone): every block
-    // after it moved up one. Halves are run again until each sentence is
-    // answered alone; the answers replace what was streamed.
+    // after it moved up one. One more run, each sentence followed by a
+    // number that comes back as it stands, says which sentences those are;
+    // the answers replace what was streamed.
+    if (const std::optional<QList<QStringList>> answers = co_await located(batch, lines)) {
+        const qsizetype answered =
+            std::count_if(answers->cbegin(), answers->cend(), [](const QStringList &a) { return !a.isEmpty(); });
+        // The first run's blocks where they are one per answered sentence,
+        // as the second run found them: each sentence as it translates
+        // beside its neighbours.
+        const bool firstRunHolds =
+            all.size() == answered
+            && std::all_of(answers->cbegin(), answers->cend(), [](const QStringList &a) { return a.size() <= 1; });
+        qsizetype next = 0;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QStringList &mine = answers->at(k);
+            answer(k, mine.isEmpty() ? QString() : firstRunHolds ? all.at(next++) : mine.join(u' '));
+        }
+        co_return;
+    }
+    // Where the numbers did not come back whole, halves are run again
+    // until each sentence is answered alone.
     co_await settle(batch, lines, 0, lines.size(), answer);
+}
+
+QString ApertiumEngine::marker(qsizetype k)
+{
+    return QString::number(9731000000 + k);
+}
+
+QCoro::Task<std::optional<QList<QStringList>>> ApertiumEngine::located(Batch &batch, const QStringList &lines)
+{
+    static const QString stem = marker(0).left(4);
+    if (std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(stem); }))
+        co_return std::nullopt;
+    QStringList marked;
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        marked << lines.at(k) << marker(k);
+    const QStringList out = co_await run(batch, marked, {});
+    QList<QStringList> answers;
+    QStringList current;
+    for (const QString &block : out) {
+        if (block == marker(answers.size())) {
+            answers.append(current);
+            current.clear();
+        } else if (block.contains(stem) || answers.size() == lines.size()) {
+            co_return std::nullopt; // a number out of place, or text after the last
+        } else {
+            current.append(block);
+        }
+    }
+    if (answers.size() != lines.size())
+        co_return std::nullopt;
+    co_return answers;
 }
 
 QCoro::Task<QStringList> ApertiumEngine::run(Batch &batch, const QStringList &lines,

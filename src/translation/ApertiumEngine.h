@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -64,6 +65,12 @@ private:
     // step's blocks, handing each to `onBlock` (when given) as it comes.
     QCoro::Task<QStringList> run(Batch &batch, const QStringList &lines,
                                  const std::function<void(const QString &)> &onBlock);
+    // The blocks that answer each of `lines`, from one run in which every
+    // sentence is followed by its marker; none when the markers do not all
+    // come back, in order and alone.
+    QCoro::Task<std::optional<QList<QStringList>>> located(Batch &batch, const QStringList &lines);
+    // The number that follows sentence `k` in that run.
+    static QString marker(qsizetype k);
     // Answers lines [first, first + count) from runs of halves, until the
     // blocks of a run match its sentences.
     QCoro::Task<void> settle(Batch &batch, const QStringList &lines, qsizetype first, qsizetype count,

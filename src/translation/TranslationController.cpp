@@ -335,7 +335,9 @@ QString TranslationController::name(const QString &code)
             wordStart = true;
             continue;
         }
-        c = wordStart ? c.toUpper() : c.toLower();
+        // The tables write a name's other capitals ("Serbo-Croatian").
+        if (wordStart)
+            c = c.toUpper();
         wordStart = false;
     }
     return text;

@@ -40,10 +40,7 @@ QStringList docxParagraphs(const QString &path)
         "        rtl = rpr is not None and rpr.find(qn('w:rtl')) is not None\n"
         "        line += '\\u27e8' + r.text + '\\u27e9' if rtl else r.text\n"
         "    sys.stdout.buffer.write((line + '\\n').encode('utf-8'))\n");
-    QStringList out = PdfReadback::output(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path})
-                          .split(u'\n');
-    out.removeLast();
-    return out;
+    return PdfReadback::pythonLines(script, path);
 }
 
 // What a reader reads of a DOCX paragraph: its text.

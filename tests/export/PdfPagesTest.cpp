@@ -59,15 +59,6 @@ MediaItem hourLongInterview()
     return item;
 }
 
-// The words of a text as a search finds them: split at white space, the
-// bidirectional controls that the PDF writer adds around names left out.
-QStringList wordsOf(const QString &text)
-{
-    static const QRegularExpression controls(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return QString(text).remove(controls).split(space, Qt::SkipEmptyParts);
-}
-
 // A copy in the temporary folder's palomet-export-shots, for a look at it.
 void keepForALook(const QString &pdf)
 {
@@ -90,8 +81,9 @@ QRectF pointsOfPage(const QString &pdf)
 } // namespace
 
 // Every line of a long transcript is in the PDF's text exactly once, in
-// order, on the page where it is printed: page breaks fall after labels,
-// translation lines and paragraphs, and inside paragraphs. Each line lies
+// order, on the page where it is printed: page breaks fall before labels,
+// after translation lines and paragraphs, and inside paragraphs, never
+// between a label and its paragraph. Each line lies
 // within its page's margins, and the ink of every page belongs to that
 // page's own lines (nothing of the next page's first line at its foot).
 TEST(PdfPages, EveryLineOnceInOrderOnItsOwnPage)
@@ -154,8 +146,7 @@ TEST(PdfPages, EveryLineOnceInOrderOnItsOwnPage)
         else if (!before.startsWith(QStringLiteral("Translation: ")))
             kinds.insert(LineKind::ContinuesParagraph);
     }
-    EXPECT_EQ(kinds, (QSet<LineKind>{LineKind::Label, LineKind::Translation, LineKind::OpensParagraph,
-                                     LineKind::ContinuesParagraph}));
+    EXPECT_EQ(kinds, (QSet<LineKind>{LineKind::Label, LineKind::Translation, LineKind::ContinuesParagraph}));
 
     // Lines within the margins (54 points above and below), and every
     // page's ink within its own lines: stacked marks may rise a few points

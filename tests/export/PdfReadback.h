@@ -30,6 +30,24 @@ inline QString output(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The lines a Python script prints about `path` (the DOCX readers'
+// python-docx), without the last line's end.
+inline QStringList pythonLines(const QString &script, const QString &path)
+{
+    QStringList out = output(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}).split(u'\n');
+    out.removeLast();
+    return out;
+}
+
+// The words of a text as a search finds them: split at white space, the
+// bidirectional controls that the PDF writer adds around names left out.
+inline QStringList wordsOf(const QString &text)
+{
+    static const QRegularExpression controls(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]"));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return QString(text).remove(controls).split(space, Qt::SkipEmptyParts);
+}
+
 inline int pageCount(const QString &pdf)
 {
     static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,25 +41,59 @@ QCheckBox *checkBox(const QString &text, bool on, QWidget *parent)
     return box;
 }
 
-// A segmented control: adjoining toggle buttons, one of them on.
-QPushButton *segment(const QString &text, bool first, bool last, QWidget *parent)
+// One segment of a segmented control: adjoining toggle buttons, one of
+// them on. The control is one stop of the Tab key, on the chosen segment,
+// which shows a ring while it has the keyboard's focus; ← and → choose the
+// neighbouring segment.
+class Segment : public QPushButton
 {
-    auto *button = new QPushButton(Kit::plainButtonText(text), parent);
-    button->setCheckable(true);
-    button->setAutoDefault(false); // Return belongs to the dialog's Export
-    button->setFont(Theme::font(13));
-    button->setCursor(Qt::PointingHandCursor);
-    const QString radius = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
-                                          "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
-                               .arg(first ? 6 : 0)
-                               .arg(last ? 6 : 0);
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 14px; border: 1px solid %1; %2"
-                                         " background: %3; color: %4; }"
-                                         "QPushButton:checked { background: %5; color: white; border-color: %5; }")
-                              .arg(Theme::border().name(), radius, Theme::surface().name(), Theme::text().name(),
-                                   Theme::primary().name()));
-    return button;
-}
+public:
+    Segment(const QString &text, bool first, bool last, QWidget *parent) : QPushButton(text, parent)
+    {
+        setCheckable(true);
+        setAutoDefault(false); // Return belongs to the dialog's Export
+        setFocusPolicy(Qt::NoFocus); // until chosen; a click gives no focus
+        setFont(Theme::font(13));
+        setCursor(Qt::PointingHandCursor);
+        const QString radius = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
+                                              "border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
+                                   .arg(first ? 6 : 0)
+                                   .arg(last ? 6 : 0);
+        setStyleSheet(QStringLiteral("QPushButton { padding: 5px 14px; border: 1px solid %1; %2"
+                                     " background: %3; color: %4; }"
+                                     "QPushButton:checked { background: %5; color: white; border-color: %5; }")
+                          .arg(Theme::border().name(), radius, Theme::surface().name(), Theme::text().name(),
+                               Theme::primary().name()));
+        connect(this, &QAbstractButton::toggled, this,
+                [this](bool on) { setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const QList<QAbstractButton *> all = group() ? group()->buttons() : QList<QAbstractButton *>{};
+        const qsizetype at = all.indexOf(this) + step;
+        if (step == 0 || event->modifiers() != Qt::NoModifier || at < 0 || at >= all.size()) {
+            QPushButton::keyPressEvent(event);
+            return;
+        }
+        all[at]->click();
+        all[at]->setFocus(Qt::TabFocusReason);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // White inside the chosen segment's colour, the colour on a plain one.
+        p.setPen(QPen(isChecked() ? QColor(Qt::white) : Theme::primary(), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 4, 4);
+    }
+};
 
 } // namespace
 
@@ -116,9 +151,10 @@ ExportDialog::ExportDialog(bool wholeProject, ProjectStore &store, EditorControl
     segments->setSpacing(0);
     const QList<ExportFormat> &formats = ExportFormats::all();
     for (qsizetype i = 0; i < formats.size(); ++i) {
-        QPushButton *button = segment(ExportFormats::label(formats[i]), i == 0, i == formats.size() - 1, this);
-        button->setChecked(formats[i] == m_opts.format);
+        auto *button = new Segment(Kit::plainButtonText(ExportFormats::label(formats[i])), i == 0,
+                                   i == formats.size() - 1, this);
         m_format->addButton(button, int(formats[i]));
+        button->setChecked(formats[i] == m_opts.format);
         segments->addWidget(button);
     }
     segments->addStretch(1);

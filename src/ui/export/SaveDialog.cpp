@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 SaveDialog::SaveDialog(QWidget *parent, const QString &proposedName, const QString &extension,
@@ -44,8 +46,32 @@ QString SaveDialog::startFolder(const Settings &settings)
     return QDir::homePath();
 }
 
+QString SaveDialog::withSuffix(const QString &path, const QString &extension)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (extension.isEmpty() || name.isEmpty() || info.suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return path;
+    // Another type's suffix ("notes.txt" for a Word document) gives way to
+    // the format's; a dot that names no type ("Take 2.5", "v.final") stays
+    // in the name.
+    QString stem = name;
+    const QString typed = info.suffix();
+    const bool hasLetter = std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isLetter(); });
+    if (hasLetter && !QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).isDefault())
+        stem.chop(typed.size() + 1);
+    return QDir(info.path()).filePath(stem + u'.' + extension);
+}
+
 void SaveDialog::accept()
 {
+    // The file takes the chosen format's suffix before the dialog asks
+    // whether to replace a file of that name.
+    if (const QString path = chosenPath(); !path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString fixed = withSuffix(path, defaultSuffix());
+        if (fixed != path)
+            selectFile(fixed);
+    }
     QFileDialog::accept();
     const QString path = chosenPath();
     if (result() == QDialog::Accepted && !path.isEmpty())

@@ -37,7 +37,12 @@ public:
     // The same alert, not yet shown.
     static QMessageBox *alertBox(QWidget *parent, const QString &message);
 
-    // Remembers the chosen file's folder once the dialog is accepted.
+    // `path` ending in `extension`: a name typed with another type's suffix
+    // takes this one in its place, any other name gets it added.
+    static QString withSuffix(const QString &path, const QString &extension);
+
+    // Gives the chosen file the format's suffix, then remembers its folder
+    // once the dialog is accepted.
     void accept() override;
 
 private:

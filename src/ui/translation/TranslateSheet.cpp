@@ -222,6 +222,14 @@ void TranslateSheet::refresh()
         m_source->setText(L::tr(QStringLiteral("Langue d'origine : "), QStringLiteral("Source language: "))
                           + languageName(transcript->language));
 
+    if (m_availability && !m_availabilityShown) {
+        // Once shown, the line keeps its place while the next target's
+        // status is asked: the dialog keeps its size and place.
+        m_availabilityShown = true;
+        QSizePolicy policy = m_availabilityRow->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_availabilityRow->setSizePolicy(policy);
+    }
     m_availabilityRow->setVisible(m_availability.has_value());
     if (m_availability) {
         using Status = TranslationAvailability::Status;

@@ -63,6 +63,7 @@ private:
     std::optional<TranslationAvailability> m_availability;
     quint64 m_askSerial = 0;
     bool m_started = false;
+    bool m_availabilityShown = false;
 
     QLabel *m_source = nullptr;
     QComboBox *m_targets = nullptr;

@@ -10,7 +10,9 @@
 #include "ui/windows/Desktop.h"
 #include "ui/windows/ResourceFolders.h"
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -134,8 +136,29 @@ AboutView::AboutView(QWidget *parent) : Surface(Theme::surface, parent)
     m_licences = new KitButton(ButtonStyle::Ghost, L::tr(QStringLiteral("Afficher les textes des licences"),
                                                          QStringLiteral("Show licence texts")));
     m_licences->setObjectName(QStringLiteral("licences"));
-    connect(m_licences, &KitButton::clicked, this, [] { Desktop::openFolder(ResourceFolders::licensesDir()); });
+    connect(m_licences, &KitButton::clicked, this, &AboutView::showLicences);
     bottom->addWidget(m_licences, 0, Qt::AlignHCenter);
+}
+
+void AboutView::showLicences()
+{
+    const QString folder = ResourceFolders::licensesDir();
+    if (Desktop::openFolder(folder))
+        return;
+    // No file manager to show it: the path, to be copied or typed.
+    auto *box = new QMessageBox(QMessageBox::Information,
+                                L::tr(QStringLiteral("Textes des licences"), QStringLiteral("Licence texts")),
+                                L::tr(QStringLiteral("Aucun gestionnaire de fichiers n'a pu ouvrir le dossier. Les "
+                                                     "textes des licences se trouvent dans :"),
+                                      QStringLiteral("No file manager could open the folder. The licence texts are "
+                                                     "in:")),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("licenceFolder"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QDir::toNativeSeparators(folder));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 QWidget *AboutView::creditsList()

@@ -23,6 +23,10 @@ public:
     KitButton *licencesButton() const { return m_licences; }
     QScrollArea *creditsArea() const { return m_credits; }
 
+    // Opens the licence texts' folder, or says where it lies when no file
+    // manager can show it.
+    void showLicences();
+
 private:
     QWidget *creditsList();
 

@@ -13,12 +13,12 @@ Opener &opener()
 }
 } // namespace
 
-void openFolder(const QString &path)
+bool openFolder(const QString &path)
 {
-    if (opener())
-        opener()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opener())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    opener()(path);
+    return true;
 }
 
 void openUrl(const QString &url)

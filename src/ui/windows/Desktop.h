@@ -9,8 +9,9 @@ namespace Desktop {
 
 using Opener = std::function<void(const QString &urlOrPath)>;
 
-// Shows a folder in a file-manager window.
-void openFolder(const QString &path);
+// Shows a folder in a file-manager window; false when the desktop has no
+// application to hand it to.
+bool openFolder(const QString &path);
 // Opens a web address in the default browser.
 void openUrl(const QString &url);
 

@@ -31,21 +31,31 @@ struct Keyed {
     QString id;
 };
 
-// The menus' commands with keys, in menu order, and after play/pause the
-// keys that play and pause in edit mode.
+QStringList keyNames(const QList<QKeySequence> &keys, bool french)
+{
+    QStringList out;
+    for (const QKeySequence &k : keys)
+        out.append(KeyNames::text(k, french));
+    return out;
+}
+
+// The menus' commands with keys, in menu order; after play/pause the keys
+// that play and pause in edit mode, and after the 5-second jumps the frame
+// steps: keys the editor answers without a menu item.
 QList<Keyed> keyedCommands(bool french)
 {
     QList<Keyed> out;
     for (const MenuBar::Shortcut &s : MenuBar::shortcuts(french)) {
         out.append({{s.keys}, s.description, s.id});
-        if (s.id != QLatin1String("play"))
-            continue;
-        QStringList keys;
-        for (const QKeySequence &k : editModePlayKeys())
-            keys.append(KeyNames::text(k, french));
-        out.append({keys,
-                    french ? QStringLiteral("Lecture / Pause en mode édition") : QStringLiteral("Play / Pause in Edit Mode"),
-                    QStringLiteral("editPlay")});
+        if (s.id == QLatin1String("play"))
+            out.append({keyNames(editModePlayKeys(), french),
+                        french ? QStringLiteral("Lecture / Pause en mode édition")
+                               : QStringLiteral("Play / Pause in Edit Mode"),
+                        QStringLiteral("editPlay")});
+        else if (s.id == QLatin1String("forward5"))
+            out.append({keyNames(frameStepKeys(), french),
+                        french ? QStringLiteral("Image précédente / suivante") : QStringLiteral("Previous / Next Frame"),
+                        QStringLiteral("frameStep")});
     }
     return out;
 }
@@ -118,6 +128,11 @@ QString bodyOf(const QString &html)
 QList<QKeySequence> editModePlayKeys()
 {
     return {QKeySequence(Qt::CTRL | Qt::Key_Space), QKeySequence(TranscriptTextView::secondPlayKey)};
+}
+
+QList<QKeySequence> frameStepKeys()
+{
+    return {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_Right)};
 }
 
 QString expandIncludes(const QString &html, const QString &helpDir)

@@ -34,6 +34,10 @@ void prepareForPrint(QTextDocument &document, QPaintDevice *device);
 // their own.
 QList<QKeySequence> editModePlayKeys();
 
+// The keys that step one frame back and forward outside edit mode, on a
+// row of their own in the table of keys ("<!-- key frameStep -->").
+QList<QKeySequence> frameStepKeys();
+
 // The text that marks where the English part of the bilingual page begins.
 inline QString englishMarker() { return QStringLiteral("PART 2 · ENGLISH"); }
 
