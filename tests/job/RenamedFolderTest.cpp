@@ -214,15 +214,8 @@ TEST_F(RenamedFolder, AtEveryProgramOfEveryKindOfJobTheRunFollowsTheFolder)
         for (int nth = 1; nth <= programs; ++nth) {
             SCOPED_TRACE("renamed as program " + std::to_string(nth) + " of " + std::to_string(programs) + " starts");
             ++row;
-            script(heard(kHello));
-            QUuid id;
-            if (kind.rerun) {
-                id = processed(QStringLiteral("Projet %1").arg(row), kind.source());
-                if (*kind.rerun == Mode::Retranscribe)
-                    script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
-            } else {
-                id = queued(QStringLiteral("Projet %1").arg(row), kind.source());
-            }
+            // A re-run goes over the same item again, its folder renamed once more.
+            const QUuid id = kind.rerun ? probe : queued(QStringLiteral("Projet %1").arg(row), kind.source());
             const QString old = store->projectFolder(projectId);
             const QString renamed = QDir(projects()).filePath(QStringLiteral("Renommé é %1").arg(row));
             renameAtProgram(nth, renamed);
