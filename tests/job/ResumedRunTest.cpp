@@ -2,6 +2,7 @@
 // again: the run taken up is the one that was under way, and no edit saved
 // before the kill is lost.
 
+#include "AppProcess.h"
 #include "JobFixture.h"
 #include "TestMedia.h"
 #include "model/Json.h"
@@ -11,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+
+#include <algorithm>
 
 using Mode = Pipeline::Mode;
 using S = MediaStatus;
@@ -209,4 +212,39 @@ TEST_F(ResumedRun, KilledAtEveryStepTheSameKindOfRunResumesAndKeepsEveryEdit)
             }
         }
     }
+}
+
+// The same through the application itself: started on what a kill during
+// "Detect speakers" left (the working audio being taken from the proxy), it
+// detects the speakers again and keeps the user's words.
+TEST_F(ResumedRun, TheApplicationStartedAfterAKillDuringDetectSpeakersKeepsTheWords)
+{
+    const QUuid id = editedItem(true);
+    runKilledAtEveryStep(id, Mode::Speakers);
+    const auto killed = std::find_if(m_killed.begin(), m_killed.end(),
+                                     [](const Killed &k) { return k.status == S::Proxy; });
+    ASSERT_NE(killed, m_killed.end());
+    const QString folder = QDir(killed->root->filePath(QStringLiteral("Projects")))
+                               .filePath(ProjectFolders::idText(projectId));
+    QTemporaryDir config;
+    AppProcess app(killed->root->path(), {}, config.path());
+    app.env.remove(QStringLiteral("PL_STANDIN_SCRIPT")); // no transcription may run
+    app.start();
+    // The document says when the run taken up is over.
+    const auto media = [&] { return ProjectFolders::read(folder).project.value_or(Project{}).media; };
+    const auto over = [&] {
+        const QList<MediaItem> items = media();
+        return std::any_of(items.begin(), items.end(),
+                           [&](const MediaItem &m) { return m.id == id && !isUnfinished(m.status); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(over, 300000)) << app.err.constData();
+    app.quit();
+    const QList<MediaItem> items = media();
+    const auto it = std::find_if(items.begin(), items.end(), [&](const MediaItem &m) { return m.id == id; });
+    ASSERT_NE(it, items.end());
+    EXPECT_EQ(it->status, S::Ready) << it->errorMessage.value_or("").toStdString();
+    EXPECT_EQ(wordTexts(*it).join(u' ').toStdString(), "Bonjour there.");
+    EXPECT_EQ(QDir(QDir(folder).filePath("media/" + ProjectFolders::idText(id)))
+                  .entryList({QStringLiteral("transcript-before-*")}, QDir::Files),
+              QStringList{}); // nothing was transcribed anew
 }
