@@ -5,6 +5,7 @@
 #include "export/ClipExporter.h"
 #include "model/Errors.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -22,6 +23,15 @@ void ClipExportState::set(bool running, double progress, const QString &label)
     m_progress = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
     m_label = label;
     emit changed();
+}
+
+QString ClipExportState::movedAwayMessage()
+{
+    return L::tr(QStringLiteral("Le dossier du projet a été renommé ou déplacé pendant l’export du segment et son "
+                                "proxy est introuvable. Rouvrez le projet avec « Ouvrir un projet… », puis exportez "
+                                "à nouveau."),
+                 QStringLiteral("The project's folder was renamed or moved during the segment export and its proxy "
+                                "can't be found. Open the project again with “Open Project…”, then export again."));
 }
 
 bool ClipExportState::refuseWhileRunning(ToastCenter &toasts) const
@@ -53,16 +63,33 @@ QCoro::Task<void> ClipExportState::exportClip(ClipJob job, ToastCenter &toasts, 
             self->set(true, p, self->m_label);
     };
     QString failure;
-    try {
-        co_await ClipExporter::perform(job.media, job.proxy, job.out, job.start, job.end, job.burnIn, progress,
-                                       job.fontPath);
-    } catch (const ToolError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+    // Read where it is now; once more where it went when the project's
+    // folder moved as the programs started.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (job.locate) {
+            const QString now = job.locate();
+            if (now.isEmpty()) {
+                failure = movedAwayMessage();
+                break;
+            }
+            if (attempt > 0 && now == job.proxy)
+                break; // it did not move: the program's own failure stands
+            job.proxy = now;
+        }
+        failure.clear();
+        try {
+            co_await ClipExporter::perform(job.media, job.proxy, job.out, job.start, job.end, job.burnIn, progress,
+                                           job.fontPath);
+        } catch (const ToolError &error) {
+            failure = error.message();
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self)
+            co_return;
+        if (failure.isEmpty() || !job.locate || QFileInfo(job.proxy).isFile())
+            break;
     }
-    if (!self)
-        co_return;
     set(false, m_progress, m_label);
     if (!failure.isEmpty()) {
         if (report.alert)

@@ -20,6 +20,10 @@ struct ClipJob {
     double end = 0;
     bool burnIn = false;
     QString fontPath; // empty: the application's burn-in font
+    // The proxy where it is at the moment it is read (the project's folder
+    // may be renamed or moved meanwhile); empty when it can't be found.
+    // Not set: `proxy` as it is.
+    std::function<QString()> locate;
 };
 
 // The one state of a running clip export, shown by the main window, and the
@@ -48,6 +52,9 @@ public:
     // Starts the export on the main thread and returns at once; false when
     // refused.
     bool start(const ClipJob &job, ToastCenter &toasts, Report report);
+    // Told when the proxy went with its project's folder during an export
+    // and could not be found again.
+    static QString movedAwayMessage();
     // The export itself; finished when the clip is written or has failed.
     QCoro::Task<void> exportClip(ClipJob job, ToastCenter &toasts, Report report);
 

@@ -1,6 +1,9 @@
 // Moving, deleting and measuring project folders.
 #include "model/ProjectFolders.h"
 
+#include "base/L.h"
+#include "base/SafeWrite.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -203,6 +206,24 @@ MoveResult moveTree(const QString &source, const QString &destination, bool forc
     if (!makeFolder(destination, error))
         return {false, {}, systemError(error)};
     return moveOnto(source, destination, forceCopy);
+}
+
+bool makeFolder(const QString &path, QString *why)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
+        return true;
+    const int error = errno;
+    if (why)
+        *why = L::tr(QStringLiteral("%1 (« %2 »)"), QStringLiteral("%1 (“%2”)"))
+                   .arg(SafeWrite::reasonAt(error, path, L::isFrench()), QDir::toNativeSeparators(path));
+    return false;
+}
+
+QString makeMediaFolder(const QString &projectFolder, const QUuid &media, QString *why)
+{
+    const QString parent = QDir(projectFolder).filePath(kMedia);
+    const QString folder = QDir(parent).filePath(idText(media));
+    return makeFolder(parent, why) && makeFolder(folder, why) ? folder : QString();
 }
 
 void removeFolder(const QString &path)

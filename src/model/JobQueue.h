@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Records.h"
+
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -7,7 +9,6 @@
 // What the project store needs of the processing queue. The queue
 // (pipeline/Pipeline) implements it; the store holds a pointer to it so the
 // model does not depend on the pipeline.
-enum class JobMode { Full, Retranscribe, Speakers };
 
 class JobQueue
 {

@@ -383,6 +383,10 @@ MediaItem readMedia(const O &o)
     item.status = readStatus(m);
     item.progress = m.real("progress"_L1);
     item.errorMessage = m.optText("errorMessage"_L1, kSentenceLength);
+    // A kind this version does not know is taken as none: the run is then
+    // judged from the status, as for a document written before kinds were kept.
+    if (const std::optional<QString> kind = m.optText("runKind"_L1))
+        item.runKind = jobModeFromText(*kind);
     item.transcript = optRecord(m, "transcript"_L1, readTranscriptObject<O>);
     item.speakers = list(m, "speakers"_L1, readSpeaker<O>);
     item.added = m.date("added"_L1);

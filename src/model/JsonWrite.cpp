@@ -286,6 +286,8 @@ void fields(Out &o, const MediaItem &m)
     o.text("requestedLanguage"_L1, m.requestedLanguage);
     if (m.requestedModel)
         o.text("requestedModel"_L1, *m.requestedModel);
+    if (m.runKind)
+        o.text("runKind"_L1, jobModeText(*m.runKind));
     if (m.sourceBookmark)
         o.bytes("sourceBookmark"_L1, *m.sourceBookmark);
     o.text("sourcePath"_L1, m.sourcePath);

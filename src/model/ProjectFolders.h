@@ -167,6 +167,15 @@ MoveResult moveFolder(const QString &source, const QString &parent, const QStrin
 // same rename-or-copy rule as moveFolder.
 MoveResult moveTree(const QString &source, const QString &destination, bool forceCopy = false);
 
+// Makes one folder, in a folder that must exist (an existing folder is
+// fine): a project folder renamed or moved meanwhile is never made again
+// under its old name. False, with `why` (the system's reason, in the
+// interface language), on failure.
+bool makeFolder(const QString &path, QString *why = nullptr);
+// Makes "media/<ID>" inside an existing project folder, one level at a
+// time. The media folder's path, or an empty text with `why`.
+QString makeMediaFolder(const QString &projectFolder, const QUuid &media, QString *why = nullptr);
+
 // Deletes a folder with everything in it; failures are ignored.
 void removeFolder(const QString &path);
 

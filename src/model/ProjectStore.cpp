@@ -762,10 +762,31 @@ QString ProjectStore::projectFolder(const QUuid &project) const
     return QDir(m_root).filePath(ProjectFolders::idText(project));
 }
 
-QString ProjectStore::mediaDir(const QUuid &project, const QUuid &media) const
+namespace {
+
+QString mediaIn(const QString &projectFolder, const QUuid &media)
 {
-    return QDir(projectFolder(project))
-        .filePath(ProjectFolders::kMedia + QLatin1Char('/') + ProjectFolders::idText(media));
+    return QDir(projectFolder).filePath(ProjectFolders::kMedia + QLatin1Char('/') + ProjectFolders::idText(media));
+}
+
+} // namespace
+
+QString ProjectStore::locateMediaDir(const QUuid &project, const QUuid &media, QString *why)
+{
+    const QString folder = locateFolder(project, why);
+    return folder.isEmpty() ? QString() : mediaIn(folder, media);
+}
+
+QString ProjectStore::makeMediaDir(const QUuid &project, const QUuid &media, QString *why)
+{
+    const QString folder = locateFolder(project, why);
+    return folder.isEmpty() ? QString() : ProjectFolders::makeMediaFolder(folder, media, why);
+}
+
+QString ProjectStore::mediaDir(const QUuid &project, const QUuid &media)
+{
+    const QString folder = locateFolder(project);
+    return mediaIn(folder.isEmpty() ? projectFolder(project) : folder, media);
 }
 
 std::optional<Project> ProjectStore::readProject(const QString &folder)
@@ -963,9 +984,10 @@ void ProjectStore::writeNow(const QUuid &project)
             error = encodingFailure(e); // both documents stay as they were
         }
         // The store waits for its writes before it goes, so it is still here.
-        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error] {
+        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error,
+                                                target = QString(folder)] {
             if (self)
-                self->written(id, name, error);
+                self->written(id, name, error, target);
         }, Qt::QueuedConnection);
     });
 }
@@ -975,8 +997,17 @@ void ProjectStore::setKnownGood(const QUuid &project, const ProjectFolders::File
     m_writes->set(project, stamp);
 }
 
-void ProjectStore::written(const QUuid &project, const QString &name, const QString &error)
+void ProjectStore::written(const QUuid &project, const QString &name, const QString &error, const QString &folder)
 {
+    if (!error.isEmpty() && !folder.isEmpty() && !QFileInfo(folder).isDir() && indexOf(project) >= 0) {
+        // The folder was renamed or moved as the write went out: written
+        // again where it is now, which holds this change and any later one.
+        const QString now = locateFolder(project);
+        if (!now.isEmpty() && QDir::cleanPath(now) != QDir::cleanPath(folder)) {
+            writeNow(project);
+            return;
+        }
+    }
     if (!error.isEmpty()) {
         reportFailure(project, name, error);
         return;
@@ -1072,13 +1103,7 @@ QString ProjectStore::findFolderAgain(const QUuid &project) const
 QString ProjectStore::folderToWrite(const QUuid &project, QString *why)
 {
     const QString folder = projectFolder(project);
-    if (QFileInfo(folder).isDir()) {
-        m_lost.remove(project);
-        if (markFolder(project)) // the folder written last is the project's own
-            saveFolderMarks();
-        return folder;
-    }
-    if (m_toMake.contains(project)) {
+    if (m_toMake.contains(project) && !QFileInfo(folder).isDir()) {
         // A project created here whose folder could not be made yet.
         errno = 0;
         if (!QDir().mkpath(folder)) {
@@ -1086,21 +1111,33 @@ QString ProjectStore::folderToWrite(const QUuid &project, QString *why)
             return {};
         }
         m_toMake.remove(project);
-        if (markFolder(project))
+    }
+    return locateFolder(project, why);
+}
+
+QString ProjectStore::locateFolder(const QUuid &project, QString *why)
+{
+    const QString folder = projectFolder(project);
+    if (indexOf(project) < 0)
+        return folder; // forgotten: where it was
+    if (QFileInfo(folder).isDir()) {
+        m_lost.remove(project);
+        if (markFolder(project)) // the folder used last is the project's own
             saveFolderMarks();
         return folder;
     }
     const QString found = findFolderAgain(project);
     if (found.isEmpty()) {
         m_lost.insert(project);
-        *why = L::tr(QStringLiteral("son dossier « %1 » a été déplacé, renommé ou supprimé ; rouvrez-le avec "
-                                    "« Ouvrir un projet… »"),
-                     QStringLiteral("its folder “%1” was moved, renamed or deleted; open it again with "
-                                    "“Open Project…”"))
-                   .arg(QDir::toNativeSeparators(folder));
+        if (why)
+            *why = L::tr(QStringLiteral("son dossier « %1 » a été déplacé, renommé ou supprimé ; rouvrez-le avec "
+                                        "« Ouvrir un projet… »"),
+                         QStringLiteral("its folder “%1” was moved, renamed or deleted; open it again with "
+                                        "“Open Project…”"))
+                       .arg(QDir::toNativeSeparators(folder));
         return {};
     }
-    // Written where it is now, and found there at the next start.
+    // Used where it is now, and found there at the next start.
     if (QDir::cleanPath(QFileInfo(found).absolutePath()) == QDir::cleanPath(m_root)) {
         m_readFrom.insert(project, found);
         if (m_locations.remove(project))
@@ -1111,9 +1148,10 @@ QString ProjectStore::folderToWrite(const QUuid &project, QString *why)
         saveLocations();
     }
     m_lost.remove(project);
+    m_toMake.remove(project);
     if (markFolder(project))
         saveFolderMarks();
-    qWarning("Palomet: the folder of the project \"%s\" moved from %s to %s; it is saved there",
+    qWarning("Palomet: the folder of the project \"%s\" moved from %s to %s; it is used there",
              qPrintable(m_projects[indexOf(project)].name), qPrintable(folder), qPrintable(found));
     emit projectsChanged();
     return found;

@@ -154,10 +154,24 @@ public:
     std::optional<Project> selectedProject() const;
     std::optional<MediaItem> selectedMedia() const;
     // The folder the project was read from at start, else its remembered
-    // location, else root/<ID>.
+    // location, else root/<ID>: where the store knows it, as it was last
+    // found. Whoever reads or writes in it asks locateFolder() instead.
     QString projectFolder(const QUuid &project) const;
-    // <project folder>/media/<ID>; not created.
-    QString mediaDir(const QUuid &project, const QUuid &media) const;
+    // The project's folder at this moment: where it is known, else found
+    // again where the user renamed or moved it (by its mark in its parent
+    // folder, else by the project's id in the projects folder), and known
+    // there from then on. Empty, with `why` in the interface language, when
+    // it is nowhere to be found. Never makes a folder.
+    QString locateFolder(const QUuid &project, QString *why = nullptr);
+    // <located folder>/media/<ID>, not made; empty (with `why`) when the
+    // project's folder is nowhere to be found.
+    QString locateMediaDir(const QUuid &project, const QUuid &media, QString *why = nullptr);
+    // The same, made when missing, inside the project's folder only: a
+    // project folder is never made here. Empty, with `why`, on failure.
+    QString makeMediaDir(const QUuid &project, const QUuid &media, QString *why = nullptr);
+    // <located folder>/media/<ID>, not made; the folder's last known path
+    // when it is nowhere to be found (never empty).
+    QString mediaDir(const QUuid &project, const QUuid &media);
 
     // Reads a folder's document, else its backup. Touches no store state.
     static std::optional<Project> readProject(const QString &folder);
@@ -248,7 +262,8 @@ private:
     static QString fromBackupLine(const QList<FromBackup> &projects);
     void writeNow(const QUuid &project);
     void setKnownGood(const QUuid &project, const ProjectFolders::FileStamp &stamp);
-    void written(const QUuid &project, const QString &name, const QString &error);
+    // `folder`: where the write went (empty when it went nowhere).
+    void written(const QUuid &project, const QString &name, const QString &error, const QString &folder = {});
     void reportFailure(const QUuid &project, const QString &name, const QString &reason);
     void onQuit();
     bool isUntouchable(const QString &folder) const;

@@ -86,7 +86,7 @@ QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
     if (m_jobs)
         m_jobs->cancelAll(project);
 
-    const QString folder = projectFolder(project);
+    const QString folder = locateFolder(project); // empty when nowhere to be found
     QList<QUuid> owned;
     for (const Project &p : std::as_const(m_projects))
         if (p.id == project)
@@ -119,7 +119,7 @@ QCoro::Task<void> ProjectStore::deleteProject(QUuid project)
         co_await m_jobs->waitUntilIdle(project);
     QPointer<ProjectStore> alive(this);
     co_await writesSettled(project); // no write may recreate what goes now
-    if (!alive || isUntouchable(folder))
+    if (!alive || folder.isEmpty() || isUntouchable(folder))
         co_return;
     ProjectFolders::deleteOwned(folder, owned);
 }
@@ -181,7 +181,8 @@ bool ProjectStore::openProjectFolder(const QString &folder)
 
 void ProjectStore::revealProject(const QUuid &project)
 {
-    FileManager::showItem(projectFolder(project));
+    const QString folder = locateFolder(project);
+    FileManager::showItem(folder.isEmpty() ? projectFolder(project) : folder);
 }
 
 void ProjectStore::closeProject()
@@ -209,10 +210,12 @@ void ProjectStore::addMedia(const MediaItem &item, const QUuid &project)
     }
     const QUuid media = item.id;
     whenSettled(project, [this, project, media] {
-        // Inside a listed project's folder only: one that is gone is not
-        // made again.
-        if (indexOf(project) < 0 || QFileInfo(projectFolder(project)).isDir())
+        // Inside a listed project's folder only, where it is now: one that
+        // is gone is not made again.
+        if (indexOf(project) < 0)
             QDir().mkpath(mediaDir(project, media));
+        else
+            makeMediaDir(project, media);
         if (m_jobs)
             m_jobs->enqueue(project, media, JobMode::Full);
     });
@@ -250,6 +253,10 @@ void ProjectStore::resumeInterrupted()
 
 JobMode ProjectStore::resumeMode(const MediaItem &item)
 {
+    // The run that was under way, as its job stored it.
+    if (item.runKind)
+        return *item.runKind;
+    // A document from before kinds were kept: judged from the status.
     if (!item.transcript)
         return JobMode::Full;
     return item.status == MediaStatus::Diarizing ? JobMode::Speakers : JobMode::Retranscribe;

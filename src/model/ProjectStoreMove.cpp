@@ -53,7 +53,12 @@ QCoro::Task<void> ProjectStore::moveProject(QUuid project, QString parent)
     if (m_moves.contains(project))
         throw ToolError(movingRefusal());
     const Project before = m_projects[i];
-    const QString source = projectFolder(project);
+    QString lost;
+    QString source = locateFolder(project, &lost);
+    if (source.isEmpty())
+        throw ToolError(L::tr(QStringLiteral("Impossible de déplacer le projet : "),
+                              QStringLiteral("Could not move the project: "))
+                        + lost);
     if (ProjectFolders::isSameOrInside(source, parent))
         throw ToolError(L::tr(QStringLiteral("Un projet ne peut pas être déplacé dans son propre dossier."),
                               QStringLiteral("A project cannot be moved into its own folder.")));
@@ -75,6 +80,9 @@ QCoro::Task<void> ProjectStore::moveProject(QUuid project, QString parent)
     co_await writesSettled(project); // the folder moves once its last write is in
     if (!self)
         co_return;
+    // Where it is now: the user may have renamed it meanwhile.
+    if (const QString now = locateFolder(project); !now.isEmpty())
+        source = now;
 
     // Built outside the co_await expression: g++ 12 mishandles temporaries there.
     QFuture<ProjectFolders::MoveResult> moving = startProjectMove(source, parent, before.name, m_copyMoves);
@@ -126,12 +134,18 @@ QCoro::Task<void> ProjectStore::moveMedia(QUuid mediaId, QUuid from, QUuid to)
         throw ToolError(movingRefusal());
     flushAll();
 
-    const QString source = mediaDir(from, mediaId);
-    const QString destination = mediaDir(to, mediaId);
     const QString failure = L::tr(QStringLiteral("Impossible de déplacer le fichier : "),
                                   QStringLiteral("Could not move the file: "));
-    if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
-        throw ToolError(failure + QFileInfo(destination).absolutePath());
+    // Both folders where they are now, and none made again where it was.
+    QString why;
+    const QString target = locateFolder(to, &why);
+    if (target.isEmpty())
+        throw ToolError(failure + why);
+    const QString source = mediaDir(from, mediaId);
+    const QString destination = QDir(target).filePath(ProjectFolders::kMedia + QLatin1Char('/')
+                                                      + ProjectFolders::idText(mediaId));
+    if (!ProjectFolders::makeFolder(QFileInfo(destination).absolutePath(), &why))
+        throw ToolError(failure + why);
     if (QFileInfo(source).isDir()) {
         // Off the main thread: between disks the proxy is copied.
         QPointer<ProjectStore> self(this);

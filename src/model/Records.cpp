@@ -65,6 +65,27 @@ bool isUnfinished(MediaStatus status)
         || status == MediaStatus::Diarizing;
 }
 
+QString jobModeText(JobMode mode)
+{
+    switch (mode) {
+    case JobMode::Full:
+        return QStringLiteral("full");
+    case JobMode::Retranscribe:
+        return QStringLiteral("retranscribe");
+    case JobMode::Speakers:
+        return QStringLiteral("speakers");
+    }
+    return {};
+}
+
+std::optional<JobMode> jobModeFromText(const QString &text)
+{
+    for (const JobMode mode : {JobMode::Full, JobMode::Retranscribe, JobMode::Speakers})
+        if (text == jobModeText(mode))
+            return mode;
+    return std::nullopt;
+}
+
 bool AudioStreamInfo::operator==(const AudioStreamInfo &o) const
 {
     return ordinal == o.ordinal && textEqual(codec, o.codec) && channels == o.channels && sampleRate == o.sampleRate
@@ -155,6 +176,7 @@ bool MediaItem::operator==(const MediaItem &o) const
         && textEqual(startTimecode, o.startTimecode) && timecodeFromSource == o.timecodeFromSource
         && textEqual(requestedLanguage, o.requestedLanguage) && speakerCount == o.speakerCount
         && status == o.status && progress == o.progress && textEqual(errorMessage, o.errorMessage)
+        && runKind == o.runKind
         && transcript == o.transcript && listEqual(speakers, o.speakers) && added == o.added
         && textEqual(proxyFileName, o.proxyFileName) && textEqual(details, o.details)
         && textEqual(whisperModel, o.whisperModel) && textEqual(requestedModel, o.requestedModel) && qc == o.qc

@@ -23,6 +23,13 @@ std::optional<MediaStatus> statusFromText(const QString &text);
 // Processing still owes work (the first four statuses).
 bool isUnfinished(MediaStatus status);
 
+// The kinds of processing run: the first processing of a file, a new
+// transcription of one that has a transcript, a new speaker detection over
+// the transcript it has.
+enum class JobMode { Full, Retranscribe, Speakers };
+QString jobModeText(JobMode mode); // "full", "retranscribe", "speakers"
+std::optional<JobMode> jobModeFromText(const QString &text);
+
 struct AudioStreamInfo {
     qint64 ordinal = 0;
     QString codec;
@@ -174,6 +181,10 @@ struct MediaItem {
     MediaStatus status = MediaStatus::Queued;
     double progress = 0;
     std::optional<QString> errorMessage;
+    // The kind of run the unfinished status belongs to, so that a restart
+    // takes up that run and no other. Absent once the run ended, and in
+    // documents written before it was kept.
+    std::optional<JobMode> runKind;
     std::optional<Transcript> transcript;
     QList<Speaker> speakers;
     QDateTime added = nowSeconds();

@@ -56,8 +56,9 @@ void Pipeline::enqueue(const QUuid &project, const QUuid &media, JobMode mode)
         // no longer what will happen.
         const std::optional<MediaItem> item = m_store->media(project, media);
         if (item && item->status == MediaStatus::Failed)
-            m_store->mutateMedia(project, media, false, [](MediaItem &m) {
+            m_store->mutateMedia(project, media, false, [mode](MediaItem &m) {
                 m.status = MediaStatus::Queued;
+                m.runKind = mode; // a restart takes up this run
                 m.errorMessage.reset();
             });
     }
@@ -132,6 +133,7 @@ ToolProcess *Pipeline::newProcess(const Job &job)
     throwIfCancelled(job);
     auto *run = new ToolProcess(this);
     m_processes.append(run);
+    emit processStarting();
     return run;
 }
 

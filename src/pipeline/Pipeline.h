@@ -73,6 +73,8 @@ public:
 signals:
     void queueChanged();
     void currentJobChanged();
+    // A program of the running job is about to start (newProcess).
+    void processStarting();
 
 private:
     void startIfNeeded();

@@ -5,6 +5,7 @@
 #include "model/Json.h"
 #include "base/L.h"
 #include "base/SafeWrite.h"
+#include "model/ProjectFolders.h"
 #include "model/ProjectStore.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ProcessingRun.h"
@@ -116,10 +117,16 @@ void ProcessingJob::write(const Pipeline::Job &job, const std::function<void(Med
 {
     if (!m_store.media(job.project, job.media))
         return;
-    m_store.mutateMedia(job.project, job.media, coalesced, [&change](MediaItem &m) {
+    m_store.mutateMedia(job.project, job.media, coalesced, [&change, mode = job.mode](MediaItem &m) {
         change(m);
         if (m.status != MediaStatus::Proxy)
             m.preparingAudio = false; // said only while that stage lasts
+        // Beside an unfinished status, what kind of run it belongs to, so
+        // that a restart takes up that run and no other.
+        if (isUnfinished(m.status))
+            m.runKind = mode;
+        else
+            m.runKind.reset();
     });
 }
 
@@ -150,10 +157,11 @@ std::function<void(double)> ProcessingJob::progressWriter(const Pipeline::Job &j
     };
 }
 
-void ProcessingJob::backup(const Run &run)
+void ProcessingJob::backup(Run &run)
 {
     if (!run.start.transcript)
         return;
+    follow(run);
     // A failed backup is no reason to stop: the job goes on without one.
     try {
         // Whole or not at all: a cut backup would pass for the old transcript.
@@ -163,19 +171,114 @@ void ProcessingJob::backup(const Run &run)
     }
 }
 
+namespace {
+
+// How many times one job follows a folder that moved while it ran before it
+// gives up: a folder renamed again and again is the user's doing, not a
+// reason to run for ever.
+constexpr int kFollows = 3;
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
+QString ProcessingJob::folderLostMessage(const QString &why)
+{
+    return L::tr(QStringLiteral("Le dossier du projet a été renommé ou déplacé pendant le traitement et reste "
+                                "introuvable (%1). Rouvrez le projet avec « Ouvrir un projet… », puis relancez le "
+                                "traitement de ce fichier."),
+                 QStringLiteral("The project's folder was renamed or moved during processing and can't be found "
+                                "(%1). Open the project again with “Open Project…”, then process this file again."))
+        .arg(why);
+}
+
+QString ProcessingJob::folderMovingMessage()
+{
+    return L::tr(QStringLiteral("Le dossier du projet a été renommé ou déplacé à plusieurs reprises pendant le "
+                                "traitement. Relancez le traitement de ce fichier une fois le dossier à sa place."),
+                 QStringLiteral("The project's folder was renamed or moved again and again during processing. "
+                                "Process this file again once the folder stays where it is."));
+}
+
+void ProcessingJob::follow(Run &run)
+{
+    if (QFileInfo(run.dir).isDir())
+        return;
+    const QString now = m_store.locateMediaDir(run.job.project, run.job.media);
+    if (!now.isEmpty() && QFileInfo(now).isDir() && !sameFolder(now, run.dir))
+        run.moveTo(now);
+}
+
+void ProcessingJob::throwIfMoved(const Run &run) const
+{
+    if (!QFileInfo(run.dir).isDir())
+        throw ToolError(folderMovingMessage()); // replaced by what the job makes of it
+}
+
 QCoro::Task<void> ProcessingJob::process(Pipeline::Job job)
 {
     const std::optional<MediaItem> item = m_store.media(job.project, job.media);
     if (!item)
         co_return; // removed before its turn: nothing to write
-    const QString dir = m_store.mediaDir(job.project, job.media);
-    QDir().mkpath(dir); // a failure shows at the first file written there
-    Run run(job, *item, dir);
-    std::exception_ptr error;
+    for (int follows = 0;; ++follows) {
+        // The folder where it is now, asked for at every attempt: a project
+        // folder is never made here, only the item's own folder inside it.
+        QString why;
+        const QString dir = m_store.locateMediaDir(job.project, job.media, &why);
+        Run run(job, *item, dir);
+        if (dir.isEmpty()) {
+            fail(run, std::make_exception_ptr(ToolError(folderLostMessage(why))));
+            co_return;
+        }
+        if (!ProjectFolders::makeFolder(QFileInfo(dir).absolutePath(), &why)
+            || !ProjectFolders::makeFolder(dir, &why)) {
+            fail(run, std::make_exception_ptr(ToolError(
+                          L::tr(QStringLiteral("Impossible de créer le dossier de travail : "),
+                                QStringLiteral("Can't create the working folder: "))
+                          + why)));
+            co_return;
+        }
+        std::exception_ptr error;
+        co_await attempt(run, error);
+        if (!error)
+            co_return;
+        if (!isStop(error) && !(QFileInfo(run.firstDir).isDir() && QFileInfo(run.dir).isDir())) {
+            // The project's folder moved while the run worked in it: the
+            // run starts again where it is now, and takes up what it left
+            // there (a proxy, a working WAV).
+            QString lost;
+            const QString now = m_store.locateMediaDir(job.project, job.media, &lost);
+            if (now.isEmpty()) {
+                error = std::make_exception_ptr(ToolError(folderLostMessage(lost)));
+            } else if (sameFolder(now, run.firstDir)) {
+                // The project's folder is where it was (the item's own
+                // folder alone went): the run's own failure.
+            } else if (follows < kFollows) {
+                cleanupAfterFailure(now);
+                continue;
+            } else {
+                error = std::make_exception_ptr(ToolError(folderMovingMessage()));
+            }
+            if (!now.isEmpty())
+                run.moveTo(now);
+        }
+        // A stopped job is taken up again (a move, the next start): its files stay.
+        if (!isStop(error))
+            cleanupAfterFailure(run.dir);
+        fail(run, error);
+        co_return;
+    }
+}
+
+QCoro::Task<void> ProcessingJob::attempt(Run &run, std::exception_ptr &error)
+{
     try {
         co_await proxyStage(run);
         co_await speechMap(run);
-        if (job.mode == Pipeline::Mode::Speakers)
+        if (run.job.mode == Pipeline::Mode::Speakers)
             co_await speakersMode(run);
         else
             co_await transcribeMode(run);
@@ -192,12 +295,6 @@ QCoro::Task<void> ProcessingJob::process(Pipeline::Job job)
             if (!error)
                 error = std::current_exception();
         }
-    }
-    if (error) {
-        // A stopped job is taken up again (a move, the next start): its files stay.
-        if (!isStop(error))
-            cleanupAfterFailure(run.dir);
-        fail(run, error);
     }
 }
 
@@ -227,7 +324,10 @@ void ProcessingJob::fail(const Run &run, std::exception_ptr error)
     const auto item = m_store.media(job.project, job.media);
     if (!item)
         return;
-    if (job.mode != Pipeline::Mode::Full && run.startStatus == MediaStatus::Ready && item->transcript) {
+    // A re-run of a ready item, or the same re-run taken up after a restart.
+    const bool rerun = run.startStatus == MediaStatus::Ready
+        || (isUnfinished(run.startStatus) && run.start.runKind == job.mode);
+    if (job.mode != Pipeline::Mode::Full && rerun && item->transcript) {
         // The transcript stays usable; the failure is told, not stored as a state.
         write(job, [text](MediaItem &m) {
             m.status = MediaStatus::Ready;

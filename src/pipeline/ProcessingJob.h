@@ -62,6 +62,11 @@ public:
     static QString backupName(const QDateTime &utc);
     // ffmpeg's arguments for the working WAV taken from an existing proxy.
     static QStringList extractionArguments(const QString &proxy, const QString &wav);
+    // Told when the project's folder was renamed or moved while processing
+    // and could not be found again; `why` says where it was.
+    static QString folderLostMessage(const QString &why);
+    // Told when it kept moving while processing.
+    static QString folderMovingMessage();
 
     // The proxy, built beside the later stages, as the job follows it.
     struct RunProxyState {
@@ -86,6 +91,16 @@ signals:
 private:
     struct Run;
 
+    // One pass of the stages in the run's working folder; `error`: what
+    // ended it, if anything did.
+    QCoro::Task<void> attempt(Run &run, std::exception_ptr &error);
+    // Follows the project's folder when the user renamed or moved it since
+    // the run last looked: every path of the run then lies where it is now.
+    void follow(Run &run);
+    // After a step that swallows its failures (language, speakers beside the
+    // text): a failure that came from the folder moving away is one of the
+    // run, taken up again where the folder is now.
+    void throwIfMoved(const Run &run) const;
     QCoro::Task<void> proxyStage(Run &run);
     // Waits for the proxy built beside the other stages (success path: the
     // item shows it while it is awaited). Rethrows its error.
@@ -101,7 +116,7 @@ private:
     void finish(const Run &run, const Transcription::Result &result, const SpeakerOutcome &speakers,
                 std::optional<double> probability, const ActiveModel &model);
     void fail(const Run &run, std::exception_ptr error);
-    void backup(const Run &run);
+    void backup(Run &run);
 
     bool qcEnabled() const;
     // Changes the item when it still exists, saved at once.

@@ -31,8 +31,12 @@ struct ProcessingJob::Run {
     std::optional<QString> speechEngine;
     std::optional<QString> transcriptionEngine;
 
+    // The working folder this attempt began in: gone, the project's folder
+    // was renamed or moved during the attempt.
+    QString firstDir;
+
     Run(const Pipeline::Job &j, const MediaItem &item, const QString &folder)
-        : job(j), start(item), startStatus(item.status), dir(folder)
+        : job(j), start(item), startStatus(item.status), dir(folder), firstDir(folder)
     {
         const QDir d(folder);
         audio = d.filePath(QStringLiteral("audio16k.wav"));
@@ -40,6 +44,21 @@ struct ProcessingJob::Run {
         marker = Proxy::completeMarkerPath(folder);
         proxy = d.filePath(item.proxyFileName);
         workingWav = audio;
+    }
+
+    // The working folder is now `folder` (the project's folder was renamed
+    // or moved, with everything the run wrote in it): every path follows.
+    void moveTo(const QString &folder)
+    {
+        const auto rebased = [&](QString &path) {
+            if (path.startsWith(dir + u'/'))
+                path = folder + path.mid(dir.size());
+        };
+        for (QString *path : {&audio, &speech, &marker, &proxy, &workingWav})
+            rebased(*path);
+        for (Transcription::Piece &piece : pieces)
+            rebased(piece.wav);
+        dir = folder;
     }
 
     // max(duration, 0.1)

@@ -1,4 +1,5 @@
 #include "base/L.h"
+#include "model/ProjectFolders.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Engines.h"
 #include "pipeline/OffThread.h"
@@ -172,10 +173,12 @@ QCoro::Task<void> ProcessingJob::awaitProxy(Run &run, std::optional<QString> spe
     run.proxyTask.reset();
     co_await task;
     m_pipeline.throwIfCancelled(run.job);
+    follow(run);
 }
 
 QCoro::Task<void> ProcessingJob::speechMap(Run &run)
 {
+    follow(run);
     const double d = run.duration();
     run.map = QualityControl::SpeechMap({{0.0, d}});
     if (qcEnabled()) {
@@ -186,6 +189,7 @@ QCoro::Task<void> ProcessingJob::speechMap(Run &run)
             [this, &run] { return m_pipeline.newProcess(run.job); }, detector.program.path, detector.model, run.audio,
             QDir(run.dir).filePath(QStringLiteral("vad-window.wav")), d);
         m_pipeline.throwIfCancelled(run.job);
+        follow(run);
         run.map = QualityControl::SpeechMap(regions);
         if (!regions.isEmpty()) {
             QList<QList<QualityControl::Region>> groups;
@@ -194,7 +198,9 @@ QCoro::Task<void> ProcessingJob::speechMap(Run &run)
                 // Pieces of at most 10 s, one WAV each.
                 const QDir folder(QDir(run.dir).filePath(QStringLiteral("pieces")));
                 QDir(folder).removeRecursively(); // results of an earlier run must not be read
-                if (!QDir().mkpath(folder.path()))
+                // Inside the working folder only, never making it again
+                // where a renamed project folder used to be.
+                if (!ProjectFolders::makeFolder(folder.path()))
                     throw ToolError(cannotCreate(folder.path()));
                 groups = QualityControl::pieces(regions, 10.0);
                 for (qsizetype i = 0; i < groups.size(); ++i)
@@ -219,6 +225,7 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
 {
     const Pipeline::Job &job = run.job;
     enterTextStage(run, MediaStatus::Diarizing);
+    follow(run);
     Speakers::Detection detection;
     if (!run.noSpeech) {
         ToolProcess *process = m_pipeline.newProcess(job);
@@ -258,5 +265,6 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
             m.qc->speakerDetectionError.reset(); // detected now
     });
     emit transcriptReplaced(job.project, job.media);
+    follow(run);
     cleanup(run.dir);
 }

@@ -82,6 +82,7 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
     // Whatever the mode, a transcript about to be replaced is kept aside.
     backup(run);
     enterTextStage(run, MediaStatus::Transcribing);
+    follow(run);
 
     QString language = run.start.requestedLanguage;
     std::optional<double> probability;
@@ -93,7 +94,9 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
             language = guess.code;
             probability = guess.probability;
         } catch (...) {
-            // The transcription then finds the language itself.
+            // The transcription then finds the language itself, unless the
+            // failure came from the folder moving away.
+            throwIfMoved(run);
         }
     }
 
@@ -133,6 +136,8 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
         });
     SpeakerOutcome outcome = co_await speakers;
     m_pipeline.throwIfCancelled(job);
+    if (outcome.error)
+        throwIfMoved(run); // not the program's failure: its files went away
     // Words and not one usable turn over them: nobody was told apart, a
     // failure though the program ended well; the text goes to one speaker.
     if (!outcome.error && outcome.detection) {
@@ -150,6 +155,7 @@ QCoro::Task<void> ProcessingJob::transcribeMode(Run &run)
         outcome.error = ToolProcess::printable(*outcome.error);
     // Ready means playable: the proxy first.
     co_await awaitProxy(run, outcome.error);
+    follow(run);
     finish(run, result, outcome, probability, *model);
 }
 

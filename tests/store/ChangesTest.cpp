@@ -320,19 +320,34 @@ TEST_F(MediaTest, ResumeChoosesTheJobThatKeepsWhatTheItemHas)
     struct Case {
         MediaStatus status;
         bool transcript;
+        std::optional<JobMode> stored; // the kind the job kept beside the status
         std::optional<JobMode> mode;
     };
+    const std::nullopt_t none = std::nullopt;
     const QList<Case> cases = {
-        {MediaStatus::Queued, false, JobMode::Full},         {MediaStatus::Proxy, false, JobMode::Full},
-        {MediaStatus::Transcribing, false, JobMode::Full},   {MediaStatus::Diarizing, false, JobMode::Full},
-        {MediaStatus::Queued, true, JobMode::Retranscribe},  {MediaStatus::Proxy, true, JobMode::Retranscribe},
-        {MediaStatus::Transcribing, true, JobMode::Retranscribe}, {MediaStatus::Diarizing, true, JobMode::Speakers},
-        {MediaStatus::Ready, true, std::nullopt},            {MediaStatus::Failed, false, std::nullopt},
+        // Documents written before the kind was kept: judged from the status.
+        {MediaStatus::Queued, false, none, JobMode::Full},
+        {MediaStatus::Proxy, false, none, JobMode::Full},
+        {MediaStatus::Transcribing, false, none, JobMode::Full},
+        {MediaStatus::Diarizing, false, none, JobMode::Full},
+        {MediaStatus::Queued, true, none, JobMode::Retranscribe},
+        {MediaStatus::Proxy, true, none, JobMode::Retranscribe},
+        {MediaStatus::Transcribing, true, none, JobMode::Retranscribe},
+        {MediaStatus::Diarizing, true, none, JobMode::Speakers},
+        {MediaStatus::Ready, true, none, none},
+        {MediaStatus::Failed, false, none, none},
+        // The kind kept: that run and no other, whatever the status says.
+        {MediaStatus::Proxy, true, JobMode::Speakers, JobMode::Speakers},
+        {MediaStatus::Queued, true, JobMode::Speakers, JobMode::Speakers},
+        {MediaStatus::Diarizing, true, JobMode::Retranscribe, JobMode::Retranscribe},
+        {MediaStatus::Diarizing, false, JobMode::Full, JobMode::Full},
+        {MediaStatus::Transcribing, true, JobMode::Full, JobMode::Full},
     };
     Project p = sampleProject(QStringLiteral("P"));
     QList<FakeJobQueue::Job> expected;
     for (const Case &c : cases) {
-        const MediaItem m = sampleMedia(c.status, c.transcript);
+        MediaItem m = sampleMedia(c.status, c.transcript);
+        m.runKind = c.stored;
         p.media << m;
         if (c.mode)
             expected << FakeJobQueue::Job{p.id, m.id, *c.mode};

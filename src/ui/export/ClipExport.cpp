@@ -44,6 +44,7 @@ void run(const QUuid &project, const MediaItem &media, double start, double end,
 {
     if (services.state->refuseWhileRunning(*services.toasts))
         return;
+    // Where the project's folder is now, renamed or not.
     const QString proxy = QDir(services.store->mediaDir(project, media.id)).filePath(media.proxyFileName);
     if (!Proxy::isValidFileName(media.proxyFileName) || !QFileInfo(proxy).isFile()) {
         services.toasts->show(L::tr(QStringLiteral("Le proxy de ce fichier est introuvable"),
@@ -57,8 +58,14 @@ void run(const QUuid &project, const MediaItem &media, double start, double end,
         return;
     const bool burnIn = hasVideo && choice->burnIn;
     services.settings->setValue(QStringLiteral("burnTC"), burnIn);
-    services.state->start(ClipJob{media, proxy, choice->path, start, end, burnIn, services.fontPath}, *services.toasts,
-                          services.report);
+    ClipJob job{media, proxy, choice->path, start, end, burnIn, services.fontPath, {}};
+    // Asked again when the export reads it: the dialog was a wait.
+    job.locate = [store = QPointer<ProjectStore>(services.store), project, id = media.id,
+                  name = media.proxyFileName]() -> QString {
+        const QString dir = store ? store->locateMediaDir(project, id) : QString();
+        return dir.isEmpty() ? QString() : QDir(dir).filePath(name);
+    };
+    services.state->start(job, *services.toasts, services.report);
 }
 
 } // namespace ClipExporter
