@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <utility>
 
 // Reads what a source file holds with one ffprobe run: container, the video
 // stream that matters, every audio stream, duration, frame rate with the
@@ -24,6 +25,13 @@ public:
 };
 
 struct Result {
+    Result() = default;
+    Result(SourceInfo info, std::optional<double> bwfSeconds)
+        : info(std::move(info))
+        , bwfSeconds(bwfSeconds)
+    {
+    }
+
     SourceInfo info;
     // A Broadcast WAV's time reference in seconds, when it has one.
     std::optional<double> bwfSeconds;
