@@ -178,6 +178,8 @@ void ImportModel::applyDefaults(const MediaProbe::Result &probed)
     // A rate that is no rate (0 fps) keeps the default one.
     if (info.rate && info.rate->isValid())
         m_rate = *info.rate;
+    m_variableRate = info.videoCodec && info.rate && probed.variableRate;
+    m_averageRate = m_variableRate ? probed.averageRate : std::nullopt;
     m_bwfSeconds = probed.bwfSeconds;
     if (info.sourceTimecode && Timecode::frames(*info.sourceTimecode, m_rate)) {
         m_tc = *info.sourceTimecode;

@@ -58,6 +58,10 @@ public:
     const QList<TrackCandidate> &candidates() const { return m_candidates; }
     QString selectedTrack() const { return m_selectedTrack; }
     FrameRate rate() const { return m_rate; }
+    // The picture's frames come unevenly: rate() is the standard rate
+    // nearest what it was recorded at, and the user may choose another.
+    bool variableRate() const { return m_variableRate; }
+    std::optional<double> averageRate() const { return m_averageRate; }
     QString tc() const { return m_tc; }
     bool tcFromSource() const { return m_tcFromSource; }
     QString language() const { return m_language; }
@@ -137,6 +141,8 @@ private:
     QList<TrackCandidate> m_candidates;
     QString m_selectedTrack;
     FrameRate m_rate{30000, 1001, true};
+    bool m_variableRate = false;
+    std::optional<double> m_averageRate;
     QString m_tc = QStringLiteral("00:00:00;00");
     bool m_tcFromSource = false;
     QString m_language;

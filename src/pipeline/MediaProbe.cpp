@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -117,23 +118,36 @@ bool turnsAQuarter(const QJsonObject &stream)
     return false;
 }
 
+// SD DV (NTSC and PAL) is always interlaced, bottom field first, though
+// DV in AVI does not say so.
+bool isStandardDefinitionDv(const QJsonObject &stream)
+{
+    const auto height = integer(stream, "height");
+    return text(stream, "codec_name") == QLatin1String("dvvideo") && height && (*height == 480 || *height == 576)
+           && text(stream, "field_order") != QLatin1String("progressive");
+}
+
 // The first real video stream with a codec name gives the picture's values;
 // its size as shown, so a phone's portrait film held sideways with a
 // rotation is as tall as it plays (and as its proxy is made).
-void readVideo(const QJsonObject &stream, SourceInfo &info)
+void readVideo(const QJsonObject &stream, qint64 position, Result &result)
 {
     if (stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() == 1)
         return;
+    SourceInfo &info = result.info;
     info.videoCodec = text(stream, "codec_name");
     info.videoProfile = text(stream, "profile");
     info.width = integer(stream, "width");
     info.height = integer(stream, "height");
     if (turnsAQuarter(stream))
         std::swap(info.width, info.height);
-    info.rate = FrameRate::parse(text(stream, "r_frame_rate"));
-    if (!info.rate)
-        info.rate = FrameRate::parse(text(stream, "avg_frame_rate"));
-    if (isInterlaced(stream))
+    Result::Picture picture;
+    picture.index = integer(stream, "index").value_or(position);
+    picture.nominal = FrameRate::parse(text(stream, "r_frame_rate"));
+    picture.average = FrameRate::parse(text(stream, "avg_frame_rate"));
+    picture.fieldOrder = text(stream, "field_order");
+    result.picture = picture;
+    if (isInterlaced(stream) || isStandardDefinitionDv(stream))
         info.interlaced = true;
 }
 
@@ -150,6 +164,48 @@ void settleTimecode(SourceInfo &info)
     info.rate->dropFrame = ntscDrop && (tc.contains(QLatin1Char(';')) || tc.contains(QLatin1Char(',')));
     tc.replace(QLatin1Char(','), QLatin1Char(';'));
     tc.replace(QLatin1Char('.'), QLatin1Char(';'));
+}
+
+// The preset rate nearest `perSecond` (drop-frame is settled afterwards).
+FrameRate nearestStandard(double perSecond)
+{
+    FrameRate best = FrameRate::presets().first();
+    for (const FrameRate &rate : FrameRate::presets()) {
+        if (std::abs(rate.perSecond() - perSecond) < std::abs(best.perSecond() - perSecond))
+            best = rate;
+    }
+    best.dropFrame = false;
+    return best;
+}
+
+struct Cadence {
+    double average = 0; // frames per second from the first frame to the last
+    double moving = 0;  // one over the median gap between frames
+    bool steady = true; // every gap is within rounding of the median
+};
+
+std::optional<Cadence> cadence(const QList<double> &times)
+{
+    if (times.size() < 4)
+        return std::nullopt;
+    QList<double> gaps;
+    for (qsizetype i = 1; i < times.size(); ++i)
+        gaps.append(times[i] - times[i - 1]);
+    QList<double> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double span = times.last() - times.first();
+    if (!(median > 0) || !(span > 0))
+        return std::nullopt;
+    Cadence c;
+    c.average = double(times.size() - 1) / span;
+    c.moving = 1 / median;
+    // Time stamps rounded to a coarse grid (1/600 s, 1 ms) wobble by a tick
+    // at a steady rate; a variable rate moves them further.
+    const double tolerance = std::max(0.1 * median, 0.002);
+    c.steady = std::all_of(gaps.cbegin(), gaps.cend(),
+                           [&](double gap) { return std::abs(gap - median) <= tolerance; });
+    return c;
 }
 
 std::optional<double> startSeconds(const QJsonObject &formatTags, const SourceInfo &info)
@@ -180,17 +236,18 @@ Result readReport(const QByteArray &report)
     Result result;
     SourceInfo &info = result.info;
     info.sourceTimecode = text(formatTags, "timecode");
-    for (const QJsonValue &value : streams) {
-        const QJsonObject stream = value.toObject();
+    for (qsizetype position = 0; position < streams.size(); ++position) {
+        const QJsonObject stream = streams.at(position).toObject();
         if (!info.sourceTimecode)
             info.sourceTimecode = text(stream.value(QLatin1String("tags")).toObject(), "timecode");
         const QString kind = text(stream, "codec_type").value_or(QString());
         if (kind == QLatin1String("video") && !info.videoCodec)
-            readVideo(stream, info);
+            readVideo(stream, position, result);
         else if (kind == QLatin1String("audio"))
             info.audioStreams.append(audioStream(stream, info.audioStreams.size()));
     }
-    settleTimecode(info);
+    result.writtenTimecode = info.sourceTimecode;
+    judgeRate(result, {});
 
     info.container = text(format, "format_long_name").value_or(text(format, "format_name").value_or(QStringLiteral("?")));
     // Only a finite, non-negative duration may enter a record: anything else
@@ -200,6 +257,106 @@ Result readReport(const QByteArray &report)
     info.bitRate = wholeText(format, "bit_rate");
     result.bwfSeconds = startSeconds(formatTags, info);
     return result;
+}
+
+void judgeRate(Result &result, const QList<double> &frameTimes)
+{
+    SourceInfo &info = result.info;
+    info.sourceTimecode = result.writtenTimecode;
+    result.variableRate = false;
+    result.averageRate.reset();
+    if (result.picture) {
+        const Result::Picture &picture = *result.picture;
+        info.rate = picture.nominal ? picture.nominal : picture.average;
+        double counted = 0;
+        if (const std::optional<Cadence> c = cadence(frameTimes)) {
+            result.variableRate = !c->steady;
+            result.averageRate = c->average;
+            // Frames only while something moves: count at the moving rate.
+            counted = c->average < 0.75 * c->moving ? c->moving : c->average;
+        } else if (picture.nominal && picture.average) {
+            // The report alone: a nominal rate far from the average one
+            // is the finest gap of an uneven picture, not its rate.
+            const double average = picture.average->perSecond();
+            result.variableRate = std::abs(picture.nominal->perSecond() - average) > 0.01 * average;
+            result.averageRate = average;
+            counted = average;
+        }
+        if (result.variableRate)
+            info.rate = nearestStandard(counted);
+        else
+            result.averageRate.reset();
+    }
+    settleTimecode(info);
+}
+
+QStringList frameTimesArguments(const QString &sourcePath, qint64 streamIndex)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+            QString::number(streamIndex), QStringLiteral("-read_intervals"), QStringLiteral("%+#600"),
+            QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,dts_time"), QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"), pathArgument(sourcePath)};
+}
+
+QList<double> readFrameTimes(const QByteArray &output)
+{
+    // "pts,dts" per packet. Some containers leave out the presentation time
+    // of some packets (MPEG program streams) or the decoding time of all
+    // (Matroska): the column given for every packet counts, decoding times
+    // first, since they come evenly whatever the order of the pictures.
+    QList<double> presented, decoded;
+    qsizetype packets = 0;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2) // a blank line; MPEG-TS adds a field for side data
+            continue;
+        ++packets;
+        if (const std::optional<double> t = readDecimal(QString::fromLatin1(fields[0])))
+            presented.append(*t);
+        if (const std::optional<double> t = readDecimal(QString::fromLatin1(fields[1])))
+            decoded.append(*t);
+    }
+    QList<double> times = decoded.size() == packets ? decoded : presented.size() == packets ? presented : QList<double>();
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+bool needsFieldCheck(const Result &result)
+{
+    const SourceInfo &info = result.info;
+    // Interlaced pictures are at most 1080 lines, at 25 or 29.97 (30)
+    // frames of two fields each.
+    return info.videoCodec && result.picture && !info.interlaced && info.height && *info.height <= 1080
+           && info.rate && (info.rate->nominal() == 25 || info.rate->nominal() == 30);
+}
+
+QStringList fieldCheckArguments(const QString &sourcePath, qint64 streamIndex, double duration)
+{
+    // Past the opening seconds of a long film, which are often still.
+    const double start = duration > 40 ? std::min(0.1 * duration, 120.0) : 0.0;
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+            QStringLiteral("-loglevel"), QStringLiteral("info"), QStringLiteral("-ss"),
+            QString::asprintf("%.3f", start), QStringLiteral("-i"), pathArgument(sourcePath), QStringLiteral("-map"),
+            QStringLiteral("0:%1").arg(streamIndex), QStringLiteral("-frames:v"), QStringLiteral("300"),
+            QStringLiteral("-vf"), QStringLiteral("idet"), QStringLiteral("-f"), QStringLiteral("null"),
+            QStringLiteral("-")};
+}
+
+std::optional<bool> readFieldCheck(const QString &log)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(Multi frame detection:\s*TFF:\s*(\d+)\s*BFF:\s*(\d+)\s*Progressive:\s*(\d+))"));
+    const QRegularExpressionMatch m = pattern.match(log);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 tff = m.captured(1).toLongLong(), bff = m.captured(2).toLongLong();
+    const qint64 progressive = m.captured(3).toLongLong();
+    const qint64 first = std::max(tff, bff), other = std::min(tff, bff);
+    // Interlaced pictures keep one field order; fine detail mistaken for
+    // fields (titles, test patterns) comes out as both, about evenly. A
+    // still interview shows its fields only where it moves.
+    return first >= 10 && first >= 4 * other && 4 * first >= progressive;
 }
 
 static QString unreadableFile()
@@ -264,7 +421,28 @@ QCoro::Task<Result> probe(QString sourcePath)
     } catch (const ToolFailure &failure) {
         throw ToolError(ToolProcess::explain(unreadableFile(), failure));
     }
-    co_return readReport(output.out);
+    Result result = readReport(output.out);
+    if (!result.picture)
+        co_return result;
+    // The frames themselves, when they can be read: the report's judgement
+    // stands otherwise.
+    const qint64 stream = result.picture->index;
+    try {
+        ToolProcess times;
+        const ToolOutput listed = co_await times.run(program, frameTimesArguments(sourcePath, stream));
+        judgeRate(result, readFrameTimes(listed.out));
+    } catch (const ToolError &) {
+    }
+    if (needsFieldCheck(result)) {
+        try {
+            ToolProcess fields;
+            const ToolOutput checked = co_await fields.run(Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg")),
+                                                           fieldCheckArguments(sourcePath, stream, result.info.duration));
+            result.info.interlaced = readFieldCheck(checked.err).value_or(false);
+        } catch (const ToolError &) {
+        }
+    }
+    co_return result;
 }
 
 QString codecLabel(const SourceInfo &info)
@@ -285,7 +463,9 @@ QString codecLabel(const SourceInfo &info)
         label = QStringLiteral("DNxHD/HR");
     else
         label = codec.toUpper();
-    if (info.videoProfile)
+    // ffprobe writes a bare number for a codec whose profiles have no names
+    // (VP8's "0"): that says nothing to a reader.
+    if (info.videoProfile && !readWhole(*info.videoProfile))
         label += QStringLiteral(" (") + *info.videoProfile + QLatin1Char(')');
     if (codec == QLatin1String("h264") && info.container.toLower().contains(QLatin1String("mxf")))
         label += QStringLiteral(" — XAVC");
@@ -308,7 +488,17 @@ const QStringList &audioExtensions()
         QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("ogg"), QStringLiteral("oga"),
         QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("aif"), QStringLiteral("aiff"),
         QStringLiteral("flac"), QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("caf"),
-        QStringLiteral("bwf")};
+        QStringLiteral("bwf"),
+        // Further sound files that ffmpeg reads: phones' voice notes (AMR,
+        // 3GPP audio), broadcast and disc audio, lossless archives, and
+        // the rest of its common audio formats. The probe has the last word.
+        QStringLiteral("amr"), QStringLiteral("awb"), QStringLiteral("3ga"), QStringLiteral("m4b"),
+        QStringLiteral("mka"), QStringLiteral("ac3"), QStringLiteral("eac3"), QStringLiteral("dts"),
+        QStringLiteral("mp2"), QStringLiteral("au"), QStringLiteral("snd"), QStringLiteral("aifc"),
+        QStringLiteral("w64"), QStringLiteral("rf64"), QStringLiteral("ape"), QStringLiteral("wv"),
+        QStringLiteral("tta"), QStringLiteral("tak"), QStringLiteral("shn"), QStringLiteral("mpc"),
+        QStringLiteral("spx"), QStringLiteral("gsm"), QStringLiteral("voc"), QStringLiteral("ra"),
+        QStringLiteral("dsf"), QStringLiteral("dff")};
     return list;
 }
 

@@ -156,6 +156,14 @@ TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
     fake.analysisGate->open();
     ASSERT_TRUE(waitFor([&] { return s->model().phase() == ImportModel::Phase::Failed; }));
     EXPECT_EQ(part<QLabel>(*s, "errorText")->text(), QStringLiteral("ffmpeg (1): Invalid data found"));
+    // The check is over: the subtitle says how it ended.
+    EXPECT_EQ(s->subtitle(), QStringLiteral("This file can't be imported"));
+    LanguageGuard french("fr");
+    FakeImport refused;
+    refused.probed = ToolError(QStringLiteral("Ce fichier ne contient aucune piste audio à transcrire."));
+    auto r = sheet(refused);
+    EXPECT_EQ(r->model().phase(), ImportModel::Phase::Failed);
+    EXPECT_EQ(r->subtitle(), QStringLiteral("Ce fichier ne peut pas être importé"));
     EXPECT_FALSE(part<KitButton>(*s, "start")->isEnabled());
     EXPECT_TRUE(part<KitButton>(*s, "skip")->isEnabled());
     grab(*s, QStringLiteral("import-en-failed"));
@@ -348,6 +356,64 @@ TEST_F(ImportSheetTest, VoiceLineWhenThereIsNothingToChoose)
               QStringLiteral("Voice: Track 1 (other tracks are identical or silent)"));
     auto mono = sheet(audioOnly());
     EXPECT_EQ(part<QLabel>(*mono, "voiceLine")->text(), QStringLiteral("Voice: Track 1"));
+
+    // One stereo track whose two sides are the same: its mix is the voice,
+    // and there is no other track to speak of.
+    FakeImport oneTrack = twoVoices();
+    std::get<MediaProbe::Result>(oneTrack.probed).info.audioStreams.removeLast();
+    oneTrack.candidates = {candidate(0, 0, -20, QStringLiteral("0-all")), candidate(0, 1, -20, QStringLiteral("0-all")),
+                           candidate(0, std::nullopt, -20)};
+    oneTrack.candidates[2].choice.channelsInStream = 2;
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard language(lang);
+        auto stereo = sheet(oneTrack);
+        EXPECT_EQ(part<QLabel>(*stereo, "voiceLine")->text(),
+                  QByteArray(lang) == "fr" ? QStringLiteral("Voix : Piste 1 — mixage de tous les canaux")
+                                           : QStringLiteral("Voice: Track 1 — mix of all channels"));
+    }
+}
+
+// An uneven film: the dialog says its rate varies, offers the rates to
+// choose from with the one nearest its recording chosen, and counts the
+// typed start at the rate chosen.
+TEST_F(ImportSheetTest, AVariableRateIsSaidAndChosen)
+{
+    queueFiles(1);
+    FakeImport phone = twoVoices(std::nullopt);
+    auto &probed = std::get<MediaProbe::Result>(phone.probed);
+    probed.info.rate = FrameRate{30, 1, false};
+    probed.variableRate = true;
+    probed.averageRate = 32.54;
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard language(lang);
+        const bool fr = QByteArray(lang) == "fr";
+        auto s = sheet(phone);
+        EXPECT_EQ(part(*s, "detectedRate"), nullptr);
+        EXPECT_EQ(part(*s, "dropFrame"), nullptr);
+        auto *menu = part<QComboBox>(*s, "rateMenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->currentText(), QStringLiteral("30 fps"));
+        EXPECT_EQ(part<QLabel>(*s, "variableRateNote")->text(),
+                  fr ? QStringLiteral("La cadence de ce film varie (32.5 images par seconde en moyenne) : choisissez "
+                                      "celle à laquelle le compter. Le proxy est fait à cette cadence.")
+                     : QStringLiteral("This film's frame rate varies (32.5 frames per second on average): choose the "
+                                      "rate to count it at. The proxy is made at that rate."));
+        // The format card names the rate it is counted at.
+        EXPECT_TRUE(part<QLabel>(*s, "formatLine")->text().contains(QStringLiteral(" · 30 fps · ")));
+        grab(*s, QStringLiteral("import-%1-variable-rate").arg(QLatin1String(lang)));
+        if (fr)
+            continue;
+        auto *field = part<QLineEdit>(*s, "tcField");
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("00:00:10:00"));
+        menu->setFocus();
+        QTest::keyClick(menu, Qt::Key_Up); // 29.97 fps NDF
+        EXPECT_EQ(s->model().rate(), (FrameRate{30000, 1001, false}));
+        EXPECT_EQ(field->text(), QStringLiteral("00:00:10:00")); // the same 300 frames
+        ASSERT_TRUE(s->model().commit(project));
+        EXPECT_EQ(store->project(project)->media.value(0).rate, (FrameRate{30000, 1001, false}));
+    }
 }
 
 // --- Wheel --------------------------------------------------------------------

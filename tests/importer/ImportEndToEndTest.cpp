@@ -2,6 +2,8 @@
 // processing job with the development build's stand-in engines.
 #include "ImportFakes.h"
 
+#include "../media/RecordedMedia.h"
+#include "Await.h"
 #include "TestMedia.h"
 #include "base/ToastCenter.h"
 #include "pipeline/Pipeline.h"
@@ -108,6 +110,63 @@ TEST_F(ImportEndToEndTest, LeftOnlyVoiceIsPreselectedCommittedAndProcessedToRead
     QFile after(source);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+// Imports `source` with the real probe and analysis, commits it with the
+// rate chosen and waits for its processing; the stored item.
+MediaItem importAndProcess(ImportEndToEndTest &t, const QString &source,
+                           const std::function<void(ImportModel &)> &check)
+{
+    ImportModel model(QUrl::fromLocalFile(source), *t.store, *t.settings);
+    model.start();
+    EXPECT_TRUE(waitFor([&] { return model.phase() == ImportModel::Phase::Ready
+                                     || model.phase() == ImportModel::Phase::Failed; },
+                        60000));
+    EXPECT_EQ(model.phase(), ImportModel::Phase::Ready) << model.error().value_or(QString()).toStdString();
+    if (model.phase() != ImportModel::Phase::Ready)
+        return {};
+    check(model);
+    EXPECT_TRUE(model.commit(t.project));
+    const QUuid id = model.mediaID();
+    EXPECT_TRUE(waitFor([&] { return !t.pipeline.isActive(); }, 120000));
+    const MediaItem done = t.store->media(t.project, id).value_or(MediaItem{});
+    EXPECT_EQ(done.status, MediaStatus::Ready) << done.errorMessage.value_or(QString()).toStdString();
+    return done;
+}
+
+// An old phone's voice note.
+TEST_F(ImportEndToEndTest, AnAmrVoiceNoteIsImportedAndProcessed)
+{
+    const QString source = RecordedMedia::amrVoiceNote(TestMedia::sharedDir());
+    ASSERT_TRUE(MediaProbe::isAcceptedFile(source));
+    const MediaItem item = importAndProcess(*this, source, [](ImportModel &model) {
+        ASSERT_TRUE(model.info());
+        EXPECT_EQ(model.info()->audioStreams,
+                  (QList<AudioStreamInfo>{{0, QStringLiteral("amr_nb"), 1, 8000, std::nullopt}}));
+        EXPECT_FALSE(model.info()->videoCodec);
+        EXPECT_EQ(model.selectedTrack(), QStringLiteral("0-all"));
+    });
+    EXPECT_EQ(item.proxyFileName, QStringLiteral("proxy.m4a"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(store->mediaDir(project, item.id)).filePath(QStringLiteral("proxy.m4a"))));
+}
+
+// A phone's uneven film is offered at the rate it was recorded at, said to
+// vary, and its proxy is made at the rate chosen.
+TEST_F(ImportEndToEndTest, AnUnevenPhoneFilmIsCountedAndProxiedAtItsRecordedRate)
+{
+    const QString source = RecordedMedia::unevenPhoneFilm(TestMedia::sharedDir());
+    const MediaItem item = importAndProcess(*this, source, [](ImportModel &model) {
+        EXPECT_EQ(model.rate(), (FrameRate{30, 1, false}));
+        EXPECT_TRUE(model.variableRate());
+        ASSERT_TRUE(model.averageRate());
+        EXPECT_NEAR(*model.averageRate(), 32.5, 0.5); // first frame to last, mid-pattern
+        EXPECT_EQ(model.tc(), QStringLiteral("00:00:00:00"));
+    });
+    EXPECT_EQ(item.rate, (FrameRate{30, 1, false}));
+    const QString proxy = QDir(store->mediaDir(project, item.id)).filePath(QStringLiteral("proxy.mov"));
+    const MediaProbe::Result made = valueOf(await(MediaProbe::probe(proxy)));
+    EXPECT_EQ(made.info.rate, (FrameRate{30, 1, false}));
+    EXPECT_FALSE(made.variableRate);
 }
 
 TEST_F(ImportEndToEndTest, ANameThatIsNotUtf8IsRefusedWithItsReason)

@@ -1,10 +1,12 @@
 #include "MediaTestSupport.h"
+#include "RecordedMedia.h"
 #include "TestMedia.h"
 
 #include "model/Json.h"
 #include "pipeline/MediaProbe.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -290,14 +292,27 @@ TEST(MediaProbe, CodecLabels)
     EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("VP9"));
     info.videoCodec = QStringLiteral("hevc");
     EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("H.265 / HEVC"));
+    // A profile that is only ffprobe's number says nothing: a name does.
+    info.videoCodec = QStringLiteral("vp8");
+    info.videoProfile = QStringLiteral("0");
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("VP8"));
+    info.videoCodec = QStringLiteral("vp9");
+    info.videoProfile = QStringLiteral("Profile 0");
+    EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("VP9 (Profile 0)"));
 }
 
 TEST(MediaProbe, AcceptedExtensions)
 {
-    EXPECT_EQ(MediaProbe::videoExtensions().size(), 15);
-    EXPECT_EQ(MediaProbe::audioExtensions().size(), 13);
-    EXPECT_EQ(MediaProbe::videoExtensions().first(), QStringLiteral("mov"));
-    EXPECT_EQ(MediaProbe::audioExtensions().last(), QStringLiteral("bwf"));
+    EXPECT_EQ(MediaProbe::videoExtensions(),
+              (QStringList{"mov", "mp4", "m4v", "mxf", "mts", "m2ts", "avi", "mkv", "webm", "mpg", "mpeg", "3gp", "dv",
+                           "wmv", "ts"}));
+    // Every sound file ffmpeg reads, voice notes of old phones (AMR) among them.
+    EXPECT_EQ(MediaProbe::audioExtensions(),
+              (QStringList{"mp3", "wav", "ogg",  "oga", "m4a", "aac", "aif", "aiff", "flac", "opus", "wma",
+                           "caf", "bwf", "amr",  "awb", "3ga", "m4b", "mka", "ac3",  "eac3", "dts",  "mp2",
+                           "au",  "snd", "aifc", "w64", "rf64", "ape", "wv",  "tta",  "tak",  "shn",  "mpc",
+                           "spx", "gsm", "voc",  "ra",  "dsf", "dff"}));
+    EXPECT_TRUE(MediaProbe::isAcceptedFile(QStringLiteral("/phone/Voice 012.AMR")));
     EXPECT_TRUE(MediaProbe::isAcceptedFile(QStringLiteral("/a/Interview.MOV")));
     EXPECT_TRUE(MediaProbe::isAcceptedFile(QStringLiteral("b.Wav")));
     EXPECT_FALSE(MediaProbe::isAcceptedFile(QStringLiteral("notes.txt")));
@@ -393,3 +408,139 @@ TEST(MediaProbeRun, UnreadableFileFailsWithASentenceThenFfprobesErrorLines)
 }
 
 } // namespace
+
+namespace {
+
+QStringList mp4Grid(int ticksPerSecond)
+{
+    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+            QStringLiteral("-video_track_timescale"), QString::number(ticksPerSecond)};
+}
+
+// One thread: libvpx's threads spin for seconds on a busy machine.
+const QStringList webm{QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-threads"),
+                       QStringLiteral("1"), QStringLiteral("-b:v"), QStringLiteral("300k")};
+const QStringList mpegts{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                         QStringLiteral("ultrafast")};
+
+} // namespace
+
+// Each source is counted at the rate it was recorded at, whatever the
+// finest gap between its frames (ffprobe's nominal rate) says.
+TEST(MediaProbeRun, UnevenFilmsAreCountedAtTheRateTheyWereRecordedAt)
+{
+    using namespace RecordedMedia;
+    const QString dir = TestMedia::sharedDir();
+    struct Case {
+        QString path;
+        FrameRate recorded;
+        bool variable;
+    };
+    const Case cases[] = {
+        // Phones: 1/60 s, 1/600 s and 1/90000 s grids.
+        {unevenFilm(dir, "phone60-30.mp4", "30", 121, mp4Grid(60)), {30, 1, false}, true},
+        // Mostly two ticks, now and then one: 32.5 frames a second.
+        {keptFrames(dir, "phone60-32.5.mp4", "60", 240, "not(mod(mod(n,24),2))+eq(mod(n,24),23)", mp4Grid(60)),
+         {30, 1, false},
+         true},
+        {unevenFilm(dir, "phone600-29.97.mp4", "30000/1001", 121, mp4Grid(600)), {30000, 1001, true}, true},
+        {unevenFilm(dir, "phone600-24.mp4", "24", 97, mp4Grid(600)), {24, 1, false}, true},
+        {unevenFilm(dir, "phone600-25.mp4", "25", 101, mp4Grid(600)), {25, 1, false}, true},
+        {unevenFilm(dir, "phone90k-29.97.mp4", "30000/1001", 121, mp4Grid(90000)), {30000, 1001, true}, true},
+        {unevenFilm(dir, "phone90k-60.mp4", "60", 241, mp4Grid(90000)), {60, 1, false}, true},
+        {unevenFilm(dir, "camera90k-59.94.ts", "60000/1001", 241, mpegts), {60000, 1001, true}, true},
+        // Recorders writing WebM (1 ms).
+        {unevenFilm(dir, "web1000-23.976.webm", "24000/1001", 121, webm), {24000, 1001, false}, true},
+        {unevenFilm(dir, "web1000-30.webm", "30", 121, webm), {30, 1, false}, true},
+        // A screen recording that stands still for 3.7 s: 8 frames a second
+        // on average, 30 while something moves.
+        {keptFrames(dir, "screen1000-30.webm", "30", 150, "lt(n,20)+gte(n,130)", webm), {30, 1, false}, true},
+        // A camera's steady 25, as a control.
+        {keptFrames(dir, "camera-25.mp4", "25", 100, "1", mp4Grid(12800)), {25, 1, false}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QFileInfo(c.path).fileName().toStdString());
+        const MediaProbe::Result probed = valueOf(await(MediaProbe::probe(c.path)));
+        EXPECT_EQ(probed.info.rate, c.recorded);
+        EXPECT_EQ(probed.variableRate, c.variable);
+        EXPECT_FALSE(probed.info.interlaced);
+    }
+}
+
+// Without the frames (ffprobe could not list them), the report's average
+// rate stands for an uneven film.
+TEST(MediaProbe, ReportAloneCountsAnUnevenFilmAtItsAverage)
+{
+    struct Case {
+        const char *nominal, *average;
+        FrameRate rate;
+        bool variable;
+    };
+    const Case cases[] = {
+        {"60/1", "65/2", {30, 1, false}, true},
+        {"90000/1", "5445000/90841", {60000, 1001, true}, true},
+        {"30000/1001", "30000/1001", {30000, 1001, true}, false},
+        {"24/1", "800/33", {24, 1, false}, false}, // within 1 %: rounding of the last frame's length
+        {"25/1", "0/0", {25, 1, false}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.nominal) + " " + c.average);
+        const MediaProbe::Result r = MediaProbe::readReport(
+            QByteArray(R"({"streams": [{"codec_type": "video", "codec_name": "h264", "r_frame_rate": ")") + c.nominal
+            + R"(", "avg_frame_rate": ")" + c.average + R"("}]})");
+        EXPECT_EQ(r.info.rate, c.rate);
+        EXPECT_EQ(r.variableRate, c.variable);
+    }
+}
+
+// A picture whose stream does not say it is interlaced is judged from its
+// pictures; SD DV is interlaced whatever its container says.
+TEST(MediaProbeRun, InterlacingUnsaidIsFoundInThePictures)
+{
+    using namespace RecordedMedia;
+    const QString dir = TestMedia::sharedDir();
+    const QStringList pcm{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    struct Case {
+        QString path;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {sweepingBar(dir, "dv-ntsc.avi", 720, 480, "60000/1001", "bff",
+                     QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv411p"} + pcm),
+         true},
+        {sweepingBar(dir, "dv-pal.avi", 720, 576, "50", "bff", QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv420p"} + pcm),
+         true},
+        // Coded as whole frames: the stream says "progressive".
+        {sweepingBar(dir, "fields-bff.mpg", 720, 576, "50", "bff", {"-c:v", "mpeg2video", "-b:v", "8M", "-c:a", "mp2"}),
+         true},
+        {sweepingBar(dir, "fields-tff.mp4", 1440, 1080, "60000/1001", "tff",
+                     {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}),
+         true},
+        // The same sweep filmed whole, and fine detail that idet half takes for fields.
+        {sweepingBar(dir, "whole-frames.mp4", 720, 576, "25", "", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}),
+         false},
+        {unevenFilm(dir, "phone90k-29.97.mp4", "30000/1001", 121, mp4Grid(90000)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QFileInfo(c.path).fileName().toStdString());
+        EXPECT_EQ(valueOf(await(MediaProbe::probe(c.path))).info.interlaced, c.interlaced);
+    }
+}
+
+TEST(MediaProbe, FieldCheckNeedsOneFieldOrder)
+{
+    const auto log = [](int tff, int bff, int progressive) {
+        return QStringLiteral("[Parsed_idet_0 @ 0x1] Single frame detection: TFF: 1 BFF: 1 Progressive: 1 "
+                              "Undetermined: 1\n[Parsed_idet_0 @ 0x1] Multi frame detection: TFF: %1 BFF: %2 "
+                              "Progressive: %3 Undetermined: 0")
+            .arg(tff, 5)
+            .arg(bff, 5)
+            .arg(progressive, 5);
+    };
+    EXPECT_EQ(MediaProbe::readFieldCheck(log(0, 60, 0)), true);
+    EXPECT_EQ(MediaProbe::readFieldCheck(log(50, 3, 150)), true); // an interview that moves now and then
+    EXPECT_EQ(MediaProbe::readFieldCheck(log(59, 53, 9)), false); // a test pattern's detail
+    EXPECT_EQ(MediaProbe::readFieldCheck(log(0, 0, 300)), false);
+    EXPECT_EQ(MediaProbe::readFieldCheck(log(20, 0, 280)), false);
+    EXPECT_EQ(MediaProbe::readFieldCheck(QStringLiteral("Output file is empty")), std::nullopt);
+}

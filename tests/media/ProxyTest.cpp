@@ -1,5 +1,8 @@
 #include "MediaTestSupport.h"
+#include "RecordedMedia.h"
 #include "TestMedia.h"
+
+#include "pipeline/MediaProbe.h"
 
 #include "pipeline/Proxy.h"
 #include "pipeline/ToolProcess.h"
@@ -294,6 +297,92 @@ TEST_F(ProxyRun, CancelStopsTheRunAndPublishesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.mov"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("partial-proxy.mov"))));
     EXPECT_FALSE(QFileInfo::exists(Proxy::completeMarkerPath(mediaDir())));
+}
+
+// One picture of a film at `seconds`, as 8-bit grey, row after row.
+QByteArray greyPicture(const QString &path, double seconds, int &width)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                                       QString::number(seconds), QStringLiteral("-i"), path, QStringLiteral("-frames:v"),
+                                       QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("format=gray"),
+                                       QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    p.waitForFinished(120000);
+    width = streamOfType(probeJson(path), "video").value(QLatin1String("width")).toInt();
+    return p.readAllStandardOutput();
+}
+
+// Points where the picture is combed: a line brighter (or darker) than both
+// its neighbours by far, as where two fields of different instants alternate
+// along a moving edge. A whole picture has none along a vertical edge.
+int combedPoints(const QByteArray &grey, int width)
+{
+    if (width <= 0)
+        return -1;
+    const auto at = [&](int x, int y) { return int(quint8(grey[y * width + x])); };
+    const int height = int(grey.size() / width);
+    int count = 0;
+    for (int y = 1; y + 1 < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int above = at(x, y - 1), here = at(x, y), below = at(x, y + 1);
+            if ((here - above) * (here - below) > 0 && std::abs(2 * here - above - below) > 100)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Interlaced sources whose streams do not say so come out of the proxy as
+// whole pictures: the sweeping bar's edges are not combed.
+TEST_F(ProxyRun, UnsaidInterlacingIsUndoneInTheProxy)
+{
+    using namespace RecordedMedia;
+    const QString shared = TestMedia::sharedDir();
+    const QStringList pcm{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    const QString sources[] = {
+        sweepingBar(shared, "dv-ntsc.avi", 720, 480, "60000/1001", "bff",
+                    QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv411p"} + pcm),
+        sweepingBar(shared, "dv-pal.avi", 720, 576, "50", "bff", QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv420p"} + pcm),
+        sweepingBar(shared, "fields-bff.mpg", 720, 576, "50", "bff", {"-c:v", "mpeg2video", "-b:v", "8M", "-c:a", "mp2"}),
+        // Not scaled in the proxy, where a smaller picture would blur the comb away.
+        sweepingBar(shared, "fields-tff-sd.mp4", 720, 480, "60000/1001", "tff",
+                    {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}),
+    };
+    for (const QString &source : sources) {
+        SCOPED_TRACE(QFileInfo(source).fileName().toStdString());
+        QTemporaryDir media;
+        MediaItem item = videoItem();
+        item.sourcePath = source;
+        item.info = valueOf(await(MediaProbe::probe(source))).info;
+        ASSERT_TRUE(item.info.rate);
+        item.rate = *item.info.rate;
+        item.startTimecode = Timecode::string(qint64(0), item.rate);
+        valueOf(await(Proxy::makeProxy(item, media.path(), media.filePath(QStringLiteral("audio16k.wav")), {})));
+        int width = 0;
+        const QByteArray sourcePicture = greyPicture(source, 1.0, width);
+        const int before = combedPoints(sourcePicture, width);
+        EXPECT_GT(before, 2000); // the source is combed where the bar moves
+        const QByteArray proxyPicture = greyPicture(media.filePath(QStringLiteral("proxy.mov")), 1.0, width);
+        const int after = combedPoints(proxyPicture, width);
+        EXPECT_LT(after, before / 50) << before;
+
+    }
+}
+
+// An uneven phone film's proxy comes at the rate it is counted at, evenly.
+TEST_F(ProxyRun, AnUnevenFilmsProxyIsEvenAtTheChosenRate)
+{
+    const QString source = RecordedMedia::unevenPhoneFilm(TestMedia::sharedDir());
+    MediaItem item = videoItem();
+    item.sourcePath = source;
+    item.info = valueOf(await(MediaProbe::probe(source))).info;
+    item.rate = FrameRate{30, 1, false};
+    item.startTimecode = QStringLiteral("00:00:00:00");
+    valueOf(await(Proxy::makeProxy(item, mediaDir(), wav(), {})));
+    const MediaProbe::Result proxy = valueOf(await(MediaProbe::probe(dir.filePath(QStringLiteral("proxy.mov")))));
+    EXPECT_EQ(proxy.info.rate, (FrameRate{30, 1, false}));
+    EXPECT_FALSE(proxy.variableRate);
+    EXPECT_NEAR(proxy.info.duration, 4.0, 0.1);
 }
 
 } // namespace

@@ -130,7 +130,11 @@ void ImportSheet::refreshHeader()
 {
     if (m_done)
         return; // the queue already speaks of the next file
-    QString text = L::tr(QStringLiteral("Vérification du fichier"), QStringLiteral("Checking the file"));
+    // Once refused, the check is over: the subtitle says what came of it.
+    QString text = m_model->phase() == ImportModel::Phase::Failed
+                       ? L::tr(QStringLiteral("Ce fichier ne peut pas être importé"),
+                               QStringLiteral("This file can't be imported"))
+                       : L::tr(QStringLiteral("Vérification du fichier"), QStringLiteral("Checking the file"));
     const qsizetype after = m_app.importQueue().size() - 1;
     if (after >= 1)
         text += QStringLiteral(" · ")

@@ -179,7 +179,8 @@ QWidget *ImportSheet::trackChoice()
     row->setSpacing(8);
     row->addWidget(new SymbolView(QStringLiteral("waveform"), 13, Theme::primary, part));
     QString text = L::tr(QStringLiteral("Voix : "), QStringLiteral("Voice: ")) + TrackAnalyzer::label(chosen->choice);
-    if (m_model->candidates().size() >= 2)
+    // Other tracks of the file, not the channels of its only one.
+    if (m_model->info()->audioStreams.size() >= 2)
         text += L::tr(QStringLiteral(" (les autres pistes sont identiques ou silencieuses)"),
                       QStringLiteral(" (other tracks are identical or silent)"));
     QLabel *voice = themedLabel(text, 13, Theme::text2, part);
@@ -270,7 +271,7 @@ QWidget *ImportSheet::timecodeFieldRow()
     connect(m_field, &QLineEdit::textEdited, m_model.get(), &ImportModel::setTc);
     row->addWidget(m_field);
 
-    if (m_model->info()->videoCodec) {
+    if (m_model->info()->videoCodec && !m_model->variableRate()) {
         m_detectedRate = themedLabel(QString(), 13, Theme::text2, part);
         m_detectedRate->setObjectName(QStringLiteral("detectedRate"));
         row->addWidget(m_detectedRate);
@@ -304,7 +305,27 @@ QWidget *ImportSheet::timecodeFieldRow()
         row->addWidget(menu);
     }
     row->addStretch(1);
-    return part;
+    if (!m_model->variableRate())
+        return part;
+    // An uneven picture: say so, under the choice of its rate.
+    auto *withNote = new QWidget(m_editPart);
+    QVBoxLayout *column = stack(withNote, 6);
+    part->setParent(withNote);
+    column->addWidget(part);
+    const QString average =
+        m_model->averageRate() ? QString::asprintf("%.1f", *m_model->averageRate()) : QStringLiteral("?");
+    QLabel *note = themedLabel(
+        L::tr(QStringLiteral("La cadence de ce film varie (%1 images par seconde en moyenne) : choisissez celle à "
+                             "laquelle le compter. Le proxy est fait à cette cadence.")
+                  .arg(average),
+              QStringLiteral("This film's frame rate varies (%1 frames per second on average): choose the rate to "
+                             "count it at. The proxy is made at that rate.")
+                  .arg(average)),
+        12, Theme::text2, withNote);
+    note->setObjectName(QStringLiteral("variableRateNote"));
+    note->setWordWrap(true);
+    column->addWidget(note);
+    return withNote;
 }
 
 void ImportSheet::refreshTimecode()
