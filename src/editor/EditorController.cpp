@@ -236,6 +236,9 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
                                                      item ? item->speakers : QList<Speaker>{},
                                                      options.showTranslation);
     m_inserted.clear();
+    m_copied = {};
+    m_copiedText.clear();
+    m_keepInserted = false;
     m_notedInsertion = QTextCursor();
     m_inputStep = QTextCursor();
     m_userInput = 0;
@@ -343,6 +346,8 @@ void EditorController::endUserInput()
     QList<QTextCursor> inserted = std::exchange(m_inserted, {});
     if (!m_notedInsertion.isNull())
         inserted = {std::exchange(m_notedInsertion, QTextCursor())};
+    if (std::exchange(m_keepInserted, false))
+        inserted.clear();
     const std::optional<QTextCharFormat> replaced = std::exchange(m_replaced, std::nullopt);
     ++m_internal;
     for (const QTextCursor &range : inserted) {

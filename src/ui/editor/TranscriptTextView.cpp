@@ -454,7 +454,7 @@ void TranscriptTextView::insertFromMimeData(const QMimeData *source)
         return;
     {
         UserInputScope scope(m_controller, true, replacedFormat(cursor));
-        cursor.insertText(text);
+        m_controller->insertPasted(cursor, text);
     }
     setTextCursor(cursor);
     ensureCursorVisible();
@@ -480,7 +480,7 @@ void TranscriptTextView::copy()
 
 void TranscriptTextView::copyPlainText()
 {
-    QGuiApplication::clipboard()->setText(m_controller->plainText(selectionOf(textCursor())));
+    m_controller->copyPlain(selectionOf(textCursor()));
 }
 
 void TranscriptTextView::cut()
