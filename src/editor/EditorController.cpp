@@ -84,9 +84,11 @@ std::optional<Speaker> EditorController::speaker(const QString &id) const
 {
     if (!m_mediaID)
         return std::nullopt;
-    for (const Speaker &s : m_speakers)
-        if (s.id == id)
+    for (Speaker s : m_speakers)
+        if (s.id == id) {
+            s.name = s.shownName();
             return s;
+        }
     return std::nullopt;
 }
 

@@ -61,7 +61,7 @@ public:
     std::optional<QUuid> mediaID() const { return m_mediaID; }
     // The open media item as the store has it now.
     std::optional<MediaItem> media() const;
-    // The open item's speaker with that id (for the gutter).
+    // The open item's speaker with that id, its name as shown (for the gutter).
     std::optional<Speaker> speaker(const QString &id) const;
     // The open item's timecode of a media time; "00:00:00:00" when none is open.
     QString timecode(double seconds) const;

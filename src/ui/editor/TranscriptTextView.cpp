@@ -629,7 +629,7 @@ QMenu *TranscriptTextView::createSpeakerMenu(int paragraph)
     EditorController *controller = m_controller;
     const QString current = paragraphs[paragraph].speakerID;
     for (const Speaker &speaker : item->speakers) {
-        QString text = speaker.name;
+        QString text = speaker.shownName();
         QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
         action->setCheckable(true);
         action->setChecked(speaker.id == current);
