@@ -57,39 +57,23 @@ struct Key {
 
 } // namespace
 
-// The editor screen in a main window with its menu bar, in edit mode as
-// the user enters it (Ctrl+E), over the editor the menus drive.
-struct ClipboardTest : ScreenFixture {
-    std::unique_ptr<QMainWindow> window;
-    WindowRegistry windows;
-    EditorScreen *screen = nullptr;
-    EditorController *appEditor = nullptr;
+// The editor screen in its window, in edit mode as the user enters it
+// (Ctrl+E).
+struct ClipboardTest : ScreenInWindow {
     Transcript original;
+
+    void beforeScreen() override
+    {
+        store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = threeParagraphs(); });
+        original = *store->media(project, first)->transcript;
+    }
 
     void SetUp() override
     {
-        ScreenFixture::SetUp();
-        store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = threeParagraphs(); });
-        original = *store->media(project, first)->transcript;
-        appEditor = &model->editor();
-        window = std::make_unique<QMainWindow>();
-        MenuBar::build(window->menuBar(), *model, windows);
-        screen = new EditorScreen(0, {*store, *model, *appEditor, *sources, *settings, project, first});
-        window->setCentralWidget(screen);
-        window->resize(1400, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ScreenInWindow::SetUp();
         screen->textView()->setFocus();
         QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
         ASSERT_TRUE(appEditor->editMode());
-    }
-
-    void TearDown() override
-    {
-        appEditor->close();
-        window.reset();
-        ScreenFixture::TearDown();
     }
 
     void press(const Key &k)

@@ -14,7 +14,27 @@
 
 namespace {
 
-using SpeakerRowsTest = ScreenFixture;
+struct SpeakerRowsTest : ScreenFixture {
+    // The tab of the first item with `count` speakers ("Voice n"), in a
+    // scrolling area as the side panel holds it, shown.
+    SpeakersTab *showVoices(QScrollArea &area, int count)
+    {
+        store->mutateMedia(project, first, false, [&](MediaItem &m) {
+            m.speakers.clear();
+            for (int i = 0; i < count; ++i)
+                m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
+        });
+        editor->open(project, first);
+        area.setWidgetResizable(true);
+        auto *tab = new SpeakersTab(context());
+        area.setWidget(tab);
+        area.resize(320, 600);
+        area.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        return tab;
+    }
+};
 
 struct Shown {
     QString name;
@@ -110,20 +130,8 @@ TEST_F(SpeakerRowsTest, RowsFollowTheStoredSpeakers)
 TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
 {
     const int speakers = 1007;
-    store->mutateMedia(project, first, false, [&](MediaItem &m) {
-        m.speakers.clear();
-        for (int i = 0; i < speakers; ++i)
-            m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
-    });
-    editor->open(project, first);
     QScrollArea area;
-    area.setWidgetResizable(true);
-    auto *tab = new SpeakersTab(context());
-    area.setWidget(tab);
-    area.resize(320, 600);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    QCoreApplication::processEvents();
+    SpeakersTab *tab = showVoices(area, speakers);
     EXPECT_EQ(tab->speakerCount(), speakers);
 
     // The rows made: consecutive speakers, in order, covering the view.
@@ -182,20 +190,8 @@ TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
 // any list, down and back up, however many speakers there are.
 TEST_F(SpeakerRowsTest, AWheelNotchMovesTheRowsOfAnyList)
 {
-    store->mutateMedia(project, first, false, [&](MediaItem &m) {
-        m.speakers.clear();
-        for (int i = 0; i < 2000; ++i)
-            m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
-    });
-    editor->open(project, first);
     QScrollArea area;
-    area.setWidgetResizable(true);
-    auto *tab = new SpeakersTab(context());
-    area.setWidget(tab);
-    area.resize(320, 600);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    QCoreApplication::processEvents();
+    SpeakersTab *tab = showVoices(area, 2000);
     const QList<SpeakerRow *> rows = tab->rows();
     ASSERT_GE(rows.size(), 2);
     const int pitch = rows[1]->y() - rows[0]->y();
