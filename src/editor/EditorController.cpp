@@ -84,9 +84,11 @@ std::optional<Speaker> EditorController::speaker(const QString &id) const
 {
     if (!m_mediaID)
         return std::nullopt;
-    for (const Speaker &s : m_speakers)
-        if (s.id == id)
+    for (Speaker s : m_speakers)
+        if (s.id == id) {
+            s.name = s.shownName();
             return s;
+        }
     return std::nullopt;
 }
 
@@ -236,6 +238,9 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
                                                      item ? item->speakers : QList<Speaker>{},
                                                      options.showTranslation);
     m_inserted.clear();
+    m_copied = {};
+    m_copiedText.clear();
+    m_keepInserted = false;
     m_notedInsertion = QTextCursor();
     m_inputStep = QTextCursor();
     m_userInput = 0;
@@ -343,6 +348,8 @@ void EditorController::endUserInput()
     QList<QTextCursor> inserted = std::exchange(m_inserted, {});
     if (!m_notedInsertion.isNull())
         inserted = {std::exchange(m_notedInsertion, QTextCursor())};
+    if (std::exchange(m_keepInserted, false))
+        inserted.clear();
     const std::optional<QTextCharFormat> replaced = std::exchange(m_replaced, std::nullopt);
     ++m_internal;
     for (const QTextCursor &range : inserted) {

@@ -4,11 +4,13 @@
 #include "editor/EditorMaps.h"
 #include "editor/MediaBackend.h"
 #include "editor/PlayerController.h"
+#include "editor/TimecodeCopy.h"
 #include "model/Records.h"
 
 #include <QMarginsF>
 #include <QObject>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QUuid>
 
@@ -59,7 +61,7 @@ public:
     std::optional<QUuid> mediaID() const { return m_mediaID; }
     // The open media item as the store has it now.
     std::optional<MediaItem> media() const;
-    // The open item's speaker with that id (for the gutter).
+    // The open item's speaker with that id, its name as shown (for the gutter).
     std::optional<Speaker> speaker(const QString &id) const;
     // The open item's timecode of a media time; "00:00:00:00" when none is open.
     QString timecode(double seconds) const;
@@ -195,13 +197,21 @@ public:
     // The selection as plain text framed by its timecodes, on the clipboard.
     void copyWithTimecode();
     // What copyWithTimecode() puts on the clipboard, or nothing when it copies nothing.
-    std::optional<QString> timecodeCopyText();
+    std::optional<TimecodeCopy::Copied> timecodeCopyText();
     // The transcript characters of a range, without its translation lines.
     QString originalText(TextRange range) const;
-    // A range as plain text for the standard copy: its transcript words
-    // (or the translation line, when only that is selected), one line per
-    // paragraph.
+    // A range as plain text for the standard copy: its transcript
+    // characters as they stand, a line break between paragraphs, the
+    // translation lines left out (or the translation line alone, when only
+    // that is selected).
     QString plainText(TextRange range) const;
+    // The copy of edit mode: plainText() on the clipboard. What it copied
+    // is remembered with its words' times, speakers and marks, so that a
+    // paste of that same text into this text gives them back.
+    void copyPlain(TextRange range);
+    // Inserts pasted text at the cursor (over its selection): what
+    // copyPlain() copied with its formats, other text as plain text.
+    void insertPasted(QTextCursor &cursor, const QString &text);
     // Hands the selection's time span to the clip exporter.
     void exportClip();
     using ClipExporter = std::function<void(const QUuid &project, const MediaItem &media, double start, double end)>;
@@ -298,6 +308,7 @@ private:
     QTextCursor m_inputStep; // holds the undo step of the outermost input scope
     std::optional<QTextCharFormat> m_replaced; // what the outermost scope's input stands for
     QTextCursor m_notedInsertion;
+    bool m_keepInserted = false; // what the outermost scope inserts keeps its formats
     bool m_mapsStale = false;
     TextRange m_textSelection;
     std::optional<TimeSpan> m_selection;
@@ -306,6 +317,10 @@ private:
     qsizetype m_searchIndex = 0;
     bool m_focusSearch = false;
     ClipExporter m_clipExporter;
+    // What copyPlain() last put on the clipboard, and the same with its
+    // formats; forgotten when a new text is loaded.
+    QString m_copiedText;
+    QTextDocumentFragment m_copied;
     std::optional<TextRange> m_currentWord;
     std::optional<TextRange> m_currentTransWord;
     bool m_autoScroll = true;

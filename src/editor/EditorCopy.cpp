@@ -5,6 +5,7 @@
 #include "base/L.h"
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
+#include "editor/EditorText.h"
 #include "editor/TimecodeCopy.h"
 #include "editor/TranslationTiming.h"
 #include "model/FrameRate.h"
@@ -42,6 +43,14 @@ struct CopyPiece {
     qsizetype paragraph = 0;
 };
 
+// Runs of spaces and line breaks become one space; none at either end.
+QString collapsed(QString text)
+{
+    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
 // The translation that a span covers in one paragraph: each translated
 // sentence it covers whole, and of a sentence it covers in part only the
 // translated words whose estimated times meet it (a paragraph without
@@ -59,10 +68,11 @@ QString coveredTranslation(const Paragraph &paragraph, double from, double to)
     QStringList texts;
     for (qsizetype k = 0; k < sentences.size(); ++k) {
         const TranslatedSentence &sentence = sentences[k];
-        if (!meets(sentence.start, sentence.end))
+        // A sentence the translator answered with nothing adds nothing.
+        if (!meets(sentence.start, sentence.end) || collapsed(sentence.text).isEmpty())
             continue;
         if (from <= sentence.start + margin && to >= sentence.end - margin) {
-            texts.append(sentence.text);
+            texts.append(collapsed(sentence.text));
             continue;
         }
         // The source words of the sentence, as the editor lays them under it.
@@ -80,14 +90,6 @@ QString coveredTranslation(const Paragraph &paragraph, double from, double to)
             texts.append(covered.join(QLatin1Char(' ')));
     }
     return texts.join(QLatin1Char(' '));
-}
-
-// Runs of spaces and line breaks become one space; none at either end.
-QString collapsed(QString text)
-{
-    text.replace(QChar::LineSeparator, QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -113,26 +115,74 @@ QString EditorController::originalText(TextRange range) const
     return out;
 }
 
+// A run of line separators (the edges of a translation line left out)
+// stands between two words as one space; at either end of the text or of a
+// paragraph it stands for nothing.
 QString EditorController::plainText(TextRange range) const
 {
-    QString text = originalText(range);
-    if (text.trimmed().isEmpty()) {
+    QString shown = EditorText::selecting(*m_document, range).selectedText();
+    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString text = originalText(range);
+    if (text.trimmed().isEmpty() && text.size() < shown.size()) {
         // Only a translation line is selected: that is what is wanted.
-        QTextCursor cursor(m_document);
-        cursor.setPosition(int(range.location));
-        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-        text = cursor.selectedText();
+        shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        while (shown.startsWith(QLatin1Char('\n')))
+            shown.remove(0, 1);
+        while (shown.endsWith(QLatin1Char('\n')))
+            shown.chop(1);
+        return shown;
     }
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        line.replace(QChar::LineSeparator, QLatin1Char(' '));
-        line = line.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    QString out;
+    bool separated = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c == QChar::LineSeparator) {
+            separated = true;
+            continue;
+        }
+        if (separated && !out.isEmpty() && !out.endsWith(QLatin1Char('\n')) && c != QLatin1Char('\n'))
+            out += QLatin1Char(' ');
+        separated = false;
+        out += c;
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }
 
-std::optional<QString> EditorController::timecodeCopyText()
+void EditorController::copyPlain(TextRange range)
+{
+    const QString text = plainText(range);
+    const QTextCursor cursor = EditorText::selecting(*m_document, range);
+    QString shown = cursor.selectedText();
+    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // Only what stands as it was copied comes back with its formats: a
+    // translation line is never pasted as one.
+    if (shown == text) {
+        m_copied = cursor.selection();
+        m_copiedText = text;
+    } else {
+        m_copied = {};
+        m_copiedText.clear();
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void EditorController::insertPasted(QTextCursor &cursor, const QString &text)
+{
+    if (m_copied.isEmpty() || text != m_copiedText) {
+        cursor.insertText(text);
+        return;
+    }
+    // The words keep their times, speakers, highlight and uncertainty, as
+    // they were when copied: no typing rule applies to them (a user input
+    // scope reports the change only when it closes).
+    m_keepInserted = m_userInput > 0;
+    ++m_internal;
+    cursor.insertFragment(m_copied);
+    --m_internal;
+    m_mapsStale = true;
+    scheduleRebuild();
+}
+
+std::optional<TimecodeCopy::Copied> EditorController::timecodeCopyText()
 {
     flushPendingRebuild();
     const std::optional<MediaItem> item = media();
@@ -215,23 +265,24 @@ std::optional<QString> EditorController::timecodeCopyText()
             if (!sentences.isEmpty() && i < transcript.paragraphs.size())
                 translated.append({item->speakerName(transcript.paragraphs[i].speakerID), sentences});
         }
-        if (!translated.isEmpty())
+        if (!translated.isEmpty()) {
             text += QStringLiteral("\n\n")
                     + TimecodeCopy::block(translated, L::tr(QStringLiteral("Traduction : "), QStringLiteral("Translation: ")),
                                           tcIn, tcOut, withSpeaker);
+            return TimecodeCopy::Copied{text, true};
+        }
     }
-    return text;
+    return TimecodeCopy::Copied{text, false};
 }
 
 void EditorController::copyWithTimecode()
 {
-    const std::optional<QString> text = timecodeCopyText();
-    if (!text)
+    const std::optional<TimecodeCopy::Copied> copied = timecodeCopyText();
+    if (!copied)
         return;
-    const std::optional<MediaItem> item = media();
-    QGuiApplication::clipboard()->setText(*text);
-    const bool translated = item && item->transcript && item->transcript->hasTranslation();
-    ToastCenter::shared().show(translated ? L::tr(QStringLiteral("Copié avec timecode et traduction"),
+    QGuiApplication::clipboard()->setText(copied->text);
+    // Says what was copied: a translation with nothing for the passage adds none.
+    ToastCenter::shared().show(copied->translated ? L::tr(QStringLiteral("Copié avec timecode et traduction"),
                                                   QStringLiteral("Copied with timecode and translation"))
                                           : L::tr(QStringLiteral("Copié avec timecode"),
                                                   QStringLiteral("Copied with timecode")));

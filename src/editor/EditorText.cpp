@@ -114,17 +114,13 @@ QList<EditorText::AttributeRun> EditorText::attributeRuns(int key, TextRange ran
     return result;
 }
 
-namespace {
-
-QTextCursor selecting(QTextDocument &document, TextRange range)
+QTextCursor EditorText::selecting(QTextDocument &document, TextRange range)
 {
     QTextCursor cursor(&document);
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     return cursor;
 }
-
-} // namespace
 
 void EditorText::mergeAttributes(QTextDocument &document, TextRange range, const QTextCharFormat &format)
 {

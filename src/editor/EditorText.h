@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVariant>
 
 #include <initializer_list>
@@ -52,6 +53,9 @@ public:
     QList<AttributeRun> attributeRuns(int key, TextRange range) const;
 
     const QList<TextParagraph> &paragraphs() const { return m_paragraphs; }
+
+    // A cursor over range (anchor at its start).
+    static QTextCursor selecting(QTextDocument &document, TextRange range);
 
     // Edits of attributes over a range (outside the user's edit gate, so
     // callers mark them as internal changes).

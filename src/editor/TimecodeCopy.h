@@ -12,6 +12,12 @@ struct Piece {
     QString text;
 };
 
+// The whole text, and whether it holds a translation block.
+struct Copied {
+    QString text;
+    bool translated = false;
+};
+
 // A block: one piece on one line between its timecodes, several pieces on
 // lines of their own between bracketed timecodes; with `withSpeaker` each
 // text follows its speaker's name and " : ".

@@ -2,6 +2,7 @@
 
 #include "base/L.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -138,6 +139,29 @@ bool Speaker::operator==(const Speaker &o) const
     return textEqual(id, o.id) && textEqual(name, o.name) && colorIndex == o.colorIndex;
 }
 
+namespace {
+
+const QRegularExpression &defaultNamePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:Locuteur|Speaker) ([0-9]+)$"));
+    return pattern;
+}
+
+} // namespace
+
+bool Speaker::isDefaultName(const QString &name)
+{
+    return defaultNamePattern().match(name).hasMatch();
+}
+
+QString Speaker::shownName() const
+{
+    const QRegularExpressionMatch match = defaultNamePattern().match(name);
+    if (!match.hasMatch())
+        return name;
+    return L::tr(QStringLiteral("Locuteur %1"), QStringLiteral("Speaker %1")).arg(match.captured(1));
+}
+
 bool QCItem::operator==(const QCItem &o) const
 {
     return id == o.id && start == o.start && end == o.end && textEqual(text, o.text) && textEqual(reason, o.reason);
@@ -187,7 +211,7 @@ QString MediaItem::speakerName(const QString &speakerId) const
 {
     for (const Speaker &speaker : speakers) {
         if (textEqual(speaker.id, speakerId))
-            return speaker.name;
+            return speaker.shownName();
     }
     return speakerId;
 }

@@ -121,6 +121,13 @@ struct Speaker {
     QString name;
     qint64 colorIndex = 0;
     bool operator==(const Speaker &) const;
+
+    // The name as shown: a default name ("Locuteur n" or "Speaker n",
+    // stored in the language of the moment it was made) reads in the
+    // interface language; a name the user gave, as given.
+    QString shownName() const;
+    // True for "Locuteur n" and "Speaker n" alike.
+    static bool isDefaultName(const QString &name);
 };
 
 struct QCItem {
@@ -201,7 +208,7 @@ struct MediaItem {
     bool preparingAudio = false;
     bool operator==(const MediaItem &) const;
 
-    // The name of a speaker id, or the id itself when no speaker has it.
+    // The shown name of a speaker id, or the id itself when no speaker has it.
     QString speakerName(const QString &speakerId) const;
 };
 

@@ -148,8 +148,7 @@ QString defaultName(qint64 n)
 
 bool isDefaultName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(Locuteur|Speaker) [0-9]+$"));
-    return pattern.match(name).hasMatch();
+    return Speaker::isDefaultName(name);
 }
 
 QList<int> speakerOfWords(const QList<Word> &words, const QList<Turn> &turns)

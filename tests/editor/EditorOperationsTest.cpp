@@ -408,6 +408,60 @@ TEST_F(OperationsFixture, CopyWithTimecodeAttachesOnlyTheTranslationItCovers)
               QStringLiteral("Translation: [01:00:05:00] Paris is a city that Marie loves very much [01:00:09:00]"));
 }
 
+// Sentences the translator answered with nothing add no space, and a
+// passage whose translation is all empty gets no translation block; the
+// toast says whether a translation was copied.
+TEST_F(OperationsFixture, CopyWithTimecodeLeavesOutEmptyTranslations)
+{
+    settings->setValue(QStringLiteral("copySpeaker"), true);
+    settings->setValue(QStringLiteral("copyFileName"), false);
+    using editorfixture::word;
+    Transcript t = editorfixture::interview();
+    t.paragraphs[0].words = {word("Un", 1.0, 1.5), word("deux", 1.5, 2.0), word("trois", 2.0, 2.5),
+                             word("quatre", 2.5, 3.0), word("cinq.", 3.0, 3.4)};
+    t.paragraphs[0].translation = QList<TranslatedSentence>{{1.0, 1.5, QString()},
+                                                            {1.5, 2.0, QStringLiteral("Middle kept.")},
+                                                            {2.0, 2.5, QString()},
+                                                            {2.5, 3.0, QStringLiteral(" Last  kept. ")},
+                                                            {3.0, 3.4, QStringLiteral("  ")}};
+    t.paragraphs[1].translation = QList<TranslatedSentence>{{5.0, 5.4, QString()}, {5.4, 6.0, QStringLiteral(" ")}};
+    openWith(t);
+    const auto copy = [&](const QString &from, const QString &to) {
+        const QString shown = text();
+        const qsizetype a = shown.indexOf(from);
+        const qsizetype b = shown.indexOf(to, a) + to.size();
+        ToastCenter::shared().setMessage(std::nullopt);
+        editor->setTextSelection({a, b - a});
+        editor->copyWithTimecode();
+        return std::pair{QGuiApplication::clipboard()->text(), toast()};
+    };
+    using Copied = std::pair<QString, QString>;
+    {
+        LanguageGuard english(QStringLiteral("en"));
+        EXPECT_EQ(copy(QStringLiteral("Un"), QStringLiteral("cinq.")),
+                  (Copied{QStringLiteral("[01:00:01:00] Anne Martin : Un deux trois quatre cinq. [01:00:03:10]\n\n"
+                                         "Translation: [01:00:01:00] Anne Martin : Middle kept. Last kept. "
+                                         "[01:00:03:10]"),
+                          QStringLiteral("Copied with timecode and translation")}));
+        EXPECT_EQ(copy(QStringLiteral("Merci"), QStringLiteral("beaucoup.")),
+                  (Copied{QStringLiteral("[01:00:05:00] Bruno : Merci beaucoup. [01:00:06:00]"),
+                          QStringLiteral("Copied with timecode")}));
+        // Across both: a translation block for the paragraph that has one.
+        EXPECT_EQ(copy(QStringLiteral("quatre"), QStringLiteral("Merci")),
+                  (Copied{QStringLiteral("[01:00:02:12]\nAnne Martin : quatre cinq.\nBruno : Merci\n[01:00:05:10]\n\n"
+                                         "Translation: [01:00:02:12] Anne Martin : Last kept. [01:00:05:10]"),
+                          QStringLiteral("Copied with timecode and translation")}));
+    }
+    LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(copy(QStringLiteral("Un"), QStringLiteral("cinq.")),
+              (Copied{QStringLiteral("[01:00:01:00] Anne Martin : Un deux trois quatre cinq. [01:00:03:10]\n\n"
+                                     "Traduction : [01:00:01:00] Anne Martin : Middle kept. Last kept. [01:00:03:10]"),
+                      QStringLiteral("Copié avec timecode et traduction")}));
+    EXPECT_EQ(copy(QStringLiteral("Merci"), QStringLiteral("beaucoup.")),
+              (Copied{QStringLiteral("[01:00:05:00] Bruno : Merci beaucoup. [01:00:06:00]"),
+                      QStringLiteral("Copié avec timecode")}));
+}
+
 TEST_F(OperationsFixture, ClipExportGetsTheSelectionsSpan)
 {
     LanguageGuard english(QStringLiteral("en"));

@@ -612,6 +612,12 @@ TEST_F(WindowFixture, InEditModeCopyIsPlainAndCopyWithTimecodeKeepsItsCommand)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour à tous."));
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour à tous."));
+    select(10, 37); // across the translation line and the paragraph break
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("tous.\nMerci"));
+    select(17, 22); // only in the translation line
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ello "));
 
     select(0, 7);
     QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -623,12 +629,12 @@ TEST_F(WindowFixture, InEditModeCopyIsPlainAndCopyWithTimecodeKeepsItsCommand)
 
     select(0, 8);
     QTest::keyClick(shown, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bonjour "));
     EXPECT_TRUE(shownText().startsWith(QStringLiteral("à tous.")));
-    // Pasting it back gives the words, nothing else.
+    // Pasting it back gives the words as they were.
     select(0, 0);
     QTest::keyClick(shown, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(shownText().startsWith(QStringLiteral("Bonjourà tous.")));
+    EXPECT_EQ(shownText(), original);
 }
 
 TEST_F(WindowFixture, CopyKeysAndMenusCopyWithTimecode)

@@ -7,13 +7,20 @@
 #include "app/SourceAvailability.h"
 #include "base/ToastCenter.h"
 #include "ui/editor/EditorContext.h"
+#include "ui/editor/EditorScreen.h"
 #include "ui/editor/TranscriptTextView.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/MenuBar.h"
 #include "ui/shell/TextLabel.h"
+#include "ui/shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMutex>
 #include <QSet>
+#include <QTest>
 #include <QTextCursor>
 
 #include <memory>
@@ -94,5 +101,40 @@ struct ScreenFixture : EditorFixture {
         const QString end = last.isEmpty() ? word : last;
         cursor.setPosition(int(text.indexOf(end) + end.size()), QTextCursor::KeepAnchor);
         view->setTextCursor(cursor);
+    }
+};
+
+// The editor screen in a main window with the real menu bar, over the
+// application state's editor (the one the menu drives), as the user has it.
+struct ScreenInWindow : ScreenFixture {
+    std::unique_ptr<QMainWindow> window;
+    WindowRegistry windows;
+    EditorScreen *screen = nullptr;
+    EditorController *appEditor = nullptr;
+
+    // What the store holds before the screen opens its item.
+    virtual void beforeScreen() {}
+
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        beforeScreen();
+        appEditor = &model->editor();
+        window = std::make_unique<QMainWindow>();
+        MenuBar::build(window->menuBar(), *model, windows);
+        screen = new EditorScreen(0, {*store, *model, *appEditor, *sources, *settings, project, first});
+        window->setCentralWidget(screen);
+        window->resize(1400, 800);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ToastCenter::shared().setMessage(std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        appEditor->close();
+        window.reset();
+        ScreenFixture::TearDown();
     }
 };

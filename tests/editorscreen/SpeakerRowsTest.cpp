@@ -10,9 +10,31 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "Wheel.h"
+
 namespace {
 
-using SpeakerRowsTest = ScreenFixture;
+struct SpeakerRowsTest : ScreenFixture {
+    // The tab of the first item with `count` speakers ("Voice n"), in a
+    // scrolling area as the side panel holds it, shown.
+    SpeakersTab *showVoices(QScrollArea &area, int count)
+    {
+        store->mutateMedia(project, first, false, [&](MediaItem &m) {
+            m.speakers.clear();
+            for (int i = 0; i < count; ++i)
+                m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
+        });
+        editor->open(project, first);
+        area.setWidgetResizable(true);
+        auto *tab = new SpeakersTab(context());
+        area.setWidget(tab);
+        area.resize(320, 600);
+        area.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        return tab;
+    }
+};
 
 struct Shown {
     QString name;
@@ -108,20 +130,8 @@ TEST_F(SpeakerRowsTest, RowsFollowTheStoredSpeakers)
 TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
 {
     const int speakers = 1007;
-    store->mutateMedia(project, first, false, [&](MediaItem &m) {
-        m.speakers.clear();
-        for (int i = 0; i < speakers; ++i)
-            m.speakers.append({QStringLiteral("S%1").arg(i + 1), QStringLiteral("Voice %1").arg(i + 1), i});
-    });
-    editor->open(project, first);
     QScrollArea area;
-    area.setWidgetResizable(true);
-    auto *tab = new SpeakersTab(context());
-    area.setWidget(tab);
-    area.resize(320, 600);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    QCoreApplication::processEvents();
+    SpeakersTab *tab = showVoices(area, speakers);
     EXPECT_EQ(tab->speakerCount(), speakers);
 
     // The rows made: consecutive speakers, in order, covering the view.
@@ -174,4 +184,77 @@ TEST_F(SpeakerRowsTest, ManySpeakersComeAsThePanelScrolls)
     ASSERT_TRUE(typing);
     EXPECT_EQ(typing->nameField()->text(), QStringLiteral("Voice 1Z"));
     EXPECT_TRUE(typing->nameField()->hasFocus());
+}
+
+// A notch of the wheel over the list moves it as many rows as a notch moves
+// any list, down and back up, however many speakers there are.
+TEST_F(SpeakerRowsTest, AWheelNotchMovesTheRowsOfAnyList)
+{
+    QScrollArea area;
+    SpeakersTab *tab = showVoices(area, 2000);
+    const QList<SpeakerRow *> rows = tab->rows();
+    ASSERT_GE(rows.size(), 2);
+    const int pitch = rows[1]->y() - rows[0]->y();
+    const int notch = QApplication::wheelScrollLines() * pitch;
+    QScrollBar *bar = area.verticalScrollBar();
+    const int start = bar->value();
+    const QPoint over = centreInWindow(rows[1]->countLabel());
+
+    wheelNotch(&area, over);
+    EXPECT_EQ(bar->value(), start + notch);
+    wheelNotch(&area, over);
+    EXPECT_EQ(bar->value(), start + 2 * notch);
+    wheelNotch(&area, over, false);
+    EXPECT_EQ(bar->value(), start + notch);
+
+    // Whatever the pointer is over: a name's field, the gap between rows.
+    QCoreApplication::processEvents();
+    const QList<SpeakerRow *> now = tab->rows();
+    ASSERT_FALSE(now.isEmpty());
+    SpeakerRow *row = now[now.size() / 2];
+    wheelNotch(&area, centreInWindow(row->nameField()));
+    EXPECT_EQ(bar->value(), start + 2 * notch);
+    wheelNotch(&area, row->mapTo(&area, QPoint(row->width() / 2, row->height() + 4)));
+    EXPECT_EQ(bar->value(), start + 3 * notch);
+}
+
+// Default names read in the interface language, whichever language the
+// job that named the speakers ran in; names the user gave stay as given,
+// and leaving a row as it was stores nothing.
+TEST_F(SpeakerRowsTest, DefaultNamesReadInTheInterfaceLanguage)
+{
+    const QList<Speaker> speakers{{QStringLiteral("S1"), QStringLiteral("Speaker 1"), 0},
+                                  {QStringLiteral("S2"), QStringLiteral("Locuteur 2"), 1},
+                                  {QStringLiteral("S3"), QStringLiteral("Speaker Jones"), 2}};
+    store->mutateMedia(project, first, false, [&](MediaItem &m) { m.speakers = speakers; });
+    editor->open(project, first);
+    const auto names = [&] {
+        SpeakersTab tab(context());
+        tab.resize(320, 600);
+        tab.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        QStringList out;
+        for (SpeakerRow *row : tab.rows()) {
+            out.append(row->nameField()->text());
+            // In and out of the field without a change.
+            QApplication::setActiveWindow(&tab);
+            row->nameField()->setFocus();
+            row->nameField()->clearFocus();
+        }
+        return out;
+    };
+    {
+        LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_EQ(names(), (QStringList{QStringLiteral("Locuteur 1"), QStringLiteral("Locuteur 2"),
+                                        QStringLiteral("Speaker Jones")}));
+        const MediaItem item = *store->media(project, first);
+        EXPECT_EQ(item.speakerName(QStringLiteral("S1")), QStringLiteral("Locuteur 1"));
+        EXPECT_EQ(item.speakerName(QStringLiteral("S3")), QStringLiteral("Speaker Jones"));
+        EXPECT_EQ(editor->speaker(QStringLiteral("S1"))->name, QStringLiteral("Locuteur 1"));
+    }
+    LanguageGuard english(QStringLiteral("en"));
+    EXPECT_EQ(names(),
+              (QStringList{QStringLiteral("Speaker 1"), QStringLiteral("Speaker 2"), QStringLiteral("Speaker Jones")}));
+    EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S2")), QStringLiteral("Speaker 2"));
+    EXPECT_EQ(store->media(project, first)->speakers, speakers);
 }

@@ -17,36 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-// The editor screen in a main window with the real menu bar, over the
-// application state's editor (the one the menu drives), as the user has it.
-struct UndoInTheWindow : ScreenFixture {
-    std::unique_ptr<QMainWindow> window;
-    WindowRegistry windows;
-    EditorScreen *screen = nullptr;
-    EditorController *appEditor = nullptr;
-
-    void SetUp() override
-    {
-        ScreenFixture::SetUp();
-        appEditor = &model->editor();
-        window = std::make_unique<QMainWindow>();
-        MenuBar::build(window->menuBar(), *model, windows);
-        screen = new EditorScreen(0, {*store, *model, *appEditor, *sources, *settings, project, first});
-        window->setCentralWidget(screen);
-        window->resize(1400, 800);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ToastCenter::shared().setMessage(std::nullopt);
-    }
-
-    void TearDown() override
-    {
-        appEditor->close();
-        window.reset();
-        ScreenFixture::TearDown();
-    }
-
+struct UndoInTheWindow : ScreenInWindow {
     QAction *editAction(const char *fr, const char *en) const
     {
         for (QAction *a : window->menuBar()->findChildren<QAction *>())

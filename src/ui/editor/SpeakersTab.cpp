@@ -7,13 +7,17 @@
 #include "ui/kit/Kit.h"
 #include "ui/shell/TextLabel.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -50,14 +54,26 @@ QString countText(qsizetype count)
 
 } // namespace
 
+namespace {
+
+// A row edits the name as shown: a default name left as it was is not
+// stored again in the interface language.
+Speaker asShown(Speaker speaker)
+{
+    speaker.name = speaker.shownName();
+    return speaker;
+}
+
+} // namespace
+
 SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
-    : QWidget(parent), m_speaker(speaker)
+    : QWidget(parent), m_speaker(asShown(speaker))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(10);
     row->addWidget(new ColourDot(speaker.colorIndex));
-    m_name = new QLineEdit(speaker.name, this);
+    m_name = new QLineEdit(m_speaker.name, this);
     m_name->setFrame(false);
     m_name->setFont(Font::lato(14, QFont::Bold));
     m_name->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -111,7 +127,7 @@ void SpeakerRow::keepStoredNameIfEmpty()
 
 void SpeakerRow::update(const Speaker &speaker, qsizetype count)
 {
-    m_speaker = speaker;
+    m_speaker = asShown(speaker);
     findChild<ColourDot *>()->setIndex(speaker.colorIndex);
     m_count->setText(countText(count));
 }
@@ -324,6 +340,29 @@ void SpeakersTab::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     placeRows();
 }
+// A notch of the wheel moves the list as many rows as in any list; the
+// scrolling area's own step, made for text, is about a fifth more than a row.
+void SpeakersTab::wheelEvent(QWheelEvent *event)
+{
+    QScrollBar *bar = nullptr;
+    for (QWidget *up = parentWidget(); up && !bar; up = up->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(up))
+            bar = area->verticalScrollBar();
+    // A touchpad's pixels, a turn with a modifier or sideways: as everywhere.
+    if (!bar || !event->pixelDelta().isNull() || event->modifiers() != Qt::NoModifier
+        || event->angleDelta().y() == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    m_wheelRest += event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * pitch();
+    const int move = int(m_wheelRest);
+    m_wheelRest -= move;
+    const int before = bar->value();
+    bar->setValue(before - move);
+    // At an end of the list the turn goes on to what holds the panel.
+    event->setAccepted(move == 0 || bar->value() != before);
+}
+
 void SpeakersTab::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

@@ -81,6 +81,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     // Rows for the speakers in and near view, in place; the others' gone.
@@ -98,4 +99,5 @@ private:
     QHash<QString, SpeakerRow *> m_byId;
     QCheckBox *m_copySpeaker;
     QCheckBox *m_copyFileName;
+    double m_wheelRest = 0; // pixels of a part-notch not yet scrolled
 };

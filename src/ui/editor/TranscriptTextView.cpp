@@ -454,7 +454,7 @@ void TranscriptTextView::insertFromMimeData(const QMimeData *source)
         return;
     {
         UserInputScope scope(m_controller, true, replacedFormat(cursor));
-        cursor.insertText(text);
+        m_controller->insertPasted(cursor, text);
     }
     setTextCursor(cursor);
     ensureCursorVisible();
@@ -480,7 +480,7 @@ void TranscriptTextView::copy()
 
 void TranscriptTextView::copyPlainText()
 {
-    QGuiApplication::clipboard()->setText(m_controller->plainText(selectionOf(textCursor())));
+    m_controller->copyPlain(selectionOf(textCursor()));
 }
 
 void TranscriptTextView::cut()
@@ -629,7 +629,7 @@ QMenu *TranscriptTextView::createSpeakerMenu(int paragraph)
     EditorController *controller = m_controller;
     const QString current = paragraphs[paragraph].speakerID;
     for (const Speaker &speaker : item->speakers) {
-        QString text = speaker.name;
+        QString text = speaker.shownName();
         QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
         action->setCheckable(true);
         action->setChecked(speaker.id == current);
