@@ -335,7 +335,7 @@ TEST_F(TextViewFixture, AGutterClickAppliesPendingEditsThenNamesItsParagraph)
     const int cursorBefore = view->textCursor().position();
 
     const QPoint inSecond(60, pointAt(10).y());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, inSecond);
+    QTest::mouseClick(view->gutter(), Qt::LeftButton, {}, inSecond);
     EXPECT_FALSE(editor->hasPendingRebuild());
     ASSERT_EQ(menus.count(), 1);
     const int paragraph = menus.first().first().toInt();
@@ -345,8 +345,41 @@ TEST_F(TextViewFixture, AGutterClickAppliesPendingEditsThenNamesItsParagraph)
     EXPECT_EQ(view->textCursor().position(), cursorBefore); // the caret stays
 
     // Far below every paragraph: nothing.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, 480));
+    QTest::mouseClick(view->gutter(), Qt::LeftButton, {}, QPoint(60, 480));
     EXPECT_EQ(menus.count(), 1);
+}
+
+// A narrower gutter (a small window) moves the text left, still clicks to
+// the speaker menu, and leaves the undo history whole.
+TEST_F(TextViewFixture, ANarrowGutterMovesTheTextAndKeepsTheUndoSteps)
+{
+    editor->setEditMode(true);
+    caretAt(7); // after "Bonjour"
+    QTest::keyClicks(view.get(), QStringLiteral("s"));
+    ASSERT_TRUE(text().startsWith(QStringLiteral("Bonjours à")));
+    const int fullStart = view->viewport()->mapTo(view.get(), pointAt(0)).x();
+
+    const int least = view->leastGutterWidth();
+    ASSERT_LT(least, TranscriptTextView::fullGutter);
+    view->setSideWidth(0); // never narrower than its timecodes
+    EXPECT_EQ(view->gutterWidth(), least);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->gutter()->width(), least);
+    EXPECT_EQ(view->viewport()->mapTo(view.get(), pointAt(0)).x(), fullStart - (TranscriptTextView::fullGutter - least));
+
+    QSignalSpy menus(view.get(), &TranscriptTextView::speakerMenuRequested);
+    QTest::mouseClick(view->gutter(), Qt::LeftButton, {}, QPoint(least / 2, pointAt(34).y()));
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus.first().first().toInt(), 1);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), original);
+    view->setSideWidth(TranscriptTextView::fullSides);
+    EXPECT_EQ(view->gutterWidth(), TranscriptTextView::fullGutter);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(text().startsWith(QStringLiteral("Bonjours à")));
 }
 
 TEST_F(TextViewFixture, TheContextMenuPutsTheEditorItemsFirst)

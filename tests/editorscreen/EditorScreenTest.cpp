@@ -200,8 +200,8 @@ TEST_F(EditorScreenTest, KeyHintIsWholeOrLeftOut)
     QCoreApplication::processEvents();
     EXPECT_TRUE(screen->toolBarLayout()->isHintShown());
     EXPECT_EQ(screen->hintLabel()->shownText(), full);
-    // Narrower than any window makes it: no room for it whole.
-    screen->resize(700, 800);
+    // Narrower than any window makes it, the side panel at its least: no room for it whole.
+    screen->resize(560, 800);
     QCoreApplication::processEvents();
     EXPECT_FALSE(screen->toolBarLayout()->isHintShown());
     EXPECT_EQ(screen->hintLabel()->width(), 0);

@@ -128,6 +128,41 @@ TEST_F(SidebarTest, MediaRowOpensTheItem)
     EXPECT_EQ(store->selectedMediaID(), a1());
 }
 
+// A row with the keyboard focus opens with Space, Return or the keypad's
+// Enter; a modified Return is not an open.
+TEST_F(SidebarTest, TheFocusedRowOpensFromTheKeyboard)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } cases[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier, true},
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false},
+    };
+    for (const auto &c : cases) {
+        store->setSelectedProjectID(b.id);
+        Sidebar sidebar(*store, *model, *pipeline, *toasts, *windows);
+        sidebar.show();
+        ASSERT_EQ(sidebar.rowWidgets().size(), 3) << c.name; // A, then B open with its one item
+
+        QWidget *mediaRow = sidebar.rowWidgets()[2];
+        mediaRow->setFocus();
+        QTest::keyClick(mediaRow, c.key, c.modifiers);
+        EXPECT_EQ(store->selectedMediaID() == std::optional<QUuid>(b.media[0].id), c.opens) << c.name;
+
+        // The project row of A: opens A, with no item chosen.
+        QWidget *projectRow = sidebar.rowWidgets()[0];
+        projectRow->setFocus();
+        QTest::keyClick(projectRow, c.key, c.modifiers);
+        EXPECT_EQ(store->selectedProjectID() == std::optional<QUuid>(a.id), c.opens) << c.name;
+        store->setSelectedMediaID(std::nullopt);
+    }
+}
+
 TEST_F(SidebarTest, NoProjectsShowsOnlyTheLine)
 {
     store->deleteProject(a.id);

@@ -28,6 +28,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -124,9 +125,45 @@ EditorScreen::EditorScreen(qint64 initialTab, const EditorContext &context, QWid
     refreshSaved();
     refreshToolBar();
     checkSource();
+    // Another text size changes what a line needs.
+    connect(&m_context.editor, &EditorController::textLoaded, this, [this] {
+        fitWidths();
+        updateGeometry();
+    });
     m_sourceTimer.setInterval(sourceCheckMs);
     connect(&m_sourceTimer, &QTimer::timeout, this, &EditorScreen::checkSource);
     m_sourceTimer.start();
+}
+
+int EditorScreen::lineWidth() const
+{
+    const EditorTextStyle &style = m_context.editor.textStyle();
+    QFont font = style.font;
+    font.setPixelSize(style.basePixelSize());
+    return int(std::ceil(QFontMetricsF(font).averageCharWidth() * lineCharacters));
+}
+
+int EditorScreen::roomWanted() const
+{
+    // The text view, its divider and the side panel, all at full width.
+    return m_text->widthFor(TranscriptTextView::fullSides, lineWidth()) + 1 + SidePanel::fullWidth;
+}
+
+void EditorScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWidths();
+}
+
+void EditorScreen::fitWidths()
+{
+    // What the text's sides and the panel share once a line of text has its
+    // width: the panel gives up width first, then the text's sides.
+    const int room = width() - 1 - m_text->widthFor(0, lineWidth());
+    const int panel = std::clamp(room - TranscriptTextView::fullSides, m_panel->leastWidth(), SidePanel::fullWidth);
+    if (m_panel->maximumWidth() != panel)
+        m_panel->setFixedWidth(panel);
+    m_text->setSideWidth(room - panel);
 }
 
 QWidget *EditorScreen::buildTopBar()
@@ -293,6 +330,8 @@ void EditorScreen::wire()
     connect(editor, &EditorController::editModeChanged, this, &EditorScreen::refreshToolBar);
     connect(editor, &EditorController::selectionUpdated, this, &EditorScreen::refreshToolBar);
     connect(editor, &EditorController::revisionChanged, this, &EditorScreen::refreshToolBar);
+    // The highlights count in the panel's tab label changes what the panel needs.
+    connect(editor, &EditorController::revisionChanged, this, &EditorScreen::fitWidths);
     connect(store, &ProjectStore::projectsChanged, this, &EditorScreen::refreshTopBar);
     connect(store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
         if (project != m_context.project)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/EditorContext.h"
+#include "ui/shell/CentralRoom.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -23,14 +24,21 @@ class TranscriptTextView;
 // file menu, badges, last save, search, export), a tool bar (edit mode,
 // highlight, copy, translate, clip, and the selection's timecodes or the
 // key hint), the transcript and the side panel. It opens its item in the
-// editor; taking it down leaves the editor open.
-class EditorScreen : public QWidget
+// editor; taking it down leaves the editor open. On a narrow window the side
+// panel and then the text's gutter give up width, down to what they need,
+// before a line of the transcript gets shorter than lineCharacters.
+class EditorScreen : public QWidget, public CentralRoom
 {
     Q_OBJECT
 public:
     // The side panel starts on the tab PL_TAB names (0 when unset or unreadable).
     explicit EditorScreen(const EditorContext &context, QWidget *parent = nullptr);
     EditorScreen(qint64 initialTab, const EditorContext &context, QWidget *parent = nullptr);
+
+    // About this many characters of the transcript make a line that reads
+    // well; the width is taken from the text's own font and size.
+    static constexpr int lineCharacters = 42;
+    int roomWanted() const override;
 
     // Shows another media item of the project in place: the side panel keeps its tab.
     void showMedia(const QUuid &media);
@@ -61,7 +69,12 @@ public:
     // "No speech was found in this file", over the text of a file without words.
     TextLabel *noSpeechLabel() const { return m_noSpeech; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    int lineWidth() const;
+    void fitWidths();
     QWidget *buildTopBar();
     QWidget *buildToolBar();
     void wire();

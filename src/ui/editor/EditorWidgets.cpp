@@ -69,9 +69,18 @@ SegmentButton::SegmentButton(const QString &text, QWidget *parent) : QAbstractBu
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+namespace {
+constexpr int segmentTextInset = 4; // each side of a segment's label, which is shortened within it
+}
+
 QSize SegmentButton::sizeHint() const
 {
     return {Kit::textWidth(font(), text()) + 16, fontMetrics().height() + 8};
+}
+
+QSize SegmentButton::minimumSizeHint() const
+{
+    return {Kit::textWidth(font(), text()) + 2 * segmentTextInset, fontMetrics().height() + 8};
 }
 
 void SegmentButton::paintEvent(QPaintEvent *)
@@ -86,7 +95,7 @@ void SegmentButton::paintEvent(QPaintEvent *)
     }
     p.setFont(font());
     p.setPen(isChecked() ? Theme::text() : Theme::text2());
-    p.drawText(rect(), Qt::AlignCenter, Kit::elide(font(), text(), width() - 8));
+    p.drawText(rect(), Qt::AlignCenter, Kit::elide(font(), text(), width() - 2 * segmentTextInset));
 }
 
 BadgeButton::BadgeButton(const QString &text, const ThemeColor &color, QWidget *parent)

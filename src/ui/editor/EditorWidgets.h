@@ -44,6 +44,8 @@ class SegmentButton : public QAbstractButton
 public:
     explicit SegmentButton(const QString &text, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // The least that still shows the label whole.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -27,14 +27,30 @@
 
 namespace {
 
-constexpr int panelWidth = 420;
+constexpr int panelWidth = SidePanel::fullWidth;
 
-constexpr int pictureHeight = panelWidth * 9 / 16;
+// 16:9 at the panel's width.
+constexpr int pictureHeightAt(int width)
+{
+    return width * 9 / 16;
+}
+constexpr int pictureHeight = pictureHeightAt(panelWidth);
 // How far the picture gives way, and the tabs' least height, when the window
 // is short (a small screen, or twice the scale): every part keeps its place
 // rather than be drawn over another.
 constexpr int leastPictureHeight = 90;
 constexpr int leastTabsHeight = 60;
+
+// The transport block's padding and the spacing of its buttons, which closes
+// up in a narrow panel; the tab picker's padding, and its track's.
+constexpr int blockPadding = 16;
+constexpr int leastBlockPadding = 8; // beside the transport, in a narrow panel
+constexpr int transportSpacing = 14;
+constexpr int leastTransportSpacing = 4;
+constexpr int pickerPadding = 12;
+constexpr int leastPickerPadding = 4; // beside the picker, in a narrow panel
+constexpr int trackPadding = 2;
+constexpr int segmentSpacing = 2;
 
 // The picture's frame: black at once, 16:9 at the panel's width, lower when
 // the panel has no room for that.
@@ -131,6 +147,48 @@ PlayerSurface *SidePanel::surface() const
     return m_picture ? m_picture->surface() : nullptr;
 }
 
+int SidePanel::transportButtonsWidth() const
+{
+    int width = 0;
+    for (const TransportButton *button : m_transport)
+        width += button->sizeHint().width();
+    return width;
+}
+
+int SidePanel::pickerLabelsWidth() const
+{
+    int width = int(m_segments.size() - 1) * segmentSpacing + 2 * trackPadding;
+    for (const SegmentButton *segment : m_segments)
+        width += segment->minimumSizeHint().width();
+    return width;
+}
+
+int SidePanel::leastWidth() const
+{
+    // The transport closed up, and every tab's label whole.
+    const int gaps = int(m_transport.size()) - 1;
+    const int transport = transportButtonsWidth() + gaps * leastTransportSpacing + 2 * leastBlockPadding;
+    const int picker = pickerLabelsWidth() + 2 * leastPickerPadding;
+    const int position = m_position->sizeHint().width() + 2 * leastBlockPadding;
+    return std::min(std::max({transport, picker, position}), panelWidth);
+}
+
+void SidePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The spacing of the transport closes up first, then its padding.
+    const int gaps = int(m_transport.size()) - 1;
+    const int buttons = transportButtonsWidth();
+    m_transportRow->setSpacing(
+        std::clamp((width() - 2 * blockPadding - buttons) / gaps, leastTransportSpacing, transportSpacing));
+    const int padding = std::clamp((width() - buttons - gaps * leastTransportSpacing) / 2, leastBlockPadding, blockPadding);
+    m_transportBlock->setContentsMargins(padding, blockPadding, padding, blockPadding);
+    const int beside = std::clamp((width() - pickerLabelsWidth()) / 2, leastPickerPadding, pickerPadding);
+    m_pickerPadding->setContentsMargins(beside, pickerPadding, beside, pickerPadding);
+    // A narrower panel keeps its picture 16:9 rather than letterboxed.
+    m_mediaArea->setMaximumHeight(std::max(pictureHeightAt(width()), leastPictureHeight));
+}
+
 void SidePanel::paintEvent(QPaintEvent *)
 {
     // Painted each time, so that a change of appearance shows at once.
@@ -181,7 +239,8 @@ QWidget *SidePanel::buildTransport()
 {
     auto *block = new QWidget(this);
     auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(16, 16, 16, 16);
+    m_transportBlock = column;
+    column->setContentsMargins(blockPadding, blockPadding, blockPadding, blockPadding);
     column->setSpacing(10);
     m_position = new TextLabel(QString(), EditorWidgets::mono(30, QFont::DemiBold), Theme::text, block);
     m_position->setAlignment(Qt::AlignCenter);
@@ -189,7 +248,8 @@ QWidget *SidePanel::buildTransport()
 
     PlayerController *player = m_context.editor.player();
     auto *row = new QHBoxLayout;
-    row->setSpacing(14);
+    row->setSpacing(transportSpacing);
+    m_transportRow = row;
     row->addStretch(1);
     const auto add = [&](size_t i, const char *symbol, const char *key, bool primary, auto action) {
         m_transport[i] = new TransportButton(QString::fromLatin1(symbol), QString::fromLatin1(key), primary, block);
@@ -220,14 +280,15 @@ QWidget *SidePanel::buildTabs()
 {
     auto *outer = new QWidget(this);
     auto *padding = new QVBoxLayout(outer);
-    padding->setContentsMargins(12, 12, 12, 12);
+    m_pickerPadding = padding;
+    padding->setContentsMargins(pickerPadding, pickerPadding, pickerPadding, pickerPadding);
     FillBox::Look look;
     look.fill = Theme::surface2;
     look.radius = 8;
     auto *track = new FillBox(look, outer);
     auto *row = new QHBoxLayout(track);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
+    row->setContentsMargins(trackPadding, trackPadding, trackPadding, trackPadding);
+    row->setSpacing(segmentSpacing);
     for (int i = 0; i < 4; ++i) {
         m_segments[size_t(i)] = new SegmentButton(QString(), track);
         connect(m_segments[size_t(i)], &QAbstractButton::clicked, this, [this, i] { setTab(i); });

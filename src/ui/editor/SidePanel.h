@@ -8,6 +8,8 @@
 #include <array>
 
 class HighlightsTab;
+class QHBoxLayout;
+class QVBoxLayout;
 class InfoTab;
 class PictureView;
 class PlayerSurface;
@@ -29,6 +31,11 @@ class SidePanel : public QWidget
 public:
     SidePanel(const EditorContext &context, qint64 initialTab, QWidget *parent = nullptr);
 
+    // The panel's width where the window has room for it.
+    static constexpr int fullWidth = 420;
+    // The least width that shows its transport and tab picker whole.
+    int leastWidth() const;
+
     qint64 tab() const { return m_tab; }
     void setTab(qint64 tab);
     // Shows another media item of the project; the tab stays.
@@ -48,6 +55,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fillMediaArea();
@@ -57,6 +65,8 @@ private:
     void refreshTransport();
     void refreshTabs();
     void showTab();
+    int transportButtonsWidth() const;
+    int pickerLabelsWidth() const;
 
     EditorContext m_context;
     qint64 m_tab;
@@ -74,6 +84,9 @@ private:
     TextLabel *m_speed = nullptr;
     TextLabel *m_time = nullptr;
     std::array<TransportButton *, 6> m_transport{};
+    QHBoxLayout *m_transportRow = nullptr;
+    QVBoxLayout *m_pickerPadding = nullptr;
+    QVBoxLayout *m_transportBlock = nullptr;
     std::array<SegmentButton *, 4> m_segments{};
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;

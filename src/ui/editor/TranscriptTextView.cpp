@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -22,11 +23,17 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr qreal kNameX = 28;
 constexpr qreal kNameWidth = 152;
+constexpr qreal kLeastNameX = 8;  // how far the names move left in a narrow gutter
+constexpr qreal kNameToDivider = TranscriptTextView::dividerX - kNameX - kNameWidth;
+// From the divider to the text, and how much of that still takes a gutter click.
+constexpr qreal kTextGap = TranscriptTextView::textLeft - TranscriptTextView::fullGutter;
+constexpr qreal kClickSpill = TranscriptTextView::gutterClick - TranscriptTextView::fullGutter;
 constexpr qreal kNameHeight = 18;
 constexpr qreal kNameDown = 5;
 constexpr qreal kTimecodeDown = 23;
@@ -103,6 +110,40 @@ std::optional<int> breakRemovedBy(const QKeyEvent &event, const QTextCursor &cur
 
 } // namespace
 
+// The strip left of the text: each paragraph's speaker and start timecode,
+// and the divider. It scrolls with the text; a click opens the speaker menu.
+class TranscriptGutter : public QWidget
+{
+public:
+    explicit TranscriptGutter(TranscriptTextView *view) : QWidget(view), m_view(view)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), m_view->palette().color(QPalette::Base));
+        m_view->paintGutter(painter, event->rect());
+        painter.fillRect(QRectF(width() - 1, event->rect().top(), 1, event->rect().height()), Theme::border());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            m_view->gutterClicked(event->position().y(), event->globalPosition().toPoint());
+    }
+    // The caret and the selection stay whatever the gutter is given.
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { QCoreApplication::sendEvent(m_view->viewport(), event); }
+
+private:
+    TranscriptTextView *m_view;
+};
+
+
 UserInputScope::UserInputScope(EditorController *controller, bool asOneStep,
                                const std::optional<QTextCharFormat> &replaced)
     : m_controller(controller)
@@ -122,6 +163,11 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
     , m_controller(controller)
 {
     setFrameShape(QFrame::NoFrame);
+    m_gutter = new TranscriptGutter(this);
+    setViewportMargins(m_gutterWidth, 0, m_rightSpare, 0);
+    // The margins beside the viewport in the text's own colour.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setTabChangesFocus(false);
@@ -132,23 +178,30 @@ TranscriptTextView::TranscriptTextView(EditorController *controller, QWidget *pa
         connect(m_controller, &EditorController::documentReplaced, this, [this](QTextDocument *document) {
             m_flash.reset();
             setDocument(document);
+            followLayout();
             syncSelection();
             updateSearchSelections();
         });
-        m_controller->setTextMargins(QMarginsF(textLeft, textTop, textRight, textTop));
+        m_controller->setTextMargins(QMarginsF(kTextGap, textTop, leastTextRight, textTop));
         m_controller->setTextStyle(styleFromTheme());
         connect(m_controller, &EditorController::editModeChanged, this, &TranscriptTextView::applyEditMode);
         connect(m_controller, &EditorController::textLoaded, this, [this] {
             verticalScrollBar()->setValue(0);
             viewport()->update();
+            m_gutter->update();
         });
-        auto repaint = [this] { viewport()->update(); };
+        auto repaint = [this] {
+            viewport()->update();
+            m_gutter->update();
+        };
         connect(m_controller, &EditorController::revisionChanged, this, repaint);
         connect(m_controller, &EditorController::underlineChanged, this, repaint);
         connect(m_controller, &EditorController::openItemChanged, this, repaint);
         connect(m_controller, &EditorController::scrollRequested, this, &TranscriptTextView::onScrollRequested);
         connect(m_controller, &EditorController::searchChanged, this, &TranscriptTextView::updateSearchSelections);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TranscriptTextView::updateSearchSelections);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_gutter, qOverload<>(&QWidget::update));
+        followLayout();
         connect(m_controller, &EditorController::selectRequested, this, &TranscriptTextView::onSelectRequested);
         connect(m_controller, &EditorController::revealRequested, this, &TranscriptTextView::onRevealRequested);
         connect(m_controller, &EditorController::focusTextRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
@@ -656,21 +709,11 @@ void TranscriptTextView::contextMenuEvent(QContextMenuEvent *event)
 void TranscriptTextView::mousePressEvent(QMouseEvent *event)
 {
     const QPointF pos = event->position();
-    if (event->button() == Qt::LeftButton && pos.x() < gutterClick) {
-        // The gutter: the caret and the selection stay.
+    if (event->button() == Qt::LeftButton && pos.x() < kClickSpill) {
+        // Just right of the divider still counts as the gutter.
         m_gutterPress = true;
         event->accept();
-        if (m_controller) {
-            // The paragraph map must describe the text as it is now.
-            m_controller->flushPendingRebuild();
-            if (const std::optional<int> paragraph = paragraphIndexAtY(pos.y())) {
-                emit speakerMenuRequested(*paragraph, event->globalPosition().toPoint());
-                if (QMenu *menu = createSpeakerMenu(*paragraph)) {
-                    menu->setAttribute(Qt::WA_DeleteOnClose);
-                    menu->popup(event->globalPosition().toPoint());
-                }
-            }
-        }
+        gutterClicked(pos.y(), event->globalPosition().toPoint());
         return;
     }
     m_gutterPress = false;
@@ -689,6 +732,22 @@ void TranscriptTextView::mousePressEvent(QMouseEvent *event)
     QTextEdit::mousePressEvent(event);
 }
 
+void TranscriptTextView::gutterClicked(qreal y, const QPoint &globalPos)
+{
+    // The caret and the selection stay.
+    if (!m_controller)
+        return;
+    // The paragraph map must describe the text as it is now.
+    m_controller->flushPendingRebuild();
+    if (const std::optional<int> paragraph = paragraphIndexAtY(y)) {
+        emit speakerMenuRequested(*paragraph, globalPos);
+        if (QMenu *menu = createSpeakerMenu(*paragraph)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(globalPos);
+        }
+    }
+}
+
 void TranscriptTextView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_gutterPress) {
@@ -703,7 +762,7 @@ void TranscriptTextView::mouseReleaseEvent(QMouseEvent *event)
 
 void TranscriptTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->position().x() < gutterClick) {
+    if (event->button() == Qt::LeftButton && event->position().x() < kClickSpill) {
         event->accept();
         return;
     }
@@ -862,7 +921,41 @@ void TranscriptTextView::applyTheme()
 void TranscriptTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
+    const QRect inside = contentsRect();
+    m_gutter->setGeometry(inside.left(), inside.top(), m_gutterWidth, viewport()->height());
     updateSearchSelections();
+}
+
+void TranscriptTextView::setSideWidth(int width)
+{
+    const int spare = std::clamp(width - fullGutter, 0, int(textRight) - leastTextRight);
+    const int gutter = std::clamp(width - spare, leastGutterWidth(), fullGutter);
+    if (gutter == m_gutterWidth && spare == m_rightSpare)
+        return;
+    m_gutterWidth = gutter;
+    m_rightSpare = spare;
+    setViewportMargins(gutter, 0, spare, 0);
+    const QRect inside = contentsRect();
+    m_gutter->setGeometry(inside.left(), inside.top(), gutter, viewport()->height());
+    m_gutter->update();
+}
+
+int TranscriptTextView::widthFor(int sides, int text) const
+{
+    return sides + int(kTextGap) + text + leastTextRight + verticalScrollBar()->sizeHint().width();
+}
+
+int TranscriptTextView::leastGutterWidth() const
+{
+    const qreal timecode = QFontMetricsF(Font::mono(11)).horizontalAdvance(QStringLiteral("00:00:00:00"));
+    return int(std::ceil(kLeastNameX + timecode + kNameToDivider)) + 1;
+}
+
+// The gutter follows the text's layout: a paragraph that moves takes its label along.
+void TranscriptTextView::followLayout()
+{
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, m_gutter, qOverload<>(&QWidget::update),
+            Qt::UniqueConnection);
 }
 
 void TranscriptTextView::showEvent(QShowEvent *event)
@@ -887,8 +980,6 @@ void TranscriptTextView::paintEvent(QPaintEvent *event)
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     paintUnderlines(painter);
-    paintGutter(painter, event->rect());
-    painter.fillRect(QRectF(dividerX, event->rect().top(), 1, event->rect().height()), Theme::border());
 }
 
 void TranscriptTextView::paintUnderlines(QPainter &painter)
@@ -950,6 +1041,10 @@ void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)
     const QFont timecodeFont = Font::mono(11);
     const QFontMetricsF nameMetrics(nameFont);
     const qreal scroll = scrollY();
+    // A narrow gutter moves the names left first, then shortens them.
+    const qreal nameRight = m_gutterWidth - 1 - kNameToDivider;
+    const qreal nameX = std::clamp(nameRight - kNameWidth, kLeastNameX, kNameX);
+    const qreal nameWidth = nameRight - nameX;
     for (const ParaInfo &paragraph : m_controller->maps().paragraphs) {
         if (paragraph.range.length < 1)
             continue;
@@ -966,11 +1061,11 @@ void TranscriptTextView::paintGutter(QPainter &painter, const QRect &exposed)
         const QColor colour = Theme::speakerColor(speaker ? int(speaker->colorIndex) : 0);
         painter.setFont(nameFont);
         painter.setPen(colour);
-        painter.drawText(QRectF(kNameX, top + kNameDown, kNameWidth, kNameHeight), Qt::AlignLeft | Qt::AlignTop,
-                         nameMetrics.elidedText(name, Qt::ElideRight, kNameWidth));
+        painter.drawText(QRectF(nameX, top + kNameDown, nameWidth, kNameHeight), Qt::AlignLeft | Qt::AlignTop,
+                         nameMetrics.elidedText(name, Qt::ElideRight, nameWidth));
         painter.setFont(timecodeFont);
         painter.setPen(Theme::muted());
-        painter.drawText(QRectF(kNameX, top + kTimecodeDown, kNameWidth, 16), Qt::AlignLeft | Qt::AlignTop,
+        painter.drawText(QRectF(nameX, top + kTimecodeDown, nameWidth, 16), Qt::AlignLeft | Qt::AlignTop,
                          m_controller->timecode(paragraph.start));
     }
 }

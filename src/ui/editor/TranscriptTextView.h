@@ -22,14 +22,38 @@ class TranscriptTextView : public QTextEdit
 {
     Q_OBJECT
 public:
-    // Geometry, in viewport pixels.
+    // Geometry with the gutter at full width, in pixels from the view's left edge.
     static constexpr qreal textLeft = 204;   // where the text begins
     static constexpr qreal textTop = 26;
     static constexpr qreal textRight = 28;
     static constexpr qreal gutterClick = 196; // clicks left of this are gutter clicks
     static constexpr qreal dividerX = 190;
+    // The gutter's full width, its divider included; the text begins
+    // textLeft - fullGutter after it whatever its width.
+    static constexpr int fullGutter = int(dividerX) + 1;
 
     explicit TranscriptTextView(EditorController *controller, QWidget *parent = nullptr);
+
+    // Right of the text, what a narrow window leaves of its margin.
+    static constexpr int leastTextRight = 8;
+    // The gutter and the margin right of the text, at full width.
+    static constexpr int fullSides = fullGutter + int(textRight) - leastTextRight;
+
+    // The width the gutter and the margin right of the text share: fullSides
+    // where the window has room. Less takes the right margin down to
+    // leastTextRight first, then the gutter down to its least (the names are
+    // shortened, the timecodes stay whole). Only the view's margins change,
+    // never the document, so the undo history keeps its steps.
+    void setSideWidth(int width);
+    // The gutter's width, its divider included.
+    int gutterWidth() const { return m_gutterWidth; }
+    // The least width that still shows every timecode whole.
+    int leastGutterWidth() const;
+    // The view's width that gives a line of the text that many pixels
+    // with that much for the sides (its scroll bar counted).
+    int widthFor(int sides, int text) const;
+    // The gutter, left of the text's viewport.
+    QWidget *gutter() const { return m_gutter; }
 
     EditorController *controller() const { return m_controller; }
     bool editMode() const { return m_editMode; }
@@ -118,7 +142,11 @@ private:
     void syncSelection();
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    friend class TranscriptGutter;
     void paintGutter(QPainter &painter, const QRect &exposed);
+    // A click in the gutter at viewport height y: the speaker menu of the paragraph there.
+    void gutterClicked(qreal y, const QPoint &globalPos);
+    void followLayout();
     QRectF paragraphLines(const ParaInfo &paragraph) const;
     qreal scrollY() const;
 
@@ -131,6 +159,9 @@ private:
     // began with: the commit that ends it stands for the selection.
     std::optional<std::pair<qsizetype, QTextCharFormat>> m_composingOver;
     QTimer m_flashTimer;
+    QWidget *m_gutter = nullptr;
+    int m_gutterWidth = fullGutter;
+    int m_rightSpare = int(textRight) - leastTextRight; // the right margin beyond its least
 };
 
 // Runs the user's own change of the text: the controller gives inserted text

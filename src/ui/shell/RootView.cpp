@@ -8,6 +8,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ToastOverlay.h"
+#include "ui/shell/CentralRoom.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QDragEnterEvent>
@@ -20,7 +21,11 @@
 #include <QStackedLayout>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kSidebarWidth = 260;
 
 // A capsule of text (and a bar) drawn on a filled pill.
 class Capsule : public QWidget
@@ -107,17 +112,19 @@ RootView::RootView(ProjectStore &store, AppModel &model, ToastCenter &toasts, Cl
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    QWidget *sidebar = m_screens.sidebar ? m_screens.sidebar() : new QWidget;
-    sidebar->setFixedWidth(260);
-    row->addWidget(sidebar);
+    m_sidebar = m_screens.sidebar ? m_screens.sidebar() : new QWidget;
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    row->addWidget(m_sidebar);
     auto *divider = new QWidget(this);
     divider->setFixedWidth(1);
     Kit::fillBackground(divider, Theme::border());
     row->addWidget(divider);
-    auto *central = new QWidget(this);
-    m_stack = new QStackedLayout(central);
+    m_central = new QWidget(this);
+    m_stack = new QStackedLayout(m_central);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(central, 1);
+    row->addWidget(m_central, 1);
+    // A screen whose wants change asks for a new layout: the sidebar follows.
+    m_central->installEventFilter(this);
 
     m_toast = new ToastOverlay(toasts, this);
     auto *clipCapsule = new Capsule([] { return QColor(0, 0, 0, 204); }, Qt::white, 16, 10, this);
@@ -193,7 +200,26 @@ void RootView::refresh()
         m_current->deleteLater();
     }
     m_current = next;
+    fitSidebar();
     placeOverlays();
+}
+
+void RootView::fitSidebar()
+{
+    int width = kSidebarWidth;
+    if (const auto *room = dynamic_cast<const CentralRoom *>(m_current)) {
+        const int least = std::min(m_sidebar->minimumSizeHint().width(), kSidebarWidth);
+        width = std::clamp(this->width() - 1 - room->roomWanted(), least, kSidebarWidth);
+    }
+    if (m_sidebar->maximumWidth() != width)
+        m_sidebar->setFixedWidth(width);
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_central && event->type() == QEvent::LayoutRequest)
+        fitSidebar();
+    return QWidget::eventFilter(watched, event);
 }
 
 QStringList RootView::windowsToOpen(const QString &plOpen)
@@ -258,6 +284,7 @@ void RootView::showEvent(QShowEvent *event)
 void RootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitSidebar();
     placeOverlays();
 }
 

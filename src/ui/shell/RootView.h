@@ -65,6 +65,8 @@ private:
     };
 
     void refresh();
+    void fitSidebar();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void setDropTargeted(bool on);
     void placeOverlays();
 
@@ -72,6 +74,8 @@ private:
     AppModel &m_model;
     ClipExportState &m_clip;
     Screens m_screens;
+    QWidget *m_sidebar;
+    QWidget *m_central;
     QStackedLayout *m_stack;
     QWidget *m_current = nullptr;
     bool m_built = false;

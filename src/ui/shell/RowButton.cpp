@@ -4,6 +4,7 @@
 
 #include <QChildEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -44,6 +45,19 @@ QSize RowButton::sizeHint() const
 QSize RowButton::minimumSizeHint() const
 {
     return m_row->minimumSize();
+}
+
+void RowButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool opens = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                       && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!opens) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        click();
+    event->accept();
 }
 
 void RowButton::childEvent(QChildEvent *event)

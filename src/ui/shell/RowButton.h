@@ -24,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter open the row, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     void childEvent(QChildEvent *event) override;
 
 private:

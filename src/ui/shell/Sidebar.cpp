@@ -26,7 +26,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// Beside the action buttons: their margin, and what a narrow window leaves of it.
+constexpr int actionsMargin = 16;
+constexpr int leastActionsMargin = 8;
 
 bool sameShape(const QList<SidebarRow> &a, const QList<SidebarRow> &b)
 {
@@ -109,6 +115,27 @@ Sidebar::Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, Toast
     connect(&m_pipeline, &Pipeline::currentJobChanged, this, &Sidebar::refreshFooter);
     refreshRows();
     refreshFooter();
+    // A narrow window takes the sidebar's width down to what its buttons need, never less.
+    for (KitButton *button : {m_import, m_newProject, m_installModel, m_settings})
+        button->setMinimumWidth(button->sizeHint().width());
+}
+
+QSize Sidebar::minimumSizeHint() const
+{
+    // The action buttons whole, their margins closed up.
+    const int actions = std::max(m_import->minimumWidth(), m_newProject->minimumWidth()) + 2 * leastActionsMargin;
+    const QSize least = QWidget::minimumSizeHint();
+    return {std::max(least.width() - 2 * (actionsMargin - leastActionsMargin), actions), least.height()};
+}
+
+void Sidebar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int buttons = std::max(m_import->minimumWidth(), m_newProject->minimumWidth());
+    const int margin = std::clamp((width() - buttons) / 2, leastActionsMargin, actionsMargin);
+    const QMargins now = m_actions->contentsMargins();
+    if (now.left() != margin)
+        m_actions->setContentsMargins(margin, now.top(), margin, now.bottom());
 }
 
 QWidget *Sidebar::buildHeader()
@@ -125,7 +152,8 @@ QWidget *Sidebar::buildHeader()
     v->addLayout(logoBox);
 
     auto *actions = new QVBoxLayout;
-    actions->setContentsMargins(16, 0, 16, 18);
+    m_actions = actions;
+    actions->setContentsMargins(actionsMargin, 0, actionsMargin, 18);
     actions->setSpacing(8);
     m_import = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Importer des fichiers"), QStringLiteral("Import files")),
                              QStringLiteral("arrow.up.circle.fill"));

@@ -57,8 +57,12 @@ public:
     // The project row's context menu, built as it would pop up.
     QMenu *buildProjectMenu(const QUuid &project, QWidget *parent);
 
+    // What its buttons need whole: a narrow window takes the sidebar down to this.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -83,6 +87,7 @@ private:
     KitButton *m_newProject = nullptr;
     KitButton *m_settings = nullptr;
     QVBoxLayout *m_list = nullptr;
+    QVBoxLayout *m_actions = nullptr;
     QWidget *m_emptyLine = nullptr;
     TextLabel *m_job = nullptr;
     QWidget *m_engineDot = nullptr;
