@@ -225,7 +225,7 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
         try {
             detection = co_await Speakers::diarize(*process, run.start.speakerCount, run.workingWav, run.map);
         } catch (const ToolFailure &f) {
-            throw ToolError(ToolProcess::explain(speakersLead(), f));
+            throw ToolError(speakersLead() + u'\n' + Speakers::told(f));
         } catch (const ToolError &e) {
             throw ToolError(speakersLead() + u'\n' + e.message());
         }

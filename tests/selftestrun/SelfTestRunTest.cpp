@@ -429,7 +429,8 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         {"turns before the start", "#!/bin/sh\necho '-9.0 -- -0.5 speaker_00'\n", {"-9.0 -- -0.5 speaker_00"},
          uncovered},
         {"turns backwards", "#!/bin/sh\necho '3.0 -- 0.0 speaker_00'\n", {"3.0 -- 0.0 speaker_00"}, uncovered},
-        {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"}, none},
+        {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"},
+         QStringLiteral("aucun tour de parole utilisable dans la sortie du programme")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
