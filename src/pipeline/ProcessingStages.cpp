@@ -99,6 +99,11 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     setStage(job, MediaStatus::Proxy, true);
     Proxy::Callbacks callbacks;
     callbacks.newProcess = [this, job] { return m_pipeline.newProcess(job); };
+    // What each file holds of the source: a file cut short is told, not passed.
+    callbacks.read = [self = QPointer<ProcessingJob>(this), job](const Proxy::Reading &reading) {
+        if (self)
+            self->write(job, [&reading](MediaItem &m) { m.shortRead = Proxy::shortRead(m, reading); });
+    };
     // The working WAV first, in a short audio-only run: the text need not
     // wait for the proxy.
     co_await Proxy::extractWav(run.start, run.audio, callbacks);
