@@ -101,7 +101,8 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     callbacks.newProcess = [this, job] { return m_pipeline.newProcess(job); };
     // What each file holds of the source: a file cut short is told, not passed.
     callbacks.read = [self = QPointer<ProcessingJob>(this), job](const Proxy::Reading &reading) {
-        if (self)
+        const std::optional<MediaItem> item = self ? self->m_store.media(job.project, job.media) : std::nullopt;
+        if (item && Proxy::shortRead(*item, reading) != item->shortRead) // a whole file writes nothing
             self->write(job, [&reading](MediaItem &m) { m.shortRead = Proxy::shortRead(m, reading); });
     };
     // The working WAV first, in a short audio-only run: the text need not

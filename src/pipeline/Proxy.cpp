@@ -258,9 +258,9 @@ QCoro::Task<QString> writeThroughPartial(ToolProcess *process, QStringList args,
 
 namespace {
 
-// The proxy's shortest stream; none when it cannot be measured (a stop
-// included: the job ends by its own check).
-QCoro::Task<std::optional<double>> proxyLength(ToolProcess &process, QString path)
+// ffprobe's stream lengths of a file ("video,41.000000" per stream); empty
+// when they cannot be read (a stop included: the job ends by its own check).
+QCoro::Task<QByteArray> streamLengths(ToolProcess &process, QString path)
 {
     const QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                            QStringLiteral("stream=codec_type,duration"), QStringLiteral("-of"),
@@ -268,10 +268,17 @@ QCoro::Task<std::optional<double>> proxyLength(ToolProcess &process, QString pat
     try {
         const ToolOutput output =
             co_await process.run(Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe")), args);
-        co_return shortestStream(output.out);
+        co_return output.out;
     } catch (...) {
-        co_return std::nullopt;
+        co_return QByteArray();
     }
+}
+
+QCoro::Task<std::optional<double>> promised(Callbacks callbacks, MediaItem item, bool withVideo)
+{
+    std::unique_ptr<ToolProcess> own;
+    const QByteArray lengths = co_await streamLengths(*processFor(callbacks, own), item.sourcePath);
+    co_return promisedLength(lengths, item.audio.streamOrdinal, withVideo);
 }
 
 } // namespace
@@ -307,13 +314,40 @@ std::optional<double> shortestStream(const QByteArray &ffprobeCsv)
     return shortest;
 }
 
+std::optional<double> promisedLength(const QByteArray &ffprobeCsv, qint64 audioOrdinal, bool withVideo)
+{
+    std::optional<double> shortest;
+    qint64 audio = 0;
+    bool videoSeen = false;
+    for (const QByteArray &line : ffprobeCsv.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2)
+            continue;
+        bool counts = false;
+        if (fields[0] == "audio")
+            counts = audio++ == audioOrdinal;
+        else if (fields[0] == "video" && withVideo && !videoSeen)
+            counts = videoSeen = true;
+        bool ok = false;
+        const double seconds = fields[1].toDouble(&ok);
+        if (counts && ok && std::isfinite(seconds) && seconds > 0 && (!shortest || seconds < *shortest))
+            shortest = seconds;
+    }
+    return shortest;
+}
+
 std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading)
 {
-    const double expected = item.info.duration;
+    const double expected = reading.expected.value_or(item.info.duration);
     ShortRead read{reading.seconds.value_or(expected), expected, reading.decodingErrors};
     if (reading.file == Reading::File::Proxy && item.shortRead) {
-        read.readSeconds = std::min(read.readSeconds, item.shortRead->readSeconds);
-        read.decodingErrors = read.decodingErrors || item.shortRead->decodingErrors;
+        // The larger shortfall of the two files is the one said.
+        const ShortRead &before = *item.shortRead;
+        if (before.expectedSeconds - before.readSeconds > read.expectedSeconds - read.readSeconds) {
+            read.readSeconds = before.readSeconds;
+            read.expectedSeconds = before.expectedSeconds;
+        }
+        read.decodingErrors = read.decodingErrors || before.decodingErrors;
     }
     if (!read.isShort() && !read.decodingErrors)
         return std::nullopt;
@@ -325,8 +359,10 @@ QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callback
     std::unique_ptr<ToolProcess> own;
     ToolProcess *process = processFor(callbacks, own);
     const QString printed = co_await writeThroughPartial(process, wavArguments(item, wavPath), wavPath, audioLead());
-    if (callbacks.read)
-        callbacks.read(Reading{Reading::File::Audio, wavSeconds(wavPath), reportsDecodingErrors(printed)});
+    if (callbacks.read) {
+        const std::optional<double> expected = co_await promised(callbacks, item, false);
+        callbacks.read(Reading{Reading::File::Audio, wavSeconds(wavPath), reportsDecodingErrors(printed), expected});
+    }
 }
 
 QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbacks)
@@ -382,8 +418,9 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         marker.close();
     if (callbacks.read) {
         std::unique_ptr<ToolProcess> measure;
-        const std::optional<double> seconds = co_await proxyLength(*processFor(callbacks, measure), proxy);
-        callbacks.read(Reading{Reading::File::Proxy, seconds, reportsDecodingErrors(printed)});
+        const std::optional<double> seconds = shortestStream(co_await streamLengths(*processFor(callbacks, measure), proxy));
+        const std::optional<double> expected = co_await promised(callbacks, item, item.info.videoCodec.has_value());
+        callbacks.read(Reading{Reading::File::Proxy, seconds, reportsDecodingErrors(printed), expected});
     }
 }
 

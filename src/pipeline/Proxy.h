@@ -52,6 +52,9 @@ struct Reading {
     File file = File::Audio;
     std::optional<double> seconds;
     bool decodingErrors = false;
+    // What the source's own streams promise for that file (a camera's audio
+    // may end before its picture); none: the probed length.
+    std::optional<double> expected = std::nullopt;
 };
 
 struct Callbacks {
@@ -95,6 +98,10 @@ double wavSeconds(const QString &path);
 // The shortest stream of a media file, from ffprobe's "stream=codec_type,
 // duration" lines in CSV ("video,41.000000"); audio and video streams only.
 std::optional<double> shortestStream(const QByteArray &ffprobeCsv);
+// The length the same lines promise for the chosen audio stream (the
+// `audioOrdinal`-th audio line) and, `withVideo`, the first video stream:
+// the shorter of those that say a length.
+std::optional<double> promisedLength(const QByteArray &ffprobeCsv, qint64 audioOrdinal, bool withVideo);
 // The item's short read once `reading` is known: the working WAV's reading
 // starts afresh, the proxy's adds to it. None while all was read cleanly.
 std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading);

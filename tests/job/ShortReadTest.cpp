@@ -57,7 +57,7 @@ TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
             continue;
         }
         ASSERT_TRUE(m.shortRead);
-        EXPECT_EQ(m.shortRead->expectedSeconds, 10.0);
+        EXPECT_NEAR(m.shortRead->expectedSeconds, 10.0, 0.05);
         EXPECT_TRUE(m.shortRead->decodingErrors);
         EXPECT_GT(m.shortRead->readSeconds, 1.0);
         EXPECT_LT(m.shortRead->readSeconds, 9.0);

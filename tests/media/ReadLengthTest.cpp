@@ -45,6 +45,12 @@ TEST(ReadLength, DecodingErrorsInFfmpegsOwnWords)
     EXPECT_EQ(Proxy::shortestStream("video,41.000000\naudio,17.984000\ndata,41.000000\n"), 17.984);
     EXPECT_EQ(Proxy::shortestStream("audio,N/A\nvideo,9.96\n"), 9.96);
     EXPECT_EQ(Proxy::shortestStream("data,3.0\n"), std::nullopt);
+    // What the source promises: its chosen audio stream (a camera's may end
+    // before the picture), and its picture for the proxy.
+    EXPECT_EQ(Proxy::promisedLength("video,15.000000\naudio,13.900000\ndata,15.0\n", 0, false), 13.9);
+    EXPECT_EQ(Proxy::promisedLength("video,15.000000\naudio,16.0\n", 0, true), 15.0);
+    EXPECT_EQ(Proxy::promisedLength("video,10.0\naudio,N/A\naudio,9.5\n", 1, false), 9.5);
+    EXPECT_EQ(Proxy::promisedLength("video,N/A\naudio,N/A\n", 0, true), std::nullopt);
 }
 
 // The WAV's reading starts afresh; the proxy's keeps the shorter length and

@@ -500,7 +500,7 @@ TEST(SelfTestFailures, AFileThatEndsEarlyFailsTheRun)
         }
         EXPECT_EQ(run.status, 1) << qPrintable(run.text());
         const double read = shortRead.value("readSeconds").toDouble();
-        EXPECT_EQ(shortRead.value("expectedSeconds").toDouble(), 10.0);
+        EXPECT_NEAR(shortRead.value("expectedSeconds").toDouble(), 10.0, 0.05);
         EXPECT_GT(read, 1.0);
         EXPECT_LT(read, 9.0) << "a file that lost data reads shorter";
         EXPECT_EQ(run.lines.constLast(), QStringLiteral("SELFTEST FAILED: Fichier incomplet : seules %1 s sur 10,0 s ont "
