@@ -344,6 +344,13 @@ QCReport readQCReport(const O &o)
 }
 
 template <class O>
+ShortRead readShortRead(const O &o)
+{
+    const Members m(o);
+    return ShortRead{m.real("readSeconds"_L1), m.real("expectedSeconds"_L1), m.boolean("decodingErrors"_L1)};
+}
+
+template <class O>
 MediaStatus readStatus(const Members<O> &m)
 {
     const QString text = m.text("status"_L1);
@@ -395,6 +402,7 @@ MediaItem readMedia(const O &o)
     item.whisperModel = m.optText("whisperModel"_L1);
     item.requestedModel = m.optText("requestedModel"_L1);
     item.qc = optRecord(m, "qc"_L1, readQCReport<O>);
+    item.shortRead = optRecord(m, "shortRead"_L1, readShortRead<O>);
     return item;
 }
 

@@ -27,6 +27,7 @@ QJsonObject toJson(const Speaker &);
 QJsonObject toJson(const TranslatedSentence &);
 QJsonObject toJson(const QCReport &);
 QJsonObject toJson(const QCItem &);
+QJsonObject toJson(const ShortRead &);
 
 Project projectFromJson(const QJsonObject &);
 MediaItem mediaFromJson(const QJsonObject &, const QString &path = QStringLiteral("media"));

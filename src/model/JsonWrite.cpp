@@ -267,6 +267,14 @@ void fields(Out &o, const QCReport &qc)
 }
 
 template <class Out>
+void fields(Out &o, const ShortRead &r)
+{
+    o.boolean("decodingErrors"_L1, r.decodingErrors);
+    o.real("expectedSeconds"_L1, r.expectedSeconds);
+    o.real("readSeconds"_L1, r.readSeconds);
+}
+
+template <class Out>
 void fields(Out &o, const MediaItem &m)
 {
     o.date("added"_L1, m.added);
@@ -288,6 +296,8 @@ void fields(Out &o, const MediaItem &m)
         o.text("requestedModel"_L1, *m.requestedModel);
     if (m.runKind)
         o.text("runKind"_L1, jobModeText(*m.runKind));
+    if (m.shortRead)
+        o.record("shortRead"_L1, *m.shortRead);
     if (m.sourceBookmark)
         o.bytes("sourceBookmark"_L1, *m.sourceBookmark);
     o.text("sourcePath"_L1, m.sourcePath);
@@ -354,6 +364,7 @@ QJsonObject toJson(const Speaker &value) { return objectOf(value); }
 QJsonObject toJson(const TranslatedSentence &value) { return objectOf(value); }
 QJsonObject toJson(const QCReport &value) { return objectOf(value); }
 QJsonObject toJson(const QCItem &value) { return objectOf(value); }
+QJsonObject toJson(const ShortRead &value) { return objectOf(value); }
 
 QByteArray writeProject(const Project &project)
 {

@@ -78,16 +78,17 @@ struct ProjectStore::WriteState {
     struct Waiting {
         Project snapshot;
         QString folder;
+        quint64 number = 0; // the write it stands for (ProjectStore::numberWrite)
     };
     QHash<QUuid, std::shared_ptr<Waiting>> waiting;
 
-    bool replaceWaiting(const Project &snapshot, const QString &folder)
+    bool replaceWaiting(const Project &snapshot, const QString &folder, const std::function<quint64()> &number)
     {
         QMutexLocker lock(&mutex);
         const auto it = waiting.find(snapshot.id);
         if (it == waiting.end())
             return false;
-        **it = Waiting{snapshot, folder};
+        **it = Waiting{snapshot, folder, number()};
         return true;
     }
     Waiting take(const QUuid &id)
@@ -943,10 +944,11 @@ void ProjectStore::writeNow(const QUuid &project)
         // Told in turn with the outcomes of the writes before it, so that a
         // success of an earlier write does not cover this failure.
         QPointer<ProjectStore> self(this);
-        SaveQueue::shared().submit(project, [self, project, name = m_projects[i].name, lost] {
-            QMetaObject::invokeMethod(self.data(), [self, project, name, lost] {
+        const quint64 number = numberWrite(project);
+        SaveQueue::shared().submit(project, [self, project, name = m_projects[i].name, lost, number] {
+            QMetaObject::invokeMethod(self.data(), [self, project, name, lost, number] {
                 if (self)
-                    self->written(project, name, lost);
+                    self->written(project, name, lost, number);
             }, Qt::QueuedConnection);
         });
         return;
@@ -961,9 +963,10 @@ void ProjectStore::writeNow(const QUuid &project)
     // the save thread, in submission order. A write of the project that has
     // not started yet just takes the newer snapshot, so that a burst of
     // saves never queues up copies.
-    if (m_writes->replaceWaiting(m_projects[i], folder))
+    if (m_writes->replaceWaiting(m_projects[i], folder, [this, project] { return numberWrite(project); }))
         return;
-    auto waiting = std::make_shared<WriteState::Waiting>(WriteState::Waiting{m_projects[i], folder});
+    auto waiting =
+        std::make_shared<WriteState::Waiting>(WriteState::Waiting{m_projects[i], folder, numberWrite(project)});
     {
         QMutexLocker lock(&m_writes->mutex);
         m_writes->waiting.insert(project, waiting);
@@ -971,7 +974,7 @@ void ProjectStore::writeNow(const QUuid &project)
     QPointer<ProjectStore> self(this);
     std::shared_ptr<WriteState> writes = m_writes;
     SaveQueue::shared().submit(project, [self, writes, project] {
-        const auto [snapshot, folder] = writes->take(project);
+        const auto [snapshot, folder, number] = writes->take(project);
         QString error;
         try {
             const QByteArray bytes = Json::writeProject(snapshot);
@@ -984,10 +987,10 @@ void ProjectStore::writeNow(const QUuid &project)
             error = encodingFailure(e); // both documents stay as they were
         }
         // The store waits for its writes before it goes, so it is still here.
-        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error,
+        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error, number,
                                                 target = QString(folder)] {
             if (self)
-                self->written(id, name, error, target);
+                self->written(id, name, error, number, target);
         }, Qt::QueuedConnection);
     });
 }
@@ -997,7 +1000,21 @@ void ProjectStore::setKnownGood(const QUuid &project, const ProjectFolders::File
     m_writes->set(project, stamp);
 }
 
-void ProjectStore::written(const QUuid &project, const QString &name, const QString &error, const QString &folder)
+quint64 ProjectStore::numberWrite(const QUuid &project)
+{
+    const quint64 number = ++m_writeCount;
+    m_latestWrite.insert(project, number);
+    return number;
+}
+
+std::optional<QDateTime> ProjectStore::lastSaved(const QUuid &project) const
+{
+    const auto it = m_savedAt.constFind(project);
+    return it == m_savedAt.cend() ? std::nullopt : std::optional<QDateTime>(*it);
+}
+
+void ProjectStore::written(const QUuid &project, const QString &name, const QString &error, quint64 write,
+                           const QString &folder)
 {
     if (!error.isEmpty() && !folder.isEmpty() && !QFileInfo(folder).isDir() && indexOf(project) >= 0) {
         // The folder was renamed or moved as the write went out: written
@@ -1009,12 +1026,17 @@ void ProjectStore::written(const QUuid &project, const QString &name, const QStr
         }
     }
     if (!error.isEmpty()) {
+        // A later write of the project carries these changes too: its
+        // outcome is the one told.
+        if (write < m_latestWrite.value(project))
+            return;
         reportFailure(project, name, error);
         return;
     }
     m_unsaved.remove(project);
     m_unsavedReason.remove(project);
     m_lastSaved = QDateTime::currentDateTimeUtc();
+    m_savedAt.insert(project, *m_lastSaved);
     emit saved(project);
 }
 

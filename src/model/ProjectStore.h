@@ -191,6 +191,10 @@ public:
     QList<QUuid> unsavedProjects() const { return m_unsaved.values(); }
     // The last reason a project's write failed.
     QString unsavedReason(const QUuid &project) const { return m_unsavedReason.value(project); }
+    // True while the project's last write failed (until one succeeds).
+    bool isUnsaved(const QUuid &project) const { return m_unsaved.contains(project); }
+    // The time of the project's last successful write since start.
+    std::optional<QDateTime> lastSaved(const QUuid &project) const;
     // The stop sequence's last save: saveAllAndWait(), then one line on
     // standard error for each project still unsaved. Safe to call twice.
     void saveBeforeQuit();
@@ -262,8 +266,11 @@ private:
     static QString fromBackupLine(const QList<FromBackup> &projects);
     void writeNow(const QUuid &project);
     void setKnownGood(const QUuid &project, const ProjectFolders::FileStamp &stamp);
-    // `folder`: where the write went (empty when it went nowhere).
-    void written(const QUuid &project, const QString &name, const QString &error, const QString &folder = {});
+    // `write`: the write's number; `folder`: where it went (empty when it
+    // went nowhere).
+    void written(const QUuid &project, const QString &name, const QString &error, quint64 write,
+                 const QString &folder = {});
+    quint64 numberWrite(const QUuid &project);
     void reportFailure(const QUuid &project, const QString &name, const QString &reason);
     void onQuit();
     bool isUntouchable(const QString &folder) const;
@@ -319,6 +326,11 @@ private:
     // Shared with the writes under way on the save thread.
     std::shared_ptr<WriteState> m_writes;
     QSet<QUuid> m_unsaved; // last write failed: written again at quit
+    QHash<QUuid, QDateTime> m_savedAt;
+    // The number of each project's latest write asked for: a failure that a
+    // later write of the project may still make good is not told.
+    QHash<QUuid, quint64> m_latestWrite;
+    quint64 m_writeCount = 0;
     QHash<QUuid, QString> m_unsavedReason;
     QSet<QUuid> m_toldAtQuit; // told on standard error already
     bool m_quitting = false;

@@ -188,6 +188,35 @@ bool QCReport::operator==(const QCReport &o) const
         && textEqual(speakerDetectionError, o.speakerDetectionError);
 }
 
+bool ShortRead::isShort() const
+{
+    return expectedSeconds - readSeconds > tolerance;
+}
+
+QString ShortRead::summary() const
+{
+    const bool french = L::isFrench();
+    const auto seconds = [french](double value) {
+        QString text = QString::number(value, 'f', 1);
+        return french ? text.replace(u'.', u',') : text;
+    };
+    if (isShort())
+        return L::tr(QStringLiteral("seules %1 s sur %2 s ont pu être lues"),
+                     QStringLiteral("only %1 s of %2 s could be read"))
+            .arg(seconds(readSeconds), seconds(expectedSeconds));
+    return L::tr(QStringLiteral("FFmpeg a signalé des erreurs de décodage"),
+                 QStringLiteral("FFmpeg reported decoding errors"));
+}
+
+QString ShortRead::text() const
+{
+    if (isShort())
+        return L::tr(QStringLiteral("Fichier incomplet : "), QStringLiteral("Incomplete file: ")) + summary()
+               + u'.';
+    return L::tr(QStringLiteral("Fichier endommagé : "), QStringLiteral("Damaged file: ")) + summary()
+           + L::tr(QStringLiteral(", des passages peuvent manquer."), QStringLiteral(", some passages may be missing."));
+}
+
 QDateTime nowSeconds()
 {
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
@@ -204,7 +233,7 @@ bool MediaItem::operator==(const MediaItem &o) const
         && transcript == o.transcript && listEqual(speakers, o.speakers) && added == o.added
         && textEqual(proxyFileName, o.proxyFileName) && textEqual(details, o.details)
         && textEqual(whisperModel, o.whisperModel) && textEqual(requestedModel, o.requestedModel) && qc == o.qc
-        && proxyBeside == o.proxyBeside && preparingAudio == o.preparingAudio;
+        && shortRead == o.shortRead && proxyBeside == o.proxyBeside && preparingAudio == o.preparingAudio;
 }
 
 QString MediaItem::speakerName(const QString &speakerId) const

@@ -160,6 +160,25 @@ struct QCReport {
     bool operator==(const QCReport &) const;
 };
 
+// Processing read less of the source than the probe promised, or ffmpeg
+// reported decoding errors on the way: what was read is kept, and said.
+struct ShortRead {
+    double readSeconds = 0;     // what was decoded (the shortest file made)
+    double expectedSeconds = 0; // the probed length
+    bool decodingErrors = false;
+    // Encoder padding and streams that start or end a frame apart stay well
+    // within a second; a file cut short loses more.
+    static constexpr double tolerance = 1.0;
+    // Less than the probed length was read, beyond the tolerance.
+    bool isShort() const;
+    // "Incomplete file: only 18.6 s of 41.0 s could be read.", or, with the
+    // whole length read, that ffmpeg reported decoding errors.
+    QString text() const;
+    // Its short form for a table: "only 18.6 s of 41.0 s could be read".
+    QString summary() const;
+    bool operator==(const ShortRead &) const = default;
+};
+
 // The current time, UTC, whole seconds (what a document keeps).
 QDateTime nowSeconds();
 
@@ -200,6 +219,8 @@ struct MediaItem {
     std::optional<QString> whisperModel;
     std::optional<QString> requestedModel;
     std::optional<QCReport> qc;
+    // Absent when the whole source was read (and in older documents).
+    std::optional<ShortRead> shortRead;
     // Set by the running job only, never written to the document: a job
     // that ends, or a restart, leaves none.
     std::optional<ProxyBeside> proxyBeside;

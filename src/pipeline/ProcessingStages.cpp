@@ -100,6 +100,12 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     setStage(job, MediaStatus::Proxy, true);
     Proxy::Callbacks callbacks;
     callbacks.newProcess = [this, job] { return m_pipeline.newProcess(job); };
+    // What each file holds of the source: a file cut short is told, not passed.
+    callbacks.read = [self = QPointer<ProcessingJob>(this), job](const Proxy::Reading &reading) {
+        const std::optional<MediaItem> item = self ? self->m_store.media(job.project, job.media) : std::nullopt;
+        if (item && Proxy::shortRead(*item, reading) != item->shortRead) // a whole file writes nothing
+            self->write(job, [&reading](MediaItem &m) { m.shortRead = Proxy::shortRead(m, reading); });
+    };
     // The working WAV first, in a short audio-only run: the text need not
     // wait for the proxy.
     co_await Proxy::extractWav(run.start, run.audio, callbacks);
@@ -232,7 +238,7 @@ QCoro::Task<void> ProcessingJob::speakersMode(Run &run)
         try {
             detection = co_await Speakers::diarize(*process, run.start.speakerCount, run.workingWav, run.map);
         } catch (const ToolFailure &f) {
-            throw ToolError(ToolProcess::explain(speakersLead(), f));
+            throw ToolError(speakersLead() + u'\n' + Speakers::told(f));
         } catch (const ToolError &e) {
             throw ToolError(speakersLead() + u'\n' + e.message());
         }

@@ -38,7 +38,7 @@ QCoro::Task<ProcessingJob::SpeakerOutcome> diarizeQuietly(ToolProcess *run, qint
     } catch (const CancelledError &) {
     } catch (const ToolFailure &f) {
         // The program's reason first: the card shows one line.
-        outcome.error = ToolProcess::told(f);
+        outcome.error = Speakers::told(f);
     } catch (const ToolError &e) {
         outcome.error = e.message();
     } catch (const std::exception &e) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -217,15 +218,16 @@ QString diskFullLead(const QString &errorText, const QString &folder)
         .arg(QDir::toNativeSeparators(folder));
 }
 
-QCoro::Task<void> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead)
+QCoro::Task<QString> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead)
 {
     const QString partial = partialPath(target);
     const QString folder = QFileInfo(target).absolutePath();
     QFile::remove(partial); // left over from a crashed run
     args.last() = MediaProbe::pathArgument(partial);
     const QString program = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
+    QString printed;
     try {
-        co_await process->run(program, args);
+        printed = (co_await process->run(program, args)).err;
     } catch (const ToolFailure &failure) {
         QFile::remove(partial);
         const QString full = diskFullLead(failure.err(), folder);
@@ -251,13 +253,116 @@ QCoro::Task<void> writeThroughPartial(ToolProcess *process, QStringList args, QS
         QFile::remove(partial);
         throw ToolError(lead + u'\n' + why);
     }
+    co_return printed;
+}
+
+namespace {
+
+// ffprobe's stream lengths of a file ("video,41.000000" per stream); empty
+// when they cannot be read (a stop included: the job ends by its own check).
+QCoro::Task<QByteArray> streamLengths(ToolProcess &process, QString path)
+{
+    const QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                           QStringLiteral("stream=codec_type,duration"), QStringLiteral("-of"),
+                           QStringLiteral("csv=p=0"), MediaProbe::pathArgument(path)};
+    try {
+        const ToolOutput output =
+            co_await process.run(Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe")), args);
+        co_return output.out;
+    } catch (...) {
+        co_return QByteArray();
+    }
+}
+
+QCoro::Task<std::optional<double>> promised(Callbacks callbacks, MediaItem item, bool withVideo)
+{
+    std::unique_ptr<ToolProcess> own;
+    const QByteArray lengths = co_await streamLengths(*processFor(callbacks, own), item.sourcePath);
+    co_return promisedLength(lengths, item.audio.streamOrdinal, withVideo);
+}
+
+} // namespace
+
+bool reportsDecodingErrors(const QString &errorText)
+{
+    // ffmpeg's own report of a packet its decoder refused, the H.264/H.265
+    // decoders' concealed macroblocks, and the demuxer's data cut short.
+    static const QRegularExpression errors(
+        QStringLiteral("Error while decoding stream #|error while decoding MB|\\] Packet corrupt|"
+                       "corrupt input packet|: partial file"));
+    return errors.match(errorText).hasMatch();
+}
+
+double wavSeconds(const QString &path)
+{
+    const Wav::DataSpan span = Wav::dataSpan(path);
+    return span.bytes > 0 ? double(span.bytes / 2) / 16000.0 : 0.0;
+}
+
+std::optional<double> shortestStream(const QByteArray &ffprobeCsv)
+{
+    std::optional<double> shortest;
+    for (const QByteArray &line : ffprobeCsv.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2 || (fields[0] != "audio" && fields[0] != "video"))
+            continue;
+        bool ok = false;
+        const double seconds = fields[1].toDouble(&ok);
+        if (ok && std::isfinite(seconds) && (!shortest || seconds < *shortest))
+            shortest = seconds;
+    }
+    return shortest;
+}
+
+std::optional<double> promisedLength(const QByteArray &ffprobeCsv, qint64 audioOrdinal, bool withVideo)
+{
+    std::optional<double> shortest;
+    qint64 audio = 0;
+    bool videoSeen = false;
+    for (const QByteArray &line : ffprobeCsv.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 2)
+            continue;
+        bool counts = false;
+        if (fields[0] == "audio")
+            counts = audio++ == audioOrdinal;
+        else if (fields[0] == "video" && withVideo && !videoSeen)
+            counts = videoSeen = true;
+        bool ok = false;
+        const double seconds = fields[1].toDouble(&ok);
+        if (counts && ok && std::isfinite(seconds) && seconds > 0 && (!shortest || seconds < *shortest))
+            shortest = seconds;
+    }
+    return shortest;
+}
+
+std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading)
+{
+    const double expected = reading.expected.value_or(item.info.duration);
+    ShortRead read{reading.seconds.value_or(expected), expected, reading.decodingErrors};
+    if (reading.file == Reading::File::Proxy && item.shortRead) {
+        // The larger shortfall of the two files is the one said.
+        const ShortRead &before = *item.shortRead;
+        if (before.expectedSeconds - before.readSeconds > read.expectedSeconds - read.readSeconds) {
+            read.readSeconds = before.readSeconds;
+            read.expectedSeconds = before.expectedSeconds;
+        }
+        read.decodingErrors = read.decodingErrors || before.decodingErrors;
+    }
+    if (!read.isShort() && !read.decodingErrors)
+        return std::nullopt;
+    return read;
 }
 
 QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callbacks)
 {
     std::unique_ptr<ToolProcess> own;
     ToolProcess *process = processFor(callbacks, own);
-    co_await writeThroughPartial(process, wavArguments(item, wavPath), wavPath, audioLead());
+    const QString printed = co_await writeThroughPartial(process, wavArguments(item, wavPath), wavPath, audioLead());
+    if (callbacks.read) {
+        const std::optional<double> expected = co_await promised(callbacks, item, false);
+        callbacks.read(Reading{Reading::File::Audio, wavSeconds(wavPath), reportsDecodingErrors(printed), expected});
+    }
 }
 
 QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbacks)
@@ -277,8 +382,9 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
     };
     std::unique_ptr<ToolProcess> own;
     std::optional<ToolFailure> failed;
+    QString printed;
     try {
-        co_await processFor(callbacks, own)->run(program, proxyArguments(item, partial), onLine);
+        printed = (co_await processFor(callbacks, own)->run(program, proxyArguments(item, partial), onLine)).err;
     } catch (const ToolFailure &failure) {
         failed = failure;
     } catch (...) {
@@ -290,8 +396,9 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         failed.reset();
         std::unique_ptr<ToolProcess> again;
         try {
-            co_await processFor(callbacks, again)->run(program, proxyArguments(item, partial, Encoding::Fallback),
-                                                       onLine);
+            printed = (co_await processFor(callbacks, again)
+                           ->run(program, proxyArguments(item, partial, Encoding::Fallback), onLine))
+                          .err;
         } catch (const ToolFailure &failure) {
             failed = failure;
         } catch (...) {
@@ -309,6 +416,12 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
     QFile marker(completeMarkerPath(mediaDir));
     if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
         marker.close();
+    if (callbacks.read) {
+        std::unique_ptr<ToolProcess> measure;
+        const std::optional<double> seconds = shortestStream(co_await streamLengths(*processFor(callbacks, measure), proxy));
+        const std::optional<double> expected = co_await promised(callbacks, item, item.info.videoCodec.has_value());
+        callbacks.read(Reading{Reading::File::Proxy, seconds, reportsDecodingErrors(printed), expected});
+    }
 }
 
 QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks)

@@ -44,9 +44,25 @@ QStringList wavArguments(const MediaItem &item, const QString &wavPath);
 // nothing for lines that do not count.
 std::optional<double> progressFromLine(const QString &line, double duration);
 
+// What was read of the source into one file, measured once the file is
+// complete: its length (none when it could not be measured) and whether
+// ffmpeg reported decoding errors while it read.
+struct Reading {
+    enum class File { Audio, Proxy };
+    File file = File::Audio;
+    std::optional<double> seconds;
+    bool decodingErrors = false;
+    // What the source's own streams promise for that file (a camera's audio
+    // may end before its picture); none: the probed length.
+    std::optional<double> expected = std::nullopt;
+};
+
 struct Callbacks {
     // Each progress value, on the main thread (the caller saves it).
     std::function<void(double)> progress;
+    // Each file's reading, on the main thread: the working WAV's, then the
+    // proxy's.
+    std::function<void(const Reading &)> read;
     // The process for the run, recorded by the queue so that cancelling the
     // job reaches it (Pipeline::newProcess). Without it the stage makes its own.
     std::function<ToolProcess *()> newProcess;
@@ -61,8 +77,9 @@ QString partialPath(const QString &path);
 // Runs ffmpeg with `args` writing `target` through its partial name (the
 // last argument naming it), and moves it into place once ffmpeg succeeded. A
 // failed or cancelled run leaves neither file; a full disk is said first.
-// Throws ToolError or CancelledError.
-QCoro::Task<void> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead);
+// Returns what ffmpeg printed on standard error. Throws ToolError or
+// CancelledError.
+QCoro::Task<QString> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead);
 
 // The working WAV of `item` from its source, at `wavPath`.
 QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callbacks);
@@ -72,6 +89,22 @@ QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callback
 QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbacks);
 // Both, one after the other.
 QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks);
+
+// ffmpeg's standard error says that it met data it could not decode (ffmpeg
+// ends well after such errors, with what it could read).
+bool reportsDecodingErrors(const QString &errorText);
+// A 16 kHz mono 16-bit WAV's length in seconds, from its data chunk.
+double wavSeconds(const QString &path);
+// The shortest stream of a media file, from ffprobe's "stream=codec_type,
+// duration" lines in CSV ("video,41.000000"); audio and video streams only.
+std::optional<double> shortestStream(const QByteArray &ffprobeCsv);
+// The length the same lines promise for the chosen audio stream (the
+// `audioOrdinal`-th audio line) and, `withVideo`, the first video stream:
+// the shorter of those that say a length.
+std::optional<double> promisedLength(const QByteArray &ffprobeCsv, qint64 audioOrdinal, bool withVideo);
+// The item's short read once `reading` is known: the working WAV's reading
+// starts afresh, the proxy's adds to it. None while all was read cleanly.
+std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading);
 
 // A lead sentence for a write that failed because the disk is full, judged
 // from the error text (ffmpeg's or the file system's); empty otherwise.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Speakers {
 
@@ -34,11 +35,19 @@ QStringList arguments(const QString &segmentationModel, const QString &embedding
 
 namespace {
 
+// Any number the program may print, "nan" and "inf" included: such a line
+// is still a turn line, if not a usable one.
 std::optional<double> number(const QString &text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    if (ok)
+        return value;
+    // The C library prints a negative NaN as "-nan", which Qt does not read.
+    if (text.compare(QLatin1String("-nan"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("+nan"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
 }
 
 std::optional<int> speakerLabel(const QString &field)
@@ -69,11 +78,12 @@ std::optional<double> wavLength(const QualityControl::SpeechMap &map)
 
 } // namespace
 
-QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read)
+QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read, qsizetype *timed)
 {
     const std::optional<double> length = wavLength(map);
     QList<Turn> turns;
     qsizetype lines = 0;
+    qsizetype withTimes = 0;
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
         if (f.size() != 4 || f[1] != QLatin1String("--"))
@@ -84,6 +94,9 @@ QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map
         if (!start || !end || !k)
             continue;
         ++lines;
+        if (!std::isfinite(*start) || !std::isfinite(*end))
+            continue;
+        ++withTimes;
         // Outside the recording, or backwards: the map would fold it onto
         // an edge, where it would take every word near that edge.
         if (*start < 0 || *start >= *end || (length && *start >= *length))
@@ -92,6 +105,8 @@ QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map
     }
     if (read)
         *read = lines;
+    if (timed)
+        *timed = withTimes;
     return turns;
 }
 
@@ -109,7 +124,7 @@ QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wa
     Detection detection;
     detection.program = program;
     detection.output = QString::fromUtf8(output.out) + u'\n' + output.err;
-    detection.turns = parseTurns(detection.output, map, &detection.turnLines);
+    detection.turns = parseTurns(detection.output, map, &detection.turnLines, &detection.timedLines);
     co_return detection;
 }
 
@@ -131,14 +146,23 @@ std::optional<QString> failure(const Detection &detection, const QList<QualityCo
 {
     if (words.isEmpty() || coversAWord(detection.turns, words))
         return std::nullopt;
-    const QString why = detection.turnLines == 0
-                            ? L::tr(QStringLiteral("aucun tour de parole dans la sortie du programme"),
-                                    QStringLiteral("no speaker turn in the program's output"))
-                            : L::tr(QStringLiteral("aucun tour de parole de la sortie du programme ne couvre un mot "
-                                                   "entendu"),
-                                    QStringLiteral("no speaker turn in the program's output covers a word heard"));
+    const QString why =
+        detection.turnLines == 0
+            ? L::tr(QStringLiteral("aucun tour de parole dans la sortie du programme"),
+                    QStringLiteral("no speaker turn in the program's output"))
+        : detection.timedLines == 0
+            ? L::tr(QStringLiteral("aucun tour de parole utilisable dans la sortie du programme"),
+                    QStringLiteral("no usable turn in the program's output"))
+            : L::tr(QStringLiteral("aucun tour de parole de la sortie du programme ne couvre un mot entendu"),
+                    QStringLiteral("no speaker turn in the program's output covers a word heard"));
     const QString first = QStringLiteral("%1 (0): ").arg(QFileInfo(detection.program).fileName()) + why;
     return ToolProcess::withContext(first, detection.output);
+}
+
+QString told(const ToolFailure &failure)
+{
+    // Not ffmpeg's filter: an abort's cause is an indented "what(): …" line.
+    return ToolProcess::told(failure);
 }
 
 QString defaultName(qint64 n)

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class ToolFailure;
 class ToolProcess;
 
 // Who speaks when: the speaker diarization run, and the cutting of words
@@ -44,8 +45,10 @@ QStringList arguments(const QString &segmentationModel, const QString &embedding
 // to source time with `map`; every other line is ignored. A turn is kept
 // only when it fits the WAV the map describes: 0 <= start < end, starting
 // before the WAV's end (an empty map sets no end). `read`, when given, counts
-// the lines read as turns, kept or not.
-QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read = nullptr);
+// the lines read as turns, kept or not ("nan" and "inf" times included);
+// `timed` those of them whose times are finite.
+QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read = nullptr,
+                       qsizetype *timed = nullptr);
 
 // What one run gave: its usable turns and what it printed. Whether it told
 // anyone apart is judged against the words heard (failure()).
@@ -53,7 +56,8 @@ struct Detection {
     QList<Turn> turns;
     QString program;
     QString output;        // standard output, then standard error
-    qsizetype turnLines = 0; // lines read as turns, usable or not
+    qsizetype turnLines = 0;  // lines read as turns, usable or not
+    qsizetype timedLines = 0; // those whose times are finite
 };
 QCoro::Task<Detection> diarize(ToolProcess &run, qint64 speakerCount, QString wav, QualityControl::SpeechMap map);
 // True when some turn overlaps some word (a word of no length: lies in it).
@@ -63,6 +67,9 @@ bool coversAWord(const QList<Turn> &turns, const QList<QualityControl::Region> &
 // words were heard and no usable turn covers any of them. None when it did,
 // or when no word was heard (there was nobody to tell apart).
 std::optional<QString> failure(const Detection &detection, const QList<QualityControl::Region> &words);
+// A failed run as every path tells it: the program's reason first, its last
+// lines below, every one of them kept.
+QString told(const ToolFailure &failure);
 
 // --- Default names
 // "Locuteur n" or "Speaker n", by the interface language.

@@ -281,6 +281,8 @@ QCoro::Task<void> run(QString source, QString work)
     print(QStringLiteral("speakers: ") + list(names) + QStringLiteral(" language: ")
           + (item.transcript ? item.transcript->language : QStringLiteral("?")));
     // The transcript still came, but a stage failed: no success to report.
+    if (item.shortRead)
+        throw ToolError(item.shortRead->text());
     if (item.qc && item.qc->speakerDetectionError)
         throw ToolError(QStringLiteral("speaker detection failed: ") + *item.qc->speakerDetectionError);
     if (item.qc) {

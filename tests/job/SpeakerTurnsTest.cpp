@@ -26,6 +26,7 @@ namespace {
 const QString kProgram = QStringLiteral("sherpa-onnx-offline-speaker-diarization");
 const QString kNoTurn = kProgram + QStringLiteral(" (0): no speaker turn in the program's output");
 const QString kUncovered = kProgram + QStringLiteral(" (0): no speaker turn in the program's output covers a word heard");
+const QString kNoUsable = kProgram + QStringLiteral(" (0): no usable turn in the program's output");
 
 // A line that looks like a turn but whose end is no number, then nothing at all.
 const char *const kTurnLike = "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n";
@@ -41,6 +42,14 @@ const char *const kPastTheEnd = "#!/bin/sh\necho '140.6 -- 150.6 speaker_00'\nec
 const char *const kNegative = "#!/bin/sh\necho '-5.0 -- -1.0 speaker_00'\necho '-1.0 -- 0.8 speaker_01'\n";
 const char *const kBackwards = "#!/bin/sh\necho '0.9 -- 0.1 speaker_00'\necho '1.0 -- 0.5 speaker_01'\n";
 const char *const kNotANumber = "#!/bin/sh\necho 'nan -- nan speaker_00'\necho '0.1 -- nan speaker_01'\n";
+// Seven turn lines, not one time among them that is a number.
+const char *const kNotANumberOnly = "#!/bin/sh\nfor t in 'nan -- nan' '-nan -- 2.0' 'inf -- inf' '0.5 -- inf' "
+                                    "'-inf -- 1.0' 'nan -- 3.0' '1.0 -- -nan'; do echo \"$t speaker_00\"; done\n";
+// An uncaught exception: the C++ runtime's two lines, the cause indented, then the abort.
+const char *const kAbort = "#!/bin/sh\n"
+                           "echo \"terminate called after throwing an instance of 'Ort::Exception'\" >&2\n"
+                           "echo '  what():  Load model from /x/diar/segmentation.onnx failed:Protobuf parsing failed.' >&2\n"
+                           "kill -ABRT $$\n";
 // A logger's prefix before its reason, progress lines after it.
 const char *const kReasonMidLine =
     "#!/bin/sh\necho '/b/sherpa-onnx/csrc/offline-speaker-diarization-pyannote-impl.cc:Init:88 Error: cannot open "
@@ -103,7 +112,8 @@ TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArriv
         {"turns backwards", kBackwards, kUncovered + QStringLiteral("\n0.9 -- 0.1 speaker_00\n1.0 -- 0.5 speaker_01"),
          kUncovered},
         {"times that are no numbers", kNotANumber,
-         kNoTurn + QStringLiteral("\nnan -- nan speaker_00\n0.1 -- nan speaker_01"), kNoTurn},
+         kNoUsable + QStringLiteral("\nnan -- nan speaker_00\n0.1 -- nan speaker_01"), kNoUsable},
+        {"only times that are no numbers", kNotANumberOnly, QString(), kNoUsable},
         {"a reason in the middle of its line", kReasonMidLine, QString(),
          kProgram + QStringLiteral(" (1): /b/sherpa-onnx/csrc/offline-speaker-diarization-pyannote-impl.cc:Init:88 "
                                    "Error: cannot open model")},
@@ -247,7 +257,7 @@ TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
          kUncovered + QStringLiteral("\n-5.0 -- -1.0 speaker_00\n-1.0 -- 0.8 speaker_01")},
         {"turns backwards", kBackwards, kUncovered + QStringLiteral("\n0.9 -- 0.1 speaker_00\n1.0 -- 0.5 speaker_01")},
         {"times that are no numbers", kNotANumber,
-         kNoTurn + QStringLiteral("\nnan -- nan speaker_00\n0.1 -- nan speaker_01")},
+         kNoUsable + QStringLiteral("\nnan -- nan speaker_00\n0.1 -- nan speaker_01")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,4 +388,31 @@ TEST_F(SpeakerTurns, WhileDetectingTheRowSaysWhatRuns)
     MediaActionMenu(*store, app, pipeline, *toasts, projectId, id).entry(QStringLiteral("detectSpeakers"))->trigger();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(shown, (QStringList{"Transcribed", "Preparing the audio", "Detecting speakers", "Transcribed"}));
+}
+
+// A program that aborts on an uncaught exception says why on its indented
+// "what():" line: that line is the reason, beside the transcription and
+// from "Detect speakers" alike.
+TEST_F(SpeakerTurns, AnAbortIsToldByItsCauseOnEveryPath)
+{
+    const QString told = kProgram
+                         + QStringLiteral(" crashed (signal 6): what():  Load model from /x/diar/segmentation.onnx "
+                                          "failed:Protobuf parsing failed.\n"
+                                          "terminate called after throwing an instance of 'Ort::Exception'");
+    script(heard(kHello));
+    speakerProgram(kAbort);
+    const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(item(id).status, S::Ready);
+    ASSERT_TRUE(item(id).qc);
+    EXPECT_EQ(item(id).qc->speakerDetectionError, std::optional<QString>(told));
+
+    AppModel app(*store, *toasts);
+    MediaActionMenu(*store, app, pipeline, *toasts, projectId, id).entry(QStringLiteral("detectSpeakers"))->trigger();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(item(id).status, S::Ready);
+    EXPECT_EQ(item(id).errorMessage,
+              std::optional<QString>(QStringLiteral("Speakers couldn't be detected: the transcript and its speakers "
+                                                    "stay as they were.\n")
+                                     + told));
 }

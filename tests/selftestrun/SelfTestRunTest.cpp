@@ -2,6 +2,7 @@
 // generated interview, its second series, and one automation run that saves
 // the editor as PNG. Each run gets its own data root and user folders.
 
+#include "CutMedia.h"
 #include "TestMedia.h"
 #include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
@@ -429,7 +430,8 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         {"turns before the start", "#!/bin/sh\necho '-9.0 -- -0.5 speaker_00'\n", {"-9.0 -- -0.5 speaker_00"},
          uncovered},
         {"turns backwards", "#!/bin/sh\necho '3.0 -- 0.0 speaker_00'\n", {"3.0 -- 0.0 speaker_00"}, uncovered},
-        {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"}, none},
+        {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"},
+         QStringLiteral("aucun tour de parole utilisable dans la sortie du programme")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -453,6 +455,59 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
         EXPECT_EQ(media.value("status").toString(), "ready");
         EXPECT_EQ(media.value("speakers").toArray().size(), 1);
+    }
+}
+
+// A file that ends early, or breaks in the middle, is no success: the run
+// ends with the sentence the user reads (in the interface's French), and
+// the project keeps what could be read. A whole file passes.
+TEST(SelfTestFailures, AFileThatEndsEarlyFailsTheRun)
+{
+    const QString dir = TestMedia::sharedDir();
+    const struct {
+        const char *what;
+        QString source;
+        bool read; // processed, with what could be read
+    } cases[] = {
+        {"cut at 45 %, index first", CutMedia::cut(dir, CutMedia::Index::First, 45), true},
+        {"cut at 45 %, index last", CutMedia::cut(dir, CutMedia::Index::Last, 45), false},
+        {"damaged in the middle", CutMedia::damaged(dir), true},
+        {"whole", CutMedia::whole(dir, CutMedia::Index::First), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Palomet user;
+        const Outcome run = user.selfTest(c.source, kEnglishSpeech);
+        ASSERT_FALSE(run.lines.isEmpty()) << qPrintable(run.err);
+        if (!c.read) {
+            // Without its index nothing can be read: the probe says so.
+            EXPECT_EQ(run.status, 1) << qPrintable(run.text());
+            const qsizetype failed = run.lines.indexOf(
+                "SELFTEST FAILED: Ce fichier n'est pas un fichier audio ou vidéo lisible.");
+            ASSERT_GE(failed, 0) << qPrintable(run.text());
+            EXPECT_TRUE(run.lines.mid(failed + 1).join('\n').contains("moov atom not found")) << qPrintable(run.text());
+            EXPECT_TRUE(user.projects().isEmpty());
+            continue;
+        }
+        const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
+        EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
+        const QJsonObject shortRead = media.value("shortRead").toObject();
+        if (QString(c.what) == "whole") {
+            EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
+            EXPECT_EQ(run.lines.constLast(), "SELFTEST OK");
+            EXPECT_FALSE(media.contains("shortRead")) << qPrintable(QJsonDocument(shortRead).toJson());
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << qPrintable(run.text());
+        const double read = shortRead.value("readSeconds").toDouble();
+        EXPECT_NEAR(shortRead.value("expectedSeconds").toDouble(), 10.0, 0.05);
+        EXPECT_GT(read, 1.0);
+        EXPECT_LT(read, 9.0) << "a file that lost data reads shorter";
+        EXPECT_EQ(run.lines.constLast(), QStringLiteral("SELFTEST FAILED: Fichier incomplet : seules %1 s sur 10,0 s ont "
+                                                        "pu être lues.")
+                                             .arg(QString::number(read, 'f', 1).replace('.', ',')))
+            << qPrintable(run.text());
+        EXPECT_FALSE(run.has("SELFTEST OK"));
     }
 }
 

@@ -77,8 +77,10 @@ TEST(Diarization, TurnsOutsideTheRecordingOrBackwardsAreLeftOut)
                            "nan -- 3.0 speaker_01\n1.0 -- inf speaker_01\n"
                            "20.6 -- 43.0 speaker_01\n";  // runs past the end: it starts inside
     qsizetype read = -1;
-    EXPECT_EQ(parseTurns(output, whole, &read), (QList<Turn>{{0.0, 20.6, 0}, {20.6, 41.0, 1}}));
-    EXPECT_EQ(read, 8); // not-a-number and infinity are no turns at all
+    qsizetype timed = -1;
+    EXPECT_EQ(parseTurns(output, whole, &read, &timed), (QList<Turn>{{0.0, 20.6, 0}, {20.6, 41.0, 1}}));
+    EXPECT_EQ(read, 10); // not-a-number and infinity are turn lines, if unusable ones
+    EXPECT_EQ(timed, 8);
     // On a speech-only WAV the end is that WAV's: 2 + 0.6 + 1 seconds.
     const QualityControl::SpeechMap speech({{2, 4}, {10, 11}});
     const QList<Turn> kept = parseTurns("3.5 -- 3.6 speaker_00\n3.6 -- 9.0 speaker_01\n", speech);
@@ -98,6 +100,7 @@ TEST(Diarization, ARunFailsWhenNoTurnCoversAWordHeard)
     d.program = "/opt/diar/sherpa-onnx-offline-speaker-diarization";
     d.output = "Started\n140.6 -- 150.6 speaker_00\n";
     d.turnLines = 1;
+    d.timedLines = 1;
     EXPECT_EQ(failure(d, heard), std::optional<QString>("sherpa-onnx-offline-speaker-diarization (0): no speaker "
                                                         "turn in the program's output covers a word heard\n"
                                                         "Started\n140.6 -- 150.6 speaker_00"));
@@ -112,6 +115,26 @@ TEST(Diarization, ARunFailsWhenNoTurnCoversAWordHeard)
     LanguageGuard french("fr");
     const Detection silent{{}, "/x/diar", "\n", 0};
     EXPECT_EQ(failure(silent, heard), std::optional<QString>("diar (0): aucun tour de parole dans la sortie du programme"));
+}
+
+// Turn lines whose times are not numbers: printed, and not one usable.
+TEST(Diarization, OnlyNotANumberTurnsAreNoUsableTurn)
+{
+    const QString output = "nan -- nan speaker_00\n-nan -- 2.0 speaker_01\ninf -- inf speaker_00\n"
+                           "0.5 -- inf speaker_01\n-inf -- 1.0 speaker_00\nNaN -- 3.0 speaker_01\n"
+                           "1.0 -- +inf speaker_00\n";
+    Detection d{{}, "/x/diar", output, 0};
+    d.turns = parseTurns(output, QualityControl::SpeechMap({{0, 41}}), &d.turnLines, &d.timedLines);
+    EXPECT_TRUE(d.turns.isEmpty());
+    EXPECT_EQ(d.turnLines, 7);
+    const QList<QualityControl::Region> heard{{0.1, 0.5}};
+    for (const auto &[language, why] : {std::pair{"en", "no usable turn in the program's output"},
+                                        std::pair{"fr", "aucun tour de parole utilisable dans la sortie du programme"}}) {
+        LanguageGuard guard(QString::fromLatin1(language));
+        const std::optional<QString> told = failure(d, heard);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->section(u'\n', 0, 0), QStringLiteral("diar (0): ") + QString::fromUtf8(why)) << language;
+    }
 }
 
 TEST(Paragraphs, SpeakersInOrderOfFirstWords)

@@ -218,7 +218,8 @@ QWidget *EditorScreen::buildTopBar()
     auto *saved = new QHBoxLayout(m_saved);
     saved->setContentsMargins(0, 0, 0, 0);
     saved->setSpacing(4);
-    saved->addWidget(new SymbolView(QStringLiteral("checkmark.icloud"), 12, Theme::muted, m_saved));
+    m_savedIcon = new SymbolView(QStringLiteral("checkmark.icloud"), 12, Theme::muted, m_saved);
+    saved->addWidget(m_savedIcon);
     m_savedText = new TextLabel(QString(), Font::lato(12), Theme::muted, m_saved);
     saved->addWidget(m_savedText);
     endRow->addWidget(m_saved);
@@ -343,6 +344,7 @@ void EditorScreen::wire()
         }
     });
     connect(store, &ProjectStore::saved, this, &EditorScreen::refreshSaved);
+    connect(store, &ProjectStore::saveFailed, this, &EditorScreen::refreshSaved);
     connect(&m_context.sources, &SourceAvailability::changed, this, &EditorScreen::refreshTopBar);
 }
 
@@ -376,7 +378,28 @@ void EditorScreen::refreshTopBar()
 
 void EditorScreen::refreshSaved()
 {
-    const std::optional<QDateTime> saved = m_context.store.lastSaved();
+    // This project's state: another project's save says nothing of it.
+    const ProjectStore &store = m_context.store;
+    if (store.isUnsaved(m_context.project)) {
+        const QString reason = store.unsavedReason(m_context.project);
+        m_savedIcon->setSymbol(QStringLiteral("exclamationmark.triangle"));
+        m_savedIcon->setColor(Theme::errorText);
+        m_savedText->setColor(Theme::errorText);
+        m_savedText->setElide(Qt::ElideRight);
+        m_savedText->setMaximumWidth(unsavedWidth);
+        m_savedText->setText(L::tr(QStringLiteral("Non enregistré"), QStringLiteral("Not saved"))
+                             + (reason.isEmpty() ? QString() : L::tr(QStringLiteral(" : "), QStringLiteral(": ")) + reason));
+        m_saved->setToolTip(m_savedText->text());
+        m_saved->setVisible(true);
+        return;
+    }
+    m_savedIcon->setSymbol(QStringLiteral("checkmark.icloud"));
+    m_savedIcon->setColor(Theme::muted);
+    m_savedText->setColor(Theme::muted);
+    m_savedText->setElide(Qt::ElideNone);
+    m_savedText->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_saved->setToolTip(QString());
+    const std::optional<QDateTime> saved = store.lastSaved(m_context.project);
     m_saved->setVisible(saved.has_value());
     if (!saved)
         return;

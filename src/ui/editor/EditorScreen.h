@@ -98,6 +98,9 @@ private:
     Badge *m_offlineBadge = nullptr;
     QWidget *m_saved = nullptr;
     TextLabel *m_savedText = nullptr;
+    SymbolView *m_savedIcon = nullptr;
+    // The unsaved state's reason is cut past this width (whole in the tooltip).
+    static constexpr int unsavedWidth = 320;
     KitButton *m_export = nullptr;
     KitButton *m_edit = nullptr;
     KitButton *m_highlight = nullptr;

@@ -185,6 +185,23 @@ QWidget *QualityPanel::speakerFailure(const QString &cause)
     return box;
 }
 
+QWidget *QualityPanel::shortRead(const ShortRead &read)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("shortRead"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *icon = new SymbolView(QStringLiteral("exclamationmark.triangle"), 13, Theme::uncertain);
+    icon->setFixedWidth(18);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *text = new TextLabel(read.text(), Font::lato(12, QFont::Bold), Theme::uncertain);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    return box;
+}
+
 QWidget *QualityPanel::lastRunFailure(const QString &message)
 {
     auto *box = new QWidget;
@@ -248,6 +265,8 @@ void QualityPanel::fill(QVBoxLayout *column)
     // A ready item keeps an error only from a re-run that failed.
     if (item && item->status == MediaStatus::Ready && item->errorMessage && !item->errorMessage->trimmed().isEmpty())
         column->addWidget(lastRunFailure(*item->errorMessage));
+    if (item && item->shortRead)
+        column->addWidget(shortRead(*item->shortRead));
     if (!isApplied(item)) {
         column->addWidget(note(
             L::tr(QStringLiteral("Le contrôle qualité n'a pas été appliqué à cette transcription (version précédente ou "

@@ -36,5 +36,7 @@ private:
     // A later run (speakers, retranscription) failed and left the text as
     // it was: its message stays here after the toast has gone.
     static QWidget *lastRunFailure(const QString &message);
+    // The source could not be read whole: the transcript covers what was read.
+    static QWidget *shortRead(const ShortRead &read);
     QWidget *passageCard(const MediaItem &item, const QCItem &passage);
 };

@@ -51,6 +51,10 @@ ProcessingScreen::ProcessingScreen(ProjectStore &store, Pipeline &pipeline, cons
     m_summary = new TextLabel(QString(), Font::lato(13), Theme::text2);
     m_summary->setWordWrap(true);
     v->addWidget(m_summary);
+    m_shortRead = new TextLabel(QString(), Font::lato(13, QFont::Bold), Theme::uncertain);
+    m_shortRead->setObjectName(QStringLiteral("shortRead"));
+    m_shortRead->setWordWrap(true);
+    v->addWidget(m_shortRead);
     m_errorBlock = buildErrorBlock();
     v->addWidget(m_errorBlock);
     m_stages = buildStages();
@@ -143,6 +147,8 @@ void ProcessingScreen::refresh()
         return; // removed: the root view is about to leave this screen
     m_name->setText(item->name);
     m_summary->setText(mediaSummary(*item));
+    m_shortRead->setText(item->shortRead ? item->shortRead->text() : QString());
+    m_shortRead->setVisible(item->shortRead.has_value());
     const bool failed = item->status == MediaStatus::Failed;
     const QString message =
         item->errorMessage.value_or(L::tr(QStringLiteral("Erreur inconnue"), QStringLiteral("Unknown error")));
@@ -181,6 +187,13 @@ QString ProcessingScreen::nameText() const
 QString ProcessingScreen::summaryText() const
 {
     return m_summary->text();
+}
+
+std::optional<QString> ProcessingScreen::shortReadText() const
+{
+    if (m_shortRead->isHidden())
+        return std::nullopt;
+    return m_shortRead->text();
 }
 
 bool ProcessingScreen::isErrorShown() const

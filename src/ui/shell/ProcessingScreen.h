@@ -28,6 +28,8 @@ public:
 
     QString nameText() const;
     QString summaryText() const;
+    // The warning that the source could not be read whole, when shown.
+    std::optional<QString> shortReadText() const;
     // Shown instead of the stages when the item failed.
     bool isErrorShown() const;
     QString errorText() const;
@@ -56,6 +58,7 @@ private:
     QUuid m_media;
     TextLabel *m_name = nullptr;
     TextLabel *m_summary = nullptr;
+    TextLabel *m_shortRead = nullptr;
     KitButton *m_back = nullptr;
     QWidget *m_errorBlock = nullptr;
     AppModel *m_model = nullptr;

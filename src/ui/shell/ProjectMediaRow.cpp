@@ -169,6 +169,12 @@ QWidget *ProjectMediaRow::buildNameCell()
                           Theme::orange);
     m_offline->hide();
     source->addWidget(m_offline);
+    // The source could not be read whole: said where the file is named.
+    m_shortRead = new TextLabel(QString(), Font::lato(12, QFont::Bold), Theme::uncertain);
+    m_shortRead->setObjectName(QStringLiteral("shortRead"));
+    m_shortRead->setElide(Qt::ElideRight);
+    m_shortRead->hide();
+    source->addWidget(m_shortRead, 1);
     source->addStretch();
     text->addLayout(source);
     h->addLayout(text, 1);
@@ -228,6 +234,9 @@ void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
     m_details->setVisible(!details.isEmpty());
     m_container->setText(MediaTable::containerWord(media.info.container));
     setSourceMissing(sourceMissing);
+    m_shortRead->setText(media.shortRead ? media.shortRead->summary() : QString());
+    m_shortRead->setToolTip(media.shortRead ? media.shortRead->text() : QString());
+    m_shortRead->setVisible(media.shortRead.has_value());
     m_duration->setText(formatDuration(media.info.duration));
     m_timecode->setText(media.startTimecode);
     m_rate->setText(media.rate.label());
@@ -279,6 +288,13 @@ std::optional<QString> ProjectMediaRow::detailsText() const
     if (m_details->isHidden())
         return std::nullopt;
     return m_details->text();
+}
+
+std::optional<QString> ProjectMediaRow::shortReadText() const
+{
+    if (m_shortRead->isHidden())
+        return std::nullopt;
+    return m_shortRead->text();
 }
 
 bool ProjectMediaRow::isOfflineBadgeShown() const

@@ -58,6 +58,9 @@ public:
     // Shown only when the item has notes.
     std::optional<QString> detailsText() const;
     bool isOfflineBadgeShown() const;
+    // The note that the source could not be read whole ("only 18.6 s of
+    // 41.0 s could be read"), when shown.
+    std::optional<QString> shortReadText() const;
     // "Erreur" / "Transcrit" badge text, or the status line's text.
     QString statusShown() const;
     bool isProgressShown() const;
@@ -77,6 +80,7 @@ private:
     TextLabel *m_details = nullptr;
     TextLabel *m_container = nullptr;
     Badge *m_offline = nullptr;
+    TextLabel *m_shortRead = nullptr;
     TextLabel *m_duration = nullptr;
     TextLabel *m_timecode = nullptr;
     TextLabel *m_rate = nullptr;

@@ -1,0 +1,81 @@
+// A file that ends early, or breaks in the middle, through the whole job:
+// what could be read is transcribed and kept, and the processing card and
+// the project's table say how much that is.
+
+#include "CutMedia.h"
+#include "JobFixture.h"
+#include "TestMedia.h"
+#include "ui/shell/ProcessingScreen.h"
+#include "ui/shell/ProjectMediaRow.h"
+
+#include <QDir>
+#include <QTest>
+
+using S = MediaStatus;
+
+class ShortReads : public JobFixture
+{
+};
+
+TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
+{
+    const QString dir = mediaFolder();
+    const struct {
+        const char *what;
+        QString source;
+        bool shortRead;
+    } cases[] = {
+        {"cut at 45 %", CutMedia::cut(dir, CutMedia::Index::First, 45), true},
+        {"damaged in the middle", CutMedia::damaged(dir), true},
+        {"whole", CutMedia::whole(dir, CutMedia::Index::First), false},
+    };
+    script(heard(kHello));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QUuid id = addAudio(c.source, 1);
+        // The card as the user watches it while the text is being made.
+        ProcessingScreen card(*store, pipeline, projectId, id);
+        card.resize(900, 700);
+        card.show();
+        std::optional<std::optional<QString>> whileTranscribing;
+        QObject::connect(store.get(), &ProjectStore::mediaChanged, &card, [&](const QUuid &, const QUuid &m) {
+            if (m == id && !whileTranscribing && item(id).status == S::Transcribing)
+                whileTranscribing = card.shortReadText();
+        });
+        ASSERT_TRUE(waitIdle(600));
+        const MediaItem m = item(id);
+        ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+        ASSERT_TRUE(m.transcript); // what was read is transcribed
+        ASSERT_TRUE(whileTranscribing);
+        ProjectMediaRow row;
+        row.display(m, false);
+        if (!c.shortRead) {
+            EXPECT_EQ(m.shortRead, std::nullopt) << m.shortRead->text().toStdString();
+            EXPECT_EQ(*whileTranscribing, std::nullopt);
+            EXPECT_EQ(card.shortReadText(), std::nullopt);
+            EXPECT_EQ(row.shortReadText(), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(m.shortRead);
+        EXPECT_NEAR(m.shortRead->expectedSeconds, 10.0, 0.05);
+        EXPECT_TRUE(m.shortRead->decodingErrors);
+        EXPECT_GT(m.shortRead->readSeconds, 1.0);
+        EXPECT_LT(m.shortRead->readSeconds, 9.0);
+        const QString said = QStringLiteral("Incomplete file: only %1 s of 10.0 s could be read.")
+                                 .arg(m.shortRead->readSeconds, 0, 'f', 1);
+        EXPECT_EQ(*whileTranscribing, std::optional<QString>(said));
+        EXPECT_EQ(card.shortReadText(), std::optional<QString>(said));
+        EXPECT_EQ(row.shortReadText(), std::optional<QString>(QStringLiteral("only %1 s of 10.0 s could be read")
+                                                                  .arg(m.shortRead->readSeconds, 0, 'f', 1)));
+        QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+        card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-short-read.png"));
+        row.resize(1100, row.sizeHint().height());
+        row.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/project-row-short-read.png"));
+
+        // A retranscription reads the proxy made of that file: still said.
+        enqueue(id, Pipeline::Mode::Retranscribe);
+        ASSERT_TRUE(waitIdle(600));
+        EXPECT_EQ(item(id).status, S::Ready);
+        EXPECT_EQ(item(id).shortRead, m.shortRead);
+    }
+}
