@@ -357,6 +357,13 @@ double QtMediaBackend::startOf(const QVideoFrame &frame) const
     return FrameTimes::startOf(rate, std::llround(seconds * rate.perSecond()));
 }
 
+double QtMediaBackend::pictureTimeOf(const QVideoFrame &frame) const
+{
+    if (!m_stampKnown || !frame.isValid() || frame.startTime() < 0)
+        return -1;
+    return startOf(frame);
+}
+
 double QtMediaBackend::lastFrameStart() const
 {
     const FrameRate rate = pictureRate();
