@@ -92,14 +92,7 @@ struct FilmInEditor : EditorOnFilm {
         rate = f.rate;
         startFrames = Timecode::frames(numberedproxy::kStart, rate).value_or(0);
         MediaItem item = numberedproxy::readyItem(path, rate, numberedproxy::kStart, kSeconds);
-        Transcript t;
-        t.language = QStringLiteral("fr");
-        Paragraph p;
-        p.speakerID = QStringLiteral("S1");
-        p.words.append(Word{QStringLiteral("bonjour"), 0.2, 1.0, false, std::nullopt});
-        t.paragraphs = {p};
-        item.transcript = t;
-        item.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Marie"), {}}};
+        giveOneWord(item);
         ASSERT_NO_FATAL_FAILURE(EditorOnFilm::open(item, path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
     }

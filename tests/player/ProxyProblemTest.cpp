@@ -55,21 +55,9 @@ struct ProxyProblem : numberedproxy::Suite, EditorOnFilm {
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
         MediaItem item = numberedproxy::readyItem(film);
-        Transcript t;
-        t.language = QStringLiteral("fr");
-        Paragraph p;
-        p.speakerID = QStringLiteral("S1");
-        p.words.append(Word{QStringLiteral("bonjour"), 0.2, 1.0, false, std::nullopt});
-        t.paragraphs = {p};
-        item.transcript = t;
-        item.speakers = {Speaker{QStringLiteral("S1"), QStringLiteral("Marie"), {}}};
-        settings = std::make_unique<Settings>(root.filePath(QStringLiteral("settings.conf")));
-        store = std::make_unique<ProjectStore>(root.filePath(QStringLiteral("root")), *settings);
-        model = std::make_unique<AppModel>(*store, toasts);
-        sources = std::make_unique<SourceAvailability>([](const QString &) { return true; });
-        Theme::registerFonts();
-        const QUuid project = store->createProject(QStringLiteral("Entretiens")).id;
-        ASSERT_NO_FATAL_FAILURE(numberedproxy::addWithProxy(*store, project, item, film));
+        giveOneWord(item);
+        QUuid project;
+        ASSERT_NO_FATAL_FAILURE(project = add(item, film));
         const QString folder = store->mediaDir(project, item.id);
         proxy = QDir(folder).filePath(item.proxyFileName);
         marker = Proxy::completeMarkerPath(folder);
@@ -78,13 +66,7 @@ struct ProxyProblem : numberedproxy::Suite, EditorOnFilm {
         mark.close();
         if (c.when == When::BeforeOpening)
             harm(c.harm);
-        editor = std::make_unique<EditorController>(*store, *settings, std::make_unique<QtMediaBackend>());
-        screen = std::make_unique<EditorScreen>(
-            EditorContext{*store, *model, *editor, *sources, *settings, project, item.id});
-        screen->resize(1400, 900);
-        screen->show();
-        surface = screen->sidePanel()->surface();
-        ASSERT_TRUE(surface);
+        ASSERT_NO_FATAL_FAILURE(show(project, item.id));
     }
 
     void harm(Harm h)
