@@ -25,8 +25,9 @@ public:
     FrameDecoder(const FrameDecoder &) = delete;
     FrameDecoder &operator=(const FrameDecoder &) = delete;
 
-    // Whether a media file reads whole: it opens, and holds every byte its
-    // own index points to (a copy or a write cut short does not).
+    // Whether a media file holds every byte its own index points to (a copy
+    // or a write cut short does not). A file that does not open as media
+    // says nothing here.
     static bool isWhole(const QString &path);
 
     // Opens a file and reads its first picture. False for a file without
