@@ -7,14 +7,15 @@
 
 // Looks at the picture on show and the frame the position timecode names
 // every frame-time, between whatever else the event loop does: at every
-// instant the timecode names the picture on show (never one it has not
-// reached) and never a frame past the last.
+// paused instant the timecode names the picture on show (never one it has
+// not reached), and never a frame past the last.
 class PictureRecorder
 {
 public:
     struct Probe {
         std::function<int()> shown;     // the number the picture carries; -1 for none
         std::function<qint64()> named;  // the frame the timecode names; -1 for none
+        std::function<bool()> playing;
         qint64 lastFrame = 0;
         double frameSeconds = 0.04;
     };
@@ -34,7 +35,8 @@ public:
         if (named > m_probe.lastFrame && m_pastEnd++ == 0)
             m_firstPastEnd = "timecode on frame " + std::to_string(named) + " after the last, "
                              + std::to_string(m_probe.lastFrame);
-        if (shown >= 0 && named >= 0 && shown != named && m_apart++ == 0)
+        // Paused, the two are one frame at every instant.
+        if (!m_probe.playing() && shown >= 0 && named >= 0 && shown != named && m_apart++ == 0)
             m_firstApart = "picture " + std::to_string(shown) + ", timecode on frame " + std::to_string(named);
     }
 

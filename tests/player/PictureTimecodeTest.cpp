@@ -153,7 +153,8 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
         // The application's own decode is ready once the picture's shape is known.
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
         recorder = std::make_unique<PictureRecorder>(
-            PictureRecorder::Probe{[this] { return shown(); }, [this] { return named(); }, lastFrame(),
+            PictureRecorder::Probe{[this] { return shown(); }, [this] { return named(); },
+                                   [this] { return player()->isPlaying(); }, lastFrame(),
                                    1.0 / rate.perSecond()});
     }
 

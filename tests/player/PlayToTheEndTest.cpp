@@ -144,7 +144,8 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         ASSERT_TRUE(player->lastPosition());
         EXPECT_DOUBLE_EQ(*player->lastPosition(), FrameTimes::startOf(f.rate, last)) << cell;
 
-        PictureRecorder recorder({[&] { return editor.shown(); }, [&] { return editor.named(); }, last,
+        PictureRecorder recorder({[&] { return editor.shown(); }, [&] { return editor.named(); },
+                                  [&] { return player->isPlaying(); }, last,
                                   1.0 / f.rate.perSecond()});
         // While playing, the position moves no faster than the wall's clock
         // (a loaded machine only makes it slower).
