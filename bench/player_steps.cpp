@@ -190,8 +190,10 @@ void BM_StepsMemory(benchmark::State &state)
     Rig rig;
     for (auto _ : state) {
         long after200 = 0;
-        const long before = residentKb();
         qint64 at = 100;
+        rig.player.seek(FrameTimes::startOf(kRate, at));
+        runEvents([&] { return rig.onShow() == at; });
+        const long before = residentKb();
         for (int i = 0; i < 2000; ++i) {
             // Runs of 50 forward then back, and every 400 steps a jump.
             const int run = (i / 50) % 2 == 0 ? +1 : -1;
