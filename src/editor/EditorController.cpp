@@ -137,7 +137,8 @@ void EditorController::open(const QUuid &project, const QUuid &media)
     }
     setIds(project, media);
     const QString proxy = QDir(m_store.mediaDir(project, media)).filePath(item->proxyFileName);
-    m_player->load(QFileInfo::exists(proxy) ? QUrl::fromLocalFile(proxy) : QUrl());
+    // A missing proxy leaves the player empty, which says so.
+    m_player->load(QUrl::fromLocalFile(proxy));
     loadText(item);
 }
 

@@ -158,12 +158,39 @@ void FrameDecoder::close()
     m_rotation = 0;
 }
 
+namespace {
+// A file that is not a film says so by the answer, not on the terminal.
+void quietLibraries()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+} // namespace
+
+bool FrameDecoder::isWhole(const QString &path)
+{
+    quietLibraries();
+    AVFormatContext *format = nullptr;
+    // What cannot be read as media at all is the engine's to report.
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return true;
+    int64_t end = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream *stream = format->streams[i];
+        const int count = avformat_index_get_entries_count(stream);
+        for (int k = 0; k < count; ++k)
+            if (const AVIndexEntry *entry = avformat_index_get_entry(stream, k))
+                end = std::max<int64_t>(end, entry->pos + entry->size);
+    }
+    const int64_t size = format->pb ? avio_size(format->pb) : -1;
+    avformat_close_input(&format);
+    return !(size >= 0 && end > size);
+}
+
 bool FrameDecoder::open(const QString &path)
 {
     close();
-    // A file that is not a film says so by the answer, not on the terminal.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    quietLibraries();
     auto s = std::make_unique<State>();
     if (avformat_open_input(&s->format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return false;

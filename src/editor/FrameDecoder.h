@@ -25,6 +25,11 @@ public:
     FrameDecoder(const FrameDecoder &) = delete;
     FrameDecoder &operator=(const FrameDecoder &) = delete;
 
+    // Whether a media file holds every byte its own index points to (a copy
+    // or a write cut short does not). A file that does not open as media
+    // says nothing here.
+    static bool isWhole(const QString &path);
+
     // Opens a file and reads its first picture. False for a file without
     // video or one that cannot be read.
     bool open(const QString &path);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <QString>
 #include <QUrl>
+#include <QVideoFrame>
 
 // What the player controller needs of a media engine. Times are seconds.
 // The real engine is QtMediaBackend; tests drive the controller through a fake.
@@ -46,6 +47,13 @@ public:
 
     // Where video frames go (a QVideoWidget or a QVideoSink); ignored without video.
     virtual void setVideoOutput(QObject *output) { Q_UNUSED(output); }
+    // Where the frame of one of the engine's pictures starts on the player's
+    // clock; -1 when not known.
+    virtual double pictureTimeOf(const QVideoFrame &frame) const
+    {
+        Q_UNUSED(frame);
+        return -1;
+    }
 
     // Loudness of the sound, 0 (silent) to 1 (full).
     virtual float volume() const { return m_volume; }

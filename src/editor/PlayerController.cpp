@@ -4,6 +4,11 @@
 #include "editor/StillPictures.h"
 #include "model/FrameTimes.h"
 #include "base/L.h"
+#include "pipeline/Proxy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QMediaPlayer>
 #include <QVideoFrame>
@@ -17,8 +22,13 @@ namespace {
 constexpr int kReportIntervalMs = 33;     // 30 reports a second
 constexpr int kStepSettleMs = 50;         // lets the engine land before reading back
 constexpr double kEndMargin = 0.05;       // "at the end" for the restart rule
+constexpr double kEndSlack = 1.0;         // how far short of the end an engine stopping by itself may say it is
 constexpr double kJumpBack = 5.0;         // J without reverse playback
 constexpr float kMaxReverse = -8.0f;
+// Pictures the engine had on their way before a seek: a few at most. More
+// say that the seek landed before its target, and they are shown.
+constexpr int kMaxStaleFrames = 12;
+constexpr double kLanding = 0.5; // how far past its target an engine's first picture may be
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -106,9 +116,10 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
             setDuration(seconds);
     });
     connect(b, &MediaBackend::positionChanged, this, [this](double seconds) {
-        // The engine may settle on the end after it has stopped: report where it rests.
+        // The engine may settle on the end after it has stopped: report where
+        // it rests. A decoded picture follows the position instead.
         const std::optional<double> last = lastPosition();
-        if (!isPlaying() && last && seconds >= *last && seconds != m_time)
+        if (!isPlaying() && !decodesStills() && last && seconds >= *last && *last != m_time)
             reportPosition();
     });
     connect(b, &MediaBackend::settled, this, [this](double seconds) {
@@ -118,6 +129,9 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
             report(seconds);
     });
     connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
+        // A file the engine cannot read is told where the picture is.
+        if (fileIsPlayable())
+            setProblem(Problem::Damaged);
         refreshRate();
         emit errorOccurred(L::tr(QStringLiteral("Impossible de lire le média : %1"),
                                  QStringLiteral("The media cannot be played: %1"))
@@ -172,15 +186,48 @@ void PlayerController::showOutput(const QVideoFrame &frame)
 void PlayerController::onEngineFrame(const QVideoFrame &frame)
 {
     // Paused, the picture is the decoded one; the engine's late pictures stay unseen.
-    if (isPlaying() || !decodesStills())
-        showOutput(frame);
+    if (!isPlaying() && decodesStills())
+        return;
+    const double at = m_backend ? m_backend->pictureTimeOf(frame) : -1;
+    if (m_playFrom >= 0) {
+        // Pictures from before the engine was sent elsewhere: the picture on
+        // show stays until the engine shows the place it was sent to.
+        const bool there = at < 0 || (at >= m_playFrom - 0.5 / frameRate().perSecond() && at <= m_playFrom + kLanding);
+        if (!there && ++m_staleFrames <= kMaxStaleFrames)
+            return;
+        m_playFrom = -1;
+    }
+    if (m_stillFrame >= 0 || m_still.isValid())
+        forgetStill(); // the engine's pictures show now
+    showOutput(frame);
+    setOnShow(at);
+}
+
+void PlayerController::awaitLanding(double seconds)
+{
+    // Told by the engine's pictures, when they come here.
+    if (!m_engineOutput || m_engineOutput != m_engineSink)
+        return;
+    m_playFrom = seconds;
+    m_staleFrames = 0;
+    m_sentAgain = false;
+}
+
+void PlayerController::setOnShow(double seconds)
+{
+    if (seconds == m_onShow)
+        return;
+    m_onShow = seconds;
+    emit pictureChanged();
 }
 
 double PlayerController::pictureTime() const
 {
-    if (decodesStills() && !isPlaying() && m_stillFrame >= 0)
-        return FrameTimes::startOf(frameRate(), m_stillFrame);
-    return m_time;
+    // The picture on show names itself; unknown, the position does.
+    double t = m_onShow >= 0 ? m_onShow : m_time;
+    if (const std::optional<double> last = lastPosition())
+        t = std::min(t, *last);
+    return t;
 }
 
 void PlayerController::askStill()
@@ -217,7 +264,8 @@ void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage
     m_still = still;
     m_stillFrame = frame;
     showOutput(m_still);
-    emit pictureChanged();
+    m_onShow = -1; // told once, below
+    setOnShow(FrameTimes::startOf(rate, frame));
     askStill();
 }
 
@@ -226,6 +274,14 @@ void PlayerController::forgetStill()
     m_stillFrame = -1;
     m_askedFrame = -1;
     m_still = QVideoFrame();
+}
+
+void PlayerController::forgetPicture()
+{
+    forgetStill();
+    m_playFrom = -1;
+    m_enginePlaced = true;
+    setOnShow(-1);
 }
 
 float PlayerController::rate() const
@@ -246,10 +302,28 @@ void PlayerController::load(const QUrl &url)
         unload();
         return;
     }
-    if (url == source())
+    if (url == source()) {
+        fileIsPlayable();
         return;
+    }
     pause();  // the engine's own stop would rewind before the report
+    m_file = url.isLocalFile() ? url.toLocalFile() : QString();
+    setProblem(Problem::None);
+    if (!m_file.isEmpty() && !QFileInfo::exists(m_file)) {
+        // Nothing to play: the player stays empty and says why.
+        if (m_backend && m_backend->hasMedia())
+            m_backend->unload();
+        forgetPicture();
+        openStills(QUrl());
+        m_time = 0;
+        setDuration(0);
+        refreshRate();
+        setProblem(Problem::Missing);
+        return;
+    }
+    m_fileSize = m_file.isEmpty() ? -1 : QFileInfo(m_file).size();
     backend()->load(url);
+    forgetPicture();
     openStills(url);
     m_time = 0;
     setDuration(0);  // another file's duration would mislead until this one's is known
@@ -261,10 +335,13 @@ void PlayerController::load(const QUrl &url)
 
 void PlayerController::unload()
 {
+    m_file.clear();
+    setProblem(Problem::None);
     if (!m_backend || !m_backend->hasMedia())
         return;
     pause();  // report where playback stopped, not where the engine rewinds to
     m_backend->unload();
+    forgetPicture();
     openStills(QUrl());
     refreshRate();
 }
@@ -277,7 +354,9 @@ void PlayerController::openStills(const QUrl &url)
     m_aspect = 0;
     if (!m_stills && url.isLocalFile()) {
         m_stills = new StillPictures(this);
-        connect(m_stills, &StillPictures::opened, this, [this](bool video, double aspect) {
+        connect(m_stills, &StillPictures::opened, this, [this](bool video, double aspect, bool whole) {
+            if (!whole && !m_file.isEmpty() && m_problem == Problem::None)
+                setProblem(Problem::Damaged);
             m_stillsOpen = video;
             m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
             emit pictureChanged();
@@ -330,8 +409,19 @@ void PlayerController::seek(double seconds, bool exact)
     // No picture lies at the end itself: the last is one frame before it.
     if (const std::optional<double> last = lastPosition())
         t = std::min(t, *last);
-    if (m_backend)
-        m_backend->seek(t, exact);
+    if (m_backend) {
+        if (decodesStills() && !isPlaying()) {
+            // Paused, only the decoded picture moves: the engine is placed
+            // once, when playing starts (an engine seek may take the
+            // interface thread for a long while).
+            m_enginePlaced = false;
+        } else {
+            m_backend->seek(t, exact);
+            m_enginePlaced = true;
+            if (isPlaying())
+                awaitLanding(t);
+        }
+    }
     report(t);
 }
 
@@ -341,8 +431,10 @@ void PlayerController::togglePlay()
         pause();
         return;
     }
-    // At the end of the pictures (the sound may run a little past them).
-    if (m_duration > 0 && m_time >= end() - kEndMargin)
+    // At the end of the pictures (the sound may run a little past them), or
+    // on the last one.
+    const std::optional<double> last = lastPosition();
+    if (m_duration > 0 && (m_time >= end() - kEndMargin || (last && m_time >= *last)))
         seek(0, true);
     setRate(1);
 }
@@ -367,8 +459,16 @@ void PlayerController::pressJ()
 void PlayerController::pause()
 {
     if (m_backend)
-        m_backend->pause();
+        stopEngine();
     refreshRate();
+}
+
+void PlayerController::stopEngine()
+{
+    m_stopping = true;
+    m_backend->pause();
+    refreshRate();
+    m_stopping = false;
 }
 
 void PlayerController::setRate(float rate)
@@ -383,11 +483,16 @@ void PlayerController::setRate(float rate)
         return;
     if (rate < 0 && !m_backend->canPlayReverse())
         return;
+    if (!isPlaying() && !fileIsPlayable())
+        return; // said where the picture is
     if (decodesStills() && !isPlaying()) {
         // Play from the frame on show, wherever the engine came to rest.
         const FrameRate fr = frameRate();
-        if (FrameTimes::frameAt(fr, m_backend->position()) != FrameTimes::frameAt(fr, m_time))
+        if (!m_enginePlaced || FrameTimes::frameAt(fr, m_backend->position()) != FrameTimes::frameAt(fr, m_time)) {
             m_backend->seek(m_time, true);
+            awaitLanding(m_time);
+        }
+        m_enginePlaced = true;
     }
     m_backend->setPlaybackRate(rate);
     m_backend->play();
@@ -397,7 +502,7 @@ void PlayerController::setRate(float rate)
 void PlayerController::step(int frames, double fps)
 {
     pause();
-    if (!m_backend || !m_backend->hasMedia())
+    if (!m_backend || !m_backend->hasMedia() || !fileIsPlayable())
         return;
     const FrameRate rate = m_frameRate && std::abs(m_frameRate->perSecond() - fps) < 1e-3 ? *m_frameRate : rateOf(fps);
     if (decodesStills()) {
@@ -407,6 +512,52 @@ void PlayerController::step(int frames, double fps)
     }
     m_backend->seek(frameStepTarget(m_backend->position(), frames, rate, end()), true);
     QTimer::singleShot(kStepSettleMs, this, &PlayerController::reportPosition);
+}
+
+QString PlayerController::problem() const
+{
+    if (m_problem == Problem::None)
+        return {};
+    const QString what =
+        m_problem == Problem::Missing
+            ? L::tr(QStringLiteral("Le proxy de ce fichier est introuvable : son image et son son ne peuvent pas être lus."),
+                    QStringLiteral("This file's proxy is missing: its picture and sound cannot be played."))
+            : L::tr(QStringLiteral("Le proxy de ce fichier est endommagé : son image et son son ne peuvent pas être lus."),
+                    QStringLiteral("This file's proxy is damaged: its picture and sound cannot be played."));
+    return what + QLatin1Char('\n')
+           + L::tr(QStringLiteral("Pour le refaire à partir du fichier source (qui doit être accessible), ouvrez les "
+                                  "propriétés du fichier (Infos ▸ Propriétés…) et lancez « Détecter les locuteurs » "
+                                  "ou « Retranscrire… »."),
+                   QStringLiteral("To build it again from the source file (which must be reachable), open the file's "
+                                  "properties (Info ▸ Properties…) and run “Detect speakers” or “Retranscribe…”."));
+}
+
+bool PlayerController::fileIsPlayable()
+{
+    if (m_file.isEmpty() || m_problem != Problem::None)
+        return m_problem == Problem::None;
+    const QFileInfo info(m_file);
+    if (!info.exists())
+        setProblem(Problem::Missing);
+    else if (m_fileSize >= 0 && info.size() != m_fileSize)
+        setProblem(Problem::Damaged);
+    return m_problem == Problem::None;
+}
+
+void PlayerController::setProblem(Problem problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    if (problem != Problem::None) {
+        pause();
+        // The proxy's mark of a whole file no longer holds: the next
+        // processing of the item builds the proxy again from its source.
+        const QFileInfo info(m_file);
+        if (info.fileName().startsWith(QStringLiteral("proxy.")))
+            QFile::remove(Proxy::completeMarkerPath(info.absolutePath()));
+    }
+    emit problemChanged();
 }
 
 float PlayerController::volume() const
@@ -436,7 +587,44 @@ void PlayerController::reportPosition()
 {
     if (!m_backend)
         return;
-    report(std::max(finiteOrZero(m_backend->position()), 0.0));
+    const double t = std::max(finiteOrZero(m_backend->position()), 0.0);
+    // Playing forwards onto the end of the pictures: it stops there, on the
+    // last one, whatever the engine does with the sound after it.
+    // Until the engine shows the place it was sent to, its position may
+    // still be the one before.
+    // The picture on show must be there too (the engine's position may lag
+    // a seek).
+    const bool landed = m_playFrom < 0;
+    const bool pictureThere = m_onShow < 0 || m_onShow >= end() - kEndSlack;
+    if (isPlaying() && rate() > 0 && landed && pictureThere && m_duration > 0 && t >= end() - 1e-6) {
+        m_stopAtEnd = true;
+        stopEngine();
+        m_stopAtEnd = false;
+        return;
+    }
+    const std::optional<double> last = lastPosition();
+    const double at = landed || !isPlaying() ? t : m_playFrom;
+    report(last ? std::min(at, *last) : at);
+}
+
+void PlayerController::settle(bool byItself)
+{
+    const std::optional<double> last = lastPosition();
+    double t = std::max(finiteOrZero(m_backend->position()), 0.0);
+    // The engine stops by itself at the end of the media, and may say so
+    // with a position a little short of it.
+    const bool ended = m_stopAtEnd || (byItself && m_problem == Problem::None && m_duration > 0 && t >= end() - kEndSlack);
+    if (last && ended) {
+        t = *last; // the end rests on the last picture, which is decoded if not on show
+    } else if (decodesStills() && m_onShow >= 0) {
+        // Where the picture on show stands, which the decoded one replaces
+        // by the same frame; the engine is placed there when playing again.
+        const FrameRate fr = frameRate();
+        if (FrameTimes::frameAt(fr, m_onShow) != FrameTimes::frameAt(fr, t))
+            m_enginePlaced = false;
+        t = m_onShow;
+    }
+    report(last ? std::min(t, *last) : t);
 }
 
 void PlayerController::refreshRate()
@@ -444,20 +632,36 @@ void PlayerController::refreshRate()
     const float r = rate();
     if (r == m_rate)
         return;
+    if (r == 0 && !m_stopping && m_playFrom >= 0 && m_problem == Problem::None && !m_sentAgain && m_backend) {
+        // Stopped by itself before showing the place it was sent to (an
+        // engine at the end of the media may let that go): sent once more.
+        m_sentAgain = true;
+        m_backend->seek(m_playFrom, true);
+        m_backend->play();
+        if (rate() != 0)
+            return;
+    }
     const bool startedOrStopped = (r == 0) != (m_rate == 0);
     m_rate = r;
     if (r != 0)
         m_ticker.start();
     else
         m_ticker.stop();
-    if (startedOrStopped && r != 0 && m_stillFrame >= 0) {
-        forgetStill(); // the engine's pictures show now
-        emit pictureChanged();
+    if (startedOrStopped && r != 0 && (m_stillFrame >= 0 || m_onShow >= 0) && m_engineOutput != m_engineSink) {
+        // The engine's pictures go elsewhere: nothing here names them.
+        forgetStill();
+        setOnShow(-1);
     }
+    if (r == 0)
+        m_playFrom = -1;
     emit rateChanged(r);
     // Playback starting or stopping is a report of its own, as a time jump is.
-    if (startedOrStopped && m_backend && m_backend->hasMedia())
-        reportPosition();
+    if (startedOrStopped && m_backend && m_backend->hasMedia()) {
+        if (r == 0)
+            settle(!m_stopping);
+        else
+            reportPosition();
+    }
 }
 
 void PlayerController::setDuration(double seconds)

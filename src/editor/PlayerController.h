@@ -47,6 +47,10 @@ public:
     bool isPlaying() const { return rate() != 0; }
     double duration() const { return m_duration; }
     QUrl source() const;
+    // Why the open file cannot be played (gone, or cut short or damaged since
+    // it was made), in the interface language with how to build it again;
+    // empty when it can.
+    QString problem() const;
 
     // Opens a file; the same file again keeps the position, an empty URL unloads.
     void load(const QUrl &url);
@@ -101,11 +105,16 @@ signals:
     void volumeChanged(float volume);
     // A clear message in the interface language when the media cannot be played.
     void errorOccurred(const QString &message);
+    void problemChanged();
 
 private:
     void attach(std::unique_ptr<MediaBackend> backend);
     void report(double seconds);
     void reportPosition();
+    // Playing stopped: the position is the picture on show (the last one at the end).
+    void settle(bool byItself);
+    // Pauses the engine as asked here (not a stop of its own).
+    void stopEngine();
     void refreshRate();
     void setDuration(double seconds);
     // Where the last picture ends (the duration, unless the pictures end sooner).
@@ -116,8 +125,18 @@ private:
     void onStill(qint64 frame, const FrameRate &rate, const QImage &image);
     void onEngineFrame(const QVideoFrame &frame);
     void forgetStill();
+    void forgetPicture();
+    void setOnShow(double seconds);
+    // The engine was sent to a place: until its pictures show it, they are
+    // from before, and so is its position.
+    void awaitLanding(double seconds);
     void openStills(const QUrl &url);
     void showOutput(const QVideoFrame &frame);
+    enum class Problem { None, Missing, Damaged };
+    // Whether the open file is still the one opened, asked at the moment of
+    // use; says why not otherwise.
+    bool fileIsPlayable();
+    void setProblem(Problem problem);
 
     std::unique_ptr<MediaBackend> m_backend;
     QTimer m_ticker;
@@ -134,6 +153,16 @@ private:
     qint64 m_stillFrame = -1;  // the decoded frame on show (-1: none)
     qint64 m_askedFrame = -1;  // the frame asked for and not come yet
     QVideoFrame m_still;       // the decoded picture on show
+    double m_onShow = -1;      // where the frame of the picture on show starts (-1: not known)
+    bool m_enginePlaced = true; // the engine stands at the position (paused moves leave it)
+    double m_playFrom = -1;    // playing started from there: the engine's earlier pictures are stale
+    int m_staleFrames = 0;     // how many of those were passed over
+    bool m_stopping = false;   // the engine stops because it was asked to
+    bool m_stopAtEnd = false;  // ... because it played onto the end
+    bool m_sentAgain = false;  // a place not reached was asked for once more
+    QString m_file;            // the local file opened, or asked for and missing
+    qint64 m_fileSize = -1;    // its size when opened
+    Problem m_problem = Problem::None;
 };
 
 // Where a step of `frames` frames from `position` lands: the start of the

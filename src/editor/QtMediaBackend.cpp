@@ -357,6 +357,20 @@ double QtMediaBackend::startOf(const QVideoFrame &frame) const
     return FrameTimes::startOf(rate, std::llround(seconds * rate.perSecond()));
 }
 
+double QtMediaBackend::pictureTimeOf(const QVideoFrame &frame) const
+{
+    if (!m_stampKnown || !frame.isValid() || frame.startTime() < 0)
+        return -1;
+    if (frame.endTime() > frame.startTime()) {
+        // The picture a seek landed on may be cut to start at the seek's
+        // target, but it ends where its frame ends.
+        const FrameRate rate = pictureRate();
+        const double end = std::max<qint64>(frame.endTime() - m_stampUs, 0) / 1e6;
+        return FrameTimes::startOf(rate, std::max<qint64>(std::llround(end * rate.perSecond()) - 1, 0));
+    }
+    return startOf(frame);
+}
+
 double QtMediaBackend::lastFrameStart() const
 {
     const FrameRate rate = pictureRate();

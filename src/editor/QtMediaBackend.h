@@ -34,6 +34,7 @@ public:
     void setPlaybackRate(float rate) override;
     void seek(double seconds, bool exact) override;
     void setVideoOutput(QObject *output) override;
+    double pictureTimeOf(const QVideoFrame &frame) const override;
     float volume() const override;
     void setVolume(float volume) override;
 

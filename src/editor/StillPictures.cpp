@@ -76,7 +76,8 @@ void StillPictures::run()
             if (!video)
                 decoder.close();
             const double aspect = decoder.displayAspect();
-            answer([this, video, aspect] { emit opened(video, aspect); });
+            const bool whole = toOpen->isEmpty() || FrameDecoder::isWhole(*toOpen);
+            answer([this, video, aspect, whole] { emit opened(video, aspect, whole); });
             continue;
         }
         if (!wanted || !decoder.isOpen())

@@ -29,8 +29,9 @@ public:
     void request(qint64 frame, const FrameRate &rate);
 
 signals:
-    // Whether the file has pictures, and their shape as shown (width over height).
-    void opened(bool hasVideo, double aspect);
+    // Whether the file has pictures, their shape as shown (width over
+    // height), and whether it reads whole (see FrameDecoder::isWhole).
+    void opened(bool hasVideo, double aspect, bool whole);
     // The picture of a frame at a rate (see FrameDecoder::decode for which);
     // empty when it could not be decoded.
     void ready(qint64 frame, const FrameRate &rate, const QImage &image);

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstring>
+
 #include "editor/MediaBackend.h"
+
+#include <QPointer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 
 // An engine that does what it is told at once; the test moves time and
 // finishes loading by hand.
@@ -45,6 +52,25 @@ public:
         ++seeks;
     }
     bool canPlayReverse() const override { return reverse; }
+    void setVideoOutput(QObject *output) override { m_sink = qobject_cast<QVideoSink *>(output); }
+    double pictureTimeOf(const QVideoFrame &frame) const override
+    {
+        return frame.isValid() && frame.startTime() >= 0 ? frame.startTime() / 1e6 : -1;
+    }
+
+    // The engine shows its picture of a moment (a small grey one).
+    void showPicture(double seconds)
+    {
+        if (!m_sink)
+            return;
+        QVideoFrame frame(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_BGRX8888));
+        if (frame.map(QVideoFrame::WriteOnly)) {
+            std::memset(frame.bits(0), 0x80, size_t(frame.mappedBytes(0)));
+            frame.unmap();
+        }
+        frame.setStartTime(qint64(seconds * 1e6));
+        m_sink->setVideoFrame(frame);
+    }
 
     // What the engine reports by itself.
     void finishLoading(double seconds) { dur = seconds; emit durationChanged(seconds); }
@@ -61,6 +87,7 @@ private:
     }
 
     QUrl m_source;
+    QPointer<QVideoSink> m_sink;
     bool m_playing = false;
     float m_rate = 1;
 };

@@ -40,14 +40,15 @@ inline FrameRate rate()
 
 // The application's own proxy of `source` (a film of kSeconds with sound),
 // made beside it by the proxy stage; throws when the stage fails.
-inline QString proxyOf(const QString &source, const FrameRate &filmRate, const QString &start = kStart)
+inline QString proxyOf(const QString &source, const FrameRate &filmRate, const QString &start = kStart,
+                       double seconds = kSeconds)
 {
     MediaItem item;
     item.name = QFileInfo(source).fileName();
     item.sourcePath = source;
     item.info.container = QStringLiteral("QuickTime / MOV");
     item.info.videoCodec = QStringLiteral("h264");
-    item.info.duration = kSeconds;
+    item.info.duration = seconds;
     item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Track 1")};
     item.rate = filmRate;
     item.startTimecode = start;
@@ -65,8 +66,9 @@ inline QString proxyOf(const QString &source, const FrameRate &filmRate, const Q
 // Another rate makes the same film at that rate, its timecode starting at
 // `start`. A variable film is a phone's: an MP4 whose pictures come at
 // jittered times around the rate (up to a third of a frame early or late).
+// The film lasts `seconds`.
 inline QString make(const QString &folder, const FrameRate &filmRate = rate(), const QString &start = kStart,
-                    bool variable = false)
+                    bool variable = false, double seconds = kSeconds)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
@@ -82,7 +84,7 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
                        "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf:"
                        "text='%{frame_num}':fontsize=36:fontcolor=white:x=10:y=20")
             .arg(fps)
-            .arg(kSeconds)
+            .arg(seconds)
             .arg(kBits + 1);
     if (variable)
         picture += QStringLiteral(",settb=1/90000,setpts='(N+0.33*sin(N*1.7))*%1/%2/TB'")
@@ -91,7 +93,7 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                      QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                      QStringLiteral("-i"), picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds),
+                     QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(seconds),
                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                      QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
                      QStringLiteral("-c:a"), QStringLiteral("aac")};
@@ -104,18 +106,19 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
     if (QProcess::execute(ffmpeg, args) != 0)
         throw std::runtime_error("ffmpeg could not make the numbered film");
 
-    return proxyOf(source, filmRate, start);
+    return proxyOf(source, filmRate, start, seconds);
 }
 
 // A ready item whose proxy is `film`, at `filmRate` from `start`.
-inline MediaItem readyItem(const QString &film, const FrameRate &filmRate = rate(), const QString &start = kStart)
+inline MediaItem readyItem(const QString &film, const FrameRate &filmRate = rate(), const QString &start = kStart,
+                           double seconds = kSeconds)
 {
     MediaItem item;
     item.name = QStringLiteral("numbered.mov");
     item.status = MediaStatus::Ready;
     item.sourcePath = film;
     item.info.videoCodec = QStringLiteral("h264");
-    item.info.duration = kSeconds;
+    item.info.duration = seconds;
     item.rate = filmRate;
     item.startTimecode = start;
     item.proxyFileName = QStringLiteral("proxy.mov");

@@ -1,4 +1,5 @@
 #include "EditorOnFilm.h"
+#include "PictureRecorder.h"
 
 #include "app/AppModel.h"
 #include "app/SourceAvailability.h"
@@ -105,6 +106,8 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
         }
     };
     std::unique_ptr<Watch> watch;
+    // Every frame-time, from the opening picture on, paused and playing.
+    std::unique_ptr<PictureRecorder> recorder;
 
     void watchLabel()
     {
@@ -149,10 +152,15 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
         text = screen->textView();
         // The application's own decode is ready once the picture's shape is known.
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
+        recorder = std::make_unique<PictureRecorder>(
+            PictureRecorder::Probe{[this] { return shown(); }, [this] { return named(); },
+                                   [this] { return player()->isPlaying(); }, lastFrame(),
+                                   1.0 / rate.perSecond()});
     }
 
     void TearDown() override
     {
+        recorder.reset();
         watch.reset();
         close();
     }
@@ -299,6 +307,11 @@ TEST_P(PictureTimecodeTest, ThePictureIsTheFrameTheTimecodeNames)
     expectAgree("played to the end", lastFrame());
     step(+1, "played to the end");
     step(-1, "played to the end");
+
+    EXPECT_GT(recorder->samples(), 0);
+    EXPECT_EQ(recorder->apart(), 0) << GetParam().name << ": the timecode named another frame than the picture "
+                                    << recorder->apart() << " times, first " << recorder->firstApart();
+    EXPECT_EQ(recorder->pastEnd(), 0) << GetParam().name << ": " << recorder->firstPastEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(SixRates, PictureTimecodeTest, ::testing::ValuesIn(kRates),

@@ -13,8 +13,9 @@
 
 namespace {
 
-const QUrl kClipA = QUrl::fromLocalFile(QStringLiteral("/media/a.mp4"));
-const QUrl kClipB = QUrl::fromLocalFile(QStringLiteral("/media/b.mp4"));
+// Not files: the fake engine plays them, and nothing is read from disk.
+const QUrl kClipA(QStringLiteral("test:/media/a.mp4"));
+const QUrl kClipB(QStringLiteral("test:/media/b.mp4"));
 
 struct Player {
     FakeMediaBackend *engine;
@@ -215,28 +216,41 @@ TEST(PlayerReports, ThirtyTimesASecondWhilePlayingOnly)
     EXPECT_EQ(spy.count(), afterPause);
 }
 
-TEST(PlayerReports, TheEndOfTheMediaStopsAtTheLastPosition)
+// However the engine ends (it stops on the end, stops a moment before it
+// says it rests there, or plays on with the sound), the player stops on the
+// last picture (9.96 s at 25 fps), names it once and never a frame past it.
+TEST(PlayerReports, TheEndOfTheMediaStopsAtTheLastPicture)
 {
-    for (bool settlesLate : {false, true}) {
-        SCOPED_TRACE(settlesLate);
+    enum class End { Stops, SettlesLate, PlaysOn };
+    for (const End end : {End::Stops, End::SettlesLate, End::PlaysOn}) {
+        SCOPED_TRACE(int(end));
         Player p;
         QSignalSpy rates(&p.controller, &PlayerController::rateChanged);
         QSignalSpy times(&p.controller, &PlayerController::timeChanged);
         p.controller.togglePlay();
-        if (settlesLate) {  // stops a moment before it reports resting on the end
+        if (end == End::SettlesLate) {  // stops a moment before it reports resting on the end
             p.engine->pos = 9.97;
             p.engine->pause();
             p.engine->pos = 10;
             emit p.engine->positionChanged(10);
+        } else if (end == End::PlaysOn) { // still playing past the pictures: the next report stops it
+            p.engine->pos = 10.016;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !p.controller.isPlaying(); }, 60000));
         } else {
             p.engine->reachEnd();
         }
+        EXPECT_FALSE(p.engine->isPlaying());
         EXPECT_EQ(p.controller.rate(), 0.0f);
+        ASSERT_FALSE(rates.isEmpty());
         EXPECT_EQ(rates.last().at(0).toFloat(), 0.0f);
-        EXPECT_EQ(p.controller.time(), 10);
-        EXPECT_EQ(reportedTimes(times).count(10.0), 1);
+        EXPECT_DOUBLE_EQ(p.controller.time(), 9.96);
+        EXPECT_DOUBLE_EQ(p.controller.pictureTime(), 9.96);
+        EXPECT_EQ(reportedTimes(times).count(9.96), 1);
+        for (const double t : reportedTimes(times))
+            EXPECT_LE(t, 9.96);
         p.controller.togglePlay();  // play again starts over
         EXPECT_EQ(p.engine->pos, 0);
+        EXPECT_EQ(p.controller.time(), 0);
         EXPECT_TRUE(p.controller.isPlaying());
     }
 }

@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -147,6 +148,16 @@ PictureView::PictureView(PlayerController *player, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
 
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("proxyProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setAlignment(Qt::AlignCenter);
+    m_problem->setFont(Font::lato(12));
+    QPalette words = m_problem->palette();
+    words.setColor(QPalette::WindowText, controlColor);
+    m_problem->setPalette(words);
+    m_problem->hide();
+
     m_bar = new QWidget(this);
     m_bar->setAutoFillBackground(true);
     QPalette bar = m_bar->palette();
@@ -220,7 +231,9 @@ PictureView::PictureView(PlayerController *player, QWidget *parent)
         connect(m_player, &PlayerController::rateChanged, this, &PictureView::refreshPlay);
         connect(m_player, &PlayerController::durationChanged, this, &PictureView::refreshRange);
         connect(m_player, &PlayerController::volumeChanged, this, &PictureView::refreshVolume);
+        connect(m_player, &PlayerController::problemChanged, this, &PictureView::refreshProblem);
     }
+    refreshProblem();
     refreshRange();
     refreshPlay();
     refreshVolume();
@@ -284,6 +297,14 @@ void PictureView::refreshTexts()
                                  : L::tr(QStringLiteral("Plein écran"), QStringLiteral("Full screen")));
 }
 
+void PictureView::refreshProblem()
+{
+    const QString text = m_player ? m_player->problem() : QString();
+    m_problem->setText(text);
+    m_problem->setVisible(!text.isEmpty());
+    m_problem->raise();
+}
+
 void PictureView::setFullScreenShown(bool on)
 {
     if (on == isFullScreenShown())
@@ -320,6 +341,7 @@ void PictureView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_surface->setGeometry(rect());
+    m_problem->setGeometry(rect().adjusted(16, 8, -16, -barHeight - 8));
     m_bar->setGeometry(0, height() - barHeight, width(), barHeight);
     m_bar->raise();
 }

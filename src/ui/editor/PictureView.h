@@ -10,6 +10,7 @@
 class PlayerController;
 class PlayerSurface;
 class QKeyEvent;
+class QLabel;
 
 // A slider of the picture's control bar, drawn light on the dark bar. A
 // press jumps to the place clicked and the handle follows the mouse from
@@ -67,6 +68,8 @@ public:
     PictureButton *volumeButton() const { return m_mute; }
     PictureSlider *volumeSlider() const { return m_volume; }
     PictureButton *fullScreenButton() const { return m_fullScreen; }
+    // Says why the file cannot be played, over the picture; hidden when it can.
+    QLabel *problemLabel() const { return m_problem; }
 
     // Frames per second of the item, for the frame steps.
     void setFrameRate(double fps) { m_fps = fps; }
@@ -89,6 +92,7 @@ private:
     void refreshRange();
     void refreshVolume();
     void refreshTexts();
+    void refreshProblem();
 
     QPointer<PlayerController> m_player;
     PlayerSurface *m_surface;
@@ -100,6 +104,7 @@ private:
     PictureButton *m_mute;
     PictureSlider *m_volume;
     PictureButton *m_fullScreen;
+    QLabel *m_problem;
     double m_fps = 25;
     double m_mediaDuration = 0;
     float m_unmutedVolume = 1;

@@ -230,6 +230,20 @@ void SidePanel::fillMediaArea()
                                 ThemeColor{0xFFFFFF, 0xFFFFFF, 0.7, 0.7}, placeholder);
     label->setObjectName(QStringLiteral("audioPlaceholder"));
     column->addWidget(label, 0, Qt::AlignHCenter);
+    // A sound file's proxy gone or damaged is told here, as over a picture.
+    auto *problem = new TextLabel(QString(), Font::lato(12), ThemeColor{0xFFFFFF, 0xFFFFFF, 0.9, 0.9}, placeholder);
+    problem->setObjectName(QStringLiteral("proxyProblem"));
+    problem->setWordWrap(true);
+    problem->setAlignment(Qt::AlignCenter);
+    problem->setContentsMargins(16, 6, 16, 0);
+    column->addWidget(problem);
+    PlayerController *player = m_context.editor.player();
+    const auto tell = [problem, player] {
+        problem->setText(player->problem());
+        problem->setVisible(!player->problem().isEmpty());
+    };
+    connect(player, &PlayerController::problemChanged, problem, tell);
+    tell();
     column->addStretch(1);
     layers->addWidget(placeholder);
     m_mediaContent.append(placeholder);

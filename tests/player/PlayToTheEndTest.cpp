@@ -1,0 +1,209 @@
+#include "EditorOnFilm.h"
+#include "PictureRecorder.h"
+#include "SoundServer.h"
+
+#include "model/FrameTimes.h"
+#include "ui/editor/EditorWidgets.h"
+#include "ui/editor/PictureView.h"
+#include "ui/editor/TranscriptTextView.h"
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+// Short films played to their end through the editor screen, with the sound
+// going to a sound server as on a user's desktop, and with no sound output
+// at all: a play stops by itself on the last picture, the play button
+// shows Play, the timecode names the last frame and never one past it, the
+// next Space plays from the start, and with no sound output the film plays
+// no faster than the clock on the wall.
+namespace {
+
+using numberedproxy::numberOf;
+
+constexpr double kSeconds = 3;
+constexpr const char *kFilmsVariable = "PALOMET_PLAY_FILMS";
+
+struct Film {
+    const char *name;
+    FrameRate rate;
+};
+
+const Film kFilms[] = {
+    {"23_976", {24000, 1001, false}}, {"25", {25, 1, false}}, {"30", {30, 1, false}}, {"50", {50, 1, false}}};
+
+struct PlayToTheEnd : ::testing::Test {
+    static inline std::unique_ptr<QTemporaryDir> films;
+
+    static void SetUpTestSuite()
+    {
+        // In the program run for each sound set-up, the films are its parent's.
+        if (qEnvironmentVariableIsSet(kFilmsVariable))
+            return;
+        films = std::make_unique<QTemporaryDir>();
+        for (const Film &f : kFilms) {
+            const QString folder = films->filePath(QString::fromLatin1(f.name));
+            QDir().mkpath(folder);
+            if (numberedproxy::make(folder, f.rate, numberedproxy::kStart, false, kSeconds).isEmpty()) {
+                films.reset();
+                return;
+            }
+        }
+    }
+    static void TearDownTestSuite() { films.reset(); }
+
+    // Runs the films in a program of their own (the sound devices are read
+    // once per program), with PULSE_SERVER set to `server`; whether the
+    // sound output must then be there.
+    void playInAProgram(const QString &server, bool withSound)
+    {
+        if (!films)
+            GTEST_SKIP() << "ffmpeg is not installed";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFilmsVariable), films->path());
+        env.insert(QStringLiteral("PULSE_SERVER"), server);
+        env.insert(QStringLiteral("PALOMET_PLAY_SOUND"), withSound ? QStringLiteral("1") : QStringLiteral("0"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PlayToTheEnd.DISABLED_EveryFilm"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        const bool ended = child.waitForFinished(20 * 60 * 1000);
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (!ended)
+            child.kill();
+        EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+};
+
+// One film in the editor, as the transcriber has it.
+struct FilmInEditor : EditorOnFilm {
+    FrameRate rate;
+    qint64 startFrames = 0;
+
+    void open(const Film &f, const QString &path)
+    {
+        rate = f.rate;
+        startFrames = Timecode::frames(numberedproxy::kStart, rate).value_or(0);
+        MediaItem item = numberedproxy::readyItem(path, rate, numberedproxy::kStart, kSeconds);
+        giveOneWord(item);
+        ASSERT_NO_FATAL_FAILURE(EditorOnFilm::open(item, path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
+    }
+
+    qint64 named() const
+    {
+        const std::optional<qint64> f = Timecode::frames(label(), rate);
+        return f ? *f - startFrames : -1;
+    }
+    int shown() const { return numberOf(surface->frame()); }
+    qint64 lastFrame() const { return FrameTimes::frameAt(rate, kSeconds - 1e-6); }
+    void space() { QTest::keyClick(screen->textView(), Qt::Key_Space); }
+    QString playSymbol() const { return screen->sidePanel()->transport()[2]->symbol(); }
+    QString pictureSymbol() const { return screen->sidePanel()->picture()->playButton()->symbol(); }
+};
+
+} // namespace
+
+TEST_F(PlayToTheEnd, WithASoundServer)
+{
+    SoundServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no sound server to play to: " << server.failure().toStdString();
+    playInAProgram(server.address(), true);
+}
+
+TEST_F(PlayToTheEnd, WithoutAnySoundOutput)
+{
+    QTemporaryDir nowhere;
+    playInAProgram(QStringLiteral("unix:") + nowhere.filePath(QStringLiteral("no-server")), false);
+}
+
+// Run by the two tests above, in a program of its own.
+TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
+{
+    const QString folder = qEnvironmentVariable(kFilmsVariable);
+    ASSERT_FALSE(folder.isEmpty());
+    const bool withSound = qEnvironmentVariable("PALOMET_PLAY_SOUND") == QStringLiteral("1");
+    // The set-up is what the test says it is.
+    ASSERT_EQ(!QMediaDevices::audioOutputs().isEmpty(), withSound);
+
+    for (const Film &f : kFilms) {
+        const std::string cell = std::string(f.name) + (withSound ? ", with sound" : ", without sound");
+        FilmInEditor editor;
+        ASSERT_NO_FATAL_FAILURE(editor.open(f, QDir(folder).filePath(QString::fromLatin1(f.name) + "/proxy.mov")));
+        editor.screen->textView()->setFocus();
+        PlayerController *player = editor.player();
+        const qint64 last = editor.lastFrame();
+        ASSERT_TRUE(player->lastPosition());
+        EXPECT_DOUBLE_EQ(*player->lastPosition(), FrameTimes::startOf(f.rate, last)) << cell;
+
+        PictureRecorder recorder({[&] { return editor.shown(); }, [&] { return editor.named(); },
+                                  [&] { return player->isPlaying(); }, last,
+                                  1.0 / f.rate.perSecond()});
+        // While playing, the position moves no faster than the wall's clock
+        // (a loaded machine only makes it slower).
+        QElapsedTimer wall;
+        double from = -1;
+        double ahead = 0;
+        QTimer clock;
+        clock.setInterval(20);
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            if (!player->isPlaying()) {
+                from = -1;
+                return;
+            }
+            if (from < 0) {
+                from = player->time();
+                wall.start();
+                return;
+            }
+            ahead = std::max(ahead, player->time() - from - wall.elapsed() / 1000.0);
+            EXPECT_LE(player->time(), *player->lastPosition()) << cell << ": the position passed the last picture";
+        });
+        clock.start();
+
+        // Twice from the start to the end: the first Space from the opening
+        // picture, the second from the last one.
+        for (int run = 0; run < 2; ++run) {
+            const std::string what = cell + (run == 0 ? ", from the opening" : ", Space on the last picture");
+            editor.space();
+            EXPECT_EQ(FrameTimes::frameAt(f.rate, player->time()), 0) << what << ": it plays from the start";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying(); }, EditorOnFilm::kWaitMs)) << what;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, 10 * EditorOnFilm::kWaitMs))
+                << what << ": still playing at " << player->time();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.shown() == last && editor.named() == last; },
+                                        EditorOnFilm::kWaitMs))
+                << what << ": picture " << editor.shown() << ", timecode " << editor.label().toStdString();
+            EXPECT_EQ(editor.playSymbol(), QStringLiteral("play.fill")) << what;
+            EXPECT_EQ(editor.pictureSymbol(), QStringLiteral("play.fill")) << what;
+            EXPECT_EQ(player->time(), *player->lastPosition()) << what;
+        }
+        // Paused halfway, it stays there.
+        editor.space();
+        EXPECT_EQ(FrameTimes::frameAt(f.rate, player->time()), 0) << cell << ": it plays from the start";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying() || player->time() >= 1.5; },
+                                    10 * EditorOnFilm::kWaitMs))
+            << cell;
+        EXPECT_TRUE(player->isPlaying()) << cell << ": stopped at " << player->time();
+        editor.space();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !player->isPlaying() && editor.shown() >= 0 && editor.shown() == editor.named(); },
+            EditorOnFilm::kWaitMs))
+            << cell << ": paused on picture " << editor.shown() << ", timecode " << editor.label().toStdString();
+        EXPECT_LT(editor.named(), last) << cell;
+
+        clock.stop();
+        EXPECT_LE(ahead, 0.25) << cell << ": the film ran ahead of the clock by " << ahead << " s";
+        EXPECT_GT(recorder.samples(), 0);
+        EXPECT_EQ(recorder.apart(), 0) << cell << ": first " << recorder.firstApart();
+        EXPECT_EQ(recorder.pastEnd(), 0) << cell << ": first " << recorder.firstPastEnd();
+        editor.close();
+    }
+}

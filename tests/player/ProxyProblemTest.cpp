@@ -1,0 +1,137 @@
+#include "EditorOnFilm.h"
+#include "LanguageGuard.h"
+
+#include "pipeline/Proxy.h"
+#include "ui/editor/PictureView.h"
+#include "ui/editor/TranscriptTextView.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+// A proxy deleted or cut short while its project is open, or before it is
+// opened: the picture says which, and how to build it again, in the
+// interface's language; Play and steps play nothing; the proxy's mark of a
+// whole file goes, so that the next processing builds it again.
+namespace {
+
+constexpr int kWaitMs = EditorOnFilm::kWaitMs;
+
+const char *const kMissingFr =
+    "Le proxy de ce fichier est introuvable : son image et son son ne peuvent pas être lus.\n"
+    "Pour le refaire à partir du fichier source (qui doit être accessible), ouvrez les propriétés du fichier "
+    "(Infos ▸ Propriétés…) et lancez « Détecter les locuteurs » ou « Retranscrire… ».";
+const char *const kMissingEn =
+    "This file's proxy is missing: its picture and sound cannot be played.\n"
+    "To build it again from the source file (which must be reachable), open the file's properties "
+    "(Info ▸ Properties…) and run “Detect speakers” or “Retranscribe…”.";
+const char *const kDamagedFr =
+    "Le proxy de ce fichier est endommagé : son image et son son ne peuvent pas être lus.\n"
+    "Pour le refaire à partir du fichier source (qui doit être accessible), ouvrez les propriétés du fichier "
+    "(Infos ▸ Propriétés…) et lancez « Détecter les locuteurs » ou « Retranscrire… ».";
+const char *const kDamagedEn =
+    "This file's proxy is damaged: its picture and sound cannot be played.\n"
+    "To build it again from the source file (which must be reachable), open the file's properties "
+    "(Info ▸ Properties…) and run “Detect speakers” or “Retranscribe…”.";
+
+enum class Harm { Deleted, Cut };
+enum class When { WhileOpen, BeforeOpening };
+
+struct Case {
+    Harm harm;
+    When when;
+    const char *language;
+    const char *expected;
+};
+
+struct ProxyProblem : numberedproxy::Suite, EditorOnFilm {
+    QString proxy, marker;
+
+    // The editor on the numbered film as a processed item has it (with the
+    // proxy's mark), harmed before the editor opens when asked.
+    void openHarmed(const Case &c)
+    {
+        if (film.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        MediaItem item = numberedproxy::readyItem(film);
+        giveOneWord(item);
+        QUuid project;
+        ASSERT_NO_FATAL_FAILURE(project = add(item, film));
+        const QString folder = store->mediaDir(project, item.id);
+        proxy = QDir(folder).filePath(item.proxyFileName);
+        marker = Proxy::completeMarkerPath(folder);
+        QFile mark(marker);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        if (c.when == When::BeforeOpening)
+            harm(c.harm);
+        ASSERT_NO_FATAL_FAILURE(show(project, item.id));
+    }
+
+    void harm(Harm h)
+    {
+        if (h == Harm::Deleted) {
+            ASSERT_TRUE(QFile::remove(proxy));
+            return;
+        }
+        QFile file(proxy);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
+
+    QLabel *problem() const { return screen->sidePanel()->picture()->problemLabel(); }
+
+    void TearDown() override { close(); }
+};
+
+} // namespace
+
+TEST_F(ProxyProblem, ThePictureSaysWhatHappenedAndHowToBuildItAgain)
+{
+    const Case cases[] = {
+        {Harm::Deleted, When::WhileOpen, "fr", kMissingFr},  {Harm::Deleted, When::WhileOpen, "en", kMissingEn},
+        {Harm::Cut, When::WhileOpen, "fr", kDamagedFr},      {Harm::Cut, When::WhileOpen, "en", kDamagedEn},
+        {Harm::Deleted, When::BeforeOpening, "fr", kMissingFr}, {Harm::Cut, When::BeforeOpening, "en", kDamagedEn},
+    };
+    for (const Case &c : cases) {
+        const std::string cell = std::string(c.harm == Harm::Deleted ? "deleted" : "cut")
+                                 + (c.when == When::WhileOpen ? " while open" : " before opening") + ", "
+                                 + c.language;
+        LanguageGuard language(QString::fromLatin1(c.language));
+        ASSERT_NO_FATAL_FAILURE(openHarmed(c)) << cell;
+        if (film.isEmpty())
+            return;
+        TranscriptTextView *text = screen->textView();
+        text->setFocus();
+        if (c.when == When::WhileOpen) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; },
+                                        kWaitMs))
+                << cell;
+            EXPECT_FALSE(problem()->isVisible()) << cell;
+            harm(c.harm);
+            // The user steps, then plays.
+            QTest::keyClick(text, Qt::Key_Right);
+        }
+        QTest::keyClick(text, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return problem()->isVisible(); }, kWaitMs)) << cell;
+        EXPECT_EQ(problem()->text().toStdString(), std::string(c.expected)) << cell;
+        EXPECT_FALSE(player()->isPlaying()) << cell;
+        EXPECT_FALSE(QFile::exists(marker)) << cell << ": the proxy's mark stayed";
+        close();
+    }
+}
+
+// A whole proxy says nothing, and keeps its mark.
+TEST_F(ProxyProblem, AWholeProxySaysNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(openHarmed({Harm::Deleted, When::WhileOpen, "fr", ""}));
+    if (film.isEmpty())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; }, kWaitMs));
+    QTest::keyClick(screen->textView(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->isPlaying(); }, kWaitMs));
+    QTest::keyClick(screen->textView(), Qt::Key_Space);
+    EXPECT_FALSE(problem()->isVisible());
+    EXPECT_TRUE(player()->problem().isEmpty());
+    EXPECT_TRUE(QFile::exists(marker));
+}
