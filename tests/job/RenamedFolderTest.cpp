@@ -82,6 +82,17 @@ protected:
             rename(to);
         });
     }
+    // Renames the folder as the first program starts while the item reads `status`.
+    void renameAtStatus(const QUuid &media, MediaStatus status, const QString &to)
+    {
+        auto done = std::make_shared<bool>(false);
+        m_hook = QObject::connect(&pipeline, &Pipeline::processStarting, &pipeline, [this, media, status, to, done] {
+            if (*done || item(media).status != status)
+                return;
+            *done = true;
+            rename(to);
+        });
+    }
     void unhook() { QObject::disconnect(m_hook); }
     // The programs one job of `mode` starts on the item, counted on a run
     // left alone.
@@ -241,14 +252,11 @@ TEST_F(RenamedFolder, AtEveryProgramOfEveryKindOfJobTheRunFollowsTheFolder)
 // a new run finishes in it.
 TEST_F(RenamedFolder, MovedWhereNothingFindsItTheRunSaysSoAndTheOpenedFolderTakesTheWork)
 {
-    int programs = 0;
-    const auto c = QObject::connect(&pipeline, &Pipeline::processStarting, &pipeline, [&programs] { ++programs; });
     processed(QStringLiteral("Compte"));
-    QObject::disconnect(c);
     const QUuid id = queued(QStringLiteral("Parti"));
     const QString old = store->projectFolder(projectId);
     const QString away = root->filePath(QStringLiteral("Ailleurs"));
-    renameAtProgram(programs, away); // the last one: the transcription
+    renameAtStatus(id, S::Transcribing, away);
     ASSERT_TRUE(waitIdle());
     unhook();
     const MediaItem m = item(id);
