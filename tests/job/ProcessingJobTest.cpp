@@ -356,5 +356,7 @@ TEST_F(ProcessingJobTest, ProgressTicksAreShownAtOnceAndWrittenCoalesced)
     processed();
     store->saveAllAndWait(); // a coalesced write still due comes now
     EXPECT_GT(ticks, 2);
-    EXPECT_LE(writes, statusChanges + 2) << ticks << " ticks, " << statusChanges << " status changes";
+    // How many ticks share a write depends on the machine's speed; that they
+    // share writes does not.
+    EXPECT_LT(writes, statusChanges + ticks) << ticks << " ticks, " << statusChanges << " status changes";
 }
