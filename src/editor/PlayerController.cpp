@@ -129,8 +129,10 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
             report(seconds);
     });
     connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
-        // A file the engine cannot read is told where the picture is.
-        if (fileIsPlayable())
+        // A file the engine cannot read is told where the picture is. One our
+        // own decode has read whole is not at fault: the engine's error alone
+        // is told, and the proxy keeps its mark.
+        if (fileIsPlayable() && !m_decodedWhole)
             setProblem(Problem::Damaged);
         refreshRate();
         emit errorOccurred(L::tr(QStringLiteral("Impossible de lire le média : %1"),
@@ -350,6 +352,7 @@ void PlayerController::openStills(const QUrl &url)
 {
     forgetStill();
     m_stillsOpen = false;
+    m_decodedWhole = false;
     const bool changed = m_aspect != 0;
     m_aspect = 0;
     if (!m_stills && url.isLocalFile()) {
@@ -358,6 +361,7 @@ void PlayerController::openStills(const QUrl &url)
             if (!whole && !m_file.isEmpty() && m_problem == Problem::None)
                 setProblem(Problem::Damaged);
             m_stillsOpen = video;
+            m_decodedWhole = video && whole;
             m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
             emit pictureChanged();
             askStill();

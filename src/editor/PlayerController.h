@@ -149,6 +149,7 @@ private:
     QPointer<QObject> m_engineOutput;    // where the engine draws
     StillPictures *m_stills = nullptr;
     bool m_stillsOpen = false;
+    bool m_decodedWhole = false; // our own decode opened the file's pictures and found it whole
     double m_aspect = 0;
     qint64 m_stillFrame = -1;  // the decoded frame on show (-1: none)
     qint64 m_askedFrame = -1;  // the frame asked for and not come yet

@@ -361,9 +361,10 @@ double QtMediaBackend::pictureTimeOf(const QVideoFrame &frame) const
 {
     if (!m_stampKnown || !frame.isValid() || frame.startTime() < 0)
         return -1;
-    if (frame.endTime() > frame.startTime()) {
+    if (frame.endTime() >= frame.startTime()) {
         // The picture a seek landed on may be cut to start at the seek's
-        // target, but it ends where its frame ends.
+        // target, but it ends where its frame ends. Cut to nothing (start and
+        // end both on the target), it is the frame before the target's.
         const FrameRate rate = pictureRate();
         const double end = std::max<qint64>(frame.endTime() - m_stampUs, 0) / 1e6;
         return FrameTimes::startOf(rate, std::max<qint64>(std::llround(end * rate.perSecond()) - 1, 0));

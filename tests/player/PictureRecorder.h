@@ -38,14 +38,20 @@ public:
         // Paused, the two are one frame at every instant.
         if (!m_probe.playing() && shown >= 0 && named >= 0 && shown != named && m_apart++ == 0)
             m_firstApart = "picture " + std::to_string(shown) + ", timecode on frame " + std::to_string(named);
+        // Playing, the timecode never names a frame the picture has not reached.
+        if (m_probe.playing() && shown >= 0 && named > shown && m_ahead++ == 0)
+            m_firstAhead = "playing: picture " + std::to_string(shown) + ", timecode on frame "
+                           + std::to_string(named);
     }
 
     int samples() const { return m_samples; }
     int apart() const { return m_apart; }
     int pastEnd() const { return m_pastEnd; }
+    int ahead() const { return m_ahead; }
     // What went wrong first, for the failure's message.
     std::string firstApart() const { return m_firstApart; }
     std::string firstPastEnd() const { return m_firstPastEnd; }
+    std::string firstAhead() const { return m_firstAhead; }
 
 private:
     Probe m_probe;
@@ -53,6 +59,8 @@ private:
     int m_samples = 0;
     int m_apart = 0;
     int m_pastEnd = 0;
+    int m_ahead = 0;
     std::string m_firstApart;
     std::string m_firstPastEnd;
+    std::string m_firstAhead;
 };

@@ -312,6 +312,8 @@ TEST_P(PictureTimecodeTest, ThePictureIsTheFrameTheTimecodeNames)
     EXPECT_EQ(recorder->apart(), 0) << GetParam().name << ": the timecode named another frame than the picture "
                                     << recorder->apart() << " times, first " << recorder->firstApart();
     EXPECT_EQ(recorder->pastEnd(), 0) << GetParam().name << ": " << recorder->firstPastEnd();
+    EXPECT_EQ(recorder->ahead(), 0) << GetParam().name << ": " << recorder->ahead() << " times, first "
+                                    << recorder->firstAhead();
 }
 
 INSTANTIATE_TEST_SUITE_P(SixRates, PictureTimecodeTest, ::testing::ValuesIn(kRates),

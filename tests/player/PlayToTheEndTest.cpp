@@ -204,6 +204,7 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         EXPECT_GT(recorder.samples(), 0);
         EXPECT_EQ(recorder.apart(), 0) << cell << ": first " << recorder.firstApart();
         EXPECT_EQ(recorder.pastEnd(), 0) << cell << ": first " << recorder.firstPastEnd();
+        EXPECT_EQ(recorder.ahead(), 0) << cell << ": first " << recorder.firstAhead();
         editor.close();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -133,5 +134,25 @@ TEST_F(ProxyProblem, AWholeProxySaysNothing)
     QTest::keyClick(screen->textView(), Qt::Key_Space);
     EXPECT_FALSE(problem()->isVisible());
     EXPECT_TRUE(player()->problem().isEmpty());
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
+// The engine failing on a proxy our own decode read whole (its sound output
+// gone, say) tells the engine's error, and neither calls the proxy damaged
+// nor takes its mark away: no run would have to build it again.
+TEST_F(ProxyProblem, AnEngineErrorOnAWholeProxyKeepsItsMark)
+{
+    LanguageGuard language(QStringLiteral("en"));
+    ASSERT_NO_FATAL_FAILURE(openHarmed({Harm::Deleted, When::WhileOpen, "en", ""}));
+    if (film.isEmpty())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; }, kWaitMs));
+    QSignalSpy told(player(), &PlayerController::errorOccurred);
+    emit player()->backend()->errorOccurred(QStringLiteral("Could not open audio device for playback."));
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.at(0).at(0).toString().toStdString(),
+              "The media cannot be played: Could not open audio device for playback.");
+    EXPECT_TRUE(player()->problem().isEmpty());
+    EXPECT_FALSE(problem()->isVisible());
     EXPECT_TRUE(QFile::exists(marker));
 }

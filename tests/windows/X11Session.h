@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QtGlobal>
 
 // The application on an X server of its own (Xvfb), read from outside with
 // the X utilities: what the window system holds, not what Qt was told.
@@ -76,11 +77,29 @@ public:
         env.insert(QStringLiteral("PL_OPEN"), open);
         m_app.setProcessEnvironment(env);
         m_app.setStandardInputFile(QProcess::nullDevice());
-        m_app.start(QStringLiteral(PALOMET_EXE), {});
-        m_app.waitForStarted();
+        m_connectRetried = false;
+        launch();
     }
 
-    bool appRunning() const { return m_app.state() == QProcess::Running; }
+    // Whether the application runs. One that could not reach a server that
+    // is up (seen once in a few dozen starts on a loaded machine, the server
+    // answering the X utilities at once) is started once more.
+    bool appRunning()
+    {
+        if (m_app.state() == QProcess::Running)
+            return true;
+        if (m_connectRetried || m_server.state() != QProcess::Running)
+            return false;
+        const QByteArray said = m_app.readAllStandardError();
+        m_earlierSaid += said;
+        if (!said.contains("could not connect to display"))
+            return false;
+        m_connectRetried = true;
+        qWarning("The application could not reach %s, which is up; started once more. Server said: %s",
+                 qPrintable(m_display), m_server.readAllStandardError().constData());
+        launch();
+        return m_app.state() == QProcess::Running;
+    }
     // What the application said, and how it ended, when it did.
     QString appReport()
     {
@@ -88,7 +107,10 @@ public:
                    .arg(m_display)
                    .arg(m_app.exitCode())
                    .arg(m_app.errorString())
-               + QString::fromUtf8(m_app.readAllStandardOutput() + m_app.readAllStandardError());
+               + QString::fromUtf8(m_earlierSaid + m_app.readAllStandardOutput() + m_app.readAllStandardError())
+               + QStringLiteral("\nserver %1: ").arg(m_server.state() == QProcess::Running ? QStringLiteral("running")
+                                                                                            : QStringLiteral("ended"))
+               + QString::fromUtf8(m_server.readAllStandardError());
     }
 
     // An X utility's output on this display.
@@ -146,8 +168,16 @@ public:
     }
 
 private:
+    void launch()
+    {
+        m_app.start(QStringLiteral(PALOMET_EXE), {});
+        m_app.waitForStarted();
+    }
+
     QProcess m_server;
     QProcess m_app;
     QString m_display;
+    bool m_connectRetried = false;
+    QByteArray m_earlierSaid; // what an earlier start said, for the report
 };
 
