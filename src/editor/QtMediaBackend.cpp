@@ -403,7 +403,15 @@ void QtMediaBackend::onFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid() || frame.startTime() < 0)
         return;
+    const bool first = !m_lastFrame.isValid();
     m_lastFrame = frame;
+    if (first && !m_stampKnown && m_seekingMs < 0 && m_pendingMs < 0) {
+        // The first picture since the file opened is the one it opens on, at
+        // 0, even when playing began before it came (a loaded machine):
+        // otherwise no picture would name itself until a seek.
+        m_stampUs = frame.startTime();
+        m_stampKnown = true;
+    }
     if (isPlaying()) {
         // A seek asked for while playing is done once its picture shows.
         if (m_seekingMs >= 0 && holds(frame, m_seekingMs / 1000.0))

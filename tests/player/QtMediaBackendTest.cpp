@@ -1,4 +1,8 @@
+#include "NumberedProxy.h"
+
 #include "editor/PlayerController.h"
+#include "editor/QtMediaBackend.h"
+#include "model/FrameTimes.h"
 
 #include <QFile>
 #include <QMediaPlayer>
@@ -111,4 +115,38 @@ TEST_F(QtMediaBackendTest, AFileThatIsNoMediaIsReportedNotPlayed)
     QCoreApplication::processEvents();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.duration(), 0);
+}
+
+// Playing asked for as the file opens, before its first picture has come (as
+// on a loaded machine): every picture the engine shows still names its own
+// frame, so the timecode follows the picture and never the sound's clock.
+TEST(QtMediaBackendStamps, APlayBegunBeforeTheFirstPictureNamesEveryPicture)
+{
+    QTemporaryDir dir;
+    const QString film = numberedproxy::make(dir.path());
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const FrameRate rate = numberedproxy::rate();
+    QtMediaBackend engine;
+    engine.setFrameRate(rate);
+    QVideoSink sink;
+    engine.setVideoOutput(&sink);
+    struct Seen {
+        int shown;
+        double named;
+    };
+    QList<Seen> seen;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
+        if (frame.isValid() && seen.size() < 40)
+            seen.append({numberedproxy::numberOf(frame), engine.pictureTimeOf(frame)});
+    });
+    engine.load(QUrl::fromLocalFile(film));
+    engine.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40 || !engine.isPlaying(); }, 180000));
+    engine.pause();
+    ASSERT_FALSE(seen.isEmpty());
+    for (int i = 0; i < seen.size(); ++i) {
+        ASSERT_GE(seen[i].named, 0) << "picture " << i << " (number " << seen[i].shown << ") names no frame";
+        EXPECT_EQ(FrameTimes::frameAt(rate, seen[i].named), seen[i].shown) << "picture " << i;
+    }
 }
