@@ -15,6 +15,9 @@
 
 namespace {
 
+// How far short of the last picture an end the engine tells is taken as no end.
+constexpr double kEarlyEnd = 1.0;
+
 // A box of a QuickTime / MP4 file: its type and where its contents lie.
 struct Box {
     QByteArray type;
@@ -157,6 +160,13 @@ void QtMediaBackend::onPlaybackState(int state)
 {
     const bool playing = state == QMediaPlayer::PlayingState;
     const bool paused = m_playing && !playing;
+    // Only the engine stops a play (an end, an error): where it was then,
+    // by the picture on show (its position may still be the play before's).
+    m_stoppedAtMs = -1;
+    if (paused && state == QMediaPlayer::StoppedState) {
+        const double shown = pictureTimeOf(m_lastFrame);
+        m_stoppedAtMs = shown >= 0 ? targetMs(shown) : m_player->position();
+    }
     m_playing = playing;
     if (playing) {
         m_rest = -1;
@@ -200,6 +210,7 @@ void QtMediaBackend::play()
 {
     if (!hasMedia())
         return;
+    m_playedOn = false;
     m_player->play();
 }
 
@@ -492,6 +503,18 @@ void QtMediaBackend::onMediaStatus()
     m_atEnd = atEnd;
     if (!atEnd)
         return;
+    if (!isPlaying() && !m_playedOn && m_stoppedAtMs >= 0 && m_stoppedAtMs / 1000.0 < lastFrameStart() - kEarlyEnd) {
+        // An end told long before the end, just after playing again from it:
+        // the play before's late word (seen with a sound server on a loaded
+        // machine). It plays on from where it was, once.
+        m_playedOn = true;
+        m_atEnd = false;
+        const qint64 at = std::exchange(m_stoppedAtMs, -1);
+        m_player->pause();
+        m_player->setPosition(at);
+        m_player->play();
+        return;
+    }
     if (!isPlaying())
         settleAtEnd();
     emit positionChanged(position());

@@ -69,6 +69,8 @@ private:
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
+    qint64 m_stoppedAtMs = -1; // where the engine stopped a play by itself (-1: it did not)
+    bool m_playedOn = false;   // this play went on once after an end told too early
     double m_pictureSeconds = 0; // the video track's length as the file says
     bool m_playing = false;
     qint64 m_pendingMs = -1;  // a seek asked for before the file could seek
