@@ -35,8 +35,9 @@ protected:
     static QString toWorkingWav(const QStringList &soxInput, const QString &name)
     {
         const QString out = file(name);
+        // Repeatable: no fresh dither each run.
         TestMedia::run(QStringLiteral("sox"),
-                       QStringList(soxInput) << QStringLiteral("-r") << QStringLiteral("16000") << QStringLiteral("-c")
+                       QStringList{QStringLiteral("-R")} << soxInput << QStringLiteral("-r") << QStringLiteral("16000") << QStringLiteral("-c")
                                              << QStringLiteral("1") << QStringLiteral("-b") << QStringLiteral("16")
                                              << out);
         return out;

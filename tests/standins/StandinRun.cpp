@@ -47,6 +47,17 @@ double duration(const QString &path)
     return r.finished && r.exitCode == 0 && ok ? d : -1;
 }
 
+namespace {
+
+// SoX dithers with a new seed each run when it converts a rate: repeatable
+// mode gives the same samples, so a recogniser hears the same words each time.
+bool sox(const QStringList &args)
+{
+    return tool(QStringLiteral("sox"), QStringList{QStringLiteral("-R")} + args);
+}
+
+} // namespace
+
 bool speak(const QList<Turn> &turns, double pause, double lead, const QString &wav, QList<Span> &spans)
 {
     QTemporaryDir work;
@@ -62,13 +73,13 @@ bool speak(const QList<Turn> &turns, double pause, double lead, const QString &w
         espeak << QStringLiteral("-v") << turns[i].voice << QStringLiteral("-w") << raw << turns[i].text;
         // Trim the synthesiser's own leading and trailing silence so the
         // spans are exact.
-        const QStringList sox = {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+        const QStringList soxArgs = {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
                                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), part,
                                  QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.01"),
                                  QStringLiteral("0.1%"), QStringLiteral("reverse"), QStringLiteral("silence"),
                                  QStringLiteral("1"), QStringLiteral("0.01"), QStringLiteral("0.1%"),
                                  QStringLiteral("reverse")};
-        if (!tool(QStringLiteral("espeak-ng"), espeak) || !tool(QStringLiteral("sox"), sox))
+        if (!tool(QStringLiteral("espeak-ng"), espeak) || !sox(soxArgs))
             return false;
         const double d = duration(part);
         if (d <= 0)
@@ -78,19 +89,19 @@ bool speak(const QList<Turn> &turns, double pause, double lead, const QString &w
         const QString padded = work.filePath(QStringLiteral("padded%1.wav").arg(i));
         const double before = i == 0 ? lead : 0.0;
         const double after = pause;
-        if (!tool(QStringLiteral("sox"), {part, padded, QStringLiteral("pad"), QString::number(before),
+        if (!sox({part, padded, QStringLiteral("pad"), QString::number(before),
                                           QString::number(after)})) {
             return false;
         }
         parts.append(padded);
     }
     parts.append(wav);
-    return tool(QStringLiteral("sox"), parts);
+    return sox(parts);
 }
 
 bool silence(double seconds, const QString &wav)
 {
-    return tool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+    return sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
                                         QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
                                         QStringLiteral("16"), wav, QStringLiteral("trim"), QStringLiteral("0"),
                                         QString::number(seconds)});
