@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "SettleLayouts.h"
 
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/SidePanel.h"
@@ -69,7 +70,7 @@ TEST_F(ToolBarFitsTest, LabelsAndTheSelectionReadWholeAtEveryWidth)
                         else
                             screen.textView()->setTextCursor(QTextCursor(screen.textView()->document()));
                         screen.resize(window - sidebarWidth, 860);
-                        QCoreApplication::processEvents();
+                        settleLayouts();
                         ASSERT_EQ(screen.selectionLabel()->isVisible(), selecting);
                         expectWhole(screen, std::string(language) + " " + appearance + " at "
                                                 + std::to_string(window) + (editing ? " editing" : "")

@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "SettleLayouts.h"
 
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/EditorWidgets.h"
@@ -77,7 +78,7 @@ TEST_F(TopBarFitsTest, LabelsReadWholeAtEveryWidth)
                 QTest::keyClicks(screen.searchField()->lineEdit(), QStringLiteral("Merci"));
             for (int window = 1100; window <= 1440; window += 20) {
                 screen.resize(window - sidebarWidth, 860);
-                QCoreApplication::processEvents();
+                settleLayouts();
                 expectWhole(screen, std::string(language) + " at " + std::to_string(window)
                                         + (searching ? " searching" : ""));
                 if (window == 1100)
