@@ -248,10 +248,11 @@ void PlayerController::askStill()
 
 void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage &image)
 {
-    if (rate != frameRate() || isPlaying() || !decodesStills())
-        return; // counted at another rate, or no longer wanted
+    // Answered, used or not: a later stop on the same frame asks again.
     if (frame == m_askedFrame)
         m_askedFrame = -1;
+    if (rate != frameRate() || isPlaying() || !decodesStills())
+        return; // counted at another rate, or no longer wanted
     if (image.isNull()) {
         // Not decoded (a damaged file): the engine's picture rather than none.
         if (m_engineSink && m_engineSink->videoFrame().isValid())
@@ -633,15 +634,21 @@ void PlayerController::settle(bool byItself)
 
 void PlayerController::refreshRate()
 {
+    if (m_sendingAgain)
+        return; // the engine's moves while it is sent once more, below
     const float r = rate();
     if (r == m_rate)
         return;
     if (r == 0 && !m_stopping && m_playFrom >= 0 && m_problem == Problem::None && !m_sentAgain && m_backend) {
         // Stopped by itself before showing the place it was sent to (an
         // engine at the end of the media may let that go): sent once more.
+        // Its pause and play on the way are no stop of the play: the place
+        // it is sent to stays awaited.
         m_sentAgain = true;
+        m_sendingAgain = true;
         m_backend->seek(m_playFrom, true);
         m_backend->play();
+        m_sendingAgain = false;
         if (rate() != 0)
             return;
     }

@@ -161,6 +161,7 @@ private:
     bool m_stopping = false;   // the engine stops because it was asked to
     bool m_stopAtEnd = false;  // ... because it played onto the end
     bool m_sentAgain = false;  // a place not reached was asked for once more
+    bool m_sendingAgain = false; // ... and is being asked for now
     QString m_file;            // the local file opened, or asked for and missing
     qint64 m_fileSize = -1;    // its size when opened
     Problem m_problem = Problem::None;

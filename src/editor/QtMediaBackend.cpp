@@ -145,6 +145,7 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
         if (error == QMediaPlayer::NoError)
             return;
         // The player stays "playing" after a failure; nothing will play, so say so.
+        m_playWanted = false;
         m_player->stop();
         emit errorOccurred(text);
     });
@@ -211,11 +212,31 @@ void QtMediaBackend::play()
     if (!hasMedia())
         return;
     m_playedOn = false;
+    if (awaitsFirstPicture()) {
+        m_playWanted = true; // played once the picture has come (onFrame)
+        return;
+    }
     m_player->play();
+}
+
+bool QtMediaBackend::awaitsFirstPicture() const
+{
+    if (m_stampKnown || !m_sink)
+        return false;
+    // While the file opens, whether it has pictures is not known yet.
+    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+    return status == QMediaPlayer::LoadingMedia || m_player->hasVideo();
+}
+
+void QtMediaBackend::startWantedPlay()
+{
+    if (std::exchange(m_playWanted, false))
+        m_player->play();
 }
 
 void QtMediaBackend::pause()
 {
+    m_playWanted = false;
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
 }
@@ -318,8 +339,10 @@ void QtMediaBackend::setVideoOutput(QObject *output)
         disconnect(m_sink, nullptr, this, nullptr);
     m_player->setVideoOutput(output);
     m_sink = m_player->videoSink();
-    if (!m_sink)
+    if (!m_sink) {
+        startWantedPlay(); // no picture will come here to wait for
         return;
+    }
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &QtMediaBackend::onFrame);
     // A picture built anew (a window rebuilt in another language, the editor
     // shown again) shows the playhead at once, not black until playback.
@@ -414,21 +437,20 @@ void QtMediaBackend::onFrame(const QVideoFrame &frame)
 {
     if (!frame.isValid() || frame.startTime() < 0)
         return;
-    const bool first = !m_lastFrame.isValid();
     m_lastFrame = frame;
-    if (first && !m_stampKnown && m_seekingMs < 0 && m_pendingMs < 0) {
-        // The first picture since the file opened is the one it opens on, at
-        // 0, even when playing began before it came (a loaded machine):
-        // otherwise no picture would name itself until a seek.
-        m_stampUs = frame.startTime();
-        m_stampKnown = true;
-    }
     if (isPlaying()) {
         // A seek asked for while playing is done once its picture shows.
         if (m_seekingMs >= 0 && holds(frame, m_seekingMs / 1000.0))
             m_seekingMs = -1;
         return;
     }
+    onPausedFrame(frame);
+    if (m_stampKnown)
+        startWantedPlay();
+}
+
+void QtMediaBackend::onPausedFrame(const QVideoFrame &frame)
+{
     learnStamps(frame);
     if (m_pendingMs >= 0)
         return;
@@ -489,14 +511,19 @@ void QtMediaBackend::forgetPicture()
     m_seekingMs = -1;
     m_rest = -1;
     m_stampUs = 0;
-    m_stampKnown = m_wantPicture = m_hasPlayed = false;
+    m_stampKnown = m_wantPicture = m_hasPlayed = m_playWanted = false;
 }
 
 void QtMediaBackend::onMediaStatus()
 {
     const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
         applyPendingSeek();
+        if (!awaitsFirstPicture())
+            startWantedPlay(); // a file of sound alone
+    } else if (status == QMediaPlayer::InvalidMedia) {
+        m_playWanted = false;
+    }
     const bool atEnd = status == QMediaPlayer::EndOfMedia;
     if (atEnd == m_atEnd)
         return;

@@ -44,6 +44,11 @@ private:
     void onPlaybackState(int state);
     void applyPendingSeek();
     void onFrame(const QVideoFrame &frame);
+    void onPausedFrame(const QVideoFrame &frame);
+    // Whether a play must wait for the engine's first picture: until one has
+    // come, no picture it shows while playing can be told by its stamp.
+    bool awaitsFirstPicture() const;
+    void startWantedPlay();
     // Gives a new picture output the frame at the playhead.
     void showPlayhead();
     void forgetPicture();
@@ -71,6 +76,7 @@ private:
     bool m_atEnd = false;
     qint64 m_stoppedAtMs = -1; // where the engine stopped a play by itself (-1: it did not)
     bool m_playedOn = false;   // this play went on once after an end told too early
+    bool m_playWanted = false; // a play asked for before the engine's first picture came
     double m_pictureSeconds = 0; // the video track's length as the file says
     bool m_playing = false;
     qint64 m_pendingMs = -1;  // a seek asked for before the file could seek

@@ -2,8 +2,10 @@
 #include "NumberedProxy.h"
 
 #include "editor/PlayerController.h"
+#include "editor/StillPictures.h"
 #include "model/FrameTimes.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -95,4 +97,36 @@ TEST_F(EnginePlacement, PlayingOnFromAPauseLeavesTheEngineWhereItIs)
     player->togglePlay();
     EXPECT_EQ(engine->seeks, 0);
     EXPECT_TRUE(engine->isPlaying());
+}
+
+// Stopped on the end while the engine showed an earlier picture last (it
+// dropped the last ones), the last is decoded; played again before that
+// came, its answer is set aside. The next stop on the end asks again, and
+// the last picture shows with its timecode.
+TEST_F(EnginePlacement, APictureSetAsideWhilePlayingIsAskedForAgain)
+{
+    auto *stills = player->findChild<StillPictures *>();
+    ASSERT_NE(stills, nullptr);
+    QSignalSpy answers(stills, &StillPictures::ready);
+    ASSERT_TRUE(player->lastPosition());
+    const double last = *player->lastPosition();
+    const qint64 lastFrame = FrameTimes::frameAt(numberedproxy::rate(), last);
+    const double earlier = last - 0.4;
+
+    player->togglePlay();
+    ASSERT_TRUE(player->isPlaying());
+    engine->showPicture(earlier);
+    engine->pos = engine->dur;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, kWaitMs));
+    EXPECT_DOUBLE_EQ(player->time(), last);
+    // Played on from the last picture, in the same turn.
+    engine->pos = last;
+    player->play();
+    ASSERT_TRUE(player->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count() > 0; }, kWaitMs));
+
+    engine->pos = engine->dur;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == lastFrame && named() == lastFrame; }, kWaitMs))
+        << "picture " << shown << ", timecode on frame " << named() << ", last " << lastFrame;
 }

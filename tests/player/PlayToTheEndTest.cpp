@@ -200,7 +200,9 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         EXPECT_LT(editor.named(), last) << cell;
 
         clock.stop();
-        EXPECT_LE(ahead, 0.25) << cell << ": the film ran ahead of the clock by " << ahead << " s";
+        // A sound server starved of time may start its clock a few tenths of
+        // a second on; a film played many times too fast is seconds ahead.
+        EXPECT_LE(ahead, 1.0) << cell << ": the film ran ahead of the clock by " << ahead << " s";
         EXPECT_GT(recorder.samples(), 0);
         EXPECT_EQ(recorder.apart(), 0) << cell << ": first " << recorder.firstApart();
         EXPECT_EQ(recorder.pastEnd(), 0) << cell << ": first " << recorder.firstPastEnd();

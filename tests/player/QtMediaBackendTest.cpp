@@ -142,9 +142,42 @@ TEST(QtMediaBackendStamps, APlayBegunBeforeTheFirstPictureNamesEveryPicture)
     });
     engine.load(QUrl::fromLocalFile(film));
     engine.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40 || !engine.isPlaying(); }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40; }, 180000)) << seen.size() << " pictures";
     engine.pause();
-    ASSERT_FALSE(seen.isEmpty());
+    for (int i = 0; i < seen.size(); ++i) {
+        ASSERT_GE(seen[i].named, 0) << "picture " << i << " (number " << seen[i].shown << ") names no frame";
+        EXPECT_EQ(FrameTimes::frameAt(rate, seen[i].named), seen[i].shown) << "picture " << i;
+    }
+}
+
+// The editor's order: the file opens, the picture output comes (which sends
+// the engine to the playhead), and playing is asked for before any picture
+// has come. The player's own handler sees each picture before the engine
+// does: each one shown while playing names its own frame all the same.
+TEST(QtMediaBackendStamps, APlayAskedBeforeTheOpeningPictureNamesEveryPicture)
+{
+    QTemporaryDir dir;
+    const QString film = numberedproxy::make(dir.path());
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const FrameRate rate = numberedproxy::rate();
+    QtMediaBackend engine;
+    engine.setFrameRate(rate);
+    QVideoSink sink;
+    struct Seen {
+        int shown;
+        double named;
+    };
+    QList<Seen> seen;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
+        if (frame.isValid() && engine.isPlaying() && seen.size() < 40)
+            seen.append({numberedproxy::numberOf(frame), engine.pictureTimeOf(frame)});
+    });
+    engine.load(QUrl::fromLocalFile(film));
+    engine.setVideoOutput(&sink);
+    engine.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40; }, 180000)) << seen.size() << " pictures";
+    engine.pause();
     for (int i = 0; i < seen.size(); ++i) {
         ASSERT_GE(seen[i].named, 0) << "picture " << i << " (number " << seen[i].shown << ") names no frame";
         EXPECT_EQ(FrameTimes::frameAt(rate, seen[i].named), seen[i].shown) << "picture " << i;
