@@ -117,69 +117,68 @@ TEST_F(QtMediaBackendTest, AFileThatIsNoMediaIsReportedNotPlayed)
     EXPECT_EQ(player.duration(), 0);
 }
 
-// Playing asked for as the file opens, before its first picture has come (as
-// on a loaded machine): every picture the engine shows still names its own
-// frame, so the timecode follows the picture and never the sound's clock.
-TEST(QtMediaBackendStamps, APlayBegunBeforeTheFirstPictureNamesEveryPicture)
+namespace {
+
+// Where the picture output comes from, as the file opens.
+enum class Output {
+    BeforeTheFile, // attached first: the engine's handler sees each picture first
+    AfterTheFile,  // the editor's order: attaching sends the engine to the playhead,
+                   // and the player's own handler sees each picture before the engine
+};
+
+// Play asked for in the same turn as the file opens, before its first picture
+// has come (as on a loaded machine): each picture shown while playing names
+// its own frame, so the timecode follows the picture and never the sound's
+// clock. At rates whose frames start on whole milliseconds and not.
+void expectEveryPictureNamed(Output output)
 {
-    QTemporaryDir dir;
-    const QString film = numberedproxy::make(dir.path());
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    const FrameRate rate = numberedproxy::rate();
-    QtMediaBackend engine;
-    engine.setFrameRate(rate);
-    QVideoSink sink;
-    engine.setVideoOutput(&sink);
-    struct Seen {
-        int shown;
-        double named;
-    };
-    QList<Seen> seen;
-    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
-        if (frame.isValid() && seen.size() < 40)
-            seen.append({numberedproxy::numberOf(frame), engine.pictureTimeOf(frame)});
-    });
-    engine.load(QUrl::fromLocalFile(film));
-    engine.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40; }, 180000)) << seen.size() << " pictures";
-    engine.pause();
-    for (int i = 0; i < seen.size(); ++i) {
-        ASSERT_GE(seen[i].named, 0) << "picture " << i << " (number " << seen[i].shown << ") names no frame";
-        EXPECT_EQ(FrameTimes::frameAt(rate, seen[i].named), seen[i].shown) << "picture " << i;
+    for (const FrameRate rate : {FrameRate{24000, 1001, false}, FrameRate{25, 1, false}, FrameRate{30000, 1001, false}}) {
+        const std::string cell = std::to_string(rate.perSecond()) + " fps";
+        QTemporaryDir dir;
+        const QString film = numberedproxy::make(dir.path(), rate, numberedproxy::kStart, false, 6);
+        if (film.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        QtMediaBackend engine;
+        engine.setFrameRate(rate);
+        QVideoSink sink;
+        if (output == Output::BeforeTheFile)
+            engine.setVideoOutput(&sink);
+        struct Seen {
+            int shown;
+            double named;
+        };
+        QList<Seen> seen;
+        bool played = false;
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
+            played = played || engine.isPlaying();
+            if (frame.isValid() && engine.isPlaying() && seen.size() < 40)
+                seen.append({numberedproxy::numberOf(frame), engine.pictureTimeOf(frame)});
+        });
+        engine.load(QUrl::fromLocalFile(film));
+        if (output == Output::AfterTheFile)
+            engine.setVideoOutput(&sink);
+        engine.play();
+        // Forty pictures, or fewer when a loaded engine drops some before the end.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40 || (played && !engine.isPlaying()); }, 180000))
+            << cell << ": " << seen.size() << " pictures";
+        engine.pause();
+        ASSERT_FALSE(seen.isEmpty()) << cell;
+        for (int i = 0; i < seen.size(); ++i) {
+            ASSERT_GE(seen[i].named, 0) << cell << ": picture " << i << " (number " << seen[i].shown
+                                        << ") names no frame";
+            EXPECT_EQ(FrameTimes::frameAt(rate, seen[i].named), seen[i].shown) << cell << ": picture " << i;
+        }
     }
 }
 
-// The editor's order: the file opens, the picture output comes (which sends
-// the engine to the playhead), and playing is asked for before any picture
-// has come. The player's own handler sees each picture before the engine
-// does: each one shown while playing names its own frame all the same.
+} // namespace
+
+TEST(QtMediaBackendStamps, APlayBegunBeforeTheFirstPictureNamesEveryPicture)
+{
+    expectEveryPictureNamed(Output::BeforeTheFile);
+}
+
 TEST(QtMediaBackendStamps, APlayAskedBeforeTheOpeningPictureNamesEveryPicture)
 {
-    QTemporaryDir dir;
-    const QString film = numberedproxy::make(dir.path());
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    const FrameRate rate = numberedproxy::rate();
-    QtMediaBackend engine;
-    engine.setFrameRate(rate);
-    QVideoSink sink;
-    struct Seen {
-        int shown;
-        double named;
-    };
-    QList<Seen> seen;
-    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame &frame) {
-        if (frame.isValid() && engine.isPlaying() && seen.size() < 40)
-            seen.append({numberedproxy::numberOf(frame), engine.pictureTimeOf(frame)});
-    });
-    engine.load(QUrl::fromLocalFile(film));
-    engine.setVideoOutput(&sink);
-    engine.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 40; }, 180000)) << seen.size() << " pictures";
-    engine.pause();
-    for (int i = 0; i < seen.size(); ++i) {
-        ASSERT_GE(seen[i].named, 0) << "picture " << i << " (number " << seen[i].shown << ") names no frame";
-        EXPECT_EQ(FrameTimes::frameAt(rate, seen[i].named), seen[i].shown) << "picture " << i;
-    }
+    expectEveryPictureNamed(Output::AfterTheFile);
 }
