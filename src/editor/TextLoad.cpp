@@ -105,11 +105,16 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     const QTextCharFormat format = EditorFormats::paragraph(m_options.style, paragraph.speakerID, paragraph.id);
 
     // Each word goes under the sentence it is spoken in; with no sentence,
-    // all of them form the one bucket.
+    // all of them form the one bucket. The words keep their order: one
+    // whose times lie before the word ahead of it (pasted there from
+    // further on) stays under that word's sentence.
     const QList<Word> &all = paragraph.words;
     QList<QList<qsizetype>> buckets(std::max<qsizetype>(n, 1));
-    for (qsizetype w = 0; w < all.size(); ++w)
-        buckets[std::max<qsizetype>(TranslationAlign::sentenceOf(all[w], sorted), 0)].append(w);
+    qsizetype bucket = 0;
+    for (qsizetype w = 0; w < all.size(); ++w) {
+        bucket = std::max(bucket, TranslationAlign::sentenceOf(all[w], sorted));
+        buckets[bucket].append(w);
+    }
 
     // The sentences each word stands with: its own, and a sentence without
     // words goes with the first word after it (else the last one before).
