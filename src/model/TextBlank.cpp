@@ -36,18 +36,43 @@ QString trimmed(QStringView text)
     return text.sliced(from, to - from).toString();
 }
 
+namespace {
+
+bool cutsWords(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x00A0: // no-break space
+    case 0x2007: // figure space
+    case 0x202F: // narrow no-break space
+        return false;
+    default:
+        return c.isSpace();
+    }
+}
+
+} // namespace
+
+QStringList words(QStringView text)
+{
+    QStringList out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !cutsWords(text[i]))
+            continue;
+        QString word = trimmed(text.sliced(from, i - from));
+        if (!word.isEmpty())
+            out.append(std::move(word));
+        from = i + 1;
+    }
+    return out;
+}
+
 QString join(const QStringList &pieces)
 {
-    QString joined;
-    for (const QString &piece : pieces) {
-        const QString text = trimmed(piece);
-        if (text.isEmpty())
-            continue;
-        if (!joined.isEmpty())
-            joined += u' ';
-        joined += text;
-    }
-    return joined;
+    QStringList all;
+    for (const QString &piece : pieces)
+        all.append(words(piece));
+    return all.join(u' ');
 }
 
 } // namespace TextBlank

@@ -44,21 +44,33 @@ TEST(TextBlank, WhiteSpaceAndZeroWidthAreBlankAndTrimmedAtBothEndsOnly)
     }
 }
 
-TEST(TextBlank, JoinSkipsBlankPiecesTrimsEachAndPutsOneSpaceBetween)
+TEST(TextBlank, WordsAreCutByWhiteSpaceAndJoinedByOneSpace)
 {
     const struct {
         QStringList pieces;
-        QString joined;
+        QStringList words;
     } cases[] = {
-        {{}, QString()},
-        {{u" "_s, u"\u200b"_s, u"\t\u00a0"_s}, QString()},
-        {{u"One."_s}, u"One."_s},
-        {{u" Lead."_s, u"Trail. "_s, u"Inner  double."_s}, u"Lead. Trail. Inner  double."_s},
-        {{u"\u3000"_s, u"Kept two. \t"_s, u""_s, u"\u200b Kept."_s}, u"Kept two. Kept."_s},
-        {{u"A\n"_s, u"\u2028B"_s}, u"A B"_s},
+        {{}, {}},
+        {{u" "_s, u"\u200b"_s, u"\t\u00a0"_s, u"\u3000\ufeff"_s}, {}},
+        {{u"One."_s}, {u"One."_s}},
+        {{u" Lead."_s, u"Trail. "_s, u"Inner  double."_s}, {u"Lead."_s, u"Trail."_s, u"Inner"_s, u"double."_s}},
+        {{u"\u3000"_s, u"Kept two. \t"_s, u""_s, u"\u200b Kept."_s}, {u"Kept"_s, u"two."_s, u"Kept."_s}},
+        {{u"A\n"_s, u"\u2028B\u3000C\u2003D"_s}, {u"A"_s, u"B"_s, u"C"_s, u"D"_s}},
+        // A lone zero-width character between spaces is no word.
+        {{u"a \u200b b"_s}, {u"a"_s, u"b"_s}},
+        // No-break spaces and joiners inside a word hold it together.
+        {{u"Paul\u00a0: oui\u202f!\u00a0"_s}, {u"Paul\u00a0:"_s, u"oui\u202f!"_s}},
+        {{u"famille \U0001F468\u200d\U0001F469\u200d\U0001F467 vit"_s},
+         {u"famille"_s, u"\U0001F468\u200d\U0001F469\u200d\U0001F467"_s, u"vit"_s}},
+        {{u"\u0645\u06cc\u200c\u062e\u0648\u0627\u0645"_s}, {u"\u0645\u06cc\u200c\u062e\u0648\u0627\u0645"_s}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(TextBlank::join(c.pieces), c.joined) << qPrintable(c.pieces.join(u'|'));
+    for (const auto &c : cases) {
+        QStringList words;
+        for (const QString &piece : c.pieces)
+            words.append(TextBlank::words(piece));
+        EXPECT_EQ(words, c.words) << qPrintable(c.pieces.join(u'|'));
+        EXPECT_EQ(TextBlank::join(c.pieces), c.words.join(u' ')) << qPrintable(c.pieces.join(u'|'));
+    }
 }
 
 } // namespace
