@@ -286,10 +286,8 @@ QList<HighlightRun> Transcript::highlightRuns() const
     QStringList pieceWords;
     QString pieceSpeaker;
     auto closePiece = [&] {
-        // Words that are blank add no space; a piece of nothing but them is none.
-        const QString text = TextBlank::join(pieceWords);
-        if (!text.isEmpty() && current)
-            current->pieces.append({pieceSpeaker, text});
+        if (!pieceWords.isEmpty() && current)
+            current->pieces.append({pieceSpeaker, pieceWords.join(QLatin1Char(' '))});
         pieceWords.clear();
     };
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
