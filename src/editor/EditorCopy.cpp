@@ -7,7 +7,7 @@
 #include "base/ToastCenter.h"
 #include "editor/EditorText.h"
 #include "editor/TimecodeCopy.h"
-#include "editor/TranslationTiming.h"
+#include "model/TranslationTiming.h"
 #include "model/FrameRate.h"
 #include "model/TextBlank.h"
 

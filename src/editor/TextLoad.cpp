@@ -1,6 +1,6 @@
 #include "editor/TranscriptText.h"
 
-#include "editor/TranslationTiming.h"
+#include "model/TranslationTiming.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
