@@ -201,6 +201,10 @@ QString ShortRead::summary() const
         QString text = QString::number(value, 'f', 1);
         return french ? text.replace(u'.', u',') : text;
     };
+    if (endMissing && !isShort())
+        return L::tr(QStringLiteral("seules %1 s ont pu être lues, la fin du fichier manque"),
+                     QStringLiteral("only %1 s could be read, the end of the file is missing"))
+            .arg(seconds(readSeconds));
     if (isShort())
         return L::tr(QStringLiteral("seules %1 s sur %2 s ont pu être lues"),
                      QStringLiteral("only %1 s of %2 s could be read"))
@@ -211,7 +215,7 @@ QString ShortRead::summary() const
 
 QString ShortRead::text() const
 {
-    if (isShort())
+    if (isShort() || endMissing)
         return L::tr(QStringLiteral("Fichier incomplet : "), QStringLiteral("Incomplete file: ")) + summary()
                + u'.';
     return L::tr(QStringLiteral("Fichier endommagé : "), QStringLiteral("Damaged file: ")) + summary()
