@@ -10,6 +10,7 @@
 #include "editor/TranscriptText.h"
 #include "model/TranslationTiming.h"
 #include "model/FrameRate.h"
+#include "model/TextBlank.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,12 +47,11 @@ struct CopyPiece {
     qsizetype paragraph = 0;
 };
 
-// Runs of spaces and line breaks become one space; none at either end.
-QString collapsed(QString text)
+// Runs of white space and line breaks become one space; none at either end,
+// nor any blank character there.
+QString collapsed(const QString &text)
 {
-    text.replace(QChar::LineSeparator, QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    return TextBlank::join({text});
 }
 
 // The translation that a span covers in one paragraph: each translated
@@ -83,7 +83,8 @@ QString coveredTranslation(const Paragraph &paragraph, double from, double to)
         for (const Word &word : paragraph.words)
             if (TranslationAlign::sentenceOf(word, sentences) == k)
                 source.append(word);
-        const QStringList translated = sentence.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // The translated words as the editor lays them out.
+        const QStringList translated = TextBlank::words(sentence.text);
         const QList<std::pair<double, double>> times = TranslationAlign::times(source, translated, sentence);
         QStringList covered;
         for (qsizetype j = 0; j < translated.size() && j < times.size(); ++j)
@@ -92,7 +93,7 @@ QString coveredTranslation(const Paragraph &paragraph, double from, double to)
         if (!covered.isEmpty())
             texts.append(covered.join(QLatin1Char(' ')));
     }
-    return texts.join(QLatin1Char(' '));
+    return TextBlank::join(texts);
 }
 
 } // namespace
