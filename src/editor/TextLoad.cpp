@@ -1,5 +1,6 @@
 #include "editor/TranscriptText.h"
 
+#include "model/TextBlank.h"
 #include "model/TranslationTiming.h"
 
 #include <QTextCursor>
@@ -52,7 +53,7 @@ public:
 private:
     struct Formats;
     void words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const QStringList &sources,
-               const Formats &formats);
+               const Formats &formats, qsizetype before = -1);
     void translationLine(const TranslatedSentence &sentence, int key, const QList<Word> &words,
                          const Paragraph &paragraph);
 
@@ -149,27 +150,39 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
         words(paragraph, inOrder, sources, formats);
         return;
     }
+    // A blank sentence draws nothing: the words on either side of it
+    // stand together, one space apart.
+    bool separate = false;  // a line separator is due before what comes next
+    qsizetype previousWord = -1; // the word written last since a line, if any
     for (qsizetype k = 0; k < buckets.size(); ++k) {
-        words(paragraph, buckets[k], sources, formats);
-        if (k < n) {
+        if (!buckets[k].isEmpty()) {
+            if (std::exchange(separate, false))
+                m_cursor.insertText(lineSeparator, format);
+            words(paragraph, buckets[k], sources, formats, previousWord);
+            previousWord = buckets[k].last();
+        }
+        if (k < n && !TextBlank::isBlank(sorted[k].text)) {
             QList<Word> source;
             for (qsizetype w : std::as_const(buckets[k]))
                 source.append(all[w]);
+            if (std::exchange(separate, false))
+                m_cursor.insertText(lineSeparator, format);
             m_cursor.insertText(lineSeparator, format);
             translationLine(sorted[k], firstKey + int(order[k]), source, paragraph);
-            if (k + 1 < buckets.size())
-                m_cursor.insertText(lineSeparator, format);
+            separate = true;
+            previousWord = -1;
         }
     }
 }
 
 void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const QStringList &sources,
-                              const Formats &formats)
+                              const Formats &formats, qsizetype before)
 {
     for (qsizetype j = 0; j < indexes.size(); ++j) {
         const Word &word = paragraph.words[indexes[j]];
-        if (j > 0) {
-            const bool joined = word.highlighted && paragraph.words[indexes[j - 1]].highlighted;
+        const qsizetype previous = j > 0 ? indexes[j - 1] : before;
+        if (previous >= 0) {
+            const bool joined = word.highlighted && paragraph.words[previous].highlighted;
             m_cursor.insertText(space, joined ? formats.highlightedSpace : formats.space);
         }
         QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
@@ -187,7 +200,7 @@ void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, int 
         = withPlaceholders(EditorFormats::translation(m_options.style, paragraph.speakerID, paragraph.id),
                            {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart, plTransWordEnd});
     format.setProperty(plSource, QString::number(key));
-    const QStringList pieces = sentence.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList pieces = TextBlank::words(sentence.text);
     const auto times = TranslationAlign::times(words, pieces, sentence);
     setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});
     for (qsizetype q = 0; q < pieces.size(); ++q) {
