@@ -47,7 +47,9 @@ TEST_F(ClipExportTest, MissingProxyOrARunningExportIsToldAndAsksNothing)
 {
     LanguageGuard en(QStringLiteral("en"));
     ClipExporter::run(project, interview, 1, 2, services());
-    EXPECT_EQ(toasts.message(), QStringLiteral("This file's proxy is missing"));
+    EXPECT_EQ(toasts.message(), QStringLiteral("This file's proxy is missing. To build it again from the source file "
+                                                "(which must be reachable), open the file's properties (Info ▸ "
+                                                "Properties…) and run “Detect speakers” or “Retranscribe…”."));
     EXPECT_TRUE(proposals.isEmpty());
 
     QFile proxy(proxyOf(interview));
