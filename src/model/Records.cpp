@@ -1,6 +1,7 @@
 #include "model/Records.h"
 
 #include "base/L.h"
+#include "model/TextBlank.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -339,10 +340,10 @@ QString Transcript::translatedText(const QList<qsizetype> &paragraphPositions, d
             continue;
         for (const TranslatedSentence &sentence : *translation) {
             // The margin leaves out a sentence that only touches the passage.
-            // A sentence the translator answered with nothing adds no space.
-            if (sentence.end > from + 0.01 && sentence.start < to - 0.01 && !sentence.text.trimmed().isEmpty())
+            if (sentence.end > from + 0.01 && sentence.start < to - 0.01)
                 texts.append(sentence.text);
         }
     }
-    return texts.join(QLatin1Char(' '));
+    // A sentence the translator answered with nothing adds no space.
+    return TextBlank::join(texts);
 }
