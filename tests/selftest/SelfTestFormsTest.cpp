@@ -192,18 +192,16 @@ TEST(AutomationTranslation, OkOnlyForAFinishedRun)
 {
     struct Case {
         bool finished;
-        bool running;
         std::optional<QString> error;
         QString line;
     };
     const Case cases[] = {
-        {true, false, std::nullopt, "TRANSLATION OK"},
-        {false, false, QString("no route from en to xx"), "TRANSLATION ERROR: no route from en to xx"},
-        {false, true, std::nullopt, "TRANSLATION ERROR: the translation made no progress for 60 s"},
-        {false, false, std::nullopt, "TRANSLATION ERROR: the translation ended without a result"},
+        {true, std::nullopt, "TRANSLATION OK"},
+        {false, QString("no route from en to xx"), "TRANSLATION ERROR: no route from en to xx"},
+        {false, std::nullopt, "TRANSLATION ERROR: the translation ended without a result"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SnapshotAutomation::translationOutcome(c.finished, c.running, c.error), c.line);
+        EXPECT_EQ(SnapshotAutomation::translationOutcome(c.finished, c.error), c.line);
 }
 
 // The clips on a disk that fills up: the cause in the interface language, the
