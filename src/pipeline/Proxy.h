@@ -53,8 +53,11 @@ struct Reading {
     std::optional<double> seconds;
     bool decodingErrors = false;
     // What the source's own streams promise for that file (a camera's audio
-    // may end before its picture); none: the probed length.
+    // may end before its picture, a WAV's header may promise more than the
+    // file holds); none: the probed length.
     std::optional<double> expected = std::nullopt;
+    // The source's own structure says its end is missing (SourceEnd).
+    bool endMissing = false;
 };
 
 struct Callbacks {

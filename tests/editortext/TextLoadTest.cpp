@@ -209,5 +209,5 @@ TEST(TextLoad, UndoNeverGoesBackAcrossALoad)
     type(document, 0, QStringLiteral("x"));
     document.undo();
     EXPECT_FALSE(document.isUndoAvailable());
-    EXPECT_EQ(readBack(document, interview(), true).transcript, interview());
+    EXPECT_EQ(readBack(document, interview()).transcript, interview());
 }
