@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 #include "TranslatedTranscript.h"
 
+#include "editor/TranscriptText.h"
 #include "model/Json.h"
 #include "model/TranslationTiming.h"
 
@@ -236,15 +237,32 @@ struct EditorWalk : ScreenInWindow {
         for (const ParaInfo &info : appEditor->maps().paragraphs)
             if (info.wordCount > 0)
                 blocks.append(info.range);
+        // The times the characters of each such paragraph carry: a word's
+        // own, on every piece of it (a word joined to another by deleting
+        // the space between them keeps both); a source word is there when
+        // some piece of a word carries its start or its end.
+        QList<QList<std::pair<double, double>>> times(blocks.size());
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const QTextBlock block = document()->findBlock(int(blocks[i].location));
+            for (auto f = block.begin(); !f.atEnd(); ++f) {
+                const QTextCharFormat format = f.fragment().charFormat();
+                const QString piece = f.fragment().text();
+                const bool blank = std::all_of(piece.cbegin(), piece.cend(), TranscriptText::isSeparator);
+                if (!blank && !format.hasProperty(plTransLine) && format.hasProperty(plStart))
+                    times[i].append({format.doubleProperty(plStart), format.doubleProperty(plEnd)});
+            }
+        }
+        if (blocks.size() != t.paragraphs.size())
+            return QStringLiteral("%1 paragraphs on screen, %2 stored").arg(blocks.size()).arg(t.paragraphs.size());
         for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
             // A sentence loaded with no word under it goes with its neighbours.
             if (it.value().isEmpty())
                 continue;
             QSet<qsizetype> holders;
-            for (qsizetype i = 0; i < t.paragraphs.size(); ++i)
-                for (const Word &w : t.paragraphs[i].words)
-                    for (const auto &[start, end] : it.value())
-                        if (w.start == start || w.end == end)
+            for (qsizetype i = 0; i < times.size(); ++i)
+                for (const auto &[start, end] : times[i])
+                    for (const auto &[sourceStart, sourceEnd] : it.value())
+                        if (start == sourceStart || end == sourceEnd)
                             holders.insert(i);
             const auto at = where.constFind(it.key());
             if (!holders.isEmpty()) {
