@@ -1,5 +1,6 @@
 #include "editor/TranscriptText.h"
 
+#include "model/TextBlank.h"
 #include "model/TranslationTiming.h"
 
 #include <QTextCursor>
@@ -52,7 +53,7 @@ public:
 private:
     struct Formats;
     void words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const QStringList &sources,
-               const Formats &formats);
+               const Formats &formats, qsizetype before = -1);
     void translationLine(const TranslatedSentence &sentence, int key, const QList<Word> &words,
                          const Paragraph &paragraph);
 
@@ -105,11 +106,16 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     const QTextCharFormat format = EditorFormats::paragraph(m_options.style, paragraph.speakerID, paragraph.id);
 
     // Each word goes under the sentence it is spoken in; with no sentence,
-    // all of them form the one bucket.
+    // all of them form the one bucket. The words keep their order: one
+    // whose times lie before the word ahead of it (pasted there from
+    // further on) stays under that word's sentence.
     const QList<Word> &all = paragraph.words;
     QList<QList<qsizetype>> buckets(std::max<qsizetype>(n, 1));
-    for (qsizetype w = 0; w < all.size(); ++w)
-        buckets[std::max<qsizetype>(TranslationAlign::sentenceOf(all[w], sorted), 0)].append(w);
+    qsizetype bucket = 0;
+    for (qsizetype w = 0; w < all.size(); ++w) {
+        bucket = std::max(bucket, TranslationAlign::sentenceOf(all[w], sorted));
+        buckets[bucket].append(w);
+    }
 
     // The sentences each word stands with: its own, and a sentence without
     // words goes with the first word after it (else the last one before).
@@ -144,27 +150,39 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
         words(paragraph, inOrder, sources, formats);
         return;
     }
+    // A blank sentence draws nothing: the words on either side of it
+    // stand together, one space apart.
+    bool separate = false;  // a line separator is due before what comes next
+    qsizetype previousWord = -1; // the word written last since a line, if any
     for (qsizetype k = 0; k < buckets.size(); ++k) {
-        words(paragraph, buckets[k], sources, formats);
-        if (k < n) {
+        if (!buckets[k].isEmpty()) {
+            if (std::exchange(separate, false))
+                m_cursor.insertText(lineSeparator, format);
+            words(paragraph, buckets[k], sources, formats, previousWord);
+            previousWord = buckets[k].last();
+        }
+        if (k < n && !TextBlank::isBlank(sorted[k].text)) {
             QList<Word> source;
             for (qsizetype w : std::as_const(buckets[k]))
                 source.append(all[w]);
+            if (std::exchange(separate, false))
+                m_cursor.insertText(lineSeparator, format);
             m_cursor.insertText(lineSeparator, format);
             translationLine(sorted[k], firstKey + int(order[k]), source, paragraph);
-            if (k + 1 < buckets.size())
-                m_cursor.insertText(lineSeparator, format);
+            separate = true;
+            previousWord = -1;
         }
     }
 }
 
 void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const QStringList &sources,
-                              const Formats &formats)
+                              const Formats &formats, qsizetype before)
 {
     for (qsizetype j = 0; j < indexes.size(); ++j) {
         const Word &word = paragraph.words[indexes[j]];
-        if (j > 0) {
-            const bool joined = word.highlighted && paragraph.words[indexes[j - 1]].highlighted;
+        const qsizetype previous = j > 0 ? indexes[j - 1] : before;
+        if (previous >= 0) {
+            const bool joined = word.highlighted && paragraph.words[previous].highlighted;
             m_cursor.insertText(space, joined ? formats.highlightedSpace : formats.space);
         }
         QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
@@ -182,7 +200,7 @@ void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, int 
         = withPlaceholders(EditorFormats::translation(m_options.style, paragraph.speakerID, paragraph.id),
                            {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart, plTransWordEnd});
     format.setProperty(plSource, QString::number(key));
-    const QStringList pieces = sentence.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList pieces = TextBlank::words(sentence.text);
     const auto times = TranslationAlign::times(words, pieces, sentence);
     setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});
     for (qsizetype q = 0; q < pieces.size(); ++q) {

@@ -42,7 +42,7 @@ QString videoGraph(const MediaItem &item)
     QString graph = QStringLiteral("[0:v:0]");
     if (item.info.interlaced)
         graph += QStringLiteral("bwdif=mode=send_frame,");
-    return graph + QStringLiteral("scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];");
+    return graph + QStringLiteral("scale=-2:'min(%1,ih)':flags=bicubic,format=yuv420p[v];").arg(kMaxLines);
 }
 
 QString badNameMessage(const QString &name)

@@ -43,8 +43,10 @@ Sources sourcesOf(const Transcript &t)
                          [](const TranslatedSentence &a, const TranslatedSentence &b) { return a.start < b.start; });
         for (const TranslatedSentence &s : std::as_const(sorted))
             sources.insert({s.start, s.end, s.text}, {});
+        // The sentence each word is shown under, in the words' order.
+        qsizetype k = -1;
         for (const Word &w : p.words) {
-            const qsizetype k = TranslationAlign::sentenceOf(w, sorted);
+            k = std::max(k, TranslationAlign::sentenceOf(w, sorted));
             if (k >= 0)
                 sources[{sorted[k].start, sorted[k].end, sorted[k].text}].append({w.start, w.end});
         }
@@ -288,11 +290,14 @@ struct EditorWalk : ScreenInWindow {
     {
         rng.seed(seed);
         steps.clear();
+        QGuiApplication::clipboard()->clear(); // each seed walks the same way alone or after others
         store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = translated::interview(); });
         display(true);
         const auto fail = [&](const QString &why) {
             ADD_FAILURE() << "seed " << seed << ", after step " << steps.size() << ": " << why.toStdString()
-                          << "\nsteps:\n" << steps.join(QLatin1Char('\n')).toStdString();
+                          << "\nsteps:\n" << steps.join(QLatin1Char('\n')).toStdString() << "\ntext:\n"
+                          << text().replace(QChar::LineSeparator, QStringLiteral(" | ")).toStdString()
+                          << "\nstored:\n" << QString::fromUtf8(bytes(stored())).toStdString();
         };
         for (int i = 0; i < count; ++i) {
             bool paused = false;
@@ -334,7 +339,7 @@ TEST_F(EditorWalk, SeededWalksKeepTheTranscriptWhole)
 {
     const bool had = Settings::shared().contains(QStringLiteral("showTranslation"));
     for (quint32 seed : {1u, 2u, 3u}) {
-        walk(seed, 800);
+        walk(seed, 1500);
         if (HasFailure())
             break;
     }

@@ -9,7 +9,8 @@
 namespace translated {
 
 // One spoken sentence: its words, timed evenly from `start` at 0.3 s a
-// word, and its translation over the same span.
+// word (times that no interpolated time meets), and its translation over
+// the same span.
 struct Spoken {
     const char *words;
     const char *translation;
@@ -49,15 +50,15 @@ inline Transcript interview()
     t.language = QStringLiteral("en");
     t.translationLanguage = QStringLiteral("fr");
     t.paragraphs = {
-        paragraph("S1", {{"My name is Paul.", "Je m'appelle Paul.", 0.0}, {"I grew up here.", "J'ai grandi ici.", 1.5}},
+        paragraph("S1", {{"My name is Paul.", "Je m'appelle Paul.", 0.05}, {"I grew up here.", "J'ai grandi ici.", 1.55}},
                   {2, 3}),
         paragraph("S1",
-                  {{"The farm is old.", "La ferme est ancienne.", 3.5},
-                   {"It was built by my grandfather.", "Elle a été construite par mon grand-père.", 5.0}},
+                  {{"The farm is old.", "La ferme est ancienne.", 3.55},
+                   {"It was built by my grandfather.", "Elle a été construite par mon grand-père.", 5.05}},
                   {6, 7, 8}),
-        paragraph("S2", {{"He knew every field.", "Il connaissait chaque champ.", 8.0},
-                         {"We sold it.", "Nous l'avons vendue.", 10.0}}),
-        paragraph("S2", {{"That was long ago.", "C'était il y a longtemps.", 12.0}}, {0}),
+        paragraph("S2", {{"He knew every field.", "Il connaissait chaque champ.", 8.05},
+                         {"We sold it.", "Nous l'avons vendue.", 10.05}}),
+        paragraph("S2", {{"That was long ago.", "C'était il y a longtemps.", 12.05}}, {0}),
     };
     t.paragraphs[2].words[3].uncertain = true;
     return t;

@@ -223,7 +223,7 @@ TEST_F(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
     }
 }
 
-// The case, paragraph by paragraph: a cut of "grandfather.⏎He knew"
+// A cut across two paragraphs, checked paragraph by paragraph: a cut of "grandfather.⏎He knew"
 // leaves the third paragraph's sentences with the words that remain of it,
 // now in the second paragraph.
 TEST_F(TranslationKept, AJoinKeepsBothParagraphsSentencesInOrder)

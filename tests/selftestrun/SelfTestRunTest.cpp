@@ -436,7 +436,7 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         QStringList said;
         QString why;
     } cases[] = {
-        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n", {"0.0 -- abc speaker_0"}, none},
+        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- 1.0 spk_0'\nexit 0\n", {"0.0 -- 1.0 spk_0"}, none},
         {"nothing at all", "#!/bin/sh\nexit 0\n", {}, none},
         // Turns that do not fit a recording of a few seconds.
         {"turns past the end", "#!/bin/sh\necho '140.6 -- 150.6 speaker_00'\n", {"140.6 -- 150.6 speaker_00"},
@@ -445,6 +445,9 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
          uncovered},
         {"turns backwards", "#!/bin/sh\necho '3.0 -- 0.0 speaker_00'\n", {"3.0 -- 0.0 speaker_00"}, uncovered},
         {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"},
+         QStringLiteral("aucun tour de parole utilisable dans la sortie du programme")},
+        {"times that are words", "#!/bin/sh\necho 'abc -- def speaker_0'\necho '0,500 -- 1,200 speaker_1'\n",
+         {"abc -- def speaker_0", "0,500 -- 1,200 speaker_1"},
          QStringLiteral("aucun tour de parole utilisable dans la sortie du programme")},
     };
     for (const auto &c : cases) {
@@ -462,7 +465,7 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         EXPECT_FALSE(run.has("SELFTEST OK"));
         // The failure is the run's last words: the cause, then what the program printed.
         const qsizetype failed = run.lines.indexOf("SELFTEST FAILED: speaker detection failed: "
-                                                   "sherpa-onnx-offline-speaker-diarization (0): "
+                                                   "sherpa-onnx-offline-speaker-diarization (0) : "
                                                    + c.why);
         ASSERT_GE(failed, 0) << qPrintable(run.text());
         EXPECT_EQ(run.lines.mid(failed + 1), c.said) << qPrintable(run.text());
