@@ -4,6 +4,7 @@
 
 #include "ui/editor/SidePanel.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,10 @@ TEST_F(CutFileLength, TheEditorShowsTheLengthThatWasRead)
         panel.resize(420, 800);
         panel.show();
         EXPECT_EQ(panel.timeLabel()->text(), c.shown);
+        if (c.read && c.read->isShort()) {
+            QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
+            panel.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/side-panel-cut-file.png"));
+        }
         editor->close();
     }
 }

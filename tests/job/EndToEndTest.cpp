@@ -91,7 +91,7 @@ TEST_F(EndToEnd, DialogueFromImportToEditedTranscript)
     enqueue(id, Mode::Speakers);
     ASSERT_TRUE(waitIdle(120));
     m = item(id);
-    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Proxy, S::Diarizing, S::Ready}));
+    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Queued, S::Proxy, S::Diarizing, S::Ready}));
     EXPECT_EQ(allWords(m), words);
     EXPECT_EQ(m.speakerName(m.transcript->paragraphs.last().speakerID), "Paul");
 

@@ -123,7 +123,7 @@ TEST_F(ProcessingJobTest, RetranscriptionBacksUpAndTakesTheWavFromTheProxy)
     enqueue(id, Mode::Retranscribe);
     ASSERT_TRUE(waitIdle());
     const MediaItem m = item(id);
-    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
+    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Queued, S::Proxy, S::Transcribing, S::Diarizing, S::Ready}));
     EXPECT_EQ(wordTexts(m), QStringList{"Goodbye"});
     EXPECT_EQ(about.size(), 1);
     EXPECT_EQ(replaced.size(), 1);
@@ -207,7 +207,7 @@ TEST_F(ProcessingJobTest, SpeakersJobKeepsNamesAndWords)
     enqueue(id, Mode::Speakers);
     ASSERT_TRUE(waitIdle());
     const MediaItem m = item(id);
-    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Proxy, S::Diarizing, S::Ready}));
+    EXPECT_EQ(statuses(id), (QList<S>{S::Ready, S::Queued, S::Proxy, S::Diarizing, S::Ready}));
     EXPECT_EQ(wordTexts(m), wordTexts(before));
     EXPECT_EQ(m.speakers.value(0).name, "Marie");
     EXPECT_EQ(m.qc, before.qc);
