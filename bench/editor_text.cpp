@@ -111,7 +111,7 @@ void BM_ReadBackAfterOneWordEdit(benchmark::State &state)
             plainTime = seconds([&] { benchmark::DoNotOptimize(scan(plain)); });
         double cpu = 0;
         const double read = seconds([&] {
-            cpu = BenchData::cpuSeconds([&] { benchmark::DoNotOptimize(TranscriptText::readBack(document, t, speakers, true)); });
+            cpu = BenchData::cpuSeconds([&] { benchmark::DoNotOptimize(TranscriptText::readBack(document, t, speakers)); });
         });
         if (!plainFirst)
             plainTime = seconds([&] { benchmark::DoNotOptimize(scan(plain)); });
@@ -123,7 +123,7 @@ void BM_ReadBackAfterOneWordEdit(benchmark::State &state)
         cursor.setPosition(middle + 4, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         // The removal is an edit too: read back outside the timing.
-        TranscriptText::readBack(document, t, speakers, true);
+        TranscriptText::readBack(document, t, speakers);
     }
     report(state, total, plainTotal, ratios);
     state.counters["read_ms"] = benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations);

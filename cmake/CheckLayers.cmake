@@ -3,7 +3,7 @@
 set(rules
     "base|app/|ui/|model/|pipeline/|editor/|importer/|export/|translation/|selftest/"
     "model|app/|ui/|pipeline/|editor/|importer/|export/|translation/|selftest/"
-    "pipeline|app/|ui/|importer/|export/|translation/|selftest/")
+    "pipeline|app/|ui/|editor/|importer/|export/|translation/|selftest/")
 get_filename_component(SRC "${SRC}" ABSOLUTE)
 set(failures "")
 foreach(rule ${rules})

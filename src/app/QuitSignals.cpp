@@ -11,11 +11,17 @@
 namespace {
 int g_fds[2] = {-1, -1};
 bool g_received = false;
+int g_signal = 0;
 }
 
 bool QuitSignals::received()
 {
     return g_received;
+}
+
+int QuitSignals::signalNumber()
+{
+    return g_signal;
 }
 
 void QuitSignals::install()
@@ -44,17 +50,18 @@ QuitSignals::QuitSignals(QObject *parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
 }
 
-void QuitSignals::handler(int)
+void QuitSignals::handler(int signal)
 {
-    const char byte = 1;
+    // The signal's number travels as the byte (SIGTERM and SIGINT fit).
+    const char byte = char(signal);
     [[maybe_unused]] auto written = ::write(g_fds[1], &byte, 1);
 }
 
 void QuitSignals::onReadable()
 {
     char buffer[16];
-    while (::read(g_fds[0], buffer, sizeof buffer) > 0) {
-    }
+    for (qint64 got; (got = ::read(g_fds[0], buffer, sizeof buffer)) > 0;)
+        g_signal = quint8(buffer[got - 1]);
     g_received = true;
     QCoreApplication::quit();
 }

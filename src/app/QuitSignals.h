@@ -14,6 +14,8 @@ public:
     static void install();
     // True once SIGTERM or SIGINT asked to stop: the stop is not held then.
     static bool received();
+    // The signal that asked to stop (the last one), 0 before any.
+    static int signalNumber();
 
 private:
     explicit QuitSignals(QObject *parent);

@@ -43,10 +43,21 @@ void Settings::registerDefaults(const QVariantMap &defaults)
         m_defaults.insert(it.key(), it.value());
 }
 
+void Settings::keepChangesInMemory()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_memory)
+        m_memory.emplace();
+}
+
 QVariant Settings::value(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
     const QString stored = storedKey(key);
+    if (m_memory && m_memory->contains(stored)) {
+        const QVariant kept = m_memory->value(stored);
+        return kept.isValid() ? kept : m_defaults.value(key);
+    }
     if (m_settings->contains(stored))
         return m_settings->value(stored);
     return m_defaults.value(key);
@@ -55,7 +66,10 @@ QVariant Settings::value(const QString &key) const
 bool Settings::contains(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(storedKey(key));
+    const QString stored = storedKey(key);
+    if (m_memory && m_memory->contains(stored))
+        return m_memory->value(stored).isValid();
+    return m_settings->contains(stored);
 }
 
 void Settings::setValue(const QString &key, const QVariant &value)
@@ -63,6 +77,12 @@ void Settings::setValue(const QString &key, const QVariant &value)
     QString failure;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_memory) {
+            m_memory->insert(storedKey(key), value);
+            lock.unlock();
+            emit changed(key);
+            return;
+        }
         m_settings->setValue(storedKey(key), value);
         m_unwritten.insert(storedKey(key), value);
         failure = writeChecked();
@@ -77,6 +97,12 @@ void Settings::remove(const QString &key)
     QString failure;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_memory) {
+            m_memory->insert(storedKey(key), QVariant());
+            lock.unlock();
+            emit changed(key);
+            return;
+        }
         m_settings->remove(storedKey(key));
         m_unwritten.insert(storedKey(key), QVariant());
         failure = writeChecked();
@@ -89,6 +115,8 @@ void Settings::remove(const QString &key)
 bool Settings::sync()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_memory)
+        return true;
     return writeChecked().isEmpty();
 }
 

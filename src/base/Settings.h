@@ -29,6 +29,10 @@ public:
     ~Settings() override;
 
     void registerDefaults(const QVariantMap &defaults);
+    // From now on changes are answered from memory and never written: the
+    // file stays as it is (a self-test in a data folder of its own reads the
+    // user's settings but leaves no trace in them).
+    void keepChangesInMemory();
 
     // The stored value, else the registered default, else an invalid QVariant.
     QVariant value(const QString &key) const;
@@ -90,4 +94,6 @@ private:
     // Changes not known to be on disk: key -> value (invalid: removed).
     QVariantMap m_unwritten;
     int m_checks = 0;
+    // While changes are kept in memory: stored key -> value (invalid: removed).
+    std::optional<QVariantMap> m_memory;
 };

@@ -30,6 +30,12 @@ enum EditorAttribute : int {
     plTransEnd,
     plTransWordStart,
     plTransWordEnd,
+    // QString: keys of the translated sentences the characters stand with
+    // (a word: the sentence it is spoken in, and any sentence that has no
+    // word of its own next to it; a translation line: the sentence it
+    // shows), separated by spaces. The transcript's translations follow
+    // their words through every edit, shown or not.
+    plSource,
 };
 
 // A translated sentence or word with its time span. Two references are the

@@ -55,7 +55,11 @@ void EditorController::setUp()
     attachDocument(m_document);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(kRebuildDelayMs);
-    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { rebuild(true); });
+    // Once run, the edit is stored: a flush after it has nothing left to do.
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] {
+        m_rebuildPending = false;
+        rebuild(true);
+    });
     connect(m_player, &PlayerController::timeChanged, this, &EditorController::timeChanged);
     connect(&m_store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
         if (m_projectID == project && m_mediaID == media)
@@ -236,9 +240,9 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
     applyFrameMargins();
     attachDocument(fresh);
     ReadBackResult result = TranscriptText::readBack(*fresh, item ? item->transcript : std::nullopt,
-                                                     item ? item->speakers : QList<Speaker>{},
-                                                     options.showTranslation);
+                                                     item ? item->speakers : QList<Speaker>{});
     m_inserted.clear();
+    m_splitAt = -1;
     m_copied = {};
     m_copiedText.clear();
     m_keepInserted = false;
@@ -273,8 +277,7 @@ void EditorController::rebuild(bool save)
 {
     const std::optional<MediaItem> item = media();
     const std::optional<Transcript> stored = item ? item->transcript : std::nullopt;
-    ReadBackResult result = TranscriptText::readBack(*m_document, stored, item ? item->speakers : QList<Speaker>{},
-                                                     showTranslation());
+    ReadBackResult result = TranscriptText::readBack(*m_document, stored, item ? item->speakers : QList<Speaker>{});
     m_maps = std::move(result.maps);
     m_mapsStale = false;
     m_highlights = result.transcript.highlightRuns();
@@ -308,10 +311,13 @@ void EditorController::scheduleRebuild()
 
 void EditorController::onContentsChange(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     m_mapsStale = true;
     if (m_internal > 0)
         return;
+    // A paragraph break that is the last change, where a Return put it.
+    m_splitAt = removed == 0 && added == 1 && m_document->characterAt(position) == QChar::ParagraphSeparator
+                    ? position
+                    : -1;
     if (m_userInput > 0 && added > 0) {
         QTextCursor inserted(m_document);
         inserted.setPosition(position);
@@ -385,18 +391,40 @@ void EditorController::joinParagraphs(int position)
     cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
     cursor.beginEditBlock(); // one undo step, which puts the caret back at the break
     if (position == 0 || isBlank(m_document->characterAt(position - 1))
-        || isBlank(m_document->characterAt(position + 1))) {
+        || isBlank(m_document->characterAt(position + 1)) || splitsOneWord(position)) {
         cursor.removeSelectedText();
         cursor.endEditBlock();
         return;
     }
     // The break's paragraph look, without the word it may carry.
     QTextCharFormat format = cursor.charFormat();
-    for (int key : {int(plStart), int(plEnd), int(plHL), int(plUncertain), int(QTextFormat::BackgroundBrush),
+    for (int key : {int(plStart), int(plEnd), int(plHL), int(plUncertain), int(plSource), int(QTextFormat::BackgroundBrush),
                     int(QTextFormat::TextUnderlineStyle), int(QTextFormat::TextUnderlineColor)})
         format.clearProperty(key);
     cursor.insertText(QStringLiteral(" "), format);
     cursor.endEditBlock();
+}
+
+// The two sides of the break are pieces of one word: the break is the
+// Return just typed, or both sides carry the same times.
+bool EditorController::splitsOneWord(int position) const
+{
+    if (position == m_splitAt)
+        return true;
+    QTextCursor before(m_document);
+    before.setPosition(position); // the format of the character before it
+    QTextCursor after(m_document);
+    after.setPosition(position + 2);
+    const QTextCharFormat left = before.charFormat();
+    const QTextCharFormat right = after.charFormat();
+    if (left.hasProperty(plTransLine) || right.hasProperty(plTransLine))
+        return false;
+    for (int key : {int(plStart), int(plEnd)}) {
+        const QVariant l = left.property(key);
+        if (!l.isValid() || l.toDouble() < 0 || l != right.property(key))
+            return false;
+    }
+    return true;
 }
 
 QTextCharFormat EditorController::typingFormat(const QTextCharFormat &proposed) const

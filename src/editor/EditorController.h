@@ -118,7 +118,8 @@ public:
     // whole paragraph): only this range gets the typing look.
     void noteInsertion(TextRange range);
     // Takes away the paragraph break at `position`, joining two paragraphs;
-    // where words meet across it, a space stands in its place.
+    // where two words meet across it, a space stands in its place (not
+    // where a Return had split one word: it comes back whole).
     void joinParagraphs(int position);
     // The format text typed after `proposed` gets: never a translation
     // line's, never the uncertainty mark.
@@ -274,6 +275,7 @@ private:
     void applyFrameMargins();
     void onContentsChange(int position, int removed, int added);
     void scheduleRebuild();
+    bool splitsOneWord(int position) const;
     void timeChanged(double t);
     void updateTranslatedWord(double t);
     void refreshOpenItem();
@@ -310,6 +312,7 @@ private:
     QTextCursor m_notedInsertion;
     bool m_keepInserted = false; // what the outermost scope inserts keeps its formats
     bool m_mapsStale = false;
+    int m_splitAt = -1; // the paragraph break the last edit inserted, or -1
     TextRange m_textSelection;
     std::optional<TimeSpan> m_selection;
     QString m_searchQuery;

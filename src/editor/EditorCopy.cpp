@@ -7,13 +7,17 @@
 #include "base/ToastCenter.h"
 #include "editor/EditorText.h"
 #include "editor/TimecodeCopy.h"
-#include "editor/TranslationTiming.h"
+#include "editor/TranscriptText.h"
+#include "model/TranslationTiming.h"
 #include "model/FrameRate.h"
+#include "model/TextBlank.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace TimecodeCopy {
 
@@ -43,12 +47,11 @@ struct CopyPiece {
     qsizetype paragraph = 0;
 };
 
-// Runs of spaces and line breaks become one space; none at either end.
-QString collapsed(QString text)
+// Runs of white space and line breaks become one space; none at either end,
+// nor any blank character there.
+QString collapsed(const QString &text)
 {
-    text.replace(QChar::LineSeparator, QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    return TextBlank::join({text});
 }
 
 // The translation that a span covers in one paragraph: each translated
@@ -80,7 +83,8 @@ QString coveredTranslation(const Paragraph &paragraph, double from, double to)
         for (const Word &word : paragraph.words)
             if (TranslationAlign::sentenceOf(word, sentences) == k)
                 source.append(word);
-        const QStringList translated = sentence.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // The translated words as the editor lays them out.
+        const QStringList translated = TextBlank::words(sentence.text);
         const QList<std::pair<double, double>> times = TranslationAlign::times(source, translated, sentence);
         QStringList covered;
         for (qsizetype j = 0; j < translated.size() && j < times.size(); ++j)
@@ -89,7 +93,7 @@ QString coveredTranslation(const Paragraph &paragraph, double from, double to)
         if (!covered.isEmpty())
             texts.append(covered.join(QLatin1Char(' ')));
     }
-    return texts.join(QLatin1Char(' '));
+    return TextBlank::join(texts);
 }
 
 } // namespace
@@ -147,16 +151,130 @@ QString EditorController::plainText(TextRange range) const
     return out;
 }
 
+namespace {
+
+// The ranges of characters, in a document, whose format passes a test.
+template <class Test>
+QList<TextRange> formatRanges(const QTextDocument &document, Test test)
+{
+    QList<TextRange> ranges;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (test(fragment.charFormat()))
+                ranges.append({fragment.position(), fragment.length()});
+        }
+    }
+    return ranges;
+}
+
+void removeRanges(QTextDocument &document, const QList<TextRange> &ranges)
+{
+    for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(it->location));
+        cursor.setPosition(int(it->end()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+}
+
+QString allText(const QTextDocument &document)
+{
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.select(QTextCursor::Document);
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+// The words of a copied selection as they stand, without the translation
+// lines between them, as plainText() gives them: a run of line separators
+// is one space between two words and nothing at a paragraph's edge.
+QTextDocumentFragment withoutTranslationLines(const QTextDocumentFragment &copied)
+{
+    QTextDocument words;
+    QTextCursor(&words).insertFragment(copied);
+    removeRanges(words, formatRanges(words, [](const QTextCharFormat &f) { return f.hasProperty(plTransLine); }));
+    for (QTextBlock block = words.lastBlock(); block.isValid(); block = block.previous()) {
+        const QString text = block.text();
+        for (qsizetype end = text.size(); end > 0;) {
+            if (text[end - 1] != QChar::LineSeparator) {
+                --end;
+                continue;
+            }
+            qsizetype start = end - 1;
+            while (start > 0 && text[start - 1] == QChar::LineSeparator)
+                --start;
+            QTextCursor cursor(&words);
+            cursor.setPosition(block.position() + int(start));
+            cursor.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+            const QTextCharFormat format = cursor.charFormat();
+            const bool edge = start == 0 || end == text.size();
+            cursor.removeSelectedText();
+            if (!edge)
+                cursor.insertText(QStringLiteral(" "), format);
+            end = start;
+        }
+    }
+    return QTextDocumentFragment(&words);
+}
+
+// The sentence keys the words of a document stand with.
+QSet<int> wordSources(const QTextDocument &document)
+{
+    QSet<int> keys;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.hasProperty(plTransLine) || !format.hasProperty(plSource))
+                continue;
+            for (int key : TranscriptText::sourceKeys(format.property(plSource)))
+                keys.insert(key);
+        }
+    }
+    return keys;
+}
+
+// Pasted words take their translated sentences along only when no word of
+// the text stands with them any more (they were cut): a copy pasted
+// elsewhere leaves each sentence with the words it was copied from.
+QTextDocumentFragment withoutSourcesIn(const QTextDocumentFragment &pasted, const QTextDocument &document)
+{
+    QTextDocument words;
+    QTextCursor(&words).insertFragment(pasted);
+    const QSet<int> present = wordSources(document);
+    bool changed = false;
+    const QList<TextRange> ranges
+        = formatRanges(words, [](const QTextCharFormat &f) { return f.hasProperty(plSource); });
+    for (const TextRange &range : ranges) {
+        QTextCursor cursor(&words);
+        cursor.setPosition(int(range.location));
+        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        QTextCursor at(&words);
+        at.setPosition(int(range.location) + 1);
+        QList<int> keys = TranscriptText::sourceKeys(at.charFormat().property(plSource));
+        if (!keys.removeIf([&](int key) { return present.contains(key); }))
+            continue;
+        QTextCharFormat format;
+        format.setProperty(plSource, TranscriptText::sourceValue(keys));
+        cursor.mergeCharFormat(format);
+        changed = true;
+    }
+    return changed ? QTextDocumentFragment(&words) : pasted;
+}
+
+} // namespace
+
 void EditorController::copyPlain(TextRange range)
 {
     const QString text = plainText(range);
     const QTextCursor cursor = EditorText::selecting(*m_document, range);
-    QString shown = cursor.selectedText();
-    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    // Only what stands as it was copied comes back with its formats: a
-    // translation line is never pasted as one.
-    if (shown == text) {
-        m_copied = cursor.selection();
+    // What comes back with its formats is the words as copied, without the
+    // translation lines between them; a translation line alone is pasted
+    // as plain text.
+    const QTextDocumentFragment words = withoutTranslationLines(cursor.selection());
+    QTextDocument check;
+    QTextCursor(&check).insertFragment(words);
+    if (!text.isEmpty() && allText(check) == text) {
+        m_copied = words;
         m_copiedText = text;
     } else {
         m_copied = {};
@@ -176,7 +294,7 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text)
     // scope reports the change only when it closes).
     m_keepInserted = m_userInput > 0;
     ++m_internal;
-    cursor.insertFragment(m_copied);
+    cursor.insertFragment(withoutSourcesIn(m_copied, *m_document));
     --m_internal;
     m_mapsStale = true;
     scheduleRebuild();

@@ -5,7 +5,7 @@
 #include "base/L.h"
 #include "base/ToastCenter.h"
 #include "editor/EditorText.h"
-#include "editor/TranslationAlign.h"
+#include "model/TranslationAlign.h"
 #include "model/ProjectStore.h"
 
 #include <QTextBlock>

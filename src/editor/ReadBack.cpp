@@ -30,6 +30,8 @@ struct ReadParagraph {
     QString speaker;
     std::optional<QUuid> carried; // the paragraph id its text carries first
     QList<QUuid> ids;             // every paragraph id its text carries, in order
+    QList<int> wordKeys;          // the sentences its words stand with (plSource), text order
+    QList<int> lineKeys;          // the sentences its translation lines show
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -128,7 +130,10 @@ void Reader::sentences(TextRange content, ReadParagraph &out)
     for (const auto &run : m_text.attributeRuns(plTrans, content)) {
         if (!run.value.isValid())
             continue;
-        const auto ref = sentenceRef(m_text.formatAt(run.range.location));
+        const QTextCharFormat format = m_text.formatAt(run.range.location);
+        const auto ref = sentenceRef(format);
+        if (ref)
+            out.lineKeys.append(TranscriptText::sourceKeys(format.property(plSource)));
         const QStringView span = QStringView(text).sliced(run.range.location, run.range.length);
         const QString words = Blanks::trimmed(span).toString();
         if (!ref || words.isEmpty())
@@ -194,6 +199,7 @@ void Reader::words(TextRange content, ReadParagraph &out)
     if (run < 0)
         return;
     const qsizetype end = content.end();
+    QString lastSource;
     for (qsizetype p = content.location; p < end;) {
         if (isSeparator(text[p])) {
             ++p;
@@ -218,6 +224,13 @@ void Reader::words(TextRange content, ReadParagraph &out)
             bool uncertain = true;
             for (qsizetype r = run; r < runs.size() && runs[r].range.location < q; ++r) {
                 const QTextCharFormat &format = runs[r].format;
+                const QVariant source = format.property(plSource);
+                if (source.isValid() && source.toString() != lastSource) {
+                    lastSource = source.toString();
+                    for (int key : TranscriptText::sourceKeys(source))
+                        if (out.wordKeys.isEmpty() || out.wordKeys.last() != key)
+                            out.wordKeys.append(key);
+                }
                 const QVariant s = format.property(plStart);
                 if (s.isValid())
                     start = std::min(start, s.toDouble());
@@ -270,31 +283,62 @@ QList<QUuid> settleIds(const QList<ReadParagraph> &read, QHash<QUuid, qsizetype>
     return ids;
 }
 
-// With translation lines hidden the stored translations stay with their
-// paragraphs; a paragraph that took in another one (a join) keeps both.
-std::optional<QList<TranslatedSentence>> hiddenTranslation(const ReadParagraph &paragraph, const QUuid &id,
-                                                           const QHash<QUuid, const Paragraph *> &stored,
-                                                           const QHash<QUuid, qsizetype> &owner,
-                                                           QSet<QUuid> &absorbed)
+// Each translated sentence goes with the paragraph that holds the last word
+// standing with it. One that no word stands with any more goes with the last
+// paragraph holding a word of its times, else stays with the paragraph whose
+// line shows it, and is dropped otherwise (an undo that brings its words back
+// brings it back). A paragraph keeps the stored order of its sentences; one
+// loaded with a translation keeps an empty one.
+void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
+                        const TranscriptText::Sentences &sentences)
 {
-    std::optional<QList<TranslatedSentence>> translation;
-    auto take = [&](const QUuid &from) {
-        const Paragraph *source = stored.value(from);
-        if (!source || !source->translation)
-            return;
-        if (!translation)
-            translation.emplace();
-        translation->append(*source->translation);
-    };
-    if (paragraph.carried && *paragraph.carried == id)
-        take(id);
-    for (const QUuid &other : paragraph.ids) {
-        if (owner.contains(other) || absorbed.contains(other))
-            continue;
-        absorbed.insert(other);
-        take(other);
+    QHash<int, qsizetype> owner;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        for (int key : read[i].wordKeys)
+            owner.insert(key, i);
+    if (owner.size() < sentences.byKey.size()) {
+        QHash<double, qsizetype> starts, ends; // the last paragraph with a word of that time
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            for (const Word &word : read[i].words) {
+                if (word.start >= 0)
+                    starts.insert(word.start, i);
+                if (word.end >= 0)
+                    ends.insert(word.end, i);
+            }
+        }
+        for (int key = 0; key < sentences.byKey.size(); ++key) {
+            if (owner.contains(key) || key >= sentences.sourceTimes.size())
+                continue;
+            qsizetype found = -1;
+            for (const auto &[start, end] : sentences.sourceTimes[key])
+                found = std::max({found, starts.value(start, -1), ends.value(end, -1)});
+            if (found >= 0)
+                owner.insert(key, found);
+        }
     }
-    return translation;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        for (int key : read[i].lineKeys)
+            if (!owner.contains(key))
+                owner.insert(key, i);
+    QList<QList<int>> keys(read.size());
+    for (auto it = owner.cbegin(); it != owner.cend(); ++it)
+        if (it.key() < sentences.byKey.size())
+            keys[it.value()].append(it.key());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        Paragraph &paragraph = transcript.paragraphs[i];
+        if (keys[i].isEmpty()) {
+            paragraph.translation = sentences.translated.contains(paragraph.id)
+                                        ? std::optional<QList<TranslatedSentence>>(QList<TranslatedSentence>{})
+                                        : std::nullopt;
+            continue;
+        }
+        std::sort(keys[i].begin(), keys[i].end());
+        QList<TranslatedSentence> list;
+        list.reserve(keys[i].size());
+        for (int key : std::as_const(keys[i]))
+            list.append(sentences.byKey[key]);
+        paragraph.translation = std::move(list);
+    }
 }
 
 // The block's read, from its cache or read now and cached.
@@ -437,7 +481,8 @@ Paragraph paragraphOf(ReadParagraph &read, const QUuid &id, const QList<WordRef>
 
 // Every block read afresh into the maps, the transcript and the state.
 ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Transcript> &stored,
-                        const QString &defaultSpeaker, bool showTranslation, ReadState &state)
+                        const TranscriptText::Sentences &sentences, const QString &defaultSpeaker,
+                        ReadState &state)
 {
     QString speaker = defaultSpeaker;
     EditorMaps built;
@@ -476,32 +521,17 @@ ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Tra
     built.transWords = sortedByStart(transWords);
     result.maps = std::move(built);
 
-    QHash<QUuid, const Paragraph *> storedById;
-    if (stored) {
-        for (const Paragraph &paragraph : stored->paragraphs)
-            storedById.insert(paragraph.id, &paragraph);
-    }
     QHash<QUuid, qsizetype> owner;
     const QList<QUuid> ids = settleIds(read, owner);
-    QSet<QUuid> absorbed;
     Transcript &transcript = result.transcript;
     transcript.language = stored ? stored->language : QStringLiteral("?");
     transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
     transcript.paragraphs.reserve(read.size());
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        Paragraph paragraph = paragraphOf(read[i], ids[i], result.maps.words, result.uncertainCount);
-        if (showTranslation) {
-            if (!read[i].sentences.isEmpty())
-                paragraph.translation = read[i].sentences;
-        } else {
-            paragraph.translation = hiddenTranslation(read[i], ids[i], storedById, owner, absorbed);
-        }
-        transcript.paragraphs.append(std::move(paragraph));
-    }
+    for (qsizetype i = 0; i < read.size(); ++i)
+        transcript.paragraphs.append(paragraphOf(read[i], ids[i], result.maps.words, result.uncertainCount));
+    assignTranslations(transcript, read, sentences);
 
-    // Hidden translations come from the stored transcript: only shown ones
-    // are spliced.
-    state.valid = showTranslation;
+    state.valid = true;
     state.defaultSpeaker = defaultSpeaker;
     return state.keep(std::move(result), std::move(transRefs), std::move(transWords), std::move(shares),
                       std::move(read));
@@ -512,7 +542,8 @@ ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Tra
 // change timed again, and only the paragraphs the change reached rebuilt.
 // Nothing when the change cannot be told from the last read-back.
 std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype a, qsizetype z,
-                                     const std::optional<Transcript> &stored, ReadState &state)
+                                     const std::optional<Transcript> &stored,
+                                     const TranscriptText::Sentences &sentences, ReadState &state)
 {
     const qsizetype count = parts.size();
     const qsizetype oldCount = state.shares.size() - 1;
@@ -641,10 +672,7 @@ std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype 
         const qsizetype was = i < from.paragraph ? i : i - delta.paragraph;
         if (reached) {
             qsizetype ignored = 0;
-            Paragraph paragraph = paragraphOf(read[i], ids[i], result.maps.words, ignored);
-            if (!read[i].sentences.isEmpty())
-                paragraph.translation = read[i].sentences;
-            transcript.paragraphs.append(std::move(paragraph));
+            transcript.paragraphs.append(paragraphOf(read[i], ids[i], result.maps.words, ignored));
         } else {
             Paragraph paragraph = last.transcript.paragraphs[was];
             paragraph.id = ids[i];
@@ -652,6 +680,7 @@ std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype 
             transcript.paragraphs.append(std::move(paragraph));
         }
     }
+    assignTranslations(transcript, read, sentences);
 
     return state.keep(std::move(result), std::move(transRefs), std::move(transWords), std::move(shares),
                       std::move(read));
@@ -662,7 +691,7 @@ std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype 
 namespace TranscriptText {
 
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
-                        const QList<Speaker> &speakers, bool showTranslation)
+                        const QList<Speaker> &speakers)
 {
     watchChanges(document);
     ReadState &state = stateOf(document);
@@ -681,7 +710,8 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
         }
         parts.append(&part);
     }
-    if (state.valid && showTranslation && state.defaultSpeaker == defaultSpeaker) {
+    const Sentences &sentences = sentencesOf(document);
+    if (state.valid && state.defaultSpeaker == defaultSpeaker) {
         if (firstFresh < 0 && parts.size() == state.shares.size() - 1) {
             ReadBackResult same = state.result;
             same.transcript.language = stored ? stored->language : QStringLiteral("?");
@@ -689,11 +719,11 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
             return same;
         }
         if (firstFresh >= 0) {
-            if (auto result = splice(parts, firstFresh, lastFresh, stored, state))
+            if (auto result = splice(parts, firstFresh, lastFresh, stored, sentences, state))
                 return *std::move(result);
         }
     }
-    return assemble(parts, stored, defaultSpeaker, showTranslation, state);
+    return assemble(parts, stored, sentences, defaultSpeaker, state);
 }
 
 void interpolate(QList<WordRef> &words)

@@ -4,7 +4,11 @@
 #include "editor/EditorMaps.h"
 #include "model/Records.h"
 
+#include <QSet>
+#include <QUuid>
+
 #include <optional>
+#include <utility>
 
 class QTextDocument;
 
@@ -19,6 +23,25 @@ struct ReadBackResult {
 // The transcript as editable attributed text, and back.
 namespace TranscriptText {
 
+// The translated sentences a document's text stands for, by key (plSource).
+// A load fills it; it never shrinks while the document lives, so that an
+// undo, or a paste of words cut earlier, finds the sentences its characters
+// name again.
+struct Sentences {
+    QList<TranslatedSentence> byKey;
+    // The start and end of the words each sentence was loaded with: a
+    // sentence no word stands with any more goes with a word that has
+    // one of these times (the words came back by another way, such as a
+    // copy pasted before they were deleted).
+    QList<QList<std::pair<double, double>>> sourceTimes;
+    QSet<QUuid> translated; // paragraphs loaded with a translation, even an empty one
+};
+const Sentences &sentencesOf(const QTextDocument &document);
+
+// The keys a plSource value names.
+QList<int> sourceKeys(const QVariant &value);
+QString sourceValue(const QList<int> &keys);
+
 // Replaces the document's content with the transcript's text (empty without
 // a transcript) in one edit, drops the undo history, and returns the
 // read-back of the new text. Nothing is stored anywhere.
@@ -31,11 +54,14 @@ void fill(QTextDocument &document, const std::optional<Transcript> &transcript, 
 
 // Reads the document back into paragraphs of timed words with speakers,
 // flags and translations. `stored` is the transcript as last stored: its
-// language, and, with translation lines hidden, the translations of the
-// paragraphs the text still carries. `speakers` gives the speaker of text
-// that carries none (the first one, else "S1").
+// languages. `speakers` gives the speaker of text that carries none (the
+// first one, else "S1"). Each translated sentence goes with the paragraph
+// that holds its words (the last of them, when a split parted them), or,
+// when none is left, with the paragraph whose translation line shows it
+// (else with one holding a word of its times); whether lines are shown
+// makes no difference to what is read.
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
-                        const QList<Speaker> &speakers, bool showTranslation);
+                        const QList<Speaker> &speakers);
 
 // What ends a word: tab, line feed, carriage return, space, no-break space,
 // line and paragraph separators.

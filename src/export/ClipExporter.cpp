@@ -207,6 +207,9 @@ QString burnInFilter(const MediaItem &item, double frameStart, const QString &fo
     tc.replace(QLatin1Char(';'), QStringLiteral("\\;"));
     return QStringLiteral("drawtext=fontfile=") + filterValue(fontPath) + QStringLiteral(":timecode='") + tc
            + QStringLiteral("':rate=%1/%2").arg(item.rate.num).arg(item.rate.den)
+           // Past midnight the count starts again at 00, as every timecode
+           // the application shows does; drawtext would go on to hour 24.
+           + QStringLiteral(":tc24hmax=1")
            + QStringLiteral(":fontsize=h/16:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=10"
                             ":x=(w-tw)/2:y=h-th-28");
 }

@@ -2,6 +2,7 @@
 
 #include "base/L.h"
 #include "model/Languages.h"
+#include "model/TextBlank.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -88,10 +89,10 @@ void fullContent(QList<DocBlock> &out, const MediaItem &item, const Transcript &
             // and a translation of such sentences alone gives no line.
             QStringList texts;
             for (const TranslatedSentence &sentence : *paragraph.translation)
-                if (!sentence.text.trimmed().isEmpty())
-                    texts.append(sentence.text);
-            if (!texts.isEmpty())
-                out.append(DocBlock::translation(translationPrefix() + texts.join(QLatin1Char(' '))));
+                texts.append(sentence.text);
+            const QString text = TextBlank::join(texts);
+            if (!text.isEmpty())
+                out.append(DocBlock::translation(translationPrefix() + text));
         }
     }
 }
@@ -142,7 +143,7 @@ void highlightsContent(QList<DocBlock> &out, const MediaItem &item, const Transc
             // Each piece's own paragraph, so that a wordless paragraph inside
             // the run cannot shift the lookup onto a neighbour.
             const QString text = transcript.translatedText(paragraphsOfRun(transcript, run), run.start, run.end);
-            if (!text.trimmed().isEmpty())
+            if (!text.isEmpty())
                 out.append(DocBlock::translation(translationPrefix() + text));
         }
     }
@@ -190,6 +191,29 @@ QList<qsizetype> paragraphsOfRun(const Transcript &transcript, const HighlightRu
     return positions;
 }
 
+QList<bool> keptWithNext(const QList<DocBlock> &blocks)
+{
+    QList<bool> kept(blocks.size(), false);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].kind == DocBlock::Kind::Label) {
+            kept[i] = true;
+        } else if (blocks[i].kind == DocBlock::Kind::Title) {
+            // The title and its information lines and gaps, down to what
+            // they introduce; with nothing under them but the next title,
+            // they hold together only.
+            qsizetype end = i + 1;
+            while (end < blocks.size()
+                   && (blocks[end].kind == DocBlock::Kind::Meta || blocks[end].kind == DocBlock::Kind::Spacer))
+                ++end;
+            const bool introduces = end < blocks.size() && blocks[end].kind != DocBlock::Kind::Title;
+            for (qsizetype j = i; j < end; ++j)
+                kept[j] = introduces || j + 1 < end;
+            i = end - 1;
+        }
+    }
+    return kept;
+}
+
 QList<DocBlock> blocks(const Project &project, const QList<MediaItem> &media, const ExportOptions &options)
 {
     return blocks(project, media, options, QDateTime::currentDateTime());
@@ -215,7 +239,7 @@ QList<DocBlock> blocks(const Project &project, const QList<MediaItem> &media, co
             out.append(DocBlock::title(item.name));
         }
         out.append(DocBlock::meta(sourceLine(item, transcript, options)));
-        if (item.details && !item.details->trimmed().isEmpty())
+        if (item.details && !TextBlank::isBlank(*item.details))
             out.append(DocBlock::meta(*item.details));
         out.append(DocBlock::spacer());
         const qint64 startFrames = Timecode::frames(item.startTimecode, item.rate).value_or(0);

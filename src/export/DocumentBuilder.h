@@ -33,6 +33,11 @@ QList<DocBlock> blocks(const Project &project, const QList<MediaItem> &media, co
 // wordless paragraph inside the run is not one of them.
 QList<qsizetype> paragraphsOfRun(const Transcript &transcript, const HighlightRun &run);
 
+// For each block, whether it stays on the page of the block after it: a
+// label with its paragraph, and a title with the lines under it down to
+// the first label (so a title never ends a page alone).
+QList<bool> keptWithNext(const QList<DocBlock> &blocks);
+
 // Plain text, LF line ends.
 QString text(const QList<DocBlock> &blocks);
 

@@ -141,6 +141,17 @@ QString withDirection(const QString &start, Qt::LayoutDirection direction)
     return out;
 }
 
+// A paragraph start that keeps its paragraph on the page of the next one.
+QString withKeepNext(const QString &start)
+{
+    static const QString properties = QStringLiteral("<w:pPr>");
+    if (start.contains(QStringLiteral("<w:keepNext/>")))
+        return start;
+    QString out = start;
+    out.insert(out.indexOf(properties) + properties.size(), QStringLiteral("<w:keepNext/>"));
+    return out;
+}
+
 QString paragraph(const QString &start, const QString &properties, const QString &text,
                   std::optional<Qt::LayoutDirection> direction = std::nullopt)
 {
@@ -198,14 +209,16 @@ QString body(const QList<DocBlock> &blocks)
     const QString translationProps =
         kFonts + QStringLiteral("<w:i/><w:color w:val=\"0E7490\"/><w:sz w:val=\"20\"/>");
 
+    const QList<bool> kept = DocumentBuilder::keptWithNext(blocks);
     QString out;
-    for (const DocBlock &block : blocks) {
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const DocBlock &block = blocks[i];
         switch (block.kind) {
         case DocBlock::Kind::Title:
-            out += paragraph(titleStart, titleProps, block.text);
+            out += paragraph(kept[i] ? withKeepNext(titleStart) : titleStart, titleProps, block.text);
             break;
         case DocBlock::Kind::Meta:
-            out += paragraph(metaStart, metaProps, block.text);
+            out += paragraph(kept[i] ? withKeepNext(metaStart) : metaStart, metaProps, block.text);
             break;
         case DocBlock::Kind::Label:
             out += paragraph(labelStart,
@@ -230,7 +243,7 @@ QString body(const QList<DocBlock> &blocks)
             out += paragraph(translationStart, translationProps, block.text);
             break;
         case DocBlock::Kind::Spacer:
-            out += QStringLiteral("<w:p/>");
+            out += kept[i] ? QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr></w:p>") : QStringLiteral("<w:p/>");
             break;
         }
     }

@@ -118,6 +118,15 @@ QString withUndrawableLettersReplaced(const QString &text, const QFont &font)
     return out;
 }
 
+// Emoji and other pictographs that the italic face itself lacks: a
+// fallback face without italic would draw them slanted by a shear that
+// pushes them into the next word. They have no italic, so they stay upright.
+bool pictographTheFaceLacks(char32_t code, const QRawFont &face)
+{
+    const QChar::Category category = QChar::category(code);
+    return (category == QChar::Symbol_Other || category == QChar::Symbol_Modifier) && !face.supportsCharacter(code);
+}
+
 struct Style {
     bool shaped = false;
     bool upright = false; // an italic format's character that only an upright face has
@@ -135,8 +144,14 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
     // Italic falls back to other italic faces only: where none has a
     // character, Qt draws an empty box and the text layer loses it.
     std::optional<QFontMetricsF> italic;
-    if (font.italic())
+    QRawFont italicFace;
+    if (font.italic()) {
         italic.emplace(font);
+        italicFace = QRawFont::fromFont(font);
+    }
+    auto drawnItalic = [&](char32_t code) {
+        return !italic || (italic->inFontUcs4(code) && !pictographTheFaceLacks(code, italicFace));
+    };
 
     auto formatOf = [&](const Style &style) {
         QTextCharFormat piece = format;
@@ -160,14 +175,14 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         qsizetype length = 0;
         const char32_t base = codeAt(text, i, length);
         i += length;
-        bool drawable = !italic || italic->inFontUcs4(base);
+        bool drawable = drawnItalic(base);
         bool marked = false;
         while (i < text.size()) {
             const char32_t code = codeAt(text, i, length);
             if (!combining(code))
                 break;
             marked = true;
-            drawable = drawable && (!italic || italic->inFontUcs4(code));
+            drawable = drawable && drawnItalic(code);
             i += length;
         }
         const QChar::Script script = QChar::script(base);

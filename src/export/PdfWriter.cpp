@@ -85,8 +85,9 @@ QString isolatedLabel(const QString &text)
     return text.left(name) + QChar(0x2068) + text.mid(name) + QChar(0x2069); // FSI ... PDI
 }
 
-// Marks a label's block: it goes to the next page with its paragraph's
-// first line rather than stand alone at the foot of a page.
+// Marks a block that goes to the next page with the first line of what
+// follows it rather than stand alone at the foot of a page: a label, a
+// title and the lines under it.
 constexpr int kKeepWithNext = QTextFormat::UserProperty + 1;
 
 struct PageLine {
@@ -94,12 +95,15 @@ struct PageLine {
     QPointF origin; // of its block's layout, in document coordinates
 };
 
-// The lines of `block` and of the first line of the block after it: where
-// they begin and end in the unpaged layout.
+// The lines of `block`, of the blocks kept with it after it, and the first
+// line of the block they are kept with: where they begin and end in the
+// unpaged layout.
 std::pair<qreal, qreal> spanWithNextLine(const QTextBlock &block)
 {
     const QTextLayout *own = block.layout();
-    const QTextBlock next = block.next();
+    QTextBlock next = block.next();
+    while (next.isValid() && next.blockFormat().boolProperty(kKeepWithNext) && next.next().isValid())
+        next = next.next();
     const QTextLayout *after = next.isValid() ? next.layout() : nullptr;
     if (!own || own->lineCount() == 0 || !after || after->lineCount() == 0)
         return {0, 0};
@@ -111,9 +115,9 @@ std::pair<qreal, qreal> spanWithNextLine(const QTextBlock &block)
 // The document's lines page by page (at least one page), laid out as one
 // long column and cut into pages here, each line whole on the page where
 // its top lies: a line that would cross the foot of a page begins the next
-// one, and so does a label whose lines and its paragraph's first line do
-// not all fit above the foot, so that no label is left alone at the foot of
-// a page nor cut in two.
+// one, and so does a label (a title and the lines under it) whose lines
+// and the first line of what follows do not all fit above the foot, so
+// that no label or title is left alone at the foot of a page nor cut in two.
 QList<QList<PageLine>> linesByPage(QTextDocument &document, qreal pageHeight)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
@@ -168,18 +172,22 @@ std::unique_ptr<QTextDocument> attributed(const QList<DocBlock> &blocks)
     const QTextBlockFormat heading = blockFormat(10, 2);
     QTextBlockFormat label = heading;
     label.setLayoutDirection(Qt::LeftToRight);
-    label.setProperty(kKeepWithNext, true);
     const QTextBlockFormat body = blockFormat(0, 8, 130);
     const QTextBlockFormat plain;
+    const QList<bool> kept = keptWithNext(blocks);
     bool first = true;
-    auto startBlock = [&](const QTextBlockFormat &format) {
+    qsizetype index = 0;
+    auto startBlock = [&](QTextBlockFormat format) {
+        if (kept.value(index))
+            format.setProperty(kKeepWithNext, true);
         if (first)
             cursor.setBlockFormat(format);
         else
             cursor.insertBlock(format);
         first = false;
     };
-    for (const DocBlock &block : blocks) {
+    for (; index < blocks.size(); ++index) {
+        const DocBlock &block = blocks[index];
         switch (block.kind) {
         case DocBlock::Kind::Title:
             startBlock(heading);

@@ -5,6 +5,7 @@
 #include "base/L.h"
 #include "model/Languages.h"
 #include "model/ProjectStore.h"
+#include "pipeline/ToolProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,6 +120,23 @@ QString ImportModel::describe(std::exception_ptr error)
     }
 }
 
+QString ImportModel::describeAnalysis(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ToolFailure &failure) {
+        // ffmpeg could not decode the sound the probe announced (random bytes
+        // under an audio file's name): what is wrong first, its words below.
+        return ToolProcess::explain(L::tr(QStringLiteral("Le son de ce fichier ne peut pas être lu : le fichier est "
+                                                         "abîmé, ou n'est pas un fichier audio ou vidéo."),
+                                          QStringLiteral("This file's sound cannot be read: the file is damaged, or "
+                                                         "is not an audio or video file.")),
+                                    failure);
+    } catch (...) {
+        return describe(std::current_exception());
+    }
+}
+
 QCoro::Task<void> ImportModel::start()
 {
     if (m_started)
@@ -164,7 +182,7 @@ QCoro::Task<void> ImportModel::start()
     if (!self || m_closed || failure) {
         removeFolder(folder);
         if (self && !m_closed)
-            fail(describe(failure));
+            fail(describeAnalysis(failure));
         co_return;
     }
     m_candidates = found;

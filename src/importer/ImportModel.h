@@ -107,6 +107,9 @@ public:
 
     // The user-facing text of a failure of the probe or the analysis.
     static QString describe(std::exception_ptr error);
+    // The same for the analysis, whose program's failure is told after the
+    // sentence that says what is wrong.
+    static QString describeAnalysis(std::exception_ptr error);
 
 signals:
     void phaseChanged();

@@ -100,7 +100,7 @@ QList<Project> PropertiesModel::moveTargets() const
 QString PropertiesModel::modelName(const QString &id)
 {
     if (const WhisperModelInfo *row = ModelManager::catalogRow(id))
-        return row->name;
+        return row->name();
     return id;
 }
 

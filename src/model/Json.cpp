@@ -347,7 +347,8 @@ template <class O>
 ShortRead readShortRead(const O &o)
 {
     const Members m(o);
-    return ShortRead{m.real("readSeconds"_L1), m.real("expectedSeconds"_L1), m.boolean("decodingErrors"_L1)};
+    return ShortRead{m.real("readSeconds"_L1), m.real("expectedSeconds"_L1), m.boolean("decodingErrors"_L1),
+                     m.optBoolean("endMissing"_L1).value_or(false)};
 }
 
 template <class O>

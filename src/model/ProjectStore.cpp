@@ -987,8 +987,9 @@ void ProjectStore::writeNow(const QUuid &project)
             error = encodingFailure(e); // both documents stay as they were
         }
         // The store waits for its writes before it goes, so it is still here.
-        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error, number,
-                                                target = QString(folder)] {
+        // Bindings are copied by name: clang before 16 cannot capture them.
+        QMetaObject::invokeMethod(self.data(), [self, id = snapshot.id, name = snapshot.name, error,
+                                                number = quint64(number), target = QString(folder)] {
             if (self)
                 self->written(id, name, error, number, target);
         }, Qt::QueuedConnection);

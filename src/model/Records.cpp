@@ -1,6 +1,7 @@
 #include "model/Records.h"
 
 #include "base/L.h"
+#include "model/TextBlank.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -200,6 +201,10 @@ QString ShortRead::summary() const
         QString text = QString::number(value, 'f', 1);
         return french ? text.replace(u'.', u',') : text;
     };
+    if (endMissing && !isShort())
+        return L::tr(QStringLiteral("seules %1 s ont pu être lues, la fin du fichier manque"),
+                     QStringLiteral("only %1 s could be read, the end of the file is missing"))
+            .arg(seconds(readSeconds));
     if (isShort())
         return L::tr(QStringLiteral("seules %1 s sur %2 s ont pu être lues"),
                      QStringLiteral("only %1 s of %2 s could be read"))
@@ -210,7 +215,7 @@ QString ShortRead::summary() const
 
 QString ShortRead::text() const
 {
-    if (isShort())
+    if (isShort() || endMissing)
         return L::tr(QStringLiteral("Fichier incomplet : "), QStringLiteral("Incomplete file: ")) + summary()
                + u'.';
     return L::tr(QStringLiteral("Fichier endommagé : "), QStringLiteral("Damaged file: ")) + summary()
@@ -335,10 +340,10 @@ QString Transcript::translatedText(const QList<qsizetype> &paragraphPositions, d
             continue;
         for (const TranslatedSentence &sentence : *translation) {
             // The margin leaves out a sentence that only touches the passage.
-            // A sentence the translator answered with nothing adds no space.
-            if (sentence.end > from + 0.01 && sentence.start < to - 0.01 && !sentence.text.trimmed().isEmpty())
+            if (sentence.end > from + 0.01 && sentence.start < to - 0.01)
                 texts.append(sentence.text);
         }
     }
-    return texts.join(QLatin1Char(' '));
+    // A sentence the translator answered with nothing adds no space.
+    return TextBlank::join(texts);
 }

@@ -166,12 +166,16 @@ struct ShortRead {
     double readSeconds = 0;     // what was decoded (the shortest file made)
     double expectedSeconds = 0; // the probed length
     bool decodingErrors = false;
+    // The source's own structure says that its end is missing (an Ogg file
+    // cut short), where it names no length to compare with.
+    bool endMissing = false;
     // Encoder padding and streams that start or end a frame apart stay well
     // within a second; a file cut short loses more.
     static constexpr double tolerance = 1.0;
     // Less than the probed length was read, beyond the tolerance.
     bool isShort() const;
-    // "Incomplete file: only 18.6 s of 41.0 s could be read.", or, with the
+    // "Incomplete file: only 18.6 s of 41.0 s could be read." (or "...only
+    // 5.0 s could be read, the end of the file is missing."), or, with the
     // whole length read, that ffmpeg reported decoding errors.
     QString text() const;
     // Its short form for a table: "only 18.6 s of 41.0 s could be read".

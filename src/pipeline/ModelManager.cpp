@@ -90,32 +90,40 @@ QString copyReplacing(const QString &source, const QString &destination)
 
 size_t qHash(const WhisperModelInfo &info, size_t seed)
 {
-    return qHashMulti(seed, info.id, info.name, info.bytes, info.dtw, info.speedFR, info.speedEN, info.recommended);
+    return qHashMulti(seed, info.id, info.nameFR, info.nameEN, info.bytes, info.dtw, info.speedFR, info.speedEN, info.recommended);
 }
 
 const QList<WhisperModelInfo> &ModelManager::catalog()
 {
     static const QList<WhisperModelInfo> rows{
-        {QStringLiteral("ggml-tiny.bin"), QStringLiteral("Tiny"), 77691713, QStringLiteral("tiny"),
-         QStringLiteral("Très rapide, précision limitée"), QStringLiteral("Very fast, limited accuracy"), false},
-        {QStringLiteral("ggml-base.bin"), QStringLiteral("Base"), 147951465, QStringLiteral("base"),
-         QStringLiteral("Rapide, brouillons"), QStringLiteral("Fast, drafts"), false},
-        {QStringLiteral("ggml-small-q5_1.bin"), QStringLiteral("Small (q5)"), 190085487, QStringLiteral("small"),
-         QStringLiteral("Bon compromis pour machines modestes"), QStringLiteral("Good trade-off on modest computers"),
+        {QStringLiteral("ggml-tiny.bin"), QStringLiteral("Tiny"), QStringLiteral("Tiny"), 77691713,
+         QStringLiteral("tiny"), QStringLiteral("Très rapide, précision limitée"),
+         QStringLiteral("Very fast, limited accuracy"), false},
+        {QStringLiteral("ggml-base.bin"), QStringLiteral("Base"), QStringLiteral("Base"), 147951465,
+         QStringLiteral("base"), QStringLiteral("Rapide, brouillons"), QStringLiteral("Fast, drafts"), false},
+        {QStringLiteral("ggml-small-q5_1.bin"), QStringLiteral("Small (q5)"), QStringLiteral("Small (q5)"), 190085487,
+         QStringLiteral("small"), QStringLiteral("Bon compromis pour machines modestes"),
+         QStringLiteral("Good trade-off on modest computers"), false},
+        {QStringLiteral("ggml-medium-q5_0.bin"), QStringLiteral("Medium (q5)"), QStringLiteral("Medium (q5)"),
+         539212467, QStringLiteral("medium"), QStringLiteral("Précis, plus lent"), QStringLiteral("Accurate, slower"),
          false},
-        {QStringLiteral("ggml-medium-q5_0.bin"), QStringLiteral("Medium (q5)"), 539212467, QStringLiteral("medium"),
-         QStringLiteral("Précis, plus lent"), QStringLiteral("Accurate, slower"), false},
-        {QStringLiteral("ggml-large-v3-turbo-q5_0.bin"), QStringLiteral("Large v3 Turbo (q5)"), 574041195,
-         QStringLiteral("large.v3.turbo"), QStringLiteral("Recommandé : très précis et rapide"),
-         QStringLiteral("Recommended: very accurate and fast"), true},
-        {QStringLiteral("ggml-large-v3-q5_0.bin"), QStringLiteral("Large v3 (q5)"), 1081140203,
-         QStringLiteral("large.v3"), QStringLiteral("Le plus précis, lent"), QStringLiteral("Most accurate, slow"),
-         false},
-        {QStringLiteral("ggml-large-v3-turbo.bin"), QStringLiteral("Large v3 Turbo (complet)"), 1624555275,
-         QStringLiteral("large.v3.turbo"), QStringLiteral("Pleine précision, gros fichier"),
-         QStringLiteral("Full precision, large file"), false},
+        {QStringLiteral("ggml-large-v3-turbo-q5_0.bin"), QStringLiteral("Large v3 Turbo (q5)"),
+         QStringLiteral("Large v3 Turbo (q5)"), 574041195, QStringLiteral("large.v3.turbo"),
+         QStringLiteral("Recommandé : très précis et rapide"), QStringLiteral("Recommended: very accurate and fast"),
+         true},
+        {QStringLiteral("ggml-large-v3-q5_0.bin"), QStringLiteral("Large v3 (q5)"), QStringLiteral("Large v3 (q5)"),
+         1081140203, QStringLiteral("large.v3"), QStringLiteral("Le plus précis, lent"),
+         QStringLiteral("Most accurate, slow"), false},
+        {QStringLiteral("ggml-large-v3-turbo.bin"), QStringLiteral("Large v3 Turbo (complet)"),
+         QStringLiteral("Large v3 Turbo (full)"), 1624555275, QStringLiteral("large.v3.turbo"),
+         QStringLiteral("Pleine précision, gros fichier"), QStringLiteral("Full precision, large file"), false},
     };
     return rows;
+}
+
+QString WhisperModelInfo::name() const
+{
+    return L::tr(nameFR, nameEN);
 }
 
 const WhisperModelInfo *ModelManager::catalogRow(const QString &id)
@@ -273,7 +281,7 @@ QString ModelManager::installRefusal(const QString &path, const WhisperModelInfo
                                     "incomplet ou abîmé et n'a pas été installé."),
                      QStringLiteral("“%1” is too small to be the %2 model (%3 instead of about %4): it is incomplete "
                                     "or damaged and was not installed."))
-            .arg(name, row.name, ByteText::format(size), ByteText::format(row.bytes));
+            .arg(name, row.name(), ByteText::format(size), ByteText::format(row.bytes));
     return {};
 }
 

@@ -17,13 +17,18 @@ class Settings;
 
 // One row of the catalogue of Whisper model files.
 struct WhisperModelInfo {
-    QString id;   // file name: installed file and last part of the download address
-    QString name; // display name, the same in both languages
+    QString id; // file name: installed file and last part of the download address
+    // Display names; they differ only where a word is said ("complet" / "full").
+    QString nameFR;
+    QString nameEN;
     qint64 bytes = 0;
     QString dtw; // whisper-cli's word-timing preset
     QString speedFR;
     QString speedEN;
     bool recommended = false;
+
+    // The display name in the interface language.
+    QString name() const;
 
     friend bool operator==(const WhisperModelInfo &, const WhisperModelInfo &) = default;
 };

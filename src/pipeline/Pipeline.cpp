@@ -52,13 +52,22 @@ void Pipeline::enqueue(const QUuid &project, const QUuid &media, JobMode mode)
     if (isBusy(media))
         return;
     if (m_store) {
-        // A failed item queued again waits as any other; its old error is
-        // no longer what will happen.
+        // A run asked for on a finished item (a retranscription, a speaker
+        // detection, a failed item processed again) is stored as asked at
+        // once, so that a restart before its turn takes it up like any
+        // other; its old error is no longer what will happen. An unfinished
+        // item already says which run it waits for, unless it was only
+        // marked queued (by an import, a retry).
         const std::optional<MediaItem> item = m_store->media(project, media);
-        if (item && item->status == MediaStatus::Failed)
+        const bool markedOnly = item && item->status == MediaStatus::Queued && !item->runKind;
+        const bool asked = item
+                           && (mode == JobMode::Full ? item->status == MediaStatus::Failed || markedOnly
+                                                     : !isUnfinished(item->status) || markedOnly);
+        if (asked)
             m_store->mutateMedia(project, media, false, [mode](MediaItem &m) {
                 m.status = MediaStatus::Queued;
-                m.runKind = mode; // a restart takes up this run
+                m.progress = 0;
+                m.runKind = mode;
                 m.errorMessage.reset();
             });
     }

@@ -2,6 +2,8 @@
 
 #include "base/L.h"
 #include "pipeline/MediaProbe.h"
+#include "pipeline/OffThread.h"
+#include "pipeline/SourceEnd.h"
 #include "pipeline/ToolProcess.h"
 #include "pipeline/Wav.h"
 
@@ -40,7 +42,7 @@ QString videoGraph(const MediaItem &item)
     QString graph = QStringLiteral("[0:v:0]");
     if (item.info.interlaced)
         graph += QStringLiteral("bwdif=mode=send_frame,");
-    return graph + QStringLiteral("scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];");
+    return graph + QStringLiteral("scale=-2:'min(%1,ih)':flags=bicubic,format=yuv420p[v];").arg(kMaxLines);
 }
 
 QString badNameMessage(const QString &name)
@@ -274,11 +276,28 @@ QCoro::Task<QByteArray> streamLengths(ToolProcess &process, QString path)
     }
 }
 
-QCoro::Task<std::optional<double>> promised(Callbacks callbacks, MediaItem item, bool withVideo)
+struct Promise {
+    std::optional<double> length;
+    bool endMissing = false;
+};
+
+// What the source promises: its streams' lengths as ffprobe reads them, and
+// what its own structure says where ffprobe reads only what is there.
+QCoro::Task<Promise> promised(Callbacks callbacks, MediaItem item, bool withVideo)
 {
     std::unique_ptr<ToolProcess> own;
     const QByteArray lengths = co_await streamLengths(*processFor(callbacks, own), item.sourcePath);
-    co_return promisedLength(lengths, item.audio.streamOrdinal, withVideo);
+    Promise promise{promisedLength(lengths, item.audio.streamOrdinal, withVideo)};
+    const QString source = item.sourcePath;
+    std::optional<double> declared;
+    // An Ogg file is walked page by page: away from the interface.
+    co_await offThread([&] {
+        declared = SourceEnd::wavDeclaredSeconds(source);
+        promise.endMissing = SourceEnd::oggEndMissing(source);
+    });
+    if (declared && (!promise.length || *declared > *promise.length))
+        promise.length = declared;
+    co_return promise;
 }
 
 } // namespace
@@ -339,7 +358,7 @@ std::optional<double> promisedLength(const QByteArray &ffprobeCsv, qint64 audioO
 std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading)
 {
     const double expected = reading.expected.value_or(item.info.duration);
-    ShortRead read{reading.seconds.value_or(expected), expected, reading.decodingErrors};
+    ShortRead read{reading.seconds.value_or(expected), expected, reading.decodingErrors, reading.endMissing};
     if (reading.file == Reading::File::Proxy && item.shortRead) {
         // The larger shortfall of the two files is the one said.
         const ShortRead &before = *item.shortRead;
@@ -348,8 +367,9 @@ std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading
             read.expectedSeconds = before.expectedSeconds;
         }
         read.decodingErrors = read.decodingErrors || before.decodingErrors;
+        read.endMissing = read.endMissing || before.endMissing;
     }
-    if (!read.isShort() && !read.decodingErrors)
+    if (!read.isShort() && !read.decodingErrors && !read.endMissing)
         return std::nullopt;
     return read;
 }
@@ -360,8 +380,9 @@ QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callback
     ToolProcess *process = processFor(callbacks, own);
     const QString printed = co_await writeThroughPartial(process, wavArguments(item, wavPath), wavPath, audioLead());
     if (callbacks.read) {
-        const std::optional<double> expected = co_await promised(callbacks, item, false);
-        callbacks.read(Reading{Reading::File::Audio, wavSeconds(wavPath), reportsDecodingErrors(printed), expected});
+        const Promise promise = co_await promised(callbacks, item, false);
+        callbacks.read(Reading{Reading::File::Audio, wavSeconds(wavPath), reportsDecodingErrors(printed),
+                               promise.length, promise.endMissing});
     }
 }
 
@@ -419,8 +440,9 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
     if (callbacks.read) {
         std::unique_ptr<ToolProcess> measure;
         const std::optional<double> seconds = shortestStream(co_await streamLengths(*processFor(callbacks, measure), proxy));
-        const std::optional<double> expected = co_await promised(callbacks, item, item.info.videoCodec.has_value());
-        callbacks.read(Reading{Reading::File::Proxy, seconds, reportsDecodingErrors(printed), expected});
+        const Promise promise = co_await promised(callbacks, item, item.info.videoCodec.has_value());
+        callbacks.read(Reading{Reading::File::Proxy, seconds, reportsDecodingErrors(printed), promise.length,
+                               promise.endMissing});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -22,6 +23,11 @@ namespace Proxy {
 // The only proxy names a media item may carry; any other name (from a
 // document edited by hand) never reaches a path.
 bool isValidFileName(const QString &name);
+
+// The proxy's picture is the source's, at most this many lines high.
+constexpr qint64 kMaxLines = 720;
+// The height of the proxy's picture for a source picture this high.
+inline qint64 pictureHeight(qint64 sourceHeight) { return std::min(sourceHeight, kMaxLines); }
 
 // Selects the chosen audio from input 0 and makes it stereo.
 QString audioFilter(const AudioChoice &choice);
@@ -53,8 +59,11 @@ struct Reading {
     std::optional<double> seconds;
     bool decodingErrors = false;
     // What the source's own streams promise for that file (a camera's audio
-    // may end before its picture); none: the probed length.
+    // may end before its picture, a WAV's header may promise more than the
+    // file holds); none: the probed length.
     std::optional<double> expected = std::nullopt;
+    // The source's own structure says its end is missing (SourceEnd).
+    bool endMissing = false;
 };
 
 struct Callbacks {

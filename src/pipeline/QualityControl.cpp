@@ -1,6 +1,6 @@
 #include "pipeline/QualityControl.h"
 
-#include "editor/TranslationAlign.h"
+#include "model/TranslationAlign.h"
 
 #include <algorithm>
 

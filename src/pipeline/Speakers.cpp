@@ -88,13 +88,15 @@ QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map
         const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
         if (f.size() != 4 || f[1] != QLatin1String("--"))
             continue;
-        const auto start = number(f[0]);
-        const auto end = number(f[2]);
+        // A turn line by its shape; times that are no numbers ("abc",
+        // "0,500") make it one that cannot be used, not a log line.
         const auto k = speakerLabel(f[3]);
-        if (!start || !end || !k)
+        if (!k)
             continue;
         ++lines;
-        if (!std::isfinite(*start) || !std::isfinite(*end))
+        const auto start = number(f[0]);
+        const auto end = number(f[2]);
+        if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end))
             continue;
         ++withTimes;
         // Outside the recording, or backwards: the map would fold it onto
@@ -155,7 +157,8 @@ std::optional<QString> failure(const Detection &detection, const QList<QualityCo
                     QStringLiteral("no usable turn in the program's output"))
             : L::tr(QStringLiteral("aucun tour de parole de la sortie du programme ne couvre un mot entendu"),
                     QStringLiteral("no speaker turn in the program's output covers a word heard"));
-    const QString first = QStringLiteral("%1 (0): ").arg(QFileInfo(detection.program).fileName()) + why;
+    const QString first =
+        QStringLiteral("%1 (0)").arg(QFileInfo(detection.program).fileName()) + ToolProcess::colon() + why;
     return ToolProcess::withContext(first, detection.output);
 }
 

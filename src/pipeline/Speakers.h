@@ -45,8 +45,9 @@ QStringList arguments(const QString &segmentationModel, const QString &embedding
 // to source time with `map`; every other line is ignored. A turn is kept
 // only when it fits the WAV the map describes: 0 <= start < end, starting
 // before the WAV's end (an empty map sets no end). `read`, when given, counts
-// the lines read as turns, kept or not ("nan" and "inf" times included);
-// `timed` those of them whose times are finite.
+// the lines shaped as turns, kept or not, whatever stands for their times
+// ("nan", "inf", "abc" or "0,500" included); `timed` those of them whose
+// times are finite numbers.
 QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map, qsizetype *read = nullptr,
                        qsizetype *timed = nullptr);
 

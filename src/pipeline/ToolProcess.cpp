@@ -118,8 +118,14 @@ static QString lastErrorLines(const QString &err)
     return lines.join(u'\n');
 }
 
+QString ToolProcess::colon()
+{
+    return L::tr(QStringLiteral(" : "), QStringLiteral(": "));
+}
+
 QString ToolProcess::failureMessage(const QString &program, int status, const QString &err)
 {
+    // No word of ours around this colon: the program's name and its own words.
     return QStringLiteral("%1 (%2): %3")
         .arg(QFileInfo(program).fileName(), QString::number(status), lastErrorLines(err));
 }
@@ -132,7 +138,7 @@ static QString crashHead(const QString &program, int signal)
 
 QString ToolProcess::crashMessage(const QString &program, int signal, const QString &err)
 {
-    return crashHead(program, signal) + QStringLiteral(": ") + lastErrorLines(err);
+    return crashHead(program, signal) + colon() + lastErrorLines(err);
 }
 
 QString ToolProcess::errorLinesOnly(const QString &err)
@@ -255,7 +261,10 @@ bool lastLineSaysNothing(const ToolFailure &failure)
 QString ToolProcess::reasonLine(const ToolFailure &failure)
 {
     const QString why = reason(failure.err(), lastLineSaysNothing(failure));
-    return why.isEmpty() ? failureHead(failure) : failureHead(failure) + QStringLiteral(": ") + why;
+    if (why.isEmpty())
+        return failureHead(failure);
+    // "a planté" is French: its colon is too.
+    return failureHead(failure) + (failure.bySignal() ? colon() : QStringLiteral(": ")) + why;
 }
 
 QString ToolProcess::withContext(const QString &first, const QString &err, const QString &skip)

@@ -94,6 +94,9 @@ public:
 
     // Splits the unfinished-line text at CR and LF; the rest stays in `pending`.
     static QStringList split(QString &pending);
+    // The colon after words of the interface language: ": ", or " : " in
+    // French, whose colon takes a space before it.
+    static QString colon();
     // The ToolError message for a program that exited with `status`.
     static QString failureMessage(const QString &program, int status, const QString &err);
     // The ToolError message for a program killed by signal `signal`.

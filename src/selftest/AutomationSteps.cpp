@@ -7,7 +7,6 @@
 #include "translation/TranslationController.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -40,21 +39,16 @@ void search(const QString &query)
     editor.applySearch(true);
 }
 
-QString translationOutcome(bool finished, bool running, const std::optional<QString> &error,
-                           std::chrono::milliseconds stall)
+QString translationOutcome(bool finished, const std::optional<QString> &error)
 {
     if (error)
         return QStringLiteral("TRANSLATION ERROR: ") + *error;
-    if (running)
-        return QStringLiteral("TRANSLATION ERROR: the translation made no progress for %1 s")
-            .arg(QString::number(double(stall.count()) / 1000));
     if (!finished)
         return QStringLiteral("TRANSLATION ERROR: the translation ended without a result");
     return QStringLiteral("TRANSLATION OK");
 }
 
-QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid project, QUuid media, QString target,
-                                      std::chrono::milliseconds stall)
+QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid project, QUuid media, QString target)
 {
     bool finished = false;
     const QMetaObject::Connection connection = QObject::connect(
@@ -62,28 +56,21 @@ QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid p
         [&finished, project, media](const QUuid &p, const QUuid &m) { finished = finished || (p == project && m == media); });
     controller.start(project, media, target);
     // A long transcript, a route through a third language or a busy machine
-    // make a run slow, not stuck: only a run that stops moving fails.
-    quint64 seen = controller.activity();
-    QElapsedTimer still;
-    still.start();
-    while (controller.isRunning() && still.elapsed() < stall.count()) {
-        co_await wait(int(std::min<qint64>(500, stall.count())));
-        if (controller.activity() != seen) {
-            seen = controller.activity();
-            still.restart();
-        }
-    }
+    // make a run slow; one that stops moving is ended by the controller.
+    while (controller.isRunning())
+        co_await wait(500);
     QObject::disconnect(connection);
-    co_return translationOutcome(finished, controller.isRunning(), controller.error(), stall);
+    co_return translationOutcome(finished, controller.error());
 }
 
-QCoro::Task<void> translate(QString target)
+QCoro::Task<bool> translate(QString target)
 {
     EditorController &editor = AppModel::shared().editor();
     const QString line =
         co_await awaitTranslation(TranslationController::shared(), *editor.projectID(), *editor.mediaID(), target);
     SelfTest::print(line);
     co_await wait(800);
+    co_return line == QLatin1String("TRANSLATION OK");
 }
 
 QCoro::Task<void> selectPassage(bool copy)

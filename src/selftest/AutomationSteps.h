@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <chrono>
 #include <optional>
 
 class TranslationController;
@@ -16,15 +15,14 @@ namespace SnapshotAutomation {
 QCoro::Task<void> wait(int ms);
 // Searches the open transcript (PL_SEARCH).
 void search(const QString &query);
-// Translates the open transcript and prints the outcome (PL_TRANSLATE).
-QCoro::Task<void> translate(QString target);
-// Starts translating the item and waits as long as the run moves, until it
-// ends or has not moved for `stall`; the line to print.
-QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid project, QUuid media, QString target,
-                                      std::chrono::milliseconds stall = std::chrono::seconds(60));
+// Translates the open transcript and prints the outcome (PL_TRANSLATE);
+// false when the translation failed.
+QCoro::Task<bool> translate(QString target);
+// Starts translating the item and waits for the run's end (the controller
+// ends a run that stops moving); the line to print.
+QCoro::Task<QString> awaitTranslation(TranslationController &controller, QUuid project, QUuid media, QString target);
 // The line printed after the wait: OK only for a run that stored its result.
-QString translationOutcome(bool finished, bool running, const std::optional<QString> &error,
-                           std::chrono::milliseconds stall = std::chrono::seconds(60));
+QString translationOutcome(bool finished, const std::optional<QString> &error);
 // Highlights a first passage when there is none, selects a second one,
 // seeks to 9.4 s, and with `copy` prints what the copy put on the clipboard.
 QCoro::Task<void> selectPassage(bool copy);

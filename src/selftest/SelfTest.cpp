@@ -2,6 +2,8 @@
 
 #include "selftest/SelfTestSteps.h"
 
+#include "app/QuitSignals.h"
+#include "base/Settings.h"
 #include "model/Errors.h"
 #include "model/FrameRate.h"
 #include "model/ProjectStore.h"
@@ -115,8 +117,22 @@ bool runIfRequested()
     const QStringList found = paths(QCoreApplication::arguments());
     if (found.isEmpty())
         return false;
+    // The run ends only through its final line: a stop asked from outside
+    // (SIGTERM, SIGINT) is a failure, never the loop's plain exit status 0.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        const int signal = QuitSignals::signalNumber();
+        finish(signal != 0 ? QStringLiteral("SELFTEST FAILED: stopped by signal %1").arg(signal)
+                           : QStringLiteral("SELFTEST FAILED: stopped before its end"),
+               1);
+    });
     drive(QFileInfo(found.at(0)).absoluteFilePath(), QFileInfo(found.at(1)).absoluteFilePath());
     return true;
+}
+
+void keepUserSettings(Settings &settings, const QStringList &arguments)
+{
+    if (isRequested(arguments) && qEnvironmentVariableIsSet("PL_ROOT"))
+        settings.keepChangesInMemory();
 }
 
 void print(const QString &line)

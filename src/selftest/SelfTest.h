@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 
+class Settings;
 struct TrackCandidate;
 
 // The headless end-to-end self-test ("--selftest <media> <work folder>"):
@@ -26,6 +27,10 @@ bool isRequested(const QStringList &arguments);
 QStringList paths(const QStringList &arguments);
 // Starts the self-test when asked and returns true; false otherwise.
 bool runIfRequested();
+// A self-test in a data folder of its own (PL_ROOT) reads the user's
+// settings but writes none: its changes stay in memory. Called before
+// anything reads or writes a setting.
+void keepUserSettings(Settings &settings, const QStringList &arguments);
 
 QCoro::Task<void> run(QString source, QString work);
 // Prints a check's line; throws ToolError "check failed: <text>" when false,

@@ -57,7 +57,7 @@ void navigate(const QString &screen)
         store.setSelectedMediaID(std::nullopt); // the chosen project's screen, no item selected
 }
 
-[[noreturn]] void finish()
+[[noreturn]] void finish(int status)
 {
     EditorController &editor = AppModel::shared().editor();
     if (editor.hasPendingRebuild())
@@ -66,7 +66,7 @@ void navigate(const QString &screen)
     ProjectStore::waitForSaves();
     std::fflush(stdout);
     std::fflush(stderr);
-    ::_exit(0);
+    ::_exit(status);
 }
 
 } // namespace
@@ -131,15 +131,16 @@ QCoro::Task<void> run()
     co_await wait(4000);
 
     EditorController &editor = AppModel::shared().editor();
+    bool translated = true; // a failed translation makes the run fail, once captured
     if (const std::optional<QString> target = variable("PL_TRANSLATE"); target && editor.projectID() && editor.mediaID())
-        co_await translate(*target);
+        translated = co_await translate(*target);
     if (variable("PL_SELECT"))
         co_await selectPassage(variable("PL_COPY").has_value());
     if (const std::optional<QString> sheet = variable("PL_SHEET"))
         co_await openSheet(*sheet);
 
     capture(windowsToCapture(QApplication::topLevelWidgets()), *snapshot);
-    finish();
+    finish(translated ? 0 : 1);
 }
 
 } // namespace SnapshotAutomation

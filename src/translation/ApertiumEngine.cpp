@@ -354,24 +354,40 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
     co_await settle(batch, lines, 0, lines.size(), answer);
 }
 
-QString ApertiumEngine::marker(qsizetype k)
+QString ApertiumEngine::markerStem(const QStringList &lines)
 {
-    return QString::number(9731000000 + k);
+    // Longer than every run of digits the sentences hold, so that no
+    // sentence holds it: a postcode or a phone number is no marker.
+    qsizetype longest = 0;
+    for (const QString &line : lines) {
+        qsizetype run = 0;
+        for (QChar c : line) {
+            run = c.isDigit() ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    QString stem = QStringLiteral("9731");
+    if (stem.size() <= longest)
+        stem += QString(longest + 1 - stem.size(), u'0');
+    return stem;
+}
+
+QString ApertiumEngine::marker(const QString &stem, qsizetype k)
+{
+    return stem + QString::number(k).rightJustified(6, u'0');
 }
 
 QCoro::Task<std::optional<QList<QStringList>>> ApertiumEngine::located(Batch &batch, const QStringList &lines)
 {
-    static const QString stem = marker(0).left(4);
-    if (std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(stem); }))
-        co_return std::nullopt;
+    const QString stem = markerStem(lines);
     QStringList marked;
     for (qsizetype k = 0; k < lines.size(); ++k)
-        marked << lines.at(k) << marker(k);
+        marked << lines.at(k) << marker(stem, k);
     const QStringList out = co_await run(batch, marked, {});
     QList<QStringList> answers;
     QStringList current;
     for (const QString &block : out) {
-        if (block == marker(answers.size())) {
+        if (block == marker(stem, answers.size())) {
             answers.append(current);
             current.clear();
         } else if (block.contains(stem) || answers.size() == lines.size()) {

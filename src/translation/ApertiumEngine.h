@@ -69,8 +69,10 @@ private:
     // sentence is followed by its marker; none when the markers do not all
     // come back, in order and alone.
     QCoro::Task<std::optional<QList<QStringList>>> located(Batch &batch, const QStringList &lines);
-    // The number that follows sentence `k` in that run.
-    static QString marker(qsizetype k);
+    // The number that follows sentence `k` in that run: `stem` (which no
+    // sentence holds, from markerStem()) and k.
+    static QString marker(const QString &stem, qsizetype k);
+    static QString markerStem(const QStringList &lines);
     // Answers lines [first, first + count) from runs of halves, until the
     // blocks of a run match its sentences.
     QCoro::Task<void> settle(Batch &batch, const QStringList &lines, qsizetype first, qsizetype count,

@@ -9,7 +9,9 @@
 #include "translation/ApertiumEngine.h"
 #include "translation/TranslationLanguages.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -103,6 +105,15 @@ TranslationController::TranslationController(ProjectStore &store, Settings &sett
                                              TranslationEngine &engine, QObject *parent)
     : QObject(parent), m_store(store), m_settings(settings), m_toasts(toasts), m_engine(engine)
 {
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setInterval(m_stallLimit);
+    connect(&m_watchdog, &QTimer::timeout, this, &TranslationController::stalled);
+}
+
+void TranslationController::setStallLimit(std::chrono::milliseconds limit)
+{
+    m_stallLimit = limit;
+    m_watchdog.setInterval(limit);
 }
 
 TranslationController::~TranslationController()
@@ -113,6 +124,10 @@ TranslationController::~TranslationController()
 
 void TranslationController::setRunning(bool running)
 {
+    if (running)
+        m_watchdog.start();
+    else
+        m_watchdog.stop();
     if (m_running == running)
         return;
     m_running = running;
@@ -133,6 +148,31 @@ void TranslationController::setError(const std::optional<QString> &error)
         return;
     m_error = error;
     emit errorChanged();
+}
+
+void TranslationController::moved()
+{
+    ++m_activity;
+    if (m_running)
+        m_watchdog.start();
+}
+
+void TranslationController::stalled()
+{
+    if (!m_running)
+        return;
+    // The run is dropped as a newer start would drop it: whatever its
+    // programs still write reaches no one, and nothing of it is stored.
+    ++m_serial;
+    m_engine.cancel();
+    const QString seconds = QLocale(L::isFrench() ? QStringLiteral("fr") : QStringLiteral("en"))
+                                .toString(double(m_stallLimit.count()) / 1000, 'g', 3);
+    const QString message = L::tr(QStringLiteral("La traduction n'a pas avancé pendant %1 s : elle a été arrêtée."),
+                                  QStringLiteral("The translation made no progress for %1 s and was stopped."))
+                                .arg(seconds);
+    setError(message);
+    m_toasts.show(message);
+    setRunning(false);
 }
 
 void TranslationController::flushEditor()
@@ -188,7 +228,7 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
     auto onResponse = [&](const TranslationResponse &response) {
         if (!current())
             return;
-        ++self->m_activity;
+        self->moved();
         // An engine may answer an id again (its first answer was out of
         // step): the later answer holds, and is not counted twice.
         const bool known = response.id && times.contains(*response.id);
@@ -218,7 +258,7 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
     try {
         co_await self->m_engine.translate(read.language, job.target, requests, onResponse, [&] {
             if (current())
-                ++self->m_activity;
+                self->moved();
         });
     } catch (const CancelledError &) {
         // Stopped by a newer start, or the controller went away.
@@ -313,9 +353,11 @@ QCoro::Task<void> TranslationController::loadSupported()
     QStringList codes = co_await m_engine.languages();
     if (!self || self->m_supportedLoaded)
         co_return;
-    // Plain code-point order of the names, as the list is shown.
+    // In the order a reader of the interface language looks for a name:
+    // "Néerlandais" before "Norvégien", accents and case aside.
+    QCollator collator(QLocale(L::isFrench() ? QStringLiteral("fr") : QStringLiteral("en")));
     std::stable_sort(codes.begin(), codes.end(),
-                     [](const QString &a, const QString &b) { return name(a) < name(b); });
+                     [&collator](const QString &a, const QString &b) { return collator.compare(name(a), name(b)) < 0; });
     self->m_supported = codes;
     self->m_supportedLoaded = true;
     emit self->supportedChanged();
@@ -328,19 +370,8 @@ QCoro::Task<TranslationAvailability> TranslationController::status(QString sourc
 
 QString TranslationController::name(const QString &code)
 {
-    QString text = TranslationLanguages::name(code);
-    bool wordStart = true;
-    for (QChar &c : text) {
-        if (c.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        // The tables write a name's other capitals ("Serbo-Croatian").
-        if (wordStart)
-            c = c.toUpper();
-        wordStart = false;
-    }
-    return text;
+    // As the tables write it: "Norvégien bokmål", "Serbo-Croatian".
+    return TranslationLanguages::name(code);
 }
 
 QStringList TranslationController::targets(const std::optional<Transcript> &transcript, const QStringList &supported)

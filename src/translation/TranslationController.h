@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class EditorController;
@@ -49,6 +51,10 @@ public:
     // work the engine tells of between answers. A watcher tells a slow run
     // from a stuck one by it.
     quint64 activity() const { return m_activity; }
+    // A run that makes no progress for this long is ended as failed, its
+    // programs stopped (60 s; shorter in tests).
+    void setStallLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
     // Target codes on offer, sorted by their name in the interface language.
     const QStringList &supported() const { return m_supported; }
 
@@ -96,6 +102,10 @@ private:
     };
     static QCoro::Task<void> run(QPointer<TranslationController> self, Job job);
     void flushEditor();
+    // The run under way moved: an answer, or work between answers.
+    void moved();
+    // No move for the stall limit: the run ends as failed.
+    void stalled();
     void setRunning(bool running);
     void setProgress(double progress);
     void setError(const std::optional<QString> &error);
@@ -113,4 +123,6 @@ private:
     bool m_supportedLoaded = false;
     quint64 m_serial = 0; // the run that may still change state
     quint64 m_activity = 0;
+    std::chrono::milliseconds m_stallLimit = std::chrono::seconds(60);
+    QTimer m_watchdog; // restarted at every move of the run under way
 };

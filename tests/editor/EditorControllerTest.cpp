@@ -60,8 +60,8 @@ TEST_F(EditorFixture, AnEditIsStoredOnceTheTypingPauses)
     EXPECT_TRUE(editor->hasPendingRebuild());
     EXPECT_EQ(storedWords(first).first(), QStringLiteral("Bonjour"));
     EXPECT_TRUE(waitFor([&] { return storedWords(first).first() == QStringLiteral("Alors"); }));
-    // Only a flush clears the pending mark: the next one stores once more.
-    EXPECT_TRUE(editor->hasPendingRebuild());
+    // Stored: a flush now has nothing left to store.
+    EXPECT_FALSE(editor->hasPendingRebuild());
 }
 
 // The stop sequence flushes the editor, then the store's coalesced writes.

@@ -118,9 +118,9 @@ inline ReadBackResult load(QTextDocument &document, const Transcript &t, bool sh
     return TranscriptText::load(document, t, speakers(), options(showTranslation));
 }
 
-inline ReadBackResult readBack(const QTextDocument &document, const Transcript &stored, bool showTranslation)
+inline ReadBackResult readBack(const QTextDocument &document, const Transcript &stored)
 {
-    return TranscriptText::readBack(document, stored, speakers(), showTranslation);
+    return TranscriptText::readBack(document, stored, speakers());
 }
 
 // Types at position as the text view does: the inherited format through the typing rule.

@@ -46,7 +46,7 @@ TEST(EditorText, AttributeChangesAreReadBack)
     EditorText::mergeAttributes(document, {0, 2}, highlight);
     EditorText::removeAttributes(document, {2, 1}, {plHL, QTextFormat::BackgroundBrush});
 
-    const Transcript after = readBack(document, stored, false).transcript;
+    const Transcript after = readBack(document, stored).transcript;
     EXPECT_TRUE(after.paragraphs[0].words[0].highlighted);
     EXPECT_FALSE(after.paragraphs[0].words[1].highlighted);
     EXPECT_EQ(after.paragraphs[0].words[1].start, 1.0);

@@ -40,7 +40,7 @@ TEST(ReadBack, LoadThenReadBackGivesTheTranscriptBack)
         QTextDocument document;
         const ReadBackResult loaded = load(document, interview(), shown);
         EXPECT_EQ(loaded.transcript, interview()) << shown;
-        EXPECT_EQ(readBack(document, interview(), shown).transcript, interview()) << shown;
+        EXPECT_EQ(readBack(document, interview()).transcript, interview()) << shown;
         EXPECT_EQ(loaded.uncertainCount, 2);
         EXPECT_EQ(loaded.maps.words.size(), 11);
         ASSERT_EQ(loaded.maps.paragraphs.size(), 3);
@@ -102,7 +102,7 @@ TEST(ReadBack, TypedWordsGetTimesAndLettersContinueAWord)
     load(document, transcript({paragraph("S1", {word("un", 1, 2), word("deux", 3, 4, false, true)})}), false);
     type(document, 3, QStringLiteral("et ")); // a new word after a space: untimed
     type(document, document.toRawText().size(), QStringLiteral("s")); // letters after an uncertain word
-    const ReadBackResult result = readBack(document, transcript({}), false);
+    const ReadBackResult result = readBack(document, transcript({}));
     ASSERT_EQ(result.transcript.paragraphs.size(), 1);
     const QList<Word> words = result.transcript.paragraphs[0].words;
     ASSERT_EQ(texts(result.transcript.paragraphs[0]), QStringList({"un", "et", "deuxs"}));
@@ -135,7 +135,7 @@ TEST(ReadBack, TokensSplitAtEverySeparatorAndMergeTheirRuns)
     }
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(LS + QStringLiteral("e"));
-    const ReadBackResult result = readBack(document, transcript({}), false);
+    const ReadBackResult result = readBack(document, transcript({}));
     const Paragraph &p = result.transcript.paragraphs.at(0);
     ASSERT_EQ(texts(p), QStringList({"ab", "c", "d", "e"}));
     EXPECT_EQ(p.words[0].start, 1.0);
@@ -153,7 +153,10 @@ TEST(ReadBack, TranslationLinesNeverBecomeWords)
     EXPECT_EQ(result.maps.words.size(), 1);
 }
 
-TEST(ReadBack, AdjacentLinesOfEqualTimesBecomeOneSentence)
+// Two lines of equal times that come together are one sentence on screen;
+// what is stored is the sentences as they were loaded, the text being only
+// a view of them.
+TEST(ReadBack, AdjacentLinesOfEqualTimesAreOneOnScreenAndTwoStored)
 {
     QTextDocument document;
     const QList<TranslatedSentence> twins{sentence(0, 1, "first part"), sentence(0, 1, "second part")};
@@ -165,10 +168,10 @@ TEST(ReadBack, AdjacentLinesOfEqualTimesBecomeOneSentence)
     cursor.setPosition(int(indexOf(document, "second") - 2));
     cursor.setPosition(int(indexOf(document, "second")), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    const ReadBackResult result = readBack(document, t, true);
+    const ReadBackResult result = readBack(document, t);
     const auto translation = result.transcript.paragraphs.at(0).translation;
     ASSERT_TRUE(translation.has_value());
-    EXPECT_EQ(*translation, QList<TranslatedSentence>({sentence(0, 1, "first part second part")}));
+    EXPECT_EQ(*translation, twins);
     EXPECT_EQ(result.maps.transRefs.size(), 1);
 }
 
@@ -192,13 +195,15 @@ protected:
         load(document, stored, false);
     }
 
-    Transcript read() { return readBack(document, stored, false).transcript; }
+    Transcript read() { return readBack(document, stored).transcript; }
 
     Transcript stored;
     QTextDocument document;
 };
 
-TEST_F(HiddenTranslations, SplitGivesTheNewHalfANewIdAndNoTranslation)
+// A sentence whose words a split parts goes with the half that holds its
+// last word, as its line does when it is shown.
+TEST_F(HiddenTranslations, SplitGivesTheNewHalfANewIdAndTheSentenceOfItsWords)
 {
     split(document, indexOf(document, "ici."));
     const Transcript after = read();
@@ -207,10 +212,10 @@ TEST_F(HiddenTranslations, SplitGivesTheNewHalfANewIdAndNoTranslation)
     EXPECT_EQ(p[0], stored.paragraphs[0]);
     EXPECT_EQ(p[1].id, stored.paragraphs[1].id);
     EXPECT_EQ(texts(p[1]), QStringList({"Deuxième", "paragraphe"}));
-    EXPECT_EQ(p[1].translation, stored.paragraphs[1].translation);
+    EXPECT_EQ(p[1].translation, QList<TranslatedSentence>{});
     EXPECT_EQ(texts(p[2]), QStringList({"ici."}));
     EXPECT_EQ(p[2].speakerID, QStringLiteral("S2"));
-    EXPECT_FALSE(p[2].translation.has_value());
+    EXPECT_EQ(p[2].translation, stored.paragraphs[1].translation);
     for (const Paragraph &old : stored.paragraphs)
         EXPECT_NE(p[2].id, old.id);
     EXPECT_EQ(p[3], stored.paragraphs[2]);
@@ -218,7 +223,7 @@ TEST_F(HiddenTranslations, SplitGivesTheNewHalfANewIdAndNoTranslation)
     EXPECT_EQ(read().paragraphs[2].id, p[2].id);
     QTextDocument reloaded;
     load(reloaded, after, false);
-    EXPECT_EQ(readBack(reloaded, after, false).transcript, after);
+    EXPECT_EQ(readBack(reloaded, after).transcript, after);
 }
 
 TEST_F(HiddenTranslations, TwoSplitsOfOneParagraphGetTwoIds)
@@ -297,7 +302,7 @@ TEST(ReadBack, TypingAtTheEndOfAFinalTranslationLine)
         QTextDocument document;
         load(document, stored, true);
         type(document, document.toRawText().size(), c.typed);
-        const ReadBackResult result = readBack(document, stored, true);
+        const ReadBackResult result = readBack(document, stored);
         const Paragraph &p = result.transcript.paragraphs.at(0);
         EXPECT_EQ(texts(p), c.words);
         EXPECT_EQ(p.translation, stored.paragraphs[0].translation);
@@ -335,7 +340,7 @@ TEST(ReadBack, TypingRuleAppliedAfterAPaste)
     EXPECT_FALSE(text.formatAt(afterWord).hasProperty(plUncertain));
     EXPECT_EQ(text.formatAt(afterWord).underlineStyle(), QTextCharFormat::NoUnderline);
     EXPECT_EQ(text.attribute(plStart, afterWord).toDouble(), 2.0);
-    const Paragraph p = readBack(document, stored, true).transcript.paragraphs.at(0);
+    const Paragraph p = readBack(document, stored).transcript.paragraphs.at(0);
     EXPECT_EQ(texts(p), QStringList({"Bonjour", "incertains", "collé"}));
     EXPECT_FALSE(p.words[1].uncertain.has_value());
     EXPECT_EQ(p.translation, stored.paragraphs[0].translation);
@@ -366,13 +371,13 @@ TEST(ReadBack, TypingFormatKeepsTimesHighlightAndSpeaker)
 TEST(ReadBack, EmptyTextAndTextWithoutAttributes)
 {
     QTextDocument document;
-    ReadBackResult result = readBack(document, transcript({}), true);
+    ReadBackResult result = readBack(document, transcript({}));
     EXPECT_TRUE(result.transcript.paragraphs.isEmpty());
     EXPECT_EQ(result.transcript.language, QStringLiteral("fr"));
     EXPECT_EQ(result.uncertainCount, 0);
     // Typed into an empty editor: the first speaker, fresh ids, times from 0.
     document.setPlainText(QStringLiteral("un deux\nblank\n\ntrois"));
-    result = TranscriptText::readBack(document, std::nullopt, {}, true);
+    result = TranscriptText::readBack(document, std::nullopt, {});
     EXPECT_EQ(result.transcript.language, QStringLiteral("?"));
     ASSERT_EQ(result.transcript.paragraphs.size(), 3);
     EXPECT_EQ(result.transcript.paragraphs[0].speakerID, QStringLiteral("S1"));
@@ -435,9 +440,9 @@ TEST(ReadBack, AfterEditsItEqualsAFreshRead)
                 document.redo();
                 break;
             }
-            const ReadBackResult incremental = readBack(document, interview(), shown);
+            const ReadBackResult incremental = readBack(document, interview());
             const std::unique_ptr<QTextDocument> copy(document.clone());
-            const ReadBackResult fresh = readBack(*copy, interview(), shown);
+            const ReadBackResult fresh = readBack(*copy, interview());
             SCOPED_TRACE(testing::Message() << "shown " << shown << " step " << step);
             ASSERT_EQ(incremental.transcript, fresh.transcript);
             ASSERT_EQ(incremental.maps.words, fresh.maps.words);
@@ -532,9 +537,9 @@ TEST(ReadBack, AfterEachEditTheSplicedReadIsTheWholeRead)
             type(document, next(document.characterCount()), QStringLiteral("b "));
             break;
         }
-        const ReadBackResult kept = readBack(document, t, true);
+        const ReadBackResult kept = readBack(document, t);
         std::unique_ptr<QTextDocument> copy(document.clone());
-        expectSameRead(kept, readBack(*copy, t, true), step);
+        expectSameRead(kept, readBack(*copy, t), step);
         if (HasFailure())
             return;
     }

@@ -209,5 +209,23 @@ TEST(TextLoad, UndoNeverGoesBackAcrossALoad)
     type(document, 0, QStringLiteral("x"));
     document.undo();
     EXPECT_FALSE(document.isUndoAvailable());
-    EXPECT_EQ(readBack(document, interview(), true).transcript, interview());
+    EXPECT_EQ(readBack(document, interview()).transcript, interview());
+}
+
+// A translated sentence made only of blank characters (no-break, zero-width,
+// ideographic spaces, tabs) draws nothing: the words on either side stand
+// one space apart. A line's words are joined by one space whatever blanks
+// the sentence holds; the stored sentences stay exactly as they were.
+TEST(TextLoad, BlankSentencesDrawNothingAndLinesJoinWordsByOneSpace)
+{
+    QTextDocument document;
+    const Transcript t = transcript(
+        {paragraph("S1", {word("a", 0, 1, true), word("b", 2, 3, true), word("c", 4, 5)},
+                   QList<TranslatedSentence>{sentence(0, 1, "\u00a0\u200b\t"),
+                                             sentence(2, 3, " B\u3000\u3000two\t"), sentence(4, 5, "\u200b")})},
+        true);
+    const ReadBackResult result = load(document, t, true);
+    EXPECT_EQ(document.toRawText(), QStringLiteral("a b") + LS + QStringLiteral("B two") + LS + QStringLiteral("c"));
+    EXPECT_TRUE(has(EditorText(document), 1, plHL)); // the space between two highlighted words
+    EXPECT_EQ(result.transcript, t);
 }

@@ -142,7 +142,7 @@ TEST(ClipExporter, CommandsOfTheThreeModes)
                                                     QStringLiteral("/o/clip.mov"), 12.53, 20, true, 12, font);
     EXPECT_DOUBLE_EQ(c.duration, 20 - 12.52 + 0.25);
     const QString filter = QStringLiteral(
-        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:00':rate=25/1:fontsize=h/16:fontcolor=white"
+        "drawtext=fontfile=/fonts/Mono.ttf:timecode='10\\:00\\:12\\:00':rate=25/1:tc24hmax=1:fontsize=h/16:fontcolor=white"
         ":box=1:boxcolor=black@0.6:boxborderw=10:x=(w-tw)/2:y=h-th-28");
     EXPECT_EQ(c.arguments,
               (head + QStringList{QStringLiteral("-ss"), QStringLiteral("12.000000"), QStringLiteral("-i"), in,

@@ -267,3 +267,31 @@ TEST(DocumentBuilder, HighlightsIsolateTheNameBesideRightToLeftText)
     EXPECT_EQ(pieces, (QStringList{QStringLiteral("\u2068דוד כהן\u2069: Hello"), QStringLiteral("\u2068Ana\u2069: שלום"),
                                    QStringLiteral("王小明: Hi"), QStringLiteral("Bo: 你好")}));
 }
+
+// A label stays with its paragraph; a title with its information lines and
+// gaps down to the label they introduce, or, with nothing under them but the
+// next title, with each other only.
+TEST(DocumentBuilder, TitlesAndLabelsStayWithWhatFollows)
+{
+    const DocBlock title = DocBlock::title(QStringLiteral("t")), meta = DocBlock::meta(QStringLiteral("m")),
+                   spacer = DocBlock::spacer(), label = DocBlock::label(QStringLiteral("l")),
+                   body = DocBlock::paragraph({{QStringLiteral("p"), false}}),
+                   translation = DocBlock::translation(QStringLiteral("tr"));
+    const struct {
+        QList<DocBlock> blocks;
+        QList<bool> kept;
+    } cases[] = {
+        {{}, {}},
+        {{title, meta}, {true, false}},
+        {{title, meta, spacer, label, body, translation, label, body},
+         {true, true, true, true, false, false, true, false}},
+        // A document over several files.
+        {{title, meta, spacer, title, meta, meta, spacer, label, body, spacer, title, meta, spacer, label, body},
+         {true, true, false, true, true, true, true, true, false, false, true, true, true, true, false}},
+        // Highlights without any: the title holds to "(no highlights)".
+        {{title, meta, spacer, title, meta, spacer, meta, spacer, title, meta},
+         {true, true, false, true, true, true, true, false, true, false}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DocumentBuilder::keptWithNext(c.blocks), c.kept) << kinds(c.blocks).size();
+}

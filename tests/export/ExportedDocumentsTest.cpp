@@ -147,6 +147,49 @@ TEST(ExportedDocuments, EmptyTranslatedSentencesLeaveNoSpaceInHighlights)
     EXPECT_EQ(startingWith(pdfLines(written.pdf), prefix), expected);
 }
 
+// Sentences join by one space whatever white space or zero-width
+// characters the translator left around them, and a sentence made only of
+// those adds nothing: the translation lines of full and highlights content,
+// in the text, DOCX and PDF documents.
+TEST(ExportedDocuments, TranslatedSentencesJoinByOneSpaceWhateverTheirBlanks)
+{
+    LanguageGuard en(QStringLiteral("en"));
+    const auto words = [](double from) {
+        return QList<Word>{word(QStringLiteral("Un"), from, true), word(QStringLiteral("deux"), from + 1, true),
+                           word(QStringLiteral("trois"), from + 2, true), word(QStringLiteral("fin"), from + 3)};
+    };
+    MediaItem m = item({paragraph(QStringLiteral("S1"), words(0),
+                                  {QStringLiteral(" Lead."), QStringLiteral("Trail. "), QStringLiteral("Inner  double.")}),
+                        paragraph(QStringLiteral("S2"), words(10),
+                                  {QStringLiteral("\u00a0Paul\u00a0:\u3000"), QStringLiteral("\t"),
+                                   QStringLiteral("\u200b Kept.\ufeff")}),
+                        paragraph(QStringLiteral("S1"), words(20),
+                                  {QStringLiteral("\u00a0"), QStringLiteral("\u3000\u200b"), QStringLiteral("\u2060\t")})});
+    m.transcript->translationLanguage = QStringLiteral("fr");
+    const QStringList expected{QStringLiteral("Translation: Lead. Trail. Inner double."),
+                               QStringLiteral("Translation: Paul\u00a0: Kept.")};
+    const QString prefix = QStringLiteral("Translation");
+    for (const ExportContent content : {ExportContent::Full, ExportContent::Highlights}) {
+        SCOPED_TRACE(int(content));
+        QTemporaryDir dir;
+        const Written written = writeAll(dir, m, options(content), QStringLiteral("blanks"));
+        EXPECT_EQ(startingWith(textLines(written.txt), prefix), expected);
+        QStringList docx;
+        for (const QString &paragraph : docxParagraphs(written.docx))
+            docx.append(docxText(paragraph));
+        EXPECT_EQ(startingWith(docx, prefix), expected);
+        // The text layer as drawn: a gap drawn twice as wide reads as two
+        // spaces (the reader gives a no-break space back as a space).
+        QStringList pdf;
+        for (const QString &line : PdfReadback::output(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), written.pdf, QStringLiteral("-")}).split(u'\n'))
+            if (line.startsWith(prefix))
+                pdf.append(line);
+        QStringList drawn = expected;
+        drawn.replaceInStrings(QStringLiteral("\u00a0"), QStringLiteral(" "));
+        EXPECT_EQ(pdf, drawn);
+    }
+}
+
 // English documents punctuate as English does ("Source: ", "Ana: ",
 // "Translation: "), French ones as French does: every line of the text
 // export, full and highlights, and the same lines in the DOCX and the PDF.

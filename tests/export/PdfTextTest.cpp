@@ -120,6 +120,60 @@ TEST(PdfText, TranslationLineKeepsTheWordsItsItalicFaceCannotDraw)
     EXPECT_GT(likeness(page, arabicInk, control, controlInk), 0.8);
 }
 
+// Emoji in an italic translation line have no italic face: they print
+// upright, as the upright line prints them, with their space before the next
+// word; the words around them stay italic.
+TEST(PdfText, EmojiOfATranslationLinePrintUprightWithTheirSpace)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString smile = QStringLiteral("\U0001F642");
+    const QString line = QStringLiteral("Translation: The family ") + family + QStringLiteral(" lives here ") + smile
+                         + QStringLiteral(" happily.");
+    const QList<DocBlock> blocks{DocBlock::translation(line)};
+    expectEveryCharacterDrawable(blocks);
+    const auto document = DocumentBuilder::attributed(blocks);
+    QString italic, upright;
+    for (auto it = document->begin().begin(); !it.atEnd(); ++it)
+        (it.fragment().charFormat().font().italic() ? italic : upright) += it.fragment().text();
+    EXPECT_EQ(italic, QStringLiteral("Translation: The family lives here happily."));
+    EXPECT_EQ(upright, family + u' ' + smile + u' ');
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("emoji.pdf"));
+    DocumentBuilder::writePDF(blocks, pdf);
+    const QImage page = pageImage(pdf);
+    const QList<WordBox> words = wordBoxes(pdf);
+    const auto boxOf = [&](const QString &text) {
+        for (const WordBox &word : words)
+            if (word.text == text)
+                return word.points;
+        ADD_FAILURE() << "no word " << text.toStdString() << " in the text layer";
+        return QRectF();
+    };
+    const QFontMetricsF metrics(uprightPdfFont(10.5));
+    const double space = metrics.horizontalAdvance(u' ') * dpi / 72.0;
+    const struct {
+        QString emoji, before, after;
+    } cases[] = {{family, QStringLiteral("family"), QStringLiteral("lives")},
+                 {smile, QStringLiteral("here"), QStringLiteral("happily.")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        const QRect before = pixelsOf(boxOf(c.before), 0), after = pixelsOf(boxOf(c.after), 0);
+        // The ink between the two words, the gaps of their spaces included.
+        const QRect between(QPoint(before.right() + 1, before.top()), QPoint(after.left() - 1, before.bottom()));
+        const QRect ink = inkBounds(page, between);
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_GE(ink.left() - before.right(), 0.5 * space);
+        EXPECT_GE(after.left() - ink.right(), 0.5 * space);
+        const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), c.emoji, uprightPdfFont(10.5),
+                                             QColor(0x0E7490));
+        const QRect controlInk = inkBounds(control, control.rect());
+        EXPECT_NEAR(ink.width(), controlInk.width(), 3);
+        EXPECT_NEAR(ink.height(), controlInk.height(), 3);
+        EXPECT_GT(likeness(page, ink, control, controlInk), 0.8);
+    }
+}
+
 // Chinese, Japanese kana and Korean hangul print as their letters and are
 // all in the text layer.
 TEST(PdfText, ChineseJapaneseAndKoreanPrintAsTheirLetters)

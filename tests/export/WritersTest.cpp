@@ -145,7 +145,14 @@ TEST(DocxWriter, PackageHoldsFourPartsAndTheExactMarkup)
     EXPECT_TRUE(doc.contains(QStringLiteral("<w:sz w:val=\"22\"/><w:highlight w:val=\"yellow\"/></w:rPr><w:t xml:space=\"preserve\">tout</w:t>")));
     EXPECT_TRUE(doc.contains(QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr>") + rf
                              + QStringLiteral("<w:i/><w:color w:val=\"0E7490\"/><w:sz w:val=\"20\"/></w:rPr>")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("</w:p><w:p/><w:p><w:pPr><w:keepNext/>")));
+    // The title, its information line and the gap under it stay on the
+    // page of the label, which stays with its paragraph.
+    EXPECT_TRUE(doc.contains(QStringLiteral("<w:body><w:p><w:pPr><w:keepNext/><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr>")
+                             + rf + QStringLiteral("<w:b/><w:sz w:val=\"36\"/>")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("</w:p><w:p><w:pPr><w:keepNext/><w:spacing w:after=\"60\"/></w:pPr><w:r><w:rPr>")
+                             + rf + QStringLiteral("<w:color w:val=\"64748B\"/>")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("</w:p><w:p><w:pPr><w:keepNext/></w:pPr></w:p><w:p><w:pPr><w:keepNext/><w:spacing w:before=\"200\"")));
+    EXPECT_EQ(doc.count(QStringLiteral("<w:keepNext/>")), 5);
 }
 
 // Characters XML forbids never reach the document: xmllint reads every part,

@@ -48,10 +48,9 @@ TEST_F(ClipExportTest, MissingProxyOrARunningExportIsToldAndAsksNothing)
 {
     LanguageGuard en(QStringLiteral("en"));
     ClipExporter::run(project, interview, 1, 2, services());
-    EXPECT_EQ(toasts.message(),
-              QStringLiteral("This file's proxy is missing. To build it again from the source file (which must be "
-                             "reachable), open the file's properties (Info ▸ Properties…) and run “Detect speakers” "
-                             "or “Retranscribe…”."));
+    EXPECT_EQ(toasts.message(), QStringLiteral("This file's proxy is missing. To build it again from the source file "
+                                                "(which must be reachable), open the file's properties (Info ▸ "
+                                                "Properties…) and run “Detect speakers” or “Retranscribe…”."));
     EXPECT_TRUE(proposals.isEmpty());
 
     QFile proxy(proxyOf(interview));
@@ -128,7 +127,16 @@ TEST_F(ClipExportTest, SaveDialogOffersBurnInOnlyWithVideoAndAddsTheExtension)
         ClipSaveDialog sound(nullptr, QStringLiteral("B_10-00-01-00.m4a"), false, true);
         EXPECT_EQ(sound.burnInBox(), nullptr);
         EXPECT_FALSE(sound.burnIn());
-        EXPECT_FALSE(sound.note()->text().isEmpty());
+        // A sound clip starts at the selection: no key frame to speak of.
+        const bool fr = language == QStringLiteral("fr");
+        EXPECT_EQ(sound.note()->text(),
+                  fr ? QStringLiteral("Le son du segment est recopié sans réencodage (rapide), à partir du début de la "
+                                      "sélection.")
+                     : QStringLiteral("The segment's sound is stream-copied (fast), from the start of the selection."));
+        EXPECT_EQ(video.note()->text(),
+                  fr ? QStringLiteral("Sans incrustation, le segment est recopié sans réencodage (rapide) à partir de "
+                                      "l'image clé précédente.")
+                     : QStringLiteral("Without burn-in the segment is stream-copied (fast) from the previous keyframe."));
         grab(&sound, QStringLiteral("clip-save-audio-") + language);
     }
 

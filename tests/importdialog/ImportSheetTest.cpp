@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -128,14 +129,75 @@ TEST_F(ImportSheetTest, FormatCardLines)
     EXPECT_EQ(part<QLabel>(*video, "formatLine")->text(),
               QStringLiteral("QuickTime / MOV · %1 · 1920×1080 · 29.97 fps DF · 12:34")
                   .arg(MediaProbe::codecLabel(*video->model().info())));
-    EXPECT_EQ(part<QLabel>(*video, "streamsLine")->text(),
-              QStringLiteral("2 audio track(s): PCM s24le 2ch, AAC (m4a) 2ch"));
     auto audio = sheet(audioOnly());
     // No size and no rate for an audio file; an hour and more reads h:mm:ss.
     EXPECT_EQ(part<QLabel>(*audio, "formatLine")->text(),
               QStringLiteral("MP2/3 (MPEG audio layer 2/3) · Audio only · 1:02:05"));
     EXPECT_NE(part(*audio, "rateMenu"), nullptr);
     EXPECT_EQ(part(*audio, "detectedRate"), nullptr);
+}
+
+// One track is one, two are two, in both languages.
+TEST_F(ImportSheetTest, StreamsLineCountsTracksInSingularAndPlural)
+{
+    queueFiles(1);
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard ui(lang);
+        const bool fr = QByteArray(lang) == "fr";
+        auto video = sheet(twoVoices());
+        EXPECT_EQ(part<QLabel>(*video, "streamsLine")->text(),
+                  fr ? QStringLiteral("2 pistes audio : PCM s24le 2ch, AAC (m4a) 2ch")
+                     : QStringLiteral("2 audio tracks: PCM s24le 2ch, AAC (m4a) 2ch"));
+        auto audio = sheet(audioOnly());
+        EXPECT_EQ(part<QLabel>(*audio, "streamsLine")->text(),
+                  fr ? QStringLiteral("1 piste audio : MP3 1ch") : QStringLiteral("1 audio track: MP3 1ch"));
+    }
+}
+
+// The note names the proxy as it will be made: a picture keeps its own
+// height below 720 lines, and sound alone has no picture at all.
+TEST_F(ImportSheetTest, ProxyNoteSaysTheProxysHeight)
+{
+    queueFiles(1);
+    struct Case {
+        std::optional<qint64> height;
+        const char *fr;
+        const char *en;
+    };
+    const Case cases[] = {
+        {1080, "H.265 720p", "H.265 720p"},
+        {720, "H.265 720p", "H.265 720p"},
+        {576, "H.265 576p", "H.265 576p"},
+        {144, "H.265 144p", "H.265 144p"},
+        {std::nullopt, "H.265", "H.265"},
+    };
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard ui(lang);
+        const bool fr = QByteArray(lang) == "fr";
+        for (const Case &c : cases) {
+            FakeImport fake = twoVoices();
+            auto &probed = std::get<MediaProbe::Result>(fake.probed);
+            probed.info.height = c.height;
+            auto s = sheet(fake);
+            const QString video = QString::fromUtf8(fr ? c.fr : c.en);
+            EXPECT_EQ(part<QLabel>(*s, "proxyNote")->text(),
+                      fr ? QStringLiteral("Un proxy %1 avec audio AAC sera créé et gardé sur cet ordinateur, avec le "
+                                          "timecode et la cadence d'origine : vous pourrez continuer à travailler même "
+                                          "si le disque source est débranché.")
+                               .arg(video)
+                         : QStringLiteral("An %1 proxy with AAC audio is created and kept on this computer, with the "
+                                          "original timecode and frame rate, so you can keep working even when the "
+                                          "source drive is unplugged.")
+                               .arg(video))
+                << lang << " " << c.height.value_or(-1);
+        }
+        auto audio = sheet(audioOnly());
+        EXPECT_EQ(part<QLabel>(*audio, "proxyNote")->text(),
+                  fr ? QStringLiteral("Un proxy audio AAC sera créé et gardé sur cet ordinateur : vous pourrez "
+                                      "continuer à travailler même si le disque source est débranché.")
+                     : QStringLiteral("An AAC audio proxy is created and kept on this computer, so you can keep "
+                                      "working even when the source drive is unplugged."));
+    }
 }
 
 TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
@@ -384,6 +446,25 @@ TEST_F(ImportSheetTest, AVariableRateIsSaidAndChosen)
     probed.info.rate = FrameRate{30, 1, false};
     probed.variableRate = true;
     probed.averageRate = 32.54;
+    // The average as measured, written as the interface language writes
+    // numbers; a phone's 29.97 is not rounded to 30.
+    for (const char *lang : {"fr", "en"}) {
+        LanguageGuard language(lang);
+        const bool fr = QByteArray(lang) == "fr";
+        for (const auto &[average, fr_, en_] : {std::tuple{30000.0 / 1001, "29,97", "29.97"},
+                                                std::tuple{29.9701, "29,97", "29.97"}, std::tuple{30.0, "30", "30"},
+                                                std::tuple{59.94, "59,94", "59.94"}, std::tuple{24.5, "24,5", "24.5"}}) {
+            FakeImport uneven = phone;
+            std::get<MediaProbe::Result>(uneven.probed).averageRate = average;
+            auto s = sheet(uneven);
+            const QString shown = QString::fromLatin1(fr ? fr_ : en_);
+            EXPECT_TRUE(part<QLabel>(*s, "variableRateNote")
+                            ->text()
+                            .contains(fr ? QStringLiteral("(%1 images par seconde en moyenne)").arg(shown)
+                                         : QStringLiteral("(%1 frames per second on average)").arg(shown)))
+                << part<QLabel>(*s, "variableRateNote")->text().toStdString();
+        }
+    }
     for (const char *lang : {"fr", "en"}) {
         LanguageGuard language(lang);
         const bool fr = QByteArray(lang) == "fr";
@@ -395,9 +476,9 @@ TEST_F(ImportSheetTest, AVariableRateIsSaidAndChosen)
         EXPECT_TRUE(menu->isVisible());
         EXPECT_EQ(menu->currentText(), QStringLiteral("30 fps"));
         EXPECT_EQ(part<QLabel>(*s, "variableRateNote")->text(),
-                  fr ? QStringLiteral("La cadence de ce film varie (32.5 images par seconde en moyenne) : choisissez "
+                  fr ? QStringLiteral("La cadence de ce film varie (32,54 images par seconde en moyenne) : choisissez "
                                       "celle à laquelle le compter. Le proxy est fait à cette cadence.")
-                     : QStringLiteral("This film's frame rate varies (32.5 frames per second on average): choose the "
+                     : QStringLiteral("This film's frame rate varies (32.54 frames per second on average): choose the "
                                       "rate to count it at. The proxy is made at that rate."));
         // The format card names the rate it is counted at.
         EXPECT_TRUE(part<QLabel>(*s, "formatLine")->text().contains(QStringLiteral(" · 30 fps · ")));

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -200,6 +201,53 @@ TEST_F(ImportEndToEndTest, ANameThatIsNotUtf8IsRefusedWithItsReason)
                                          ? QStringLiteral("Le nom de ce fichier contient des octets qui ne sont pas du texte UTF-8")
                                          : QStringLiteral("This file's name holds bytes that are not UTF-8 text")))
             << error.toStdString() << " / " << dropped.toLocalFile().toStdString();
+    }
+}
+
+// Files that are no sound under a sound file's name: each refusal starts
+// with the sentence that says what is wrong, the programs' words below it.
+TEST_F(ImportEndToEndTest, NoSoundUnderASoundFilesNameIsRefusedWithASentenceFirst)
+{
+    // Random bytes (from a fixed seed) pass ffprobe as an MP3 that ffmpeg
+    // then cannot decode; a text file does not pass ffprobe at all.
+    QByteArray noise(200000, Qt::Uninitialized);
+    QRandomGenerator random(61);
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *fr;
+        const char *en;
+    } cases[] = {
+        {"bruit.mp3", noise,
+         "Le son de ce fichier ne peut pas être lu : le fichier est abîmé, ou n'est pas un fichier audio ou vidéo.",
+         "This file's sound cannot be read: the file is damaged, or is not an audio or video file."},
+        {"notes.mp3", QByteArray("Interview notes\nSecond line\n").repeated(200),
+         "Ce fichier n'est pas un fichier audio ou vidéo lisible.", "This file is not a readable audio or video file."},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        for (const char *lang : {"fr", "en"}) {
+            LanguageGuard ui(lang);
+            ImportModel model(QUrl::fromLocalFile(path), *store, *settings);
+            model.start();
+            ASSERT_TRUE(waitFor([&] { return model.phase() == ImportModel::Phase::Failed
+                                             || model.phase() == ImportModel::Phase::Ready; },
+                                120000));
+            EXPECT_EQ(model.phase(), ImportModel::Phase::Failed) << c.name;
+            const QStringList lines = model.error().value_or(QString()).split(u'\n');
+            EXPECT_EQ(lines.value(0), QString::fromUtf8(QByteArray(lang) == "fr" ? c.fr : c.en))
+                << c.name << ": " << model.error().value_or(QString()).toStdString();
+            // The program's own words follow, named.
+            EXPECT_GE(lines.size(), 2) << c.name;
+            EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("ff"))) << lines.value(1).toStdString();
+            EXPECT_FALSE(QDir(model.workDir()).exists());
+        }
     }
 }
 

@@ -5,12 +5,16 @@
 #include "AppProcess.h"
 #include "JobFixture.h"
 #include "TestMedia.h"
+#include "WidgetParts.h"
+#include "editor/EditorController.h"
 #include "model/Json.h"
 #include "model/ProjectFolders.h"
+#include "ui/importer/PropertiesSheet.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -247,4 +251,51 @@ TEST_F(ResumedRun, TheApplicationStartedAfterAKillDuringDetectSpeakersKeepsTheWo
     EXPECT_EQ(QDir(QDir(folder).filePath("media/" + ProjectFolders::idText(id)))
                   .entryList({QStringLiteral("transcript-before-*")}, QDir::Files),
               QStringList{}); // nothing was transcribed anew
+}
+
+// A retranscription asked for in a ready file's properties while another
+// file is processed waits its turn; killed then, the application takes it
+// up at the next start as asked.
+TEST_F(ResumedRun, ARerunQueuedBehindAnotherJobIsTakenUpAfterAKill)
+{
+    const QUuid id = editedItem(true);
+    HeldProxy held;
+    ASSERT_TRUE(held.install(root->path()));
+    struct Release {
+        HeldProxy &held;
+        ~Release()
+        {
+            held.open();
+            held.restorePath();
+        }
+    } release{held};
+    const QUuid other = addAudio(TestMedia::voice(mediaFolder()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pipeline.current() && pipeline.current()->media == other; }, 180000));
+
+    EditorController editor(*store, *settings);
+    PropertiesSheet sheet(projectId, id,
+                          PropertiesModel::Services{*store, pipeline, editor, *toasts, *settings,
+                                                    [] { return QStringList{QStringLiteral("ggml-base.bin")}; }});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    clickNamed(sheet, "retranscribe");
+    ASSERT_TRUE(sheet.alert());
+    auto *confirm = sheet.alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(pipeline.current() && pipeline.current()->media == other);
+    ASSERT_TRUE(pipeline.isBusy(id));
+
+    script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
+    kill(QStringLiteral("while the retranscription waits"), id);
+    ASSERT_EQ(m_killed.size(), 1u);
+    EXPECT_EQ(m_killed.front().status, S::Queued);
+    held.open();
+    ASSERT_TRUE(waitIdle());
+
+    const Restart r = restart(m_killed.front(), id);
+    EXPECT_EQ(r.resumed.join(u',').toStdString(), "retranscribe,another item");
+    EXPECT_EQ(r.item.status, S::Ready) << r.item.errorMessage.value_or("").toStdString();
+    EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Goodbye");
+    EXPECT_TRUE(r.backups.contains(kEdited.join(u' '))) << r.backups.join(" / ").toStdString();
 }

@@ -2,6 +2,7 @@
 // what could be read is transcribed and kept, and the processing card and
 // the project's table say how much that is.
 
+#include "CutAudio.h"
 #include "CutMedia.h"
 #include "JobFixture.h"
 #include "TestMedia.h"
@@ -77,5 +78,57 @@ TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
         ASSERT_TRUE(waitIdle(600));
         EXPECT_EQ(item(id).status, S::Ready);
         EXPECT_EQ(item(id).shortRead, m.shortRead);
+    }
+}
+
+// Sound files whose length ffprobe takes from what is there: an Ogg file
+// cut short (Opus, Vorbis) says that its end is missing, a cut WAV's header
+// how long it was meant to be. Both are told "incomplete", in either
+// language, with what was read transcribed and kept.
+TEST_F(ShortReads, ACutOggOrWavIsToldIncomplete)
+{
+    const QString dir = mediaFolder();
+    const struct {
+        const char *what;
+        QString source;
+        bool lengthKnown;
+    } cases[] = {
+        {"Opus cut at 50 %", CutAudio::cut(dir, CutAudio::Kind::Opus, 50), false},
+        {"Vorbis cut at 50 %", CutAudio::cut(dir, CutAudio::Kind::Vorbis, 50), false},
+        {"WAV cut at 50 %", CutAudio::cut(dir, CutAudio::Kind::Wav, 50), true},
+    };
+    script(heard(kHello));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QUuid id = addAudio(c.source, 1);
+        ASSERT_TRUE(waitIdle(600));
+        const MediaItem m = item(id);
+        ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+        ASSERT_TRUE(m.transcript);
+        ASSERT_TRUE(m.shortRead);
+        const double read = m.shortRead->readSeconds;
+        EXPECT_GT(read, 0.5);
+        EXPECT_LT(read, 9.0);
+        const QString english = QString::number(read, 'f', 1);
+        const QString french = QString(english).replace(u'.', u',');
+        if (c.lengthKnown) {
+            EXPECT_EQ(m.shortRead->text(),
+                      QStringLiteral("Incomplete file: only %1 s of 10.0 s could be read.").arg(english));
+            const LanguageGuard inFrench(QStringLiteral("fr"));
+            EXPECT_EQ(m.shortRead->text(),
+                      QStringLiteral("Fichier incomplet : seules %1 s sur 10,0 s ont pu être lues.").arg(french));
+        } else {
+            EXPECT_EQ(m.shortRead->text(),
+                      QStringLiteral("Incomplete file: only %1 s could be read, the end of the file is missing.")
+                          .arg(english));
+            const LanguageGuard inFrench(QStringLiteral("fr"));
+            EXPECT_EQ(m.shortRead->text(),
+                      QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier manque.")
+                          .arg(french));
+        }
+        // Kept in the document as it was told.
+        const std::optional<Project> stored = ProjectStore::readProject(QDir::cleanPath(mediaDir(id) + "/../.."));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->media.constLast().shortRead, m.shortRead);
     }
 }

@@ -28,8 +28,10 @@ const QString kNoTurn = kProgram + QStringLiteral(" (0): no speaker turn in the 
 const QString kUncovered = kProgram + QStringLiteral(" (0): no speaker turn in the program's output covers a word heard");
 const QString kNoUsable = kProgram + QStringLiteral(" (0): no usable turn in the program's output");
 
-// A line that looks like a turn but whose end is no number, then nothing at all.
-const char *const kTurnLike = "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n";
+// A line that looks like a turn but names no speaker, then nothing at all.
+const char *const kTurnLike = "#!/bin/sh\necho '0.0 -- 1.0 spk_0'\nexit 0\n";
+// Turn lines whose times are words, or written with a decimal comma.
+const char *const kWordTimes = "#!/bin/sh\necho 'abc -- def speaker_0'\necho '0,500 -- 1,200 speaker_1'\n";
 const char *const kSilent = "#!/bin/sh\nexit 0\n";
 // Three thousand progress lines, then the reason, as a chatty program fails.
 const char *const kChatty = "#!/bin/sh\n"
@@ -101,7 +103,9 @@ TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArriv
         QString stored;
         QString cause;
     } cases[] = {
-        {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- abc speaker_0"), kNoTurn},
+        {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- 1.0 spk_0"), kNoTurn},
+        {"times that are words", kWordTimes,
+         kNoUsable + QStringLiteral("\nabc -- def speaker_0\n0,500 -- 1,200 speaker_1"), kNoUsable},
         {"nothing at all", kSilent, kNoTurn, kNoTurn},
         {"many lines, then its reason", kChatty, QString(),
          kProgram + QStringLiteral(" (1): fatal: cannot read the embedding model")},
@@ -249,7 +253,9 @@ TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
         const char *script;
         QString told;
     } cases[] = {
-        {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- abc speaker_0")},
+        {"a line that is no turn", kTurnLike, kNoTurn + QStringLiteral("\n0.0 -- 1.0 spk_0")},
+        {"times that are words", kWordTimes,
+         kNoUsable + QStringLiteral("\nabc -- def speaker_0\n0,500 -- 1,200 speaker_1")},
         {"nothing at all", kSilent, kNoTurn},
         {"turns past the end", kPastTheEnd,
          kUncovered + QStringLiteral("\n140.6 -- 150.6 speaker_00\n150.6 -- 160.0 speaker_01")},

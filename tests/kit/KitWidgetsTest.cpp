@@ -242,7 +242,7 @@ TEST(KitWidgets, ALongToastWrapsInsideItsHost)
     host.show();
     const QString text = QStringLiteral(
         "Échec : Les locuteurs n'ont pas pu être détectés : la transcription et ses locuteurs restent tels quels. — "
-        "sherpa-onnx-offline-speaker-diarization (0): aucun tour de parole de la sortie du programme ne couvre un "
+        "sherpa-onnx-offline-speaker-diarization (0) : aucun tour de parole de la sortie du programme ne couvre un "
         "mot entendu");
     center.show(text);
     overlay.finishAnimation();

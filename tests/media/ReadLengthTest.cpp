@@ -2,6 +2,7 @@
 // own lengths, and ffmpeg's decoding errors, on files cut short, damaged in
 // the middle, and whole.
 
+#include "CutAudio.h"
 #include "CutMedia.h"
 #include "MediaTestSupport.h"
 #include "TestMedia.h"
@@ -87,7 +88,7 @@ struct ReadRun : ::testing::Test {
         item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("aac"), QStringLiteral("Track 1")};
         item.rate = FrameRate{25, 1, false};
         item.startTimecode = QStringLiteral("00:00:00:00");
-        item.proxyFileName = QStringLiteral("proxy.mov");
+        item.proxyFileName = item.info.videoCodec ? QStringLiteral("proxy.mov") : QStringLiteral("proxy.m4a");
         std::vector<Proxy::Reading> read;
         Proxy::Callbacks callbacks;
         callbacks.newProcess = [&] { return runs.emplace_back(std::make_unique<ToolProcess>()).get(); };
@@ -129,6 +130,43 @@ TEST_F(ReadRun, ADamagedMiddleIsReportedAndAWholeFileIsNot)
         ASSERT_TRUE(r.seconds);
         EXPECT_NEAR(*r.seconds, 10.0, 0.1);
         EXPECT_FALSE(r.decodingErrors);
+    }
+}
+
+// Sound files whose length ffprobe measures from what is there: a cut Ogg
+// file says that its end is missing, a cut WAV's header what it was meant
+// to hold; whole ones say nothing of the kind.
+TEST_F(ReadRun, ACutOggOrWavTellsWhatItLost)
+{
+    const QString shared = TestMedia::sharedDir();
+    const struct {
+        const char *what;
+        QString source;
+        double seconds;                // what both files read
+        std::optional<double> promise; // what both readings expect
+        bool endMissing;
+    } cases[] = {
+        {"Opus cut at 50 %", CutAudio::cut(shared, CutAudio::Kind::Opus, 50), 0, std::nullopt, true},
+        {"Vorbis cut at 50 %", CutAudio::cut(shared, CutAudio::Kind::Vorbis, 50), 0, std::nullopt, true},
+        {"WAV cut at 50 %", CutAudio::cut(shared, CutAudio::Kind::Wav, 50), 5.0, 10.0, false},
+        {"whole Opus", CutAudio::whole(shared, CutAudio::Kind::Opus), 10.0, std::nullopt, false},
+        {"whole WAV", CutAudio::whole(shared, CutAudio::Kind::Wav), 10.0, 10.0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Proxy::Reading> read = build(c.source);
+        ASSERT_EQ(read.size(), 2u);
+        for (const Proxy::Reading &r : read) {
+            ASSERT_TRUE(r.seconds);
+            if (c.seconds > 0) // an Ogg file's bytes are not its seconds
+                EXPECT_NEAR(*r.seconds, c.seconds, 0.6);
+            EXPECT_LT(*r.seconds, 10.1);
+            EXPECT_EQ(r.endMissing, c.endMissing);
+            if (c.promise) {
+                ASSERT_TRUE(r.expected);
+                EXPECT_NEAR(*r.expected, *c.promise, 0.01);
+            }
+        }
     }
 }
 

@@ -92,11 +92,20 @@ TEST(ToolProcess, MessageKeepsOnlyTheLastSixErrorLines)
 
 TEST(ToolProcess, FailureMessageForm)
 {
+    {
+        LanguageGuard english("en");
+        EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/ffmpeg", 1, "\n\nonly\n\n"), "ffmpeg (1): only");
+        EXPECT_EQ(ToolProcess::failureMessage("/x/tool", 3, ""), "tool (3): ");
+        EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool crashed (signal 9): a\nb");
+    }
+    // After French words, a French colon; the program's own words stay as
+    // printed, and a colon between its name and them is no French one.
+    LanguageGuard french("fr");
     EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/ffmpeg", 1, "\n\nonly\n\n"), "ffmpeg (1): only");
-    EXPECT_EQ(ToolProcess::failureMessage("/x/tool", 3, ""), "tool (3): ");
-    LanguageGuard english("en");
-    EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool crashed (signal 9): a\nb");
+    EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 6, "what():  map::at"),
+              QStringLiteral("tool a planté (signal 6) : what():  map::at"));
 }
+
 
 TEST(ToolProcess, ExplainedFailureKeepsOnlyTheToolsErrorLines)
 {
@@ -430,4 +439,16 @@ TEST(ToolProcess, ProgramEndsWhenTheApplicationIsKilled)
     if (outlived)
         ::kill(child, SIGKILL);
     EXPECT_FALSE(outlived) << "the program outlived the application";
+}
+
+// An abort told in French: the head and the cause joined the French way.
+TEST(ToolProcess, ACrashToldInFrench)
+{
+    LanguageGuard french("fr");
+    const std::optional<ToolFailure> failure = failureOf(runShell(
+        QStringLiteral("echo 'terminate called after throwing an instance of std::out_of_range' >&2; "
+                       "echo '  what():  map::at' >&2; kill -ABRT $$")));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(ToolProcess::reasonLine(*failure), QStringLiteral("sh a planté (signal 6) : what():  map::at"));
+    EXPECT_TRUE(failure->message().startsWith(QStringLiteral("sh a planté (signal 6) : "))) << failure->message().toStdString();
 }

@@ -127,6 +127,54 @@ TEST_F(ProjectScreenTest, LanguageColumn)
     EXPECT_EQ(MediaTable::containerWord(QStringLiteral("mov,mp4,m4a")), QStringLiteral("mov,mp4,m4a"));
 }
 
+// The kind of file by the name its user knows it by, as ffprobe names the
+// containers of the files a user imports.
+TEST_F(ProjectScreenTest, ContainerColumnNamesTheKindOfFile)
+{
+    const struct {
+        const char *container;
+        const char *file;
+        const char *shown;
+    } cases[] = {
+        {"raw FLAC", "/m/take.flac", "FLAC"},
+        {"QuickTime / MOV", "/m/voice.3gp", "3GP"},
+        {"QuickTime / MOV", "/m/memo.M4A", "M4A"},
+        {"QuickTime / MOV", "/m/phone.MOV", "MOV"},
+        {"QuickTime / MOV", "/m/screen.mp4", "MP4"},
+        {"QuickTime / MOV", "/m/misnamed.bin", "QuickTime"},
+        {"raw ADTS AAC (Advanced Audio Coding)", "/m/a.aac", "AAC"},
+        {"raw H.264 video", "/m/a.h264", "H.264"},
+        {"MP2/3 (MPEG audio layer 2/3)", "/m/a.mp3", "MP3"},
+        {"Audio IFF", "/m/a.aiff", "AIFF"},
+        {"Apple CAF (Core Audio Format)", "/m/a.caf", "CAF"},
+        {"ASF (Advanced / Active Streaming Format)", "/m/a.wma", "WMA"},
+        {"Matroska / WebM", "/m/a.webm", "WebM"},
+        {"Matroska / WebM", "/m/a.mkv", "Matroska"},
+        {"MPEG-TS (MPEG-2 Transport Stream)", "/m/a.ts", "MPEG-TS"},
+        {"MXF (Material eXchange Format)", "/m/a.mxf", "MXF"},
+        {"WAV / WAVE (Waveform Audio)", "/m/a.wav", "WAV"},
+        {"DV (Digital Video)", "/m/a.dv", "DV"},
+        {"Ogg", "/m/a.ogg", "Ogg"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MediaTable::containerWord(QString::fromUtf8(c.container), QString::fromUtf8(c.file)),
+                  QString::fromUtf8(c.shown))
+            << c.file;
+
+    // The rows show it, by the source file's name.
+    MediaItem flac = media(QStringLiteral("take.flac"), MediaStatus::Ready, false);
+    flac.info.container = QStringLiteral("raw FLAC");
+    MediaItem phone = media(QStringLiteral("voice.3gp"), MediaStatus::Ready);
+    MediaItem memo = media(QStringLiteral("memo.m4a"), MediaStatus::Ready, false);
+    memo.info.container = QStringLiteral("QuickTime / MOV");
+    const Project p = project(QStringLiteral("Kinds"), {flac, phone, memo});
+    const auto s = screen(p);
+    ASSERT_EQ(s->rows().size(), 3);
+    EXPECT_EQ(s->rows()[0]->containerText(), QStringLiteral("FLAC"));
+    EXPECT_EQ(s->rows()[1]->containerText(), QStringLiteral("3GP"));
+    EXPECT_EQ(s->rows()[2]->containerText(), QStringLiteral("M4A"));
+}
+
 TEST_F(ProjectScreenTest, OfflineBadgeFollowsTheSourceFile)
 {
     const MediaItem gone = media(QStringLiteral("gone.mov"), MediaStatus::Ready);

@@ -8,10 +8,12 @@
 #include "LanguageGuard.h"
 #include "TestMedia.h"
 
+#include "base/Settings.h"
 #include "model/Errors.h"
 #include "pipeline/TrackAnalyzer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -42,6 +44,62 @@ TEST(SelfTestArguments, SwitchNeedsTwoPathsAndTheFirstOccurrenceWins)
               (QStringList{"a.mov", "w"}));
     EXPECT_EQ(SelfTest::paths({"palomet", "--export-manual", "m.pdf", "--selftest", "a", "w"}),
               (QStringList{"a", "w"}));
+}
+
+// In a data root of its own the self-test reads the user's settings and
+// answers its own changes from memory; the file stays as it was. Elsewhere
+// (the user's own data, or no self-test) changes are written as always.
+TEST(SelfTestArguments, InItsOwnDataRootItWritesNoSetting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Palomet.conf"));
+    const QByteArray before = "[General]\nuiLanguage=en\n";
+    const QStringList selfTest{QStringLiteral("palomet"), QStringLiteral("--selftest"), QStringLiteral("a.mov"),
+                               QStringLiteral("work")};
+    const QByteArray root = qgetenv("PL_ROOT");
+    const bool hadRoot = qEnvironmentVariableIsSet("PL_ROOT");
+    const struct {
+        const char *what;
+        QStringList arguments;
+        bool ownRoot;
+        bool written;
+    } cases[] = {
+        {"self-test in its own data root", selfTest, true, false},
+        {"self-test in the user's data", selfTest, false, true},
+        {"the application in its own data root", {QStringLiteral("palomet")}, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(before) == before.size());
+        file.close();
+        if (c.ownRoot)
+            qputenv("PL_ROOT", dir.filePath(QStringLiteral("root")).toUtf8());
+        else
+            qunsetenv("PL_ROOT");
+        {
+            Settings settings(path);
+            SelfTest::keepUserSettings(settings, c.arguments);
+            EXPECT_EQ(settings.uiLanguage(), QStringLiteral("en"));
+            settings.setValue(QStringLiteral("lastProject"), QStringLiteral("{a-project}"));
+            settings.setValue(QStringLiteral("projectFolderMarks:/r/Projects"), QVariantMap{{"id", "mark"}});
+            settings.remove(QStringLiteral("uiLanguage"));
+            EXPECT_EQ(settings.lastProject(), QStringLiteral("{a-project}"));
+            EXPECT_EQ(settings.value(QStringLiteral("projectFolderMarks:/r/Projects")).toMap().value("id"), "mark");
+            EXPECT_FALSE(settings.contains(QStringLiteral("uiLanguage")));
+            EXPECT_EQ(settings.uiLanguage(), QStringLiteral("fr"));
+            EXPECT_TRUE(settings.sync());
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        EXPECT_EQ(after == before, !c.written) << after.constData();
+        EXPECT_EQ(after.contains("lastProject"), c.written) << after.constData();
+    }
+    if (hadRoot)
+        qputenv("PL_ROOT", root);
+    else
+        qunsetenv("PL_ROOT");
 }
 
 TEST(SelfTestLines, ListsQuoteAndEscape)
@@ -192,18 +250,16 @@ TEST(AutomationTranslation, OkOnlyForAFinishedRun)
 {
     struct Case {
         bool finished;
-        bool running;
         std::optional<QString> error;
         QString line;
     };
     const Case cases[] = {
-        {true, false, std::nullopt, "TRANSLATION OK"},
-        {false, false, QString("no route from en to xx"), "TRANSLATION ERROR: no route from en to xx"},
-        {false, true, std::nullopt, "TRANSLATION ERROR: the translation made no progress for 60 s"},
-        {false, false, std::nullopt, "TRANSLATION ERROR: the translation ended without a result"},
+        {true, std::nullopt, "TRANSLATION OK"},
+        {false, QString("no route from en to xx"), "TRANSLATION ERROR: no route from en to xx"},
+        {false, std::nullopt, "TRANSLATION ERROR: the translation ended without a result"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SnapshotAutomation::translationOutcome(c.finished, c.running, c.error), c.line);
+        EXPECT_EQ(SnapshotAutomation::translationOutcome(c.finished, c.error), c.line);
 }
 
 // The clips on a disk that fills up: the cause in the interface language, the

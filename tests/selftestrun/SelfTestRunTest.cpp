@@ -2,6 +2,7 @@
 // generated interview, its second series, and one automation run that saves
 // the editor as PNG. Each run gets its own data root and user folders.
 
+#include "CutAudio.h"
 #include "CutMedia.h"
 #include "TestMedia.h"
 #include "PrivateEnvironment.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -250,6 +253,17 @@ TEST_F(SelfTestRun, WritesDocumentsAndClipsAndKeepsToItsDataRoot)
     EXPECT_FALSE(QFileInfo::exists(s_user->path("data/Palomet"))) << "the user's own store was used";
 }
 
+// A self-test in a data root of its own leaves the user's settings as they
+// were: no mark of its projects folder, no last project.
+TEST_F(SelfTestRun, WritesNoUserSetting)
+{
+    ASSERT_EQ(s_main->status, 0) << qPrintable(s_main->text());
+    QFile settings(s_user->path("config/Palomet/Palomet.conf"));
+    const QString written = settings.open(QIODevice::ReadOnly) ? QString::fromUtf8(settings.readAll()) : QString();
+    EXPECT_FALSE(written.contains("projectFolderMarks")) << qPrintable(written);
+    EXPECT_FALSE(written.contains("lastProject")) << qPrintable(written);
+}
+
 TEST_F(SelfTestRun, AutomationSavesTheEditorAndTheExportDialog)
 {
     ASSERT_EQ(s_main->status, 0);
@@ -422,7 +436,7 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         QStringList said;
         QString why;
     } cases[] = {
-        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- abc speaker_0'\nexit 0\n", {"0.0 -- abc speaker_0"}, none},
+        {"a line that is no turn", "#!/bin/sh\necho '0.0 -- 1.0 spk_0'\nexit 0\n", {"0.0 -- 1.0 spk_0"}, none},
         {"nothing at all", "#!/bin/sh\nexit 0\n", {}, none},
         // Turns that do not fit a recording of a few seconds.
         {"turns past the end", "#!/bin/sh\necho '140.6 -- 150.6 speaker_00'\n", {"140.6 -- 150.6 speaker_00"},
@@ -431,6 +445,9 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
          uncovered},
         {"turns backwards", "#!/bin/sh\necho '3.0 -- 0.0 speaker_00'\n", {"3.0 -- 0.0 speaker_00"}, uncovered},
         {"times that are no numbers", "#!/bin/sh\necho 'nan -- nan speaker_00'\n", {"nan -- nan speaker_00"},
+         QStringLiteral("aucun tour de parole utilisable dans la sortie du programme")},
+        {"times that are words", "#!/bin/sh\necho 'abc -- def speaker_0'\necho '0,500 -- 1,200 speaker_1'\n",
+         {"abc -- def speaker_0", "0,500 -- 1,200 speaker_1"},
          QStringLiteral("aucun tour de parole utilisable dans la sortie du programme")},
     };
     for (const auto &c : cases) {
@@ -448,7 +465,7 @@ TEST(SelfTestFailures, ASpeakerRunWithoutATurnFailsTheRun)
         EXPECT_FALSE(run.has("SELFTEST OK"));
         // The failure is the run's last words: the cause, then what the program printed.
         const qsizetype failed = run.lines.indexOf("SELFTEST FAILED: speaker detection failed: "
-                                                   "sherpa-onnx-offline-speaker-diarization (0): "
+                                                   "sherpa-onnx-offline-speaker-diarization (0) : "
                                                    + c.why);
         ASSERT_GE(failed, 0) << qPrintable(run.text());
         EXPECT_EQ(run.lines.mid(failed + 1), c.said) << qPrintable(run.text());
@@ -508,6 +525,81 @@ TEST(SelfTestFailures, AFileThatEndsEarlyFailsTheRun)
                                              .arg(QString::number(read, 'f', 1).replace('.', ',')))
             << qPrintable(run.text());
         EXPECT_FALSE(run.has("SELFTEST OK"));
+    }
+}
+
+// The interface language of a user whose settings are in `user`'s config.
+void speaks(const Palomet &user, const char *language)
+{
+    QDir().mkpath(user.path("config/Palomet"));
+    QFile settings(user.path("config/Palomet/Palomet.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QByteArray("[General]\nuiLanguage=") + language + "\n");
+}
+
+// Sound files whose length ffprobe takes from what is there fail the run
+// too: an Ogg file cut short (its last page torn) says its end is missing,
+// a WAV cut short the length its header promised; in the user's language.
+TEST(SelfTestFailures, ACutOggOrWavFailsTheRun)
+{
+    const QString dir = TestMedia::sharedDir();
+    const struct {
+        const char *what;
+        QString source;
+        const char *language;
+        QString pattern;
+    } cases[] = {
+        {"Opus", CutAudio::cut(dir, CutAudio::Kind::Opus, 50), "fr",
+         "SELFTEST FAILED: Fichier incomplet : seules \\d+,\\d s ont pu être lues, la fin du fichier manque\\."},
+        {"Vorbis", CutAudio::cut(dir, CutAudio::Kind::Vorbis, 50), "en",
+         "SELFTEST FAILED: Incomplete file: only \\d+\\.\\d s could be read, the end of the file is missing\\."},
+        {"WAV", CutAudio::cut(dir, CutAudio::Kind::Wav, 50), "fr",
+         "SELFTEST FAILED: Fichier incomplet : seules [45],\\d s sur 10,0 s ont pu être lues\\."},
+        {"WAV", CutAudio::cut(dir, CutAudio::Kind::Wav, 50), "en",
+         "SELFTEST FAILED: Incomplete file: only [45]\\.\\d s of 10\\.0 s could be read\\."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.language);
+        const Palomet user;
+        speaks(user, c.language);
+        const Outcome run = user.selfTest(c.source, kEnglishSpeech);
+        ASSERT_FALSE(run.lines.isEmpty()) << qPrintable(run.err);
+        EXPECT_EQ(run.status, 1) << qPrintable(run.text());
+        EXPECT_TRUE(QRegularExpression("^" + c.pattern + "$").match(run.lines.constLast()).hasMatch())
+            << qPrintable(run.text());
+        // What was read is kept.
+        const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
+        EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
+        EXPECT_TRUE(media.value("transcript").isObject());
+    }
+}
+
+// Stopped from outside while it runs, the self-test fails and says why.
+TEST(SelfTestFailures, AStopBySignalFailsTheRun)
+{
+    const QString source = TestMedia::interview(TestMedia::sharedDir());
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const Palomet user;
+        QProcess process;
+        process.setProcessEnvironment(privateEnvironment(user.path(QString())));
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(PALOMET_EXE), {"--selftest", source, user.path("work")});
+        ASSERT_TRUE(process.waitForStarted());
+        // Once the file is being processed.
+        QByteArray out;
+        while (!out.contains("needs choice:") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("needs choice:")) << out.constData();
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(600000));
+        out += process.readAllStandardOutput();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << out.constData();
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        EXPECT_EQ(lines.constLast(), "SELFTEST FAILED: stopped by signal " + QByteArray::number(signal)) << out.constData();
     }
 }
 

@@ -114,7 +114,7 @@ TEST(Diarization, ARunFailsWhenNoTurnCoversAWordHeard)
 
     LanguageGuard french("fr");
     const Detection silent{{}, "/x/diar", "\n", 0};
-    EXPECT_EQ(failure(silent, heard), std::optional<QString>("diar (0): aucun tour de parole dans la sortie du programme"));
+    EXPECT_EQ(failure(silent, heard), std::optional<QString>("diar (0) : aucun tour de parole dans la sortie du programme"));
 }
 
 // Turn lines whose times are not numbers: printed, and not one usable.
@@ -122,18 +122,25 @@ TEST(Diarization, OnlyNotANumberTurnsAreNoUsableTurn)
 {
     const QString output = "nan -- nan speaker_00\n-nan -- 2.0 speaker_01\ninf -- inf speaker_00\n"
                            "0.5 -- inf speaker_01\n-inf -- 1.0 speaker_00\nNaN -- 3.0 speaker_01\n"
-                           "1.0 -- +inf speaker_00\n";
+                           "1.0 -- +inf speaker_00\nabc -- def speaker_00\n0,500 -- 1,200 speaker_01\n"
+                           "1.0 -- 2,5 speaker_00\n"
+                           // not shaped as turns: the program's log
+                           "abc -- def\n0.5 -- 1.0 spk_00\n0.5 - 1.0 speaker_00\n";
     Detection d{{}, "/x/diar", output, 0};
     d.turns = parseTurns(output, QualityControl::SpeechMap({{0, 41}}), &d.turnLines, &d.timedLines);
     EXPECT_TRUE(d.turns.isEmpty());
-    EXPECT_EQ(d.turnLines, 7);
+    EXPECT_EQ(d.turnLines, 10);
+    EXPECT_EQ(d.timedLines, 0);
     const QList<QualityControl::Region> heard{{0.1, 0.5}};
     for (const auto &[language, why] : {std::pair{"en", "no usable turn in the program's output"},
                                         std::pair{"fr", "aucun tour de parole utilisable dans la sortie du programme"}}) {
         LanguageGuard guard(QString::fromLatin1(language));
         const std::optional<QString> told = failure(d, heard);
         ASSERT_TRUE(told);
-        EXPECT_EQ(told->section(u'\n', 0, 0), QStringLiteral("diar (0): ") + QString::fromUtf8(why)) << language;
+        EXPECT_EQ(told->section(u'\n', 0, 0),
+                  QStringLiteral("diar (0)") + QString::fromLatin1(language == std::string("fr") ? " : " : ": ")
+                      + QString::fromUtf8(why))
+            << language;
     }
 }
 

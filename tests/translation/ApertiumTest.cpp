@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <iostream>
+
+#include <signal.h>
 
 using Status = TranslationAvailability::Status;
 
@@ -739,7 +742,7 @@ namespace {
 // each run as `behaviour` says: "echo" copies its input upper-cased, "silent"
 // answers the sentence "two" with nothing, "nonewline" omits the final line
 // break, "fail" exits 2, "paced" copies one line every 0.1 s, "stuck" never
-// answers, "deaf" answers its first sentence, ignores SIGTERM and answers the
+// answers (its process id in "<script>.pid"), "deaf" answers its first sentence, ignores SIGTERM and answers the
 // rest once "<script>.go" exists.
 QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
 {
@@ -756,7 +759,7 @@ QString fakeApertium(const QTemporaryDir &dir, const char *behaviour)
                                  "  slow) if [ ! -e \"$0.seen\" ]; then touch \"$0.seen\"; sleep 20; fi;"
                                  " tr a-z A-Z < \"$3\" ;;\n"
                                  "  paced) while IFS= read -r line; do sleep 0.1; printf '%s\\n' \"$line\"; done < \"$3\" ;;\n"
-                                 "  stuck) exec sleep 600 ;;\n"
+                                 "  stuck) echo $$ > \"$0.pid\"; exec sleep 600 ;;\n"
                                  "  deaf) trap '' TERM; printf 'ONE\\n\\n';"
                                  " while [ ! -e \"$0.go\" ]; do sleep 0.05; done; printf 'TWO\\n\\nTHREE\\n' ;;\n"
                                  "esac\n"));
@@ -850,12 +853,16 @@ struct Answers {
 QCoro::Task<void> translateInto(ApertiumEngine &engine, QList<TranslationRequest> requests,
                                 std::shared_ptr<Answers> out)
 {
+    // Named, not written inside the co_await: g++ 12 destroys a lambda that
+    // owns its captures twice when it is a temporary of a co_await
+    // expression, and `out` would lose one reference too many.
+    const TranslationEngine::ResponseHandler onResponse = [out](const TranslationResponse &r) {
+        out->texts.append(r.text);
+        if (out->callerGone)
+            ++out->late;
+    };
     try {
-        co_await engine.translate(s("en"), s("es"), requests, [out](const TranslationResponse &r) {
-            out->texts.append(r.text);
-            if (out->callerGone)
-                ++out->late;
-        });
+        co_await engine.translate(s("en"), s("es"), requests, onResponse);
     } catch (...) {
     }
     out->ended = true;
@@ -883,6 +890,60 @@ TEST(ApertiumEngine, AnswersNothingOnceItIsGone)
     EXPECT_EQ(out->late, 0) << out->texts.join(u'|').toStdString();
 }
 
+// A translation program that never answers, met in the dialog as a user
+// meets it: the run ends once it has not moved for the limit, the program is
+// stopped, the error is in the dialog's error line and in a toast, the
+// stored translation is as it was, and Translate can be pressed again.
+TEST(ApertiumEngine, AStuckProgramEndsTheRunInTheDialog)
+{
+    const struct {
+        const char *language;
+        const char *error;
+    } cases[] = {
+        {"fr", "La traduction n'a pas avancé pendant 0,5 s : elle a été arrêtée."},
+        {"en", "The translation made no progress for 0.5 s and was stopped."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard lang(s(c.language));
+        QTemporaryDir dir;
+        const QString program = fakeApertium(dir, "stuck");
+        ApertiumEngine engine({program, dir.path()});
+        ControllerRun run(engine);
+        run.add({{Word{s("Le"), 0, 1}, Word{s("chat"), 1, 2}, Word{s("dort."), 2, 3}}}, "fr");
+        run.store.mutateMedia(run.project, run.media, false, [](MediaItem &item) {
+            item.transcript->paragraphs[0].translation = QList<TranslatedSentence>{{0, 3, s("The cat sleeps.")}};
+            item.transcript->translationLanguage = s("en");
+        });
+        const Transcript before = run.stored();
+        run.controller.setStallLimit(std::chrono::milliseconds(500));
+        EditorController editor(run.store, run.settings);
+        TranslateSheet sheet(run.project, run.media, run.controller, run.store, editor, run.settings);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        auto *translate = partNamed<QAbstractButton>(sheet, "translate");
+        ASSERT_TRUE(waitFor([&] { return translate->isEnabled(); }));
+        clickNamed(sheet, "translate");
+        ASSERT_TRUE(run.controller.isRunning());
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(program + s(".pid")); }));
+        ASSERT_TRUE(waitFor([&] { return !run.controller.isRunning(); }));
+
+        auto *error = partNamed<QLabel>(sheet, "error");
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text().toStdString(), c.error);
+        EXPECT_EQ(run.toasts.message().value_or(QString()).toStdString(), c.error);
+        EXPECT_FALSE(partNamed<QWidget>(sheet, "progressRow")->isVisible());
+        EXPECT_TRUE(translate->isEnabled());
+        EXPECT_EQ(run.stored(), before);
+        QFile pidFile(program + s(".pid"));
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; })) << "the program still runs";
+        EXPECT_TRUE(sheet.grab().save(QDir::temp().filePath(s("palomet-translate-stuck-%1.png").arg(s(c.language)))));
+    }
+}
+
 // With PL_TRANSLATE the automation waits as long as the run moves: a route of
 // two slow steps, the first of which answers nothing, ends well after the
 // limit; a run that stops moving fails once the limit has passed without a
@@ -900,11 +961,12 @@ TEST(AutomationTranslation, WaitsWhileTheRunMovesAndNotForAStuckOne)
         for (int i = 0; i < 20; ++i)
             paragraphs.append({Word{s("Le"), 0, 1}, Word{s("chat"), 1, 2}, Word{s("dort."), 2, 3}});
         run.add(paragraphs, "fr");
+        run.controller.setStallLimit(stall);
         const QString line = valueOf(await(
-            SnapshotAutomation::awaitTranslation(run.controller, run.project, run.media, s("en"), stall),
+            SnapshotAutomation::awaitTranslation(run.controller, run.project, run.media, s("en")),
             std::chrono::seconds(300)));
         if (QByteArray(behaviour) == "stuck") {
-            EXPECT_EQ(line.toStdString(), "TRANSLATION ERROR: the translation made no progress for 2 s");
+            EXPECT_EQ(line.toStdString(), "TRANSLATION ERROR: The translation made no progress for 2 s and was stopped.");
             continue;
         }
         EXPECT_EQ(line.toStdString(), "TRANSLATION OK");

@@ -69,7 +69,8 @@ QStringList throughModes(const QStringList &modes, const QStringList &lines)
 // French to English through Spanish, 80 sentences of which four come back
 // as nothing ("¡" and "¿" alone): those four are empty, every other one is
 // translated as the whole batch translates it, and both programs of the
-// route run twice in all.
+// route run twice in all; also when sentences hold numbers that begin like
+// the engine's own markers (a postcode, a phone number, a long reference).
 TEST(ApertiumRelay, SentencesAnsweredWithNothingCostOneMoreRun)
 {
     QTemporaryDir dir;
@@ -80,36 +81,43 @@ TEST(ApertiumRelay, SentencesAnsweredWithNothingCostOneMoreRun)
         GTEST_SKIP() << "apertium-fr-es and apertium-eng-spa are not installed";
     const QStringList subjects = {QStringLiteral("La maison"), QStringLiteral("Le moulin"), QStringLiteral("La gare"),
                                   QStringLiteral("Le fleuve"), QStringLiteral("La ville")};
-    QList<TranslationRequest> requests;
-    QStringList answered;
-    for (int i = 0; i < 80; ++i) {
-        QString text = subjects[i % subjects.size()] + QStringLiteral(" était très vieille en l'an %1.").arg(1800 + i);
-        if (i == 5 || i == 77)
-            text = QStringLiteral("¡");
-        else if (i == 40 || i == 60)
-            text = QStringLiteral("¿");
-        else
-            answered.append(ApertiumEngine::lineFor(text));
-        requests.append({QString::number(i), text});
-    }
-    const QStringList expected = throughModes({QStringLiteral("fr-es"), QStringLiteral("spa-eng")}, answered);
-    ASSERT_EQ(expected.size(), answered.size());
+    for (const bool numbers : {false, true}) {
+        SCOPED_TRACE(numbers ? "with numbers" : "plain");
+        QList<TranslationRequest> requests;
+        QStringList answered;
+        for (int i = 0; i < 80; ++i) {
+            QString text = subjects[i % subjects.size()] + QStringLiteral(" était très vieille en l'an %1.").arg(1800 + i);
+            if (i == 5 || i == 77)
+                text = QStringLiteral("¡");
+            else if (i == 40 || i == 60)
+                text = QStringLiteral("¿");
+            else if (numbers && i == 12)
+                text = QStringLiteral("Le bureau est à Kourou 97310, téléphone 0594 97 31 00.");
+            else if (numbers && i == 30)
+                text = QStringLiteral("La référence 9731000000000000000042 est connue.");
+            if (text.size() > 1)
+                answered.append(ApertiumEngine::lineFor(text));
+            requests.append({QString::number(i), text});
+        }
+        const QStringList expected = throughModes({QStringLiteral("fr-es"), QStringLiteral("spa-eng")}, answered);
+        ASSERT_EQ(expected.size(), answered.size());
 
-    const int before = translationRuns(program);
-    QHash<QString, QString> byId;
-    valueOf(await(engine.translate(QStringLiteral("fr"), QStringLiteral("en"), requests,
-                                   [&](const TranslationResponse &r) { byId.insert(*r.id, r.text); }),
-                  std::chrono::seconds(600)));
-    EXPECT_EQ(translationRuns(program) - before, 4);
-    QStringList got, wanted;
-    qsizetype next = 0;
-    for (const TranslationRequest &r : requests) {
-        got << byId.value(r.id);
-        const bool silent = r.text.size() == 1;
-        wanted << (silent ? QString() : ApertiumEngine::joined(answered.at(next), expected.at(next)));
-        next += silent ? 0 : 1;
+        const int before = translationRuns(program);
+        QHash<QString, QString> byId;
+        valueOf(await(engine.translate(QStringLiteral("fr"), QStringLiteral("en"), requests,
+                                       [&](const TranslationResponse &r) { byId.insert(*r.id, r.text); }),
+                      std::chrono::seconds(600)));
+        EXPECT_EQ(translationRuns(program) - before, 4);
+        QStringList got, wanted;
+        qsizetype next = 0;
+        for (const TranslationRequest &r : requests) {
+            got << byId.value(r.id);
+            const bool silent = r.text.size() == 1;
+            wanted << (silent ? QString() : ApertiumEngine::joined(answered.at(next), expected.at(next)));
+            next += silent ? 0 : 1;
+        }
+        EXPECT_EQ(got.join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
     }
-    EXPECT_EQ(got.join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
 }
 
 namespace {
@@ -134,7 +142,7 @@ struct TargetsTest : TranslationFixture {
 } // namespace
 
 // The list names each language as the language table writes it, capitals
-// inside included.
+// inside and lower case included.
 TEST_F(TargetsTest, TheListWritesNamesAsTheTableDoes)
 {
     engine.offered = {QStringLiteral("en"), QStringLiteral("hbs"), QStringLiteral("nb"), QStringLiteral("es")};
@@ -143,7 +151,7 @@ TEST_F(TargetsTest, TheListWritesNamesAsTheTableDoes)
         QStringList names;
     } cases[] = {
         {"en", {QStringLiteral("Norwegian Bokmål"), QStringLiteral("Serbo-Croatian"), QStringLiteral("Spanish")}},
-        {"fr", {QStringLiteral("Espagnol"), QStringLiteral("Norvégien Bokmål"), QStringLiteral("Serbo-croate")}},
+        {"fr", {QStringLiteral("Espagnol"), QStringLiteral("Norvégien bokmål"), QStringLiteral("Serbo-croate")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);

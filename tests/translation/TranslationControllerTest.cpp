@@ -133,6 +133,49 @@ TEST_F(TranslationFixture, AFailureMidwayStoresNothing)
     EXPECT_EQ(stored(), before);
 }
 
+// A run that stops moving ends as failed once the limit passes without a
+// move: the engine is stopped, the error told in the interface language and
+// by a toast, the stored translation kept, and a new start runs whole; what
+// the stopped run answers afterwards reaches nothing.
+TEST_F(TranslationFixture, ARunThatStopsMovingEndsAsFailed)
+{
+    Paragraph p = para({tw("One", 0, 1), tw("two", 1, 2), tw("three.", 2, 3), tw("Four", 3, 4)});
+    p.translation = QList<TranslatedSentence>{{0, 4, QStringLiteral("Uno dos tres cuatro")}};
+    Transcript before = transcript({p});
+    before.translationLanguage = QStringLiteral("es");
+    addItem(before);
+    controller->setStallLimit(std::chrono::milliseconds(100));
+    const struct {
+        const char *language;
+        const char *error;
+    } cases[] = {
+        {"fr", "La traduction n'a pas avancé pendant 0,1 s : elle a été arrêtée."},
+        {"en", "The translation made no progress for 0.1 s and was stopped."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard lang(QString::fromLatin1(c.language));
+        const int cancels = engine.cancels;
+        engine.holdAfter = 1; // one answer, then nothing
+        controller->start(project, media, QStringLiteral("fr"));
+        ASSERT_TRUE(waitFor([&] { return engine.isHeld(); }));
+        ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
+        EXPECT_EQ(controller->error(), QString::fromUtf8(c.error));
+        EXPECT_EQ(toasts.message(), QString::fromUtf8(c.error));
+        EXPECT_EQ(engine.cancels, cancels + 1);
+        EXPECT_EQ(stored(), before);
+    }
+
+    engine.holdAfter.reset();
+    translate(QStringLiteral("fr"));
+    EXPECT_FALSE(controller->error());
+    const Transcript after = stored();
+    ASSERT_TRUE(after.paragraphs.at(0).translation);
+    EXPECT_EQ(*after.paragraphs.at(0).translation,
+              (QList<TranslatedSentence>{{0, 3, QStringLiteral("One two three. [fr]")}, {3, 4, QStringLiteral("Four [fr]")}}));
+    EXPECT_EQ(after.translationLanguage, QStringLiteral("fr"));
+}
+
 TEST_F(TranslationFixture, AnEmptyTranscriptGetsItsLanguageAndNoTranslation)
 {
     addItem(transcript({para({}), para({})}));
@@ -228,14 +271,34 @@ TEST(TranslationTargets, DefaultTarget)
 
 TEST_F(TranslationFixture, LanguagesAreSortedByTheirShownName)
 {
+    const auto codes = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *code : list)
+            out << QString::fromUtf8(code);
+        return out;
+    };
+    engine.offered = codes({"en", "nn", "nl", "nb", "eo", "es", "de", "xx"});
+    // Sorted as the interface language sorts: accents and case second.
+    const struct {
+        const char *language;
+        QStringList order;
+    } cases[] = {
+        // Allemand, Anglais, Espagnol, Espéranto, Néerlandais, Norvégien bokmål, Norvégien nynorsk, xx.
+        {"fr", codes({"de", "en", "es", "eo", "nl", "nb", "nn", "xx"})},
+        // Dutch, English, Esperanto, German, Norwegian Bokmål, Norwegian Nynorsk, Spanish, xx.
+        {"en", codes({"nl", "en", "eo", "de", "nb", "nn", "es", "xx"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard lang(QString::fromUtf8(c.language));
+        TranslationController fresh(*store, settings, toasts, engine);
+        valueOf(await(fresh.loadSupported()));
+        EXPECT_EQ(fresh.supported().join(u' ').toStdString(), c.order.join(u' ').toStdString());
+    }
     LanguageGuard french(QStringLiteral("fr"));
-    engine.offered = {QStringLiteral("en"), QStringLiteral("nb"), QStringLiteral("eo"), QStringLiteral("de"),
-                      QStringLiteral("xx")};
-    valueOf(await(controller->loadSupported()));
-    // Allemand, Anglais, Espéranto, Norvégien Bokmål, then "xx": code-point order.
-    EXPECT_EQ(controller->supported(), (QStringList{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("eo"),
-                                                    QStringLiteral("nb"), QStringLiteral("xx")}));
-    EXPECT_EQ(TranslationController::name(QStringLiteral("nb")), QStringLiteral("Norvégien Bokmål"));
+    EXPECT_EQ(TranslationController::name(QStringLiteral("nb")), QString::fromUtf8("Norvégien bokmål"));
+    EXPECT_EQ(TranslationController::name(QStringLiteral("nn")), QString::fromUtf8("Norvégien nynorsk"));
+    EXPECT_EQ(TranslationController::name(QStringLiteral("xx")), QStringLiteral("xx"));
     LanguageGuard english(QStringLiteral("en"));
     EXPECT_EQ(TranslationController::name(QStringLiteral("es")), QStringLiteral("Spanish"));
     EXPECT_EQ(TranslationController::name(QStringLiteral("ast")), QStringLiteral("Asturian"));

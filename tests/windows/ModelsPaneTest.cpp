@@ -5,6 +5,7 @@
 #include "pipeline/Pipeline.h"
 #include "base/ByteText.h"
 #include "ui/shell/Sidebar.h"
+#include "ui/shell/TextLabel.h"
 #include "ui/windows/ModelsPane.h"
 
 #include <QDir>
@@ -62,6 +63,26 @@ TEST_F(ModelsPaneTest, NothingInstalled)
     // A click on a row whose model is absent chooses nothing.
     QTest::mouseClick(row(kTiny), Qt::LeftButton);
     EXPECT_EQ(manager->selectedID(), kTurboQ5);
+}
+
+TEST_F(ModelsPaneTest, ModelNamesAreInTheInterfaceLanguage)
+{
+    const QStringList ids{kTiny, kBase, QStringLiteral("ggml-small-q5_1.bin"), QStringLiteral("ggml-medium-q5_0.bin"),
+                          kTurboQ5, QStringLiteral("ggml-large-v3-q5_0.bin"), QStringLiteral("ggml-large-v3-turbo.bin")};
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard guard(QString::fromLatin1(language));
+        const bool fr = QByteArray(language) == "fr";
+        open();
+        QStringList names;
+        for (const QString &id : ids)
+            names << row(id)->findChild<TextLabel *>(QStringLiteral("modelName"))->text();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Tiny"), QStringLiteral("Base"), QStringLiteral("Small (q5)"),
+                                      QStringLiteral("Medium (q5)"), QStringLiteral("Large v3 Turbo (q5)"),
+                                      QStringLiteral("Large v3 (q5)"),
+                                      fr ? QStringLiteral("Large v3 Turbo (complet)")
+                                         : QStringLiteral("Large v3 Turbo (full)")}))
+            << language;
+    }
 }
 
 TEST_F(ModelsPaneTest, InstalledRowsChooseAndShowTheModelInUse)
@@ -136,8 +157,34 @@ TEST_F(ModelsPaneTest, UninstallingAModelThatWaitingFilesUseSaysWhatHappens)
     QMessageBox *box = dialog(*pane, QStringLiteral("confirmUninstall"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->informativeText().isEmpty());
-    EXPECT_TRUE(box->text().contains(QStringLiteral("2 waiting file(s)")));
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("2 waiting files were to be transcribed with this model.")))
+        << box->text().toStdString();
     EXPECT_TRUE(QFile::exists(QDir(models()).filePath(kTiny))); // nothing yet
+    // One file is one, in both languages.
+    for (const char *language : {"fr", "en"}) {
+        LanguageGuard guard(QString::fromLatin1(language));
+        waiting = 1;
+        pane = std::make_unique<ModelsPane>(*manager, [this](const QString &) { return waiting; });
+        pane->show();
+        click(row(kTiny)->button(QStringLiteral("uninstall")));
+        QMessageBox *one = dialog(*pane, QStringLiteral("confirmUninstall"));
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(one->text(),
+                  QByteArray(language) == "fr"
+                      ? QStringLiteral("1 fichier en attente devait être transcrit avec ce modèle. Si vous le "
+                                       "désinstallez, il le sera avec un autre modèle installé ; s'il n'en reste "
+                                       "aucun, son traitement s'arrêtera avec un message.")
+                      : QStringLiteral("1 waiting file was to be transcribed with this model. If you uninstall it, it "
+                                       "will be transcribed with another installed model; if none is left, its "
+                                       "processing will stop with a message."));
+        one->close();
+    }
+    waiting = 2;
+    pane = std::make_unique<ModelsPane>(*manager, [this](const QString &) { return waiting; });
+    pane->show();
+    click(row(kTiny)->button(QStringLiteral("uninstall")));
+    box = dialog(*pane, QStringLiteral("confirmUninstall"));
+    ASSERT_NE(box, nullptr);
     click(box->findChild<QAbstractButton *>(QStringLiteral("uninstall")));
     EXPECT_FALSE(QFile::exists(QDir(models()).filePath(kTiny)));
     EXPECT_TRUE(row(kBase)->inUse());

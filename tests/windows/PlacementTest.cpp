@@ -152,3 +152,38 @@ TEST(WindowsOnX11, FitAScreenAtTwiceTheScale)
                                         << "x" << g.height();
     }
 }
+
+// At twice the scale on a 1920 × 1080 screen the preferences window grows
+// to its content once shown, up to what the screen holds: it keeps room
+// below it for the desktop's border (8 points, 16 pixels here) as it keeps
+// room above it for the title bar, before the window system has said how
+// large they are.
+TEST(WindowsOnX11, PreferencesGrowWithRoomForTheirFrame)
+{
+    for (const char *tool : {"xwininfo", "xprop"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is not on PATH (scripts/setup installs x11-utils)";
+    X11Session x11;
+    QString why;
+    ASSERT_TRUE(x11.startServer(&why, QStringLiteral("1920x1080x24"))) << why.toStdString();
+    QTemporaryDir base;
+    x11.startApp(base.path(), QStringLiteral("prefs"), {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}});
+    const QString prefs = QStringLiteral("Préférences");
+    QRect g;
+    // Grown to the screen's height less the room for a frame (540 − 40
+    // points), then raised as far as it must: its resize and its move reach
+    // the server one after the other.
+    const auto settled = [&] {
+        const QHash<QString, quint32> windows = x11.viewableWindows();
+        if (!x11.appRunning())
+            return true;
+        if (!windows.contains(prefs))
+            return false;
+        g = x11.geometry(windows[prefs]);
+        return g.height() == 1000 && g.y() + g.height() <= 1080 - 2 * 8;
+    };
+    EXPECT_TRUE(waitFor(settled, 120000)) << "never left room for the border: " << g.y() << " + " << g.height();
+    ASSERT_TRUE(x11.appRunning()) << x11.appReport().toStdString();
+    EXPECT_GE(g.top(), 2 * (40 - 8)) << "room for the title bar";
+    EXPECT_LE(g.y() + g.height(), 1080 - 2 * 8) << "room for the border: " << g.y() << " + " << g.height();
+}

@@ -102,7 +102,7 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
         out.append({tr("Modèle de transcription", "Transcription model"),
                     standIn ? tr("Moteur de développement (substitut de Whisper, anglais seulement)",
                                  "Development engine (Whisper stand-in, English only)")
-                            : row ? row->name : *item.whisperModel});
+                            : row ? row->name() : *item.whisperModel});
     }
     if (item.transcript && item.transcript->translationLanguage)
         out.append({tr("Traduction", "Translation"), languageName(*item.transcript->translationLanguage)});

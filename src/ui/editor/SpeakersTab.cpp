@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,6 +75,8 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
     row->setSpacing(10);
     row->addWidget(new ColourDot(speaker.colorIndex));
     m_name = new QLineEdit(m_speaker.name, this);
+    // A long name shows its start: the field scrolls to where the caret is.
+    m_name->setCursorPosition(0);
     m_name->setFrame(false);
     m_name->setFont(Font::lato(14, QFont::Bold));
     m_name->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -109,6 +112,7 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
             commitPending();
         keepStoredNameIfEmpty();
     });
+    m_name->installEventFilter(this);
 }
 
 void SpeakerRow::commitPending()
@@ -121,8 +125,11 @@ void SpeakerRow::commitPending()
 
 void SpeakerRow::keepStoredNameIfEmpty()
 {
-    if (m_name->text().isEmpty())
+    if (m_name->text().isEmpty()) {
         m_name->setText(m_speaker.name);
+        if (!m_name->hasFocus()) // left: from its start
+            m_name->setCursorPosition(0);
+    }
 }
 
 void SpeakerRow::update(const Speaker &speaker, qsizetype count)
@@ -130,6 +137,23 @@ void SpeakerRow::update(const Speaker &speaker, qsizetype count)
     m_speaker = asShown(speaker);
     findChild<ColourDot *>()->setIndex(speaker.colorIndex);
     m_count->setText(countText(count));
+}
+
+bool SpeakerRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the field is left for another, the name reads from its start
+    // again; a menu or another window over it leaves the caret where it is.
+    // Given the focus other than by a click, the field takes typing at the
+    // name's end, as a field whose caret was never moved does.
+    if (watched == m_name && (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool covered = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+        if (event->type() == QEvent::FocusOut && !covered)
+            m_name->setCursorPosition(0);
+        else if (event->type() == QEvent::FocusIn && !covered && reason != Qt::MouseFocusReason)
+            m_name->setCursorPosition(int(m_name->text().size()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SpeakerRow::paintEvent(QPaintEvent *)

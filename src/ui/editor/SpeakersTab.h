@@ -36,6 +36,7 @@ signals:
     void renamed(const QString &speakerId, const QString &name);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "editor/EditorController.h"
 #include "base/L.h"
+#include "base/ToastCenter.h"
 #include "ui/editor/EditorKeyMonitor.h"
 #include "ui/kit/Theme.h"
 
@@ -276,10 +277,14 @@ bool TranscriptTextView::shouldChangeText(TextRange range)
 {
     if (m_controller && m_controller->isInternalChange())
         return true;
+    // Outside edit mode the view takes no text at all: nothing to say.
     if (!m_editMode)
         return false;
     if (touchesTranslation(range)) {
         QApplication::beep();
+        ToastCenter::shared().show(
+            L::tr(QStringLiteral("Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"),
+                  QStringLiteral("A translation line cannot be changed: select only the transcript text")));
         emit changeRefused();
         return false;
     }

@@ -34,11 +34,17 @@ ClipSaveDialog::ClipSaveDialog(QWidget *parent, const QString &proposedName, boo
         m_burnIn->setChecked(burnIn);
         column->addWidget(m_burnIn);
     }
-    m_note = Kit::plainLabel(L::tr(QStringLiteral("Sans incrustation, le segment est recopié sans réencodage (rapide) "
-                                                  "à partir de l'image clé précédente."),
-                                   QStringLiteral("Without burn-in the segment is stream-copied (fast) from the "
-                                                  "previous keyframe.")),
-                             stack);
+    // A sound clip has no key frame: it is copied from the selection's start.
+    const QString note =
+        hasVideo ? L::tr(QStringLiteral("Sans incrustation, le segment est recopié sans réencodage (rapide) à partir "
+                                        "de l'image clé précédente."),
+                         QStringLiteral("Without burn-in the segment is stream-copied (fast) from the previous "
+                                        "keyframe."))
+                 : L::tr(QStringLiteral("Le son du segment est recopié sans réencodage (rapide), à partir du début de "
+                                        "la sélection."),
+                         QStringLiteral("The segment's sound is stream-copied (fast), from the start of the "
+                                        "selection."));
+    m_note = Kit::plainLabel(note, stack);
     m_note->setWordWrap(true);
     m_note->setFixedWidth(420);
     QFont small = m_note->font();

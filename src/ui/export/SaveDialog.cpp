@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QStandardPaths>
@@ -69,8 +70,18 @@ void SaveDialog::accept()
     // whether to replace a file of that name.
     if (const QString path = chosenPath(); !path.isEmpty() && !QFileInfo(path).isDir()) {
         const QString fixed = withSuffix(path, defaultSuffix());
-        if (fixed != path)
+        if (fixed != path) {
+            // selectFile leaves the name field alone while it has the focus
+            // (Return pressed in it): the field gives up the focus for the
+            // change, as when Save is clicked, and takes it back.
+            auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            const bool typing = name && name->hasFocus();
+            if (typing)
+                name->clearFocus();
             selectFile(fixed);
+            if (typing)
+                name->setFocus(Qt::OtherFocusReason);
+        }
     }
     QFileDialog::accept();
     const QString path = chosenPath();

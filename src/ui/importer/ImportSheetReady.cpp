@@ -5,6 +5,7 @@
 #include "app/StatusText.h"
 #include "base/L.h"
 #include "model/Languages.h"
+#include "pipeline/Proxy.h"
 #include "pipeline/TrackAnalyzer.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/kit/Badge.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -56,9 +58,26 @@ QString streamsLine(const SourceInfo &info)
     QStringList entries;
     for (const AudioStreamInfo &stream : info.audioStreams)
         entries << QStringLiteral("%1 %2ch").arg(TrackAnalyzer::codecLabel(stream.codec)).arg(stream.channels);
+    const bool one = info.audioStreams.size() == 1;
     return QStringLiteral("%1 ").arg(info.audioStreams.size())
-           + L::tr(QStringLiteral("piste(s) audio : "), QStringLiteral("audio track(s): "))
+           + (one ? L::tr(QStringLiteral("piste audio : "), QStringLiteral("audio track: "))
+                  : L::tr(QStringLiteral("pistes audio : "), QStringLiteral("audio tracks: ")))
            + entries.join(QStringLiteral(", "));
+}
+
+// A number as the interface language writes it: "29,97" in French, "29.97"
+// in English; no more than two decimals, none that are zero.
+QString shownNumber(double value)
+{
+    const QLocale locale = L::isFrench() ? QLocale(QLocale::French, QLocale::France)
+                                         : QLocale(QLocale::English, QLocale::UnitedStates);
+    QString text = locale.toString(value, 'f', 2);
+    const QString point = locale.decimalPoint();
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(point.size());
+    return text;
 }
 
 QVBoxLayout *stack(QWidget *owner, int spacing)
@@ -313,7 +332,7 @@ QWidget *ImportSheet::timecodeFieldRow()
     part->setParent(withNote);
     column->addWidget(part);
     const QString average =
-        m_model->averageRate() ? QString::asprintf("%.1f", *m_model->averageRate()) : QStringLiteral("?");
+        m_model->averageRate() ? shownNumber(*m_model->averageRate()) : QStringLiteral("?");
     QLabel *note = themedLabel(
         L::tr(QStringLiteral("La cadence de ce film varie (%1 images par seconde en moyenne) : choisissez celle à "
                              "laquelle le compter. Le proxy est fait à cette cadence.")
@@ -423,19 +442,25 @@ QWidget *ImportSheet::choiceMenus()
 
 QWidget *ImportSheet::proxyNote()
 {
-    // What is built: sound alone becomes an AAC copy, with no picture.
+    // What is built: sound alone becomes an AAC copy, with no picture; a
+    // picture keeps its own height up to the proxy's (576 lines stay 576).
+    const std::optional<SourceInfo> &info = m_model->info();
+    const QString video = info && info->height && *info->height > 0
+                              ? QStringLiteral("H.265 %1p").arg(Proxy::pictureHeight(*info->height))
+                              : QStringLiteral("H.265");
     const QString text =
-        m_model->info() && !m_model->info()->videoCodec
+        info && !info->videoCodec
             ? L::tr(QStringLiteral("Un proxy audio AAC sera créé et gardé sur cet ordinateur : vous pourrez continuer à "
                                    "travailler même si le disque source est débranché."),
                     QStringLiteral("An AAC audio proxy is created and kept on this computer, so you can keep working "
                                    "even when the source drive is unplugged."))
-            : L::tr(QStringLiteral("Un proxy H.265 720p avec audio AAC sera créé et gardé sur cet ordinateur, "
+            : L::tr(QStringLiteral("Un proxy %1 avec audio AAC sera créé et gardé sur cet ordinateur, "
                                    "avec le timecode et la cadence d'origine : vous pourrez continuer à "
                                    "travailler même si le disque source est débranché."),
-                    QStringLiteral("An H.265 720p proxy with AAC audio is created and kept on this computer, "
+                    QStringLiteral("An %1 proxy with AAC audio is created and kept on this computer, "
                                    "with the original timecode and frame rate, so you can keep working even "
-                                   "when the source drive is unplugged."));
+                                   "when the source drive is unplugged."))
+                  .arg(video);
     QLabel *note = themedLabel(text, 12, Theme::muted, m_content);
     note->setObjectName(QStringLiteral("proxyNote"));
     note->setWordWrap(true);

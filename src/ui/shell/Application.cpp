@@ -343,6 +343,7 @@ int Application::run(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Palomet"));
     QApplication::setApplicationName(QStringLiteral("Palomet"));
     QApplication::setApplicationVersion(QStringLiteral(PALOMET_VERSION));
+    SelfTest::keepUserSettings(Settings::shared(), QCoreApplication::arguments());
     if (const std::optional<int> status = claimDataRoot(app))
         return *status;
     startUp();

@@ -12,6 +12,7 @@
 #include "ui/shell/RowButton.h"
 #include "ui/shell/TextLabel.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -103,9 +104,36 @@ QString oneLineDetails(const QString &details)
     return text.replace(lineBreak, QStringLiteral(" \u00B7 "));
 }
 
-QString containerWord(const QString &container)
+QString containerWord(const QString &container, const QString &fileName)
 {
-    return container.section(QLatin1Char(' '), 0, 0);
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    const QString first = container.section(QLatin1Char(' '), 0, 0);
+    // One container, several kinds of file, told apart by their names.
+    static const QStringList quickTime{QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4a"),
+                                       QStringLiteral("m4v"), QStringLiteral("m4b"), QStringLiteral("3gp"),
+                                       QStringLiteral("3g2"), QStringLiteral("3ga"), QStringLiteral("mj2")};
+    if (container.startsWith(QLatin1String("QuickTime / MOV")) && quickTime.contains(extension))
+        return extension.toUpper();
+    if (first == QLatin1String("MP2/3") && (extension == QLatin1String("mp3") || extension == QLatin1String("mp2")))
+        return extension.toUpper();
+    if (first == QLatin1String("ASF") && (extension == QLatin1String("wma") || extension == QLatin1String("wmv")))
+        return extension.toUpper();
+    if (container.startsWith(QLatin1String("Matroska / WebM")) && extension == QLatin1String("webm"))
+        return QStringLiteral("WebM");
+    // "raw FLAC", "raw ADTS AAC (Advanced Audio Coding)", "raw H.264 video":
+    // the stream it holds.
+    if (first == QLatin1String("raw")) {
+        QStringList words = container.section(QLatin1Char('('), 0, 0).simplified().split(QLatin1Char(' '));
+        if (words.size() > 2 && (words.last() == QLatin1String("video") || words.last() == QLatin1String("audio")))
+            words.removeLast();
+        if (words.size() > 1)
+            return words.last();
+    }
+    if (container.startsWith(QLatin1String("Audio IFF")))
+        return QStringLiteral("AIFF");
+    if (container.startsWith(QLatin1String("Apple CAF")))
+        return QStringLiteral("CAF");
+    return first;
 }
 
 QString languageText(const MediaItem &media)
@@ -232,7 +260,7 @@ void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
     const QString details = media.details.value_or(QString());
     m_details->setText(MediaTable::oneLineDetails(details));
     m_details->setVisible(!details.isEmpty());
-    m_container->setText(MediaTable::containerWord(media.info.container));
+    m_container->setText(MediaTable::containerWord(media.info.container, media.sourcePath));
     setSourceMissing(sourceMissing);
     m_shortRead->setText(media.shortRead ? media.shortRead->summary() : QString());
     m_shortRead->setToolTip(media.shortRead ? media.shortRead->text() : QString());
@@ -281,6 +309,11 @@ QString ProjectMediaRow::tileSymbol() const
 QString ProjectMediaRow::nameText() const
 {
     return m_name->text();
+}
+
+QString ProjectMediaRow::containerText() const
+{
+    return m_container->text();
 }
 
 std::optional<QString> ProjectMediaRow::detailsText() const

@@ -33,8 +33,13 @@ constexpr int blankWidth = 36;
 QWidget *headings();
 // Notes on one line: every line break becomes " · ".
 QString oneLineDetails(const QString &details);
-// The text before the container's first blank ("mov,mp4,m4a" stays whole).
-QString containerWord(const QString &container);
+// The kind of file as its user knows it, from the probe's container name and
+// the source file's name: the container's first word ("MXF", "WAV",
+// "MPEG-TS"; "mov,mp4,m4a" stays whole), but a file of the QuickTime family
+// by its extension ("MOV", "MP4", "M4A", "3GP"), a raw stream by what it
+// holds ("FLAC", "AAC"), and "AIFF", "CAF", "MP3", "WMA", "WebM" for the
+// containers whose first word does not say them.
+QString containerWord(const QString &container, const QString &fileName = {});
 // The language column: the transcript's language, else the requested one.
 QString languageText(const MediaItem &media);
 } // namespace MediaTable
@@ -55,6 +60,7 @@ public:
     KitButton *propertiesButton() const { return m_properties; }
     QString tileSymbol() const;
     QString nameText() const;
+    QString containerText() const;
     // Shown only when the item has notes.
     std::optional<QString> detailsText() const;
     bool isOfflineBadgeShown() const;

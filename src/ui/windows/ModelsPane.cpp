@@ -54,7 +54,9 @@ ModelRow::ModelRow(const WhisperModelInfo &model, QWidget *parent) : QWidget(par
     texts->setSpacing(2);
     auto *title = new QHBoxLayout;
     title->setSpacing(6);
-    title->addWidget(new TextLabel(model.name, Font::lato(14, QFont::Bold), Theme::text));
+    auto *name = new TextLabel(model.name(), Font::lato(14, QFont::Bold), Theme::text);
+    name->setObjectName(QStringLiteral("modelName"));
+    title->addWidget(name);
     if (model.recommended) {
         auto *badge = new Badge(L::tr(QStringLiteral("recommandé"), QStringLiteral("recommended")), Theme::orange);
         badge->setObjectName(QStringLiteral("recommended"));
@@ -363,14 +365,21 @@ void ModelsPane::uninstall(const WhisperModelInfo &model)
     // Files in the queue would use this model: say what becomes of them.
     auto *box = new QMessageBox(
         QMessageBox::Warning,
-        L::tr(QStringLiteral("Désinstaller « %1 » ?"), QStringLiteral("Uninstall “%1”?")).arg(model.name),
-        L::tr(QStringLiteral("%1 fichier(s) en attente devai(en)t être transcrit(s) avec ce modèle. Si vous le "
-                             "désinstallez, ils le seront avec un autre modèle installé ; s'il n'en reste aucun, "
-                             "leur traitement s'arrêtera avec un message."),
-              QStringLiteral("%1 waiting file(s) were to be transcribed with this model. If you uninstall it, they "
-                             "will be transcribed with another installed model; if none is left, their processing "
-                             "will stop with a message."))
-            .arg(waiting),
+        L::tr(QStringLiteral("Désinstaller « %1 » ?"), QStringLiteral("Uninstall “%1”?")).arg(model.name()),
+        (waiting == 1
+             ? L::tr(QStringLiteral("1 fichier en attente devait être transcrit avec ce modèle. Si vous le "
+                                    "désinstallez, il le sera avec un autre modèle installé ; s'il n'en reste aucun, "
+                                    "son traitement s'arrêtera avec un message."),
+                     QStringLiteral("1 waiting file was to be transcribed with this model. If you uninstall it, it "
+                                    "will be transcribed with another installed model; if none is left, its "
+                                    "processing will stop with a message."))
+             : L::tr(QStringLiteral("%1 fichiers en attente devaient être transcrits avec ce modèle. Si vous le "
+                                    "désinstallez, ils le seront avec un autre modèle installé ; s'il n'en reste "
+                                    "aucun, leur traitement s'arrêtera avec un message."),
+                     QStringLiteral("%1 waiting files were to be transcribed with this model. If you uninstall it, "
+                                    "they will be transcribed with another installed model; if none is left, their "
+                                    "processing will stop with a message."))
+                   .arg(waiting)),
         QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("confirmUninstall"));
     box->setTextFormat(Qt::PlainText);

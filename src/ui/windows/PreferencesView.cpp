@@ -2,6 +2,7 @@
 
 #include "base/L.h"
 #include "base/Settings.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/windows/SegmentedPicker.h"
 
 #include <QEvent>
@@ -10,6 +11,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Room kept below a window for the desktop's border while its frame is not
+// known yet; the rest of the frame allowance is its title bar.
+constexpr int kBorderAllowance = 8;
 
 // The panes' view: as tall as the pane it shows where the screen has room,
 // and scrolling where it has not (a 1080-line screen at twice the scale
@@ -118,17 +123,30 @@ void PreferencesView::fitWindow()
     QWidget *w = window();
     if (w == this || !w->isVisible())
         return;
+    const QScreen *screen = w->screen();
+    // The desktop's frame: its title bar above, its border below. Until the
+    // window system has told it, room is kept for both, so that the window
+    // does not first open with its border past the screen's foot.
+    const QRect inner = w->geometry();
+    const QRect frame = w->frameGeometry();
+    const bool framed = frame != inner;
+    const int above = framed ? inner.top() - frame.top() : ScreenFit::kFrameAllowance - kBorderAllowance;
+    const int below = framed ? frame.bottom() - inner.bottom() : kBorderAllowance;
     // Wrapped texts make the height depend on the width.
     int wanted = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
-    if (const QScreen *screen = w->screen())
-        wanted = std::min(wanted, screen->availableGeometry().height() - 40);
+    if (screen)
+        wanted = std::min(wanted, screen->availableGeometry().height() - std::max(above + below,
+                                                                                  ScreenFit::kFrameAllowance));
     if (w->height() != wanted)
         w->resize(w->width(), std::max(wanted, w->minimumHeight()));
-    // Grown downwards past the screen's foot: raised so that it lies whole on it.
-    if (const QScreen *screen = w->screen()) {
+    // Grown downwards past the screen's foot: raised so that it lies whole
+    // on it, frame included.
+    if (screen) {
         const QRect area = screen->availableGeometry();
-        const QRect frame = w->frameGeometry();
-        if (frame.bottom() > area.bottom())
-            w->move(w->x(), std::max(area.top(), w->y() - (frame.bottom() - area.bottom())));
+        const int bottom = w->geometry().bottom() + below;
+        if (bottom > area.bottom()) {
+            const int top = std::max(area.top() + above, w->geometry().top() - (bottom - area.bottom()));
+            w->move(w->x(), top - (framed ? above : 0)); // move() places the frame
+        }
     }
 }

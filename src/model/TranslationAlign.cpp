@@ -1,4 +1,4 @@
-#include "editor/TranslationAlign.h"
+#include "model/TranslationAlign.h"
 
 #include <QChar>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "editor/TranslationTiming.h"
+#include "model/TranslationTiming.h"
 
 #include <gtest/gtest.h>
 

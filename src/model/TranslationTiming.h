@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/TranslationAlign.h"
+#include "model/TranslationAlign.h"
 #include "model/Records.h"
 
 #include <QList>

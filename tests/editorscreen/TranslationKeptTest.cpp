@@ -1,0 +1,395 @@
+#include "ScreenFixture.h"
+#include "TranslatedTranscript.h"
+
+#include "model/Json.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QChar lineSeparator(QChar::LineSeparator);
+
+// The translation display for the guard's lifetime, as the translate
+// dialog's box sets it (the application's editor reads the shared settings).
+class ShowTranslation
+{
+public:
+    explicit ShowTranslation(bool on)
+        : m_had(Settings::shared().contains(key()))
+        , m_old(Settings::shared().value(key()))
+    {
+        Settings::shared().setValue(key(), on);
+    }
+    ~ShowTranslation()
+    {
+        if (m_had)
+            Settings::shared().setValue(key(), m_old);
+        else
+            Settings::shared().remove(key());
+    }
+    ShowTranslation(const ShowTranslation &) = delete;
+    ShowTranslation &operator=(const ShowTranslation &) = delete;
+    static QString key() { return QStringLiteral("showTranslation"); }
+
+private:
+    bool m_had;
+    QVariant m_old;
+};
+
+QString sentenceTexts(const Paragraph &p)
+{
+    QStringList texts;
+    for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
+        texts.append(s.text);
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// The translated interview in the window, in edit mode (Ctrl+E).
+struct TranslationKept : ScreenInWindow {
+    Transcript original;
+
+    void beforeScreen() override
+    {
+        store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = translated::interview(); });
+        original = *store->media(project, first)->transcript;
+    }
+
+    void SetUp() override
+    {
+        ScreenInWindow::SetUp();
+        editMode();
+    }
+
+    void editMode()
+    {
+        screen->textView()->setFocus();
+        if (!appEditor->editMode())
+            QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(appEditor->editMode());
+    }
+
+    // What the translate dialog's box does.
+    void display(bool on)
+    {
+        Settings::shared().setValue(ShowTranslation::key(), on);
+        appEditor->reloadText();
+        editMode();
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(screen->textView(), k, mods);
+    }
+
+    QString text() const
+    {
+        return appEditor->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+
+    // Selects from the start of `from` to the end of `to` (both searched in
+    // the text), or to the start of `to` when `until`.
+    void select(const QString &from, const QString &to, bool until = false)
+    {
+        const QString shown = text();
+        const qsizetype a = shown.indexOf(from);
+        const qsizetype b = shown.indexOf(to, a) + (until ? 0 : to.size());
+        ASSERT_GE(a, 0) << from.toStdString();
+        ASSERT_GE(b, a) << to.toStdString();
+        QTextCursor cursor(appEditor->document());
+        cursor.setPosition(int(a));
+        cursor.setPosition(int(b), QTextCursor::KeepAnchor);
+        screen->textView()->setTextCursor(cursor);
+    }
+
+    void caret(qsizetype at)
+    {
+        QTextCursor cursor(appEditor->document());
+        cursor.setPosition(int(at));
+        screen->textView()->setTextCursor(cursor);
+    }
+
+    Transcript stored()
+    {
+        appEditor->flushPendingRebuild();
+        return *store->media(project, first)->transcript;
+    }
+
+    // The transcript as project.json holds it.
+    Transcript onDisk()
+    {
+        appEditor->flushPendingRebuild();
+        store->flushAll();
+        const auto p = ProjectStore::readProject(store->projectFolder(project));
+        for (const MediaItem &m : p.value().media)
+            if (m.id == first)
+                return m.transcript.value();
+        return {};
+    }
+};
+
+// Hiding the translation, editing, letting the edit be stored and showing
+// the translation again keeps every translated sentence where it was.
+TEST_F(TranslationKept, ShowingTheTranslationAgainAfterAnEditKeepsIt)
+{
+    ShowTranslation guard(true);
+    display(false);
+    ASSERT_FALSE(text().contains(QStringLiteral("Je m'appelle")));
+    caret(0);
+    key(Qt::Key_A);
+    // Stored by the rebuild that follows the typing, not by a flush.
+    ASSERT_TRUE(waitFor([&] {
+        return store->media(project, first)->transcript->paragraphs[0].words[0].text == QStringLiteral("aMy");
+    }));
+
+    display(true);
+    EXPECT_TRUE(text().contains(QStringLiteral("Je m'appelle Paul.")));
+    const Transcript after = onDisk();
+    ASSERT_EQ(after.paragraphs.size(), original.paragraphs.size());
+    for (qsizetype i = 0; i < after.paragraphs.size(); ++i)
+        EXPECT_EQ(after.paragraphs[i].translation, original.paragraphs[i].translation) << i;
+
+    // And the same on the way back, with no edit in between.
+    display(false);
+    EXPECT_EQ(onDisk(), after);
+}
+
+// Cuts across paragraphs with the translation hidden: the translations stay
+// with the words they translate, and pasting back or undoing gives back the
+// transcript exactly, translations included. Shown, the same selections take
+// in a translation line: the cut is refused and a toast says why.
+TEST_F(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
+{
+    const struct {
+        const char *shape;
+        const char *from;
+        const char *to;
+        bool until;
+    } cases[] = {
+        {"across a speaker change", "grandfather.", "He knew", false},
+        {"across one speaker's paragraphs", "here.", "The farm", false},
+        {"over three paragraphs", "here.", "He", false},
+        {"a whole paragraph", "The farm", "He knew", true},
+    };
+    for (bool shown : {false, true}) {
+        ShowTranslation guard(shown);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+            display(shown);
+            const QString before = text();
+            select(QString::fromUtf8(c.from), QString::fromUtf8(c.to), c.until);
+            ToastCenter::shared().setMessage(std::nullopt);
+            QGuiApplication::clipboard()->clear();
+            key(Qt::Key_X, Qt::ControlModifier);
+            if (shown) {
+                EXPECT_EQ(text(), before);
+                EXPECT_EQ(stored(), original);
+                EXPECT_EQ(ToastCenter::shared().message(),
+                          QStringLiteral("Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"));
+                continue;
+            }
+            ASSERT_NE(text(), before);
+            // Every sentence whose words are left is stored once, with them.
+            const Transcript cut = onDisk();
+            QStringList sentences;
+            for (const Paragraph &p : cut.paragraphs)
+                if (p.translation)
+                    for (const TranslatedSentence &s : *p.translation)
+                        sentences.append(s.text);
+            for (const Paragraph &p : original.paragraphs) {
+                for (const TranslatedSentence &s : *p.translation) {
+                    const bool wordsLeft = std::any_of(cut.paragraphs.cbegin(), cut.paragraphs.cend(), [&](const Paragraph &q) {
+                        return std::any_of(q.words.cbegin(), q.words.cend(),
+                                           [&](const Word &w) { return w.start >= s.start && w.end <= s.end; });
+                    });
+                    EXPECT_EQ(sentences.count(s.text), wordsLeft ? 1 : 0) << s.text.toStdString();
+                }
+            }
+            key(Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(text(), before);
+            EXPECT_EQ(onDisk(), original);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(onDisk(), cut);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(text(), before);
+            EXPECT_EQ(onDisk(), original);
+        }
+    }
+}
+
+// A cut across two paragraphs, checked paragraph by paragraph: a cut of "grandfather.⏎He knew"
+// leaves the third paragraph's sentences with the words that remain of it,
+// now in the second paragraph.
+TEST_F(TranslationKept, AJoinKeepsBothParagraphsSentencesInOrder)
+{
+    ShowTranslation guard(false);
+    display(false);
+    select(QStringLiteral("grandfather."), QStringLiteral("He knew"));
+    key(Qt::Key_X, Qt::ControlModifier);
+    const Transcript t = onDisk();
+    ASSERT_EQ(t.paragraphs.size(), 3);
+    EXPECT_EQ(sentenceTexts(t.paragraphs[1]),
+              QStringLiteral("La ferme est ancienne.|Elle a été construite par mon grand-père.|"
+                             "Il connaissait chaque champ.|Nous l'avons vendue."));
+    EXPECT_EQ(t.paragraphs[1].id, original.paragraphs[1].id);
+}
+
+// Return splits a paragraph: each half keeps the sentences whose words it
+// holds, whether the translation is shown or not; Backspace joins them back.
+TEST_F(TranslationKept, ASplitGivesEachHalfItsSentences)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        ShowTranslation guard(shown);
+        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+        display(shown);
+        const QString before = text();
+        // Before "It", the second sentence of the second paragraph.
+        caret(text().indexOf(QStringLiteral("It was")));
+        key(Qt::Key_Return);
+        const Transcript split = onDisk();
+        ASSERT_EQ(split.paragraphs.size(), 5);
+        EXPECT_EQ(sentenceTexts(split.paragraphs[1]), QStringLiteral("La ferme est ancienne."));
+        EXPECT_EQ(sentenceTexts(split.paragraphs[2]), QStringLiteral("Elle a été construite par mon grand-père."));
+        EXPECT_EQ(split.paragraphs[2].speakerID, QStringLiteral("S1"));
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(text(), before);
+        EXPECT_EQ(onDisk(), original);
+    }
+}
+
+// With the translation shown, a selection across a sentence's end holds its
+// translation line: the copy has the words alone, and pasting it gives the
+// words back with their times, highlight, uncertainty and paragraph breaks
+// with their speakers, as the same copy does with the translation hidden;
+// the sentences stay with the words they were copied from.
+TEST_F(TranslationKept, CopyAcrossATranslationLinePastesTheWordsWithTheirTimes)
+{
+    const struct {
+        const char *shape;
+        const char *from;
+        const char *to;
+        const char *copied;
+    } cases[] = {
+        {"across a sentence end", "old.", "It was", "old. It was"},
+        {"across a paragraph end", "grandfather.", "He knew", "grandfather.\nHe knew"},
+        {"two sentences", "The farm", "grandfather.", "The farm is old. It was built by my grandfather."},
+        {"over three paragraphs", "here.", "every field.", "here.\nThe farm is old. It was built by my grandfather.\nHe knew every field."},
+    };
+    for (const auto &c : cases) {
+        QList<QList<Word>> pasted;
+        QList<QStringList> speakers;
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            ShowTranslation guard(shown);
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+            display(shown);
+            const QString before = text();
+            select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+            key(Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.copied));
+            // In a paragraph of their own at the top (the end of the text
+            // is the end of a translation line when it is shown).
+            caret(0);
+            key(Qt::Key_Return);
+            caret(0);
+            key(Qt::Key_V, Qt::ControlModifier);
+            const Transcript t = onDisk();
+            const qsizetype added = QString::fromUtf8(c.copied).count(QLatin1Char('\n')) + 1;
+            ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size() + added);
+            QList<Word> words;
+            QStringList who;
+            for (qsizetype i = 0; i < added; ++i) {
+                words.append(t.paragraphs[i].words);
+                who.append(t.paragraphs[i].speakerID);
+                EXPECT_FALSE(t.paragraphs[i].translation && !t.paragraphs[i].translation->isEmpty());
+            }
+            for (qsizetype i = 0; i < original.paragraphs.size(); ++i) {
+                const Paragraph &now = t.paragraphs[added + i];
+                EXPECT_EQ(now.words, original.paragraphs[i].words) << i;
+                EXPECT_EQ(now.speakerID, original.paragraphs[i].speakerID) << i;
+                EXPECT_EQ(now.translation, original.paragraphs[i].translation) << i;
+            }
+            // Each pasted word is the copied word, times and marks included.
+            QList<Word> copied;
+            for (const Paragraph &p : original.paragraphs)
+                for (const Word &w : p.words)
+                    copied.append(w);
+            const QStringList texts = QString::fromUtf8(c.copied).split(QRegularExpression(QStringLiteral("[ \n]")));
+            ASSERT_EQ(words.size(), texts.size());
+            for (const Word &w : words) {
+                const bool found = std::any_of(copied.cbegin(), copied.cend(), [&](const Word &o) { return o == w; });
+                EXPECT_TRUE(found) << w.text.toStdString() << " " << w.start;
+            }
+            pasted.append(words);
+            speakers.append(who);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(text(), before);
+            EXPECT_EQ(onDisk(), original);
+        }
+        EXPECT_EQ(pasted.value(0), pasted.value(1)) << c.shape;
+        EXPECT_EQ(speakers.value(0), speakers.value(1)) << c.shape;
+    }
+}
+
+// A refused edit says why, in the interface language.
+TEST_F(TranslationKept, ARefusedEditSaysWhyInBothLanguages)
+{
+    ShowTranslation guard(true);
+    display(true);
+    const struct {
+        const char *language;
+        const char *message;
+    } cases[] = {
+        {"fr", "Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"},
+        {"en", "A translation line cannot be changed: select only the transcript text"},
+    };
+    for (const auto &c : cases) {
+        LanguageGuard language(QString::fromUtf8(c.language));
+        const QString before = text();
+        // Typing inside a translation line, then cutting across one.
+        caret(text().indexOf(QStringLiteral("m'appelle")));
+        ToastCenter::shared().setMessage(std::nullopt);
+        key(Qt::Key_X);
+        EXPECT_EQ(ToastCenter::shared().message(), QString::fromUtf8(c.message));
+        select(QStringLiteral("Paul."), QStringLiteral("I grew"));
+        ToastCenter::shared().setMessage(std::nullopt);
+        key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(ToastCenter::shared().message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(text(), before);
+    }
+}
+
+// Return inside a word then Backspace gives the word back whole, with its
+// times; so does the same on a word typed since (which has no times).
+TEST_F(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
+{
+    ShowTranslation guard(false);
+    display(false);
+    const QString before = text();
+    caret(text().indexOf(QStringLiteral("grandfather")) + 5);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(text().contains(QStringLiteral("grand\nfather.")));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(onDisk(), original);
+
+    caret(text().indexOf(QStringLiteral(" ago.")));
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_V, Qt::Key_E, Qt::Key_R, Qt::Key_Y})
+        key(k);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(text().endsWith(QStringLiteral("That was long very ago.")));
+    const QList<Word> last = onDisk().paragraphs.last().words;
+    ASSERT_EQ(last.size(), 5);
+    EXPECT_EQ(last[3].text, QStringLiteral("very"));
+}
