@@ -309,6 +309,7 @@ void PlayerController::forgetStill()
 
 void PlayerController::forgetPicture()
 {
+    m_ended = false;
     forgetStill();
     m_playFrom = -1;
     m_enginePlaced = true;
@@ -317,7 +318,7 @@ void PlayerController::forgetPicture()
 
 float PlayerController::rate() const
 {
-    if (!m_backend || !m_backend->isPlaying())
+    if (m_ended || !m_backend || !m_backend->isPlaying())
         return 0;
     return m_backend->playbackRate();
 }
@@ -496,9 +497,32 @@ void PlayerController::pressJ()
 
 void PlayerController::pause()
 {
-    if (m_backend)
+    // A play that ended on the last picture is paused already; its engine
+    // is left to reach its own end.
+    if (m_backend && !m_ended)
         stopEngine();
     refreshRate();
+}
+
+bool PlayerController::playAfterEndedPlay(float rate)
+{
+    // After a play that ended on the last picture while the engine ran on:
+    // an engine still running is sent where this play starts without a
+    // pause (one paused on the brink of its end fails the play).
+    if (!std::exchange(m_ended, false))
+        return false;
+    m_enginePlaced = false;
+    if (!m_backend->isPlaying())
+        return false;
+    const FrameRate fr = frameRate();
+    if (FrameTimes::frameAt(fr, m_backend->position()) != FrameTimes::frameAt(fr, m_time)) {
+        m_backend->seek(m_time, true);
+        awaitLanding(m_time);
+    }
+    m_enginePlaced = true;
+    m_backend->setPlaybackRate(rate);
+    refreshRate();
+    return true;
 }
 
 void PlayerController::stopEngine()
@@ -523,6 +547,8 @@ void PlayerController::setRate(float rate)
         return;
     if (!isPlaying() && !fileIsPlayable())
         return; // said where the picture is
+    if (playAfterEndedPlay(rate))
+        return;
     if (decodesStills() && !isPlaying()) {
         // Play from the frame on show, wherever the engine came to rest.
         const FrameRate fr = frameRate();
@@ -591,6 +617,7 @@ void PlayerController::setProblem(Problem problem)
         return;
     m_problem = problem;
     if (problem != Problem::None) {
+        m_ended = false; // the engine stops too
         pause();
         // Nothing of the file is on show: the message stands alone.
         forgetPicture();
@@ -674,24 +701,39 @@ void PlayerController::reportPosition()
 
 bool PlayerController::stopOnTheLastPicture(double position)
 {
+    const std::optional<double> last = lastPosition();
+    // Until the engine shows the place it was sent to, its position may
+    // still be the one before.
+    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || !m_backend)
+        return false;
+    // The picture on show is near the end too (the engine's position may
+    // lag a seek).
+    const bool pictureNear = m_onShow < 0 || m_onShow >= end() - kEndSlack;
+    if (!decodesStills()) {
+        // Sound alone, or pictures shown elsewhere: onto the end of the
+        // media, whatever the engine does after it.
+        if (!pictureNear || !(position >= end() - 1e-6))
+            return false;
+        m_stopAtEnd = true;
+        stopEngine();
+        m_stopAtEnd = false;
+        return true;
+    }
     // Playing forwards onto the last picture: it stops there, whatever the
     // engine does after it (the sound may run on, an engine may never say
     // that it ended, and its position in whole milliseconds may never reach
     // a frame start of a 1001 rate).
-    const std::optional<double> last = lastPosition();
-    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || !m_backend)
-        return false;
-    // Until the engine shows the place it was sent to, its position may
-    // still be the one before.
     const bool lastShown = m_shownWhilePlaying && m_onShow >= 0 && m_onShow >= *last - kHalfMs;
-    // The position is there, and so is the picture on show (the engine's
-    // position may lag a seek).
-    const bool pictureNear = m_onShow < 0 || m_onShow >= end() - kEndSlack;
     const bool timeThere = pictureNear && std::isfinite(position) && position >= *last - kHalfMs;
     if (!lastShown && !timeThere)
         return false;
+    // The play ends here. The engine is left to reach its own end (one
+    // paused on the brink of it fails the next play); the next play sends
+    // it where that play starts.
+    m_ended = true;
+    m_enginePlaced = false;
     m_stopAtEnd = true;
-    stopEngine();
+    refreshRate();
     m_stopAtEnd = false;
     return true;
 }

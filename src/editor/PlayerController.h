@@ -116,6 +116,9 @@ private:
     void settle(bool byItself);
     // Pauses the engine as asked here (not a stop of its own).
     void stopEngine();
+    // Plays on from the position when a play ended on the last picture
+    // while the engine still runs; whether it did.
+    bool playAfterEndedPlay(float rate);
     void refreshRate();
     void setDuration(double seconds);
     // Where the last picture ends (the duration, unless the pictures end sooner).
@@ -170,6 +173,7 @@ private:
     int m_staleFrames = 0;     // how many of those were passed over
     bool m_stopping = false;   // the engine stops because it was asked to
     bool m_stopAtEnd = false;  // ... because it played onto the end
+    bool m_ended = false;      // the play ended on the last picture; the engine may still run to its end
     bool m_sentAgain = false;  // a place not reached was asked for once more
     bool m_sendingAgain = false; // ... and is being asked for now
     QString m_file;            // the local file opened, or asked for and missing

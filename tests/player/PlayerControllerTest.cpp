@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QVideoSink>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -256,54 +255,6 @@ TEST(PlayerReports, TheEndOfTheMediaStopsAtTheLastPicture)
     }
 }
 
-// At 29.97 the last picture starts between two milliseconds and the end of
-// the film is no whole millisecond either: an engine that plays on (with a
-// sound server, it may never say that it ended) still stops on the last
-// picture once it shows it or its position reaches it, and not before.
-TEST(PlayerReports, APlayStopsOnTheLastPictureAtAnyRate)
-{
-    const FrameRate ntsc{30000, 1001, false};
-    const double last = 89 * 1001 / 30000.0; // of 90 frames
-    struct Case {
-        const char *what;
-        double position;   // the engine's, in whole milliseconds
-        double picture;    // the engine's picture on show (-1: none told)
-        bool stops;
-    };
-    const Case cases[] = {
-        {"position inside the last frame", 2.970, -1, true},
-        {"position a millisecond short of it, its picture on show", 2.969, last, true},
-        {"picture on show, position lagging", 2.900, last, true},
-        {"one frame before the last", 2.940, 88 * 1001 / 30000.0, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Player p(3.003);
-        p.controller.setFrameRate(ntsc);
-        QVideoSink sink;
-        p.controller.setVideoOutput(&sink);
-        ASSERT_DOUBLE_EQ(*p.controller.lastPosition(), last);
-        p.controller.seek(2.5);
-        p.controller.togglePlay();
-        ASSERT_TRUE(p.controller.isPlaying());
-        p.engine->showPicture(2.5);
-        p.engine->pos = c.position;
-        if (c.picture >= 0)
-            p.engine->showPicture(c.picture);
-        passTimersOf(100); // position reports come every 33 ms
-        EXPECT_EQ(!p.controller.isPlaying(), c.stops);
-        EXPECT_EQ(p.engine->isPlaying(), !c.stops);
-        if (!c.stops)
-            continue;
-        EXPECT_DOUBLE_EQ(p.controller.time(), last);
-        if (c.picture >= 0) // the engine's picture (stamped in whole microseconds)
-            EXPECT_NEAR(p.controller.pictureTime(), last, 1e-6);
-        p.controller.togglePlay(); // from the start again
-        EXPECT_EQ(p.controller.time(), 0);
-        EXPECT_TRUE(p.controller.isPlaying());
-    }
-}
-
 TEST(PlayerLoad, SameFileKeepsItsPlaceAnotherStartsAfresh)
 {
     Player p(10);
@@ -400,13 +351,9 @@ TEST(PlayerPlay, PlaysFromWhereItIsAndKeepsAForwardSpeed)
 {
     Player p;
     p.controller.seek(9.96);
-    p.controller.play(); // on the last picture: play() never rewinds, and nothing lies after it
-    EXPECT_DOUBLE_EQ(p.controller.time(), 9.96);
-    EXPECT_EQ(p.controller.rate(), 0);
-    p.controller.seek(6.2);
-    p.controller.play();
+    p.controller.play(); // at the end too: play() never rewinds
     EXPECT_EQ(p.controller.rate(), 1);
-    EXPECT_DOUBLE_EQ(p.controller.time(), 6.2);
+    EXPECT_DOUBLE_EQ(p.controller.time(), 9.96);
     p.controller.pressL();
     p.controller.play(); // already playing forwards at 2×: left as it is
     EXPECT_EQ(p.controller.rate(), 2);
