@@ -30,29 +30,6 @@ QString suffix(Kind kind)
     return kind == Kind::Wav ? QStringLiteral(".wav") : QStringLiteral(".ogg");
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
-
-QString publish(const QString &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(dir).filePath(name);
-    if (QFileInfo::exists(path))
-        return path;
-    const QString partial = QDir(dir).filePath(QStringLiteral("making-") + name);
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + partial.toStdString());
-    file.close();
-    if (!QFile::rename(partial, path))
-        throw std::runtime_error("cannot publish " + path.toStdString());
-    return path;
-}
-
 } // namespace
 
 QString whole(const QString &dir, Kind kind)
@@ -86,18 +63,18 @@ QString whole(const QString &dir, Kind kind)
 
 QString cut(const QString &dir, Kind kind, int percent)
 {
-    const QByteArray bytes = bytesOf(whole(dir, kind));
-    return publish(dir, baseName(kind) + QStringLiteral("-cut%1").arg(percent) + suffix(kind),
+    const QByteArray bytes = TestMedia::bytesOf(whole(dir, kind));
+    return TestMedia::publish(dir, baseName(kind) + QStringLiteral("-cut%1").arg(percent) + suffix(kind),
                    bytes.left(bytes.size() * percent / 100));
 }
 
 QString withoutLastPage(const QString &dir, Kind kind)
 {
-    const QByteArray bytes = bytesOf(whole(dir, kind));
+    const QByteArray bytes = TestMedia::bytesOf(whole(dir, kind));
     const qsizetype last = bytes.lastIndexOf("OggS");
     if (kind == Kind::Wav || last <= 0)
         throw std::runtime_error("not an Ogg file");
-    return publish(dir, baseName(kind) + QStringLiteral("-lastpage") + suffix(kind), bytes.left(last));
+    return TestMedia::publish(dir, baseName(kind) + QStringLiteral("-lastpage") + suffix(kind), bytes.left(last));
 }
 
 } // namespace CutAudio

@@ -10,33 +10,6 @@
 
 namespace CutMedia {
 
-namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
-
-QString publish(const QString &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(dir).filePath(name);
-    if (QFileInfo::exists(path))
-        return path;
-    const QString partial = QDir(dir).filePath(QStringLiteral("making-") + name);
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + partial.toStdString());
-    file.close();
-    if (!QFile::rename(partial, path))
-        throw std::runtime_error("cannot publish " + path.toStdString());
-    return path;
-}
-
-} // namespace
-
 QString whole(const QString &dir, Index index)
 {
     const bool first = index == Index::First;
@@ -65,16 +38,16 @@ QString whole(const QString &dir, Index index)
 
 QString cut(const QString &dir, Index index, int percent)
 {
-    const QByteArray bytes = bytesOf(whole(dir, index));
+    const QByteArray bytes = TestMedia::bytesOf(whole(dir, index));
     const QString name = QStringLiteral("%1-cut%2.mp4")
                              .arg(index == Index::First ? QStringLiteral("index-first") : QStringLiteral("index-last"))
                              .arg(percent);
-    return publish(dir, name, bytes.left(bytes.size() * percent / 100));
+    return TestMedia::publish(dir, name, bytes.left(bytes.size() * percent / 100));
 }
 
 QString damaged(const QString &dir)
 {
-    QByteArray bytes = bytesOf(whole(dir, Index::First));
+    QByteArray bytes = TestMedia::bytesOf(whole(dir, Index::First));
     // A fixed noise: the same damage on every run.
     quint32 state = 2463534242u;
     for (qsizetype i = bytes.size() * 40 / 100; i < bytes.size() * 60 / 100; ++i) {
@@ -83,7 +56,7 @@ QString damaged(const QString &dir)
         state ^= state << 5;
         bytes[i] = char(state & 0xFF);
     }
-    return publish(dir, QStringLiteral("damaged-middle.mp4"), bytes);
+    return TestMedia::publish(dir, QStringLiteral("damaged-middle.mp4"), bytes);
 }
 
 } // namespace CutMedia

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +40,12 @@ QString sharedDir();
 
 // Runs a program with arguments (no shell); throws with its error output on failure.
 void run(const QString &program, const QStringList &arguments);
+
+// A file's bytes; throws when it cannot be read.
+QByteArray bytesOf(const QString &path);
+// Writes `bytes` as `dir`/`name` unless that file is already there (written
+// under another name, then renamed, so a half-written file is never taken up)
+// and returns its path; throws when it cannot be written.
+QString publish(const QString &dir, const QString &name, const QByteArray &bytes);
 
 } // namespace TestMedia
