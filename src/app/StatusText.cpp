@@ -2,6 +2,7 @@
 
 #include "base/L.h"
 #include "pipeline/MediaProbe.h"
+#include "pipeline/Proxy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,8 +108,14 @@ QString stageTitle(int stage, const MediaItem &media)
         // Sound alone is copied as AAC in an .m4a, with no picture to carry a timecode.
         if (!media.info.videoCodec)
             return L::tr(QStringLiteral("Copie proxy audio AAC"), QStringLiteral("AAC audio proxy"));
-        return L::tr(QStringLiteral("Copie proxy H.265 720p + audio AAC (timecode conservé)"),
-                     QStringLiteral("H.265 720p proxy + AAC audio (timecode kept)"));
+    {
+        // The proxy keeps the source's height up to its own limit.
+        const std::optional<qint64> &height = media.info.height;
+        const QString video = height && *height > 0 ? QStringLiteral("H.265 %1p").arg(Proxy::pictureHeight(*height))
+                                                     : QStringLiteral("H.265");
+        return L::tr(QStringLiteral("Copie proxy %1 + audio AAC (timecode conservé)").arg(video),
+                     QStringLiteral("%1 proxy + AAC audio (timecode kept)").arg(video));
+    }
     case 2:
         return L::tr(QStringLiteral("Transcription Whisper (sur cet ordinateur)"),
                      QStringLiteral("Whisper transcription (on this computer)"));

@@ -393,7 +393,7 @@ TEST_F(SpeakerTurns, WhileDetectingTheRowSaysWhatRuns)
     AppModel app(*store, *toasts);
     MediaActionMenu(*store, app, pipeline, *toasts, projectId, id).entry(QStringLiteral("detectSpeakers"))->trigger();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(shown, (QStringList{"Transcribed", "Preparing the audio", "Detecting speakers", "Transcribed"}));
+    EXPECT_EQ(shown, (QStringList{"Transcribed", "Queued", "Preparing the audio", "Detecting speakers", "Transcribed"}));
 }
 
 // A program that aborts on an uncaught exception says why on its indented

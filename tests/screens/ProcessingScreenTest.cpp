@@ -245,9 +245,9 @@ TEST_F(ProcessingScreenTest, TheImportNoteAndTheProxyStepSayWhatIsBuilt)
          "is unplugged.",
          "AAC audio proxy"},
         {TestMedia::dropFrameMov(folder),
-         "An H.265 720p proxy with AAC audio is created and kept on this computer, with the original timecode and "
+         "An H.265 180p proxy with AAC audio is created and kept on this computer, with the original timecode and "
          "frame rate, so you can keep working even when the source drive is unplugged.",
-         "H.265 720p proxy + AAC audio (timecode kept)"},
+         "H.265 180p proxy + AAC audio (timecode kept)"},
     };
     for (const auto &c : cases) {
         model->clearImportQueue();
@@ -277,5 +277,5 @@ TEST_F(ProcessingScreenTest, TheImportNoteAndTheProxyStepSayWhatIsBuilt)
     EXPECT_EQ(ProcessingScreen(*store, *pipeline, p.id, media[1].id).stage(1)->titleText(),
               QStringLiteral("Copie proxy audio AAC"));
     ProcessingScreen video(*store, *pipeline, p.id, media.last().id);
-    EXPECT_EQ(video.stage(1)->titleText(), QStringLiteral("Copie proxy H.265 720p + audio AAC (timecode conservé)"));
+    EXPECT_EQ(video.stage(1)->titleText(), QStringLiteral("Copie proxy H.265 180p + audio AAC (timecode conservé)"));
 }

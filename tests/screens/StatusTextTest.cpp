@@ -123,11 +123,16 @@ TEST(MediaSummary, JoinsCodecDurationTimecodeAndRate)
     EXPECT_TRUE(mediaSummary(audio).startsWith(QStringLiteral("Audio only · ")));
 }
 
-// The proxy's step says what is built: a picture's H.265 copy, or the sound
+// The proxy's step says what is built: a picture's H.265 copy at its real height, or the sound
 // alone as AAC (an audio file's proxy is "proxy.m4a", with no picture).
 TEST(StageTitle, TheProxyStepSaysWhatIsBuilt)
 {
-    const MediaItem video = ScreensFixture::media(QStringLiteral("a.mov"), MediaStatus::Proxy);
+    MediaItem video = ScreensFixture::media(QStringLiteral("a.mov"), MediaStatus::Proxy);
+    video.info.height = 1080;
+    MediaItem dv = video;
+    dv.info.height = 576;
+    MediaItem unknown = video;
+    unknown.info.height.reset();
     const MediaItem audio = ScreensFixture::media(QStringLiteral("a.wav"), MediaStatus::Proxy, false);
     const struct {
         const char *language;
@@ -136,6 +141,9 @@ TEST(StageTitle, TheProxyStepSaysWhatIsBuilt)
     } cases[] = {
         {"fr", video, "Copie proxy H.265 720p + audio AAC (timecode conservé)"},
         {"en", video, "H.265 720p proxy + AAC audio (timecode kept)"},
+        {"fr", dv, "Copie proxy H.265 576p + audio AAC (timecode conservé)"},
+        {"en", dv, "H.265 576p proxy + AAC audio (timecode kept)"},
+        {"en", unknown, "H.265 proxy + AAC audio (timecode kept)"},
         {"fr", audio, "Copie proxy audio AAC"},
         {"en", audio, "AAC audio proxy"},
     };
