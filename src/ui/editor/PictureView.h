@@ -93,7 +93,6 @@ private:
     void refreshVolume();
     void refreshTexts();
     void refreshProblem();
-    void placeProblem();
 
     QPointer<PlayerController> m_player;
     PlayerSurface *m_surface;

@@ -54,8 +54,6 @@ private:
     QWidget *timecodeSection(QWidget *parent);
     QWidget *transcriptionSection(QWidget *parent);
     QWidget *managementSection(QWidget *parent);
-    // The note under the runs: whether they need the source drive.
-    QString proxyNote() const;
     void fillFields();
     void refresh();
     void rebuildMoveMenu();
