@@ -8,6 +8,7 @@
 #include "pipeline/ToolProcess.h"
 
 #include "Await.h"
+#include "GrayPictures.h"
 #include "TestMedia.h"
 
 #include <QDir>
@@ -25,20 +26,6 @@ constexpr int height = 216;
 constexpr int blocks = 12;
 constexpr int blockWidth = width / blocks;
 constexpr int blockHeight = 48; // the number's rows; the rest stays black for the burnt-in timecode
-
-QByteArray firstPicture(const QString &movie, const QString &filter = {})
-{
-    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
-                     QStringLiteral("-frames:v"), QStringLiteral("1")};
-    if (!filter.isEmpty())
-        args << QStringLiteral("-vf") << filter;
-    args << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("gray")
-         << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), args);
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
 
 // The frame number a picture carries, read from the middle of each block.
 int frameNumber(const QByteArray &gray)
@@ -76,16 +63,6 @@ QString trackTimecode(const QString &movie)
 QByteArray lowerPart(const QByteArray &gray)
 {
     return gray.mid(blockHeight * width * 2);
-}
-
-double difference(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return 1e9;
-    double sum = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        sum += std::abs(int(quint8(a[i])) - int(quint8(b[i])));
-    return sum / double(a.size());
 }
 
 struct RateCase {
@@ -162,7 +139,7 @@ QByteArray drawn(const MediaItem &m, qint64 frame, const QString &dir)
                     QStringLiteral("-vf"), ClipExporter::burnInFilter(m, at, Tools::burnInFont()),
                     QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
                     QStringLiteral("ffv1"), reference});
-    return lowerPart(firstPicture(reference));
+    return lowerPart(grayPicture(reference));
 }
 
 } // namespace
@@ -208,7 +185,7 @@ TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
                 const QString out = dir.filePath(QStringLiteral("clip-%1-%2.mov").arg(frame).arg(burnIn));
                 valueOf(await(ClipExporter::perform(m, proxy, out, start, start + 0.3, burnIn, {}),
                               std::chrono::seconds(120)));
-                const QByteArray picture = firstPicture(out);
+                const QByteArray picture = grayPicture(out);
                 const int shown = frameNumber(picture);
                 ASSERT_GE(shown, 0);
                 if (burnIn)
@@ -220,9 +197,9 @@ TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
                 if (burnIn && frame == 2 * n + 5) {
                     // The drawn digits are closest to the picture's own timecode.
                     const QByteArray lower = lowerPart(picture);
-                    const double own = difference(lower, drawn(m, shown, dir.path()));
-                    EXPECT_LT(own, difference(lower, drawn(m, shown - 1, dir.path())));
-                    EXPECT_LT(own, difference(lower, drawn(m, shown + 1, dir.path())));
+                    const double own = meanDifference(lower, drawn(m, shown, dir.path()));
+                    EXPECT_LT(own, meanDifference(lower, drawn(m, shown - 1, dir.path())));
+                    EXPECT_LT(own, meanDifference(lower, drawn(m, shown + 1, dir.path())));
                 }
             }
         }

@@ -6,10 +6,10 @@
 #include "pipeline/ToolProcess.h"
 
 #include "Await.h"
+#include "GrayPictures.h"
 #include "TestMedia.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,28 +21,11 @@ namespace {
 constexpr int width = 384;
 constexpr int height = 216;
 
-// Picture `index` of a movie, grey, the lower half (where the timecode is drawn).
+// Picture `index` of a movie, the lower half (where the timecode is drawn).
 QByteArray lowerHalf(const QString &movie, int index)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
-             QStringLiteral("select=eq(n\\,%1)").arg(index), QStringLiteral("-frames:v"), QStringLiteral("1"),
-             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
-             QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray gray = p.readAllStandardOutput();
+    const QByteArray gray = grayPicture(movie, index);
     return gray.size() == width * height ? gray.mid(width * height / 2) : QByteArray();
-}
-
-double difference(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return 1e9;
-    double sum = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        sum += std::abs(int(quint8(a[i])) - int(quint8(b[i])));
-    return sum / double(a.size());
 }
 
 // `text` drawn as the clip draws its timecode, on a black picture.
@@ -125,12 +108,12 @@ TEST(ClipMidnight, ABurntInClipAcrossMidnightNeverReadsHour24)
         ASSERT_TRUE(before.startsWith(QLatin1String("23:59:59"))) << before.toStdString();
 
         const QByteArray firstPicture = lowerHalf(out, 0);
-        EXPECT_LT(difference(firstPicture, drawnText(before, c.rate, dir.path())),
-                  difference(firstPicture, drawnText(QStringLiteral("23:59:58") + before.mid(8), c.rate, dir.path())))
+        EXPECT_LT(meanDifference(firstPicture, drawnText(before, c.rate, dir.path())),
+                  meanDifference(firstPicture, drawnText(QStringLiteral("23:59:58") + before.mid(8), c.rate, dir.path())))
             << before.toStdString();
         const QByteArray picture = lowerHalf(out, after);
-        const double asCounted = difference(picture, drawnText(past, c.rate, dir.path()));
-        const double hour24 = difference(picture, drawnText(QStringLiteral("24") + past.mid(2), c.rate, dir.path()));
+        const double asCounted = meanDifference(picture, drawnText(past, c.rate, dir.path()));
+        const double hour24 = meanDifference(picture, drawnText(QStringLiteral("24") + past.mid(2), c.rate, dir.path()));
         EXPECT_LT(asCounted, hour24) << past.toStdString();
     }
 }

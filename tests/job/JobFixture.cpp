@@ -2,6 +2,7 @@
 
 #include "RealEngines.h"
 #include "TestMedia.h"
+#include "WidgetParts.h"
 #include "pipeline/MediaProbe.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -118,6 +120,31 @@ void JobFixture::TearDown()
     else
         qputenv("PL_STANDIN_SCRIPT", m_oldScript);
     m_language.reset();
+}
+
+JobFixture::Properties JobFixture::openProperties(const QUuid &media)
+{
+    Properties p;
+    p.editor = std::make_unique<EditorController>(*store, *settings);
+    p.sheet = std::make_unique<PropertiesSheet>(
+        projectId, media,
+        PropertiesModel::Services{*store, pipeline, *p.editor, *toasts, *settings,
+                                  [] { return QStringList{QStringLiteral("ggml-base.bin")}; }});
+    p.sheet->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(p.sheet.get()));
+    return p;
+}
+
+::testing::AssertionResult JobFixture::retranscribe(PropertiesSheet &sheet)
+{
+    clickNamed(sheet, "retranscribe");
+    if (!sheet.alert())
+        return ::testing::AssertionFailure() << "Retranscrire asked no confirmation";
+    auto *confirm = sheet.alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
+    if (!confirm)
+        return ::testing::AssertionFailure() << "the confirmation has no confirm button";
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    return ::testing::AssertionSuccess();
 }
 
 QUuid JobFixture::addAudio(const QString &source, qint64 speakerCount, const QString &language)

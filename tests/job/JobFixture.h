@@ -3,9 +3,11 @@
 #include "LanguageGuard.h"
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
+#include "editor/EditorController.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/ProcessingJob.h"
+#include "ui/importer/PropertiesSheet.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -46,6 +48,15 @@ protected:
                              const QString &language = QStringLiteral("en"), double probability = 0.91);
     // Files of the item's working folder whose names begin with `prefix`.
     QStringList filesIn(const QUuid &media, const QString &prefix = {}) const;
+    // The item's properties sheet, shown, beside an editor on the same store.
+    struct Properties {
+        std::unique_ptr<EditorController> editor;
+        std::unique_ptr<PropertiesSheet> sheet;
+    };
+    Properties openProperties(const QUuid &media);
+    // Retranscrire… clicked in the sheet and confirmed, as a user does.
+    static ::testing::AssertionResult retranscribe(PropertiesSheet &sheet);
+
     // A copy of the real engine's scripted model, changed by `damage`, written
     // under `name` in the root; empty (with `why`) where whisper.cpp was not
     // built.
@@ -67,10 +78,19 @@ private:
 };
 
 // The real ffmpeg first on PATH behind a wrapper that holds the proxy's runs
-// until open() (the working WAV's run is not held).
+// until open() (the working WAV's run is not held). Gone, it lets them go
+// and puts PATH back, whatever failed, so that the jobs may end.
 class HeldProxy
 {
 public:
+    HeldProxy() = default;
+    HeldProxy(const HeldProxy &) = delete;
+    HeldProxy &operator=(const HeldProxy &) = delete;
+    ~HeldProxy()
+    {
+        open();
+        restorePath();
+    }
     // The wrapper made in `folder`/bin and put first on PATH.
     ::testing::AssertionResult install(const QString &folder);
     void open();

@@ -3,17 +3,13 @@
 
 #include "JobFixture.h"
 #include "TestMedia.h"
-#include "WidgetParts.h"
 #include "app/StatusText.h"
-#include "editor/EditorController.h"
-#include "ui/importer/PropertiesSheet.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/StageView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 
 using S = MediaStatus;
@@ -39,14 +35,6 @@ TEST_F(QueuedAgain, ARetranscribedFailedFileShowsQueuedWhileAnotherJobRuns)
     // Another file is processed, held at its proxy.
     HeldProxy held;
     ASSERT_TRUE(held.install(root->path()));
-    struct Release {
-        HeldProxy &held;
-        ~Release()
-        {
-            held.open(); // whatever failed, the jobs may end
-            held.restorePath();
-        }
-    } release{held};
     const QUuid other = addAudio(TestMedia::voice(mediaFolder()), 0, QStringLiteral("en"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pipeline.current() && pipeline.current()->media == other; }, 180000));
 
@@ -57,17 +45,8 @@ TEST_F(QueuedAgain, ARetranscribedFailedFileShowsQueuedWhileAnotherJobRuns)
 
     // The disk is back; the user asks for a retranscription in the file's properties.
     ASSERT_TRUE(QFile::copy(TestMedia::voice(mediaFolder()), source));
-    EditorController editor(*store, *settings);
-    PropertiesSheet sheet(projectId, failed,
-                          PropertiesModel::Services{*store, pipeline, editor, *toasts, *settings,
-                                                    [] { return QStringList{QStringLiteral("ggml-base.bin")}; }});
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    clickNamed(sheet, "retranscribe");
-    ASSERT_TRUE(sheet.alert());
-    auto *confirm = sheet.alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
-    ASSERT_TRUE(confirm);
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    const Properties properties = openProperties(failed);
+    ASSERT_TRUE(retranscribe(*properties.sheet));
 
     // Still behind the other file, and said so.
     ASSERT_TRUE(pipeline.current() && pipeline.current()->media == other);

@@ -5,16 +5,12 @@
 #include "AppProcess.h"
 #include "JobFixture.h"
 #include "TestMedia.h"
-#include "WidgetParts.h"
-#include "editor/EditorController.h"
 #include "model/Json.h"
 #include "model/ProjectFolders.h"
-#include "ui/importer/PropertiesSheet.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -261,28 +257,11 @@ TEST_F(ResumedRun, ARerunQueuedBehindAnotherJobIsTakenUpAfterAKill)
     const QUuid id = editedItem(true);
     HeldProxy held;
     ASSERT_TRUE(held.install(root->path()));
-    struct Release {
-        HeldProxy &held;
-        ~Release()
-        {
-            held.open();
-            held.restorePath();
-        }
-    } release{held};
     const QUuid other = addAudio(TestMedia::voice(mediaFolder()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pipeline.current() && pipeline.current()->media == other; }, 180000));
 
-    EditorController editor(*store, *settings);
-    PropertiesSheet sheet(projectId, id,
-                          PropertiesModel::Services{*store, pipeline, editor, *toasts, *settings,
-                                                    [] { return QStringList{QStringLiteral("ggml-base.bin")}; }});
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    clickNamed(sheet, "retranscribe");
-    ASSERT_TRUE(sheet.alert());
-    auto *confirm = sheet.alert()->findChild<QPushButton *>(QStringLiteral("confirm"));
-    ASSERT_TRUE(confirm);
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    const Properties properties = openProperties(id);
+    ASSERT_TRUE(retranscribe(*properties.sheet));
     ASSERT_TRUE(pipeline.current() && pipeline.current()->media == other);
     ASSERT_TRUE(pipeline.isBusy(id));
 

@@ -14,6 +14,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+namespace {
+
+// The X utilities that read what the window system holds.
+::testing::AssertionResult haveXUtilities()
+{
+    for (const char *tool : {"xwininfo", "xprop"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return ::testing::AssertionFailure() << tool << " is not on PATH (scripts/setup installs x11-utils)";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 // A secondary window larger than the screen is made to fit it and lies on
 // it whole, on the screen of the main window.
 TEST_F(WindowsFixture, SecondaryWindowsOpenWholeOnTheMainWindowsScreen)
@@ -84,9 +97,7 @@ TEST_F(WindowsFixture, TheMainWindowOpensWholeOnTheScreen)
 // which stands on its own, names no owner.
 TEST(ProjectManagerOnX11, NamesTheMainWindowAsItsOwner)
 {
-    for (const char *tool : {"xwininfo", "xprop"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            << tool << " is not on PATH (scripts/setup installs x11-utils)";
+    ASSERT_TRUE(haveXUtilities());
     X11Session x11;
     QString why;
     ASSERT_TRUE(x11.startServer(&why)) << why.toStdString();
@@ -119,9 +130,7 @@ TEST(ProjectManagerOnX11, NamesTheMainWindowAsItsOwner)
 // asks for 900 × 640 points where there is room for them.
 TEST(WindowsOnX11, FitAScreenAtTwiceTheScale)
 {
-    for (const char *tool : {"xwininfo", "xprop"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            << tool << " is not on PATH (scripts/setup installs x11-utils)";
+    ASSERT_TRUE(haveXUtilities());
     X11Session x11;
     QString why;
     ASSERT_TRUE(x11.startServer(&why, QStringLiteral("1920x1080x24"))) << why.toStdString();
@@ -160,9 +169,7 @@ TEST(WindowsOnX11, FitAScreenAtTwiceTheScale)
 // large they are.
 TEST(WindowsOnX11, PreferencesGrowWithRoomForTheirFrame)
 {
-    for (const char *tool : {"xwininfo", "xprop"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            << tool << " is not on PATH (scripts/setup installs x11-utils)";
+    ASSERT_TRUE(haveXUtilities());
     X11Session x11;
     QString why;
     ASSERT_TRUE(x11.startServer(&why, QStringLiteral("1920x1080x24"))) << why.toStdString();
