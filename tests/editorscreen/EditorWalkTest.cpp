@@ -372,7 +372,7 @@ TEST_F(EditorWalk, SeededWalksKeepTheTranscriptWhole)
 {
     const bool had = Settings::shared().contains(QStringLiteral("showTranslation"));
     // PL_WALK_SEEDS="5 6" walks other seeds, to look into one.
-    QList<quint32> seeds{1u, 2u, 3u};
+    QList<quint32> seeds{1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u};
     if (const QString asked = qEnvironmentVariable("PL_WALK_SEEDS"); !asked.isEmpty()) {
         seeds.clear();
         for (const QString &s : asked.split(QLatin1Char(' '), Qt::SkipEmptyParts))
