@@ -32,6 +32,7 @@ struct ReadParagraph {
     QList<QUuid> ids;             // every paragraph id its text carries, in order
     QList<int> wordKeys;          // the sentences its words stand with (plSource), text order
     QList<int> lineKeys;          // the sentences its translation lines show
+    QList<std::pair<double, double>> pieces; // the start and end each timed piece of its words carries
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -237,6 +238,8 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 const QVariant e = format.property(plEnd);
                 if (e.isValid())
                     finish = std::max(finish, e.toDouble());
+                if (s.isValid() && e.isValid())
+                    out.pieces.append({s.toDouble(), e.toDouble()});
                 highlighted = highlighted || format.hasProperty(plHL);
                 uncertain = uncertain && format.hasProperty(plUncertain);
             }
@@ -285,10 +288,11 @@ QList<QUuid> settleIds(const QList<ReadParagraph> &read, QHash<QUuid, qsizetype>
 
 // Each translated sentence goes with the paragraph that holds the last word
 // standing with it. One that no word stands with any more goes with the last
-// paragraph holding a word of its times, else stays with the paragraph whose
-// line shows it, and is dropped otherwise (an undo that brings its words back
-// brings it back). A paragraph keeps the stored order of its sentences; one
-// loaded with a translation keeps an empty one.
+// paragraph holding a piece of one of its words (both times: a word's start
+// or end alone is shared by the word it was joined to), else stays with the
+// paragraph whose line shows it, and is dropped otherwise (an undo that
+// brings its words back brings it back). A paragraph keeps the stored order
+// of its sentences; one loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
 {
@@ -297,21 +301,16 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
         for (int key : read[i].wordKeys)
             owner.insert(key, i);
     if (owner.size() < sentences.byKey.size()) {
-        QHash<double, qsizetype> starts, ends; // the last paragraph with a word of that time
-        for (qsizetype i = 0; i < read.size(); ++i) {
-            for (const Word &word : read[i].words) {
-                if (word.start >= 0)
-                    starts.insert(word.start, i);
-                if (word.end >= 0)
-                    ends.insert(word.end, i);
-            }
-        }
+        QHash<std::pair<double, double>, qsizetype> pieces; // the last paragraph with a piece of those times
+        for (qsizetype i = 0; i < read.size(); ++i)
+            for (const auto &times : read[i].pieces)
+                pieces.insert(times, i);
         for (int key = 0; key < sentences.byKey.size(); ++key) {
             if (owner.contains(key) || key >= sentences.sourceTimes.size())
                 continue;
             qsizetype found = -1;
-            for (const auto &[start, end] : sentences.sourceTimes[key])
-                found = std::max({found, starts.value(start, -1), ends.value(end, -1)});
+            for (const auto &times : sentences.sourceTimes[key])
+                found = std::max(found, pieces.value(times, -1));
             if (found >= 0)
                 owner.insert(key, found);
         }

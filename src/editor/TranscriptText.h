@@ -30,9 +30,9 @@ namespace TranscriptText {
 struct Sentences {
     QList<TranslatedSentence> byKey;
     // The start and end of the words each sentence was loaded with: a
-    // sentence no word stands with any more goes with a word that has
-    // one of these times (the words came back by another way, such as a
-    // copy pasted before they were deleted).
+    // sentence no word stands with any more goes with a piece of text that
+    // carries both times of one of them (the words came back by another
+    // way, such as a copy pasted before they were deleted).
     QList<QList<std::pair<double, double>>> sourceTimes;
     QSet<QUuid> translated; // paragraphs loaded with a translation, even an empty one
 };
@@ -57,9 +57,9 @@ void fill(QTextDocument &document, const std::optional<Transcript> &transcript, 
 // languages. `speakers` gives the speaker of text that carries none (the
 // first one, else "S1"). Each translated sentence goes with the paragraph
 // that holds its words (the last of them, when a split parted them), or,
-// when none is left, with the paragraph whose translation line shows it
-// (else with one holding a word of its times); whether lines are shown
-// makes no difference to what is read.
+// when none is left, with one holding a piece that carries both times of
+// one of them (else with the paragraph whose translation line shows it);
+// whether lines are shown makes no difference to what is read.
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
                         const QList<Speaker> &speakers);
 

@@ -239,8 +239,8 @@ struct EditorWalk : ScreenInWindow {
                 blocks.append(info.range);
         // The times the characters of each such paragraph carry: a word's
         // own, on every piece of it (a word joined to another by deleting
-        // the space between them keeps both); a source word is there when
-        // some piece of a word carries its start or its end.
+        // the space between them keeps both, and a letter typed into a word
+        // takes its times).
         QList<QList<std::pair<double, double>>> times(blocks.size());
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             const QTextBlock block = document()->findBlock(int(blocks[i].location));
@@ -254,30 +254,45 @@ struct EditorWalk : ScreenInWindow {
         }
         if (blocks.size() != t.paragraphs.size())
             return QStringLiteral("%1 paragraphs on screen, %2 stored").arg(blocks.size()).arg(t.paragraphs.size());
+        // A piece names a loaded word by both its times: one time alone is
+        // no name (a word made of two keeps the first one's start, and
+        // another word may start there). Loaded words of several sentences
+        // may share both times too: their pieces name them all, and none of
+        // those sentences can be said to be there or gone by them alone.
+        QHash<std::pair<double, double>, QSet<SentenceId>> named;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            for (const auto &pair : it.value())
+                named[pair].insert(it.key());
         for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
             // A sentence loaded with no word under it goes with its neighbours.
             if (it.value().isEmpty())
                 continue;
-            QSet<qsizetype> holders;
-            for (qsizetype i = 0; i < times.size(); ++i)
-                for (const auto &[start, end] : times[i])
-                    for (const auto &[sourceStart, sourceEnd] : it.value())
-                        if (start == sourceStart || end == sourceEnd)
-                            holders.insert(i);
-            const auto at = where.constFind(it.key());
-            if (!holders.isEmpty()) {
-                if (at == where.cend())
-                    return QStringLiteral("'%1' is lost while its words are there").arg(it.key().text);
-                if (!holders.contains(*at))
-                    return QStringLiteral("'%1' is stored with paragraph %2, its words are in others")
-                        .arg(it.key().text)
-                        .arg(*at);
-            } else if (at != where.cend()) {
-                // Without its words it stays only where its line still shows it.
-                const TextRange block = blocks.value(*at);
-                if (!shown || !shownText.mid(block.location, block.length).contains(collapsed(it.key().text)))
-                    return QStringLiteral("'%1' is stored without its words").arg(it.key().text);
+            QSet<qsizetype> holders, surely; // paragraphs with a piece naming one of its words (alone)
+            for (qsizetype i = 0; i < times.size(); ++i) {
+                for (const auto &pair : times[i]) {
+                    const QSet<SentenceId> names = named.value(pair);
+                    if (names.contains(it.key()))
+                        holders.insert(i);
+                    if (names.size() == 1 && names.contains(it.key()))
+                        surely.insert(i);
+                }
             }
+            const auto at = where.constFind(it.key());
+            if (at == where.cend()) {
+                if (!surely.isEmpty())
+                    return QStringLiteral("'%1' is lost while its words are there").arg(it.key().text);
+                continue;
+            }
+            if (holders.contains(*at))
+                continue;
+            if (!surely.isEmpty())
+                return QStringLiteral("'%1' is stored with paragraph %2, its words are in others")
+                    .arg(it.key().text)
+                    .arg(*at);
+            // Without its words it stays only where its line still shows it.
+            const TextRange block = blocks.value(*at);
+            if (!shown || !shownText.mid(block.location, block.length).contains(collapsed(it.key().text)))
+                return QStringLiteral("'%1' is stored without its words").arg(it.key().text);
         }
         return std::nullopt;
     }
@@ -356,7 +371,14 @@ struct EditorWalk : ScreenInWindow {
 TEST_F(EditorWalk, SeededWalksKeepTheTranscriptWhole)
 {
     const bool had = Settings::shared().contains(QStringLiteral("showTranslation"));
-    for (quint32 seed : {1u, 2u, 3u}) {
+    // PL_WALK_SEEDS="5 6" walks other seeds, to look into one.
+    QList<quint32> seeds{1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u};
+    if (const QString asked = qEnvironmentVariable("PL_WALK_SEEDS"); !asked.isEmpty()) {
+        seeds.clear();
+        for (const QString &s : asked.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            seeds.append(s.toUInt());
+    }
+    for (quint32 seed : std::as_const(seeds)) {
         walk(seed, 1500);
         if (HasFailure())
             break;

@@ -393,3 +393,56 @@ TEST_F(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
     ASSERT_EQ(last.size(), 5);
     EXPECT_EQ(last[3].text, QStringLiteral("very"));
 }
+
+// A sentence whose words are all deleted goes with them, whatever word
+// elsewhere happens to share one of their times: here "Paul.The", stored
+// from an earlier join, starts where "Paul." starts. Shown, the sentence
+// stays where its line still stands. A copy of its words pasted before they
+// were deleted carries their times whole and keeps it. Undo gives back the
+// transcript as it was.
+TEST_F(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
+{
+    Transcript joined = original;
+    Word &the = joined.paragraphs[1].words[0];
+    the.text = QStringLiteral("Paul.The");
+    the.start = original.paragraphs[0].words[3].start;
+    const QString je = QStringLiteral("Je m'appelle Paul.");
+    const QString rest0 = QStringLiteral("J'ai grandi ici.");
+    const QString rest1 = QStringLiteral("La ferme est ancienne.|Elle a été construite par mon grand-père.");
+    const struct {
+        const char *shape;
+        const Transcript &start;
+        bool pasteACopy;
+        QString hidden[2]; // the first two paragraphs' sentences
+        QString shown[2];
+    } cases[] = {
+        {"a word sharing a start", joined, false, {rest0, rest1}, {je + u'|' + rest0, rest1}},
+        {"a copy pasted first", original, true, {rest0, je + u'|' + rest1}, {rest0, je + u'|' + rest1}},
+    };
+    for (const auto &c : cases) {
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            ShowTranslation guard(shown);
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = c.start; });
+            display(shown);
+            if (c.pasteACopy) {
+                select(QStringLiteral(" Paul."), QStringLiteral("Paul."));
+                key(Qt::Key_C, Qt::ControlModifier);
+                caret(text().indexOf(QStringLiteral("grandfather.")) + 12);
+                key(Qt::Key_V, Qt::ControlModifier);
+            }
+            const Transcript before = onDisk();
+            select(QStringLiteral("My"), QStringLiteral("Paul."));
+            key(Qt::Key_Delete);
+            const Transcript t = onDisk();
+            ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size());
+            EXPECT_EQ(t.paragraphs[0].words, original.paragraphs[0].words.mid(4));
+            for (int i : {0, 1})
+                EXPECT_EQ(sentenceTexts(t.paragraphs[i]), shown ? c.shown[i] : c.hidden[i]) << i;
+            for (qsizetype i = 2; i < t.paragraphs.size(); ++i)
+                EXPECT_EQ(t.paragraphs[i], before.paragraphs[i]) << i;
+            key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(onDisk(), before);
+        }
+    }
+}
