@@ -243,6 +243,8 @@ double PlayerController::pictureTime() const
 
 void PlayerController::askStill()
 {
+    if (m_openingAsked)
+        return; // once the opening picture has come
     if (!decodesStills() || isPlaying() || !m_backend || !m_backend->hasMedia() || m_problem != Problem::None)
         return;
     const FrameRate rate = frameRate();
@@ -267,6 +269,13 @@ void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage
     // Answered, used or not: a later stop on the same frame asks again.
     if (frame == m_askedFrame)
         m_askedFrame = -1;
+    if (std::exchange(m_openingAsked, false)) {
+        // Kept aside, not shown: the picture at the position is asked now.
+        if (frame == 0 && !image.isNull())
+            m_opening = videoFrameOf(image);
+        askStill();
+        return;
+    }
     if (rate != frameRate() || isPlaying() || !decodesStills() || m_problem != Problem::None)
         return; // counted at another rate, or no longer wanted
     if (image.isNull()) {
@@ -382,6 +391,7 @@ void PlayerController::openStills(const QUrl &url)
 {
     forgetStill();
     m_opening = QVideoFrame();
+    m_openingAsked = false;
     m_stillsOpen = false;
     m_decodedWhole = false;
     const bool changed = m_aspect != 0;
@@ -395,6 +405,13 @@ void PlayerController::openStills(const QUrl &url)
             m_decodedWhole = video && whole;
             m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
             emit pictureChanged();
+            // The opening picture is kept at hand (Play on the last picture
+            // shows it at once), even when the position has moved on already.
+            if (video && m_problem == Problem::None && FrameTimes::frameAt(frameRate(), m_time) != 0) {
+                m_openingAsked = true;
+                m_stills->request(0, frameRate());
+                return;
+            }
             askStill();
         });
         connect(m_stills, &StillPictures::ready, this, &PlayerController::onStill);
@@ -747,18 +764,21 @@ void PlayerController::settle(bool byItself)
     const bool ended = m_stopAtEnd || (byItself && m_problem == Problem::None && m_duration > 0 && t >= end() - kEndSlack);
     if (last && ended) {
         t = *last; // the end rests on the last picture, which is decoded if not on show
-    } else if (decodesStills() && m_playFrom >= 0) {
-        // Stopped before the engine showed the place it was sent to: the
-        // play rests there, and the engine is placed again at the next play.
-        t = m_playFrom;
-        m_enginePlaced = false;
     } else if (decodesStills() && m_onShow >= 0) {
         // Where the picture on show stands, which the decoded one replaces
         // by the same frame; the engine is placed there when playing again.
+        // So too when the engine had not yet shown the place it was sent to:
+        // the picture and its timecode are what the user sees, and a step
+        // goes on from them.
         const FrameRate fr = frameRate();
         if (FrameTimes::frameAt(fr, m_onShow) != FrameTimes::frameAt(fr, t))
             m_enginePlaced = false;
         t = m_onShow;
+    } else if (decodesStills() && m_playFrom >= 0) {
+        // Nothing named on show yet: the play rests where it was sent, and
+        // the engine is placed again at the next play.
+        t = m_playFrom;
+        m_enginePlaced = false;
     }
     m_playFrom = -1;
     report(last ? std::min(t, *last) : t);

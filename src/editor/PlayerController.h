@@ -166,6 +166,7 @@ private:
     qint64 m_askedFrame = -1;  // the frame asked for and not come yet
     QVideoFrame m_still;       // the decoded picture on show
     QVideoFrame m_opening;     // the decoded first picture, kept while the file is open
+    bool m_openingAsked = false; // ... asked for first, to be kept aside
     double m_onShow = -1;      // where the frame of the picture on show starts (-1: not known)
     bool m_enginePlaced = true; // the engine stands at the position (paused moves leave it)
     double m_playFrom = -1;    // playing started from there: the engine's earlier pictures are stale

@@ -183,3 +183,52 @@ TEST_F(EnginePlacement, APlayStopsOnTheLastPictureWhateverTheEngineSays)
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 0 && named() == 0; }, kWaitMs)) << "picture " << shown;
     }
 }
+
+// A place asked for while playing (a word clicked), and a pause before the
+// engine shows it: picture, timecode and position rest together on the
+// picture on show, and a step goes on from that picture.
+TEST_F(EnginePlacement, APauseBeforeTheEngineLandsRestsOnThePictureOnShow)
+{
+    player->togglePlay();
+    engine->pos = 1.0;
+    engine->showPicture(1.0);
+    ASSERT_EQ(named(), 25);
+    player->seek(4.0);
+    EXPECT_DOUBLE_EQ(player->time(), 4.0); // the slider goes there at once
+    player->togglePlay();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_DOUBLE_EQ(player->time(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 25 && named() == 25; }, kWaitMs)) << "picture " << shown;
+    player->step(+1, kFps);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 26 && named() == 26; }, kWaitMs)) << "picture " << shown;
+    // Played again from there, the engine placed on it.
+    player->togglePlay();
+    EXPECT_DOUBLE_EQ(engine->pos, 26.0 / kFps);
+    player->pause();
+}
+
+// The position moved before the file's pictures could be decoded (a proxy
+// taken up again where it was): the opening picture is at hand all the same,
+// so Space on the last picture shows it at once and a second Space rests there.
+TEST_F(EnginePlacement, TheOpeningPictureIsAtHandWhereverTheFileOpened)
+{
+    player->load(QUrl());
+    player->load(QUrl::fromLocalFile(film));
+    engine->finishLoading(numberedproxy::kSeconds);
+    player->seek(13.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 325 && named() == 325; }, kWaitMs)) << "picture " << shown;
+    player->togglePlay();
+    ASSERT_TRUE(player->isPlaying());
+    engine->pos = 13.96;
+    engine->showPicture(13.96);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, kWaitMs));
+
+    player->togglePlay();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(named(), 0);
+    EXPECT_TRUE(player->isPlaying());
+    player->togglePlay();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->time(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 0 && named() == 0; }, kWaitMs)) << "picture " << shown;
+}
