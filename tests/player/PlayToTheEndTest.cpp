@@ -49,8 +49,9 @@ const Film kFilms[] = {
     {"Phone30", {30, 1, false}, "00:00:00:00", true},
 };
 
-// Where the position slider is clicked before Space, as shares of its length.
-const double kClicks[] = {0.5, 0.6, 0.72, 0.9};
+// Where the position slider is clicked before Space, as shares of its length:
+// with the opening and a click while playing, plays from ten places.
+const double kClicks[] = {0.1, 0.25, 0.4, 0.5, 0.6, 0.72, 0.8, 0.9};
 
 struct PlayToTheEnd : ::testing::Test {
     static inline std::unique_ptr<QTemporaryDir> films;
