@@ -1,12 +1,15 @@
 #include "editor/PlayerController.h"
 
+#include "editor/ProxyState.h"
 #include "editor/QtMediaBackend.h"
 #include "editor/StillPictures.h"
 #include "model/FrameTimes.h"
+#include "model/ProjectFolders.h"
 #include "base/L.h"
 #include "pipeline/Proxy.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,6 +32,7 @@ constexpr float kMaxReverse = -8.0f;
 // say that the seek landed before its target, and they are shown.
 constexpr int kMaxStaleFrames = 12;
 constexpr double kLanding = 0.5; // how far past its target an engine's first picture may be
+constexpr double kHalfMs = 0.0005; // an engine's position is whole milliseconds
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -188,7 +192,8 @@ void PlayerController::showOutput(const QVideoFrame &frame)
 void PlayerController::onEngineFrame(const QVideoFrame &frame)
 {
     // Paused, the picture is the decoded one; the engine's late pictures stay unseen.
-    if (!isPlaying() && decodesStills())
+    // A file that cannot be played shows nothing.
+    if ((!isPlaying() && decodesStills()) || m_problem != Problem::None)
         return;
     const double at = m_backend ? m_backend->pictureTimeOf(frame) : -1;
     if (m_playFrom >= 0) {
@@ -203,6 +208,10 @@ void PlayerController::onEngineFrame(const QVideoFrame &frame)
         forgetStill(); // the engine's pictures show now
     showOutput(frame);
     setOnShow(at);
+    if (isPlaying()) {
+        m_shownWhilePlaying = true;
+        stopOnTheLastPicture(m_backend ? m_backend->position() : 0);
+    }
 }
 
 void PlayerController::awaitLanding(double seconds)
@@ -234,7 +243,9 @@ double PlayerController::pictureTime() const
 
 void PlayerController::askStill()
 {
-    if (!decodesStills() || isPlaying() || !m_backend || !m_backend->hasMedia())
+    if (m_openingAsked)
+        return; // once the opening picture has come
+    if (!decodesStills() || isPlaying() || !m_backend || !m_backend->hasMedia() || m_problem != Problem::None)
         return;
     const FrameRate rate = frameRate();
     qint64 wanted = FrameTimes::frameAt(rate, m_time);
@@ -242,6 +253,13 @@ void PlayerController::askStill()
         wanted = std::min(wanted, FrameTimes::frameAt(rate, *last));
     if (wanted == m_stillFrame || wanted == m_askedFrame)
         return;
+    if (wanted == 0 && m_opening.isValid()) {
+        // The opening picture is kept: back at the start (Play at the end),
+        // it shows at once.
+        m_askedFrame = -1;
+        showStill(0, rate, m_opening);
+        return;
+    }
     m_askedFrame = wanted;
     m_stills->request(wanted, rate);
 }
@@ -251,12 +269,24 @@ void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage
     // Answered, used or not: a later stop on the same frame asks again.
     if (frame == m_askedFrame)
         m_askedFrame = -1;
-    if (rate != frameRate() || isPlaying() || !decodesStills())
+    if (std::exchange(m_openingAsked, false)) {
+        // Kept aside, not shown: the picture at the position is asked now.
+        if (frame == 0 && !image.isNull())
+            m_opening = videoFrameOf(image);
+        askStill();
+        return;
+    }
+    if (rate != frameRate() || isPlaying() || !decodesStills() || m_problem != Problem::None)
         return; // counted at another rate, or no longer wanted
     if (image.isNull()) {
-        // Not decoded (a damaged file): the engine's picture rather than none.
-        if (m_engineSink && m_engineSink->videoFrame().isValid())
-            showOutput(m_engineSink->videoFrame());
+        // Not decoded: the file changed (told over the picture), or this
+        // frame cannot be read. Either way no picture is on show rather
+        // than one nothing names; the position names the moment.
+        if (!fileIsPlayable())
+            return;
+        forgetStill();
+        showOutput(QVideoFrame());
+        setOnShow(-1);
         return;
     }
     // Whatever frame came (an older request, while steps are held down), the
@@ -264,12 +294,19 @@ void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage
     const QVideoFrame still = videoFrameOf(image);
     if (!still.isValid())
         return;
+    if (frame == 0)
+        m_opening = still;
+    showStill(frame, rate, still);
+    askStill();
+}
+
+void PlayerController::showStill(qint64 frame, const FrameRate &rate, const QVideoFrame &still)
+{
     m_still = still;
     m_stillFrame = frame;
     showOutput(m_still);
     m_onShow = -1; // told once, below
     setOnShow(FrameTimes::startOf(rate, frame));
-    askStill();
 }
 
 void PlayerController::forgetStill()
@@ -281,6 +318,7 @@ void PlayerController::forgetStill()
 
 void PlayerController::forgetPicture()
 {
+    m_ended = false;
     forgetStill();
     m_playFrom = -1;
     m_enginePlaced = true;
@@ -289,7 +327,7 @@ void PlayerController::forgetPicture()
 
 float PlayerController::rate() const
 {
-    if (!m_backend || !m_backend->isPlaying())
+    if (m_ended || !m_backend || !m_backend->isPlaying())
         return 0;
     return m_backend->playbackRate();
 }
@@ -352,6 +390,8 @@ void PlayerController::unload()
 void PlayerController::openStills(const QUrl &url)
 {
     forgetStill();
+    m_opening = QVideoFrame();
+    m_openingAsked = false;
     m_stillsOpen = false;
     m_decodedWhole = false;
     const bool changed = m_aspect != 0;
@@ -365,6 +405,13 @@ void PlayerController::openStills(const QUrl &url)
             m_decodedWhole = video && whole;
             m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
             emit pictureChanged();
+            // The opening picture is kept at hand (Play on the last picture
+            // shows it at once), even when the position has moved on already.
+            if (video && m_problem == Problem::None && FrameTimes::frameAt(frameRate(), m_time) != 0) {
+                m_openingAsked = true;
+                m_stills->request(0, frameRate());
+                return;
+            }
             askStill();
         });
         connect(m_stills, &StillPictures::ready, this, &PlayerController::onStill);
@@ -414,6 +461,10 @@ void PlayerController::seek(double seconds, bool exact)
     // No picture lies at the end itself: the last is one frame before it.
     if (const std::optional<double> last = lastPosition())
         t = std::min(t, *last);
+    // A file gone or changed since it was opened is told at once, not by
+    // a picture that never comes.
+    if (m_backend && m_backend->hasMedia())
+        fileIsPlayable();
     if (m_backend) {
         if (decodesStills() && !isPlaying()) {
             // Paused, only the decoded picture moves: the engine is placed
@@ -463,9 +514,32 @@ void PlayerController::pressJ()
 
 void PlayerController::pause()
 {
-    if (m_backend)
+    // A play that ended on the last picture is paused already; its engine
+    // is left to reach its own end.
+    if (m_backend && !m_ended)
         stopEngine();
     refreshRate();
+}
+
+bool PlayerController::playAfterEndedPlay(float rate)
+{
+    // After a play that ended on the last picture while the engine ran on:
+    // an engine still running is sent where this play starts without a
+    // pause (one paused on the brink of its end fails the play).
+    if (!std::exchange(m_ended, false))
+        return false;
+    m_enginePlaced = false;
+    if (!m_backend->isPlaying())
+        return false;
+    const FrameRate fr = frameRate();
+    if (FrameTimes::frameAt(fr, m_backend->position()) != FrameTimes::frameAt(fr, m_time)) {
+        m_backend->seek(m_time, true);
+        awaitLanding(m_time);
+    }
+    m_enginePlaced = true;
+    m_backend->setPlaybackRate(rate);
+    refreshRate();
+    return true;
 }
 
 void PlayerController::stopEngine()
@@ -490,6 +564,8 @@ void PlayerController::setRate(float rate)
         return;
     if (!isPlaying() && !fileIsPlayable())
         return; // said where the picture is
+    if (playAfterEndedPlay(rate))
+        return;
     if (decodesStills() && !isPlaying()) {
         // Play from the frame on show, wherever the engine came to rest.
         const FrameRate fr = frameRate();
@@ -523,18 +599,21 @@ QString PlayerController::problem() const
 {
     if (m_problem == Problem::None)
         return {};
+    if (m_problem == Problem::Missing) {
+        // The proxy lies in its project's folder (<project>/media/<item>/):
+        // that folder gone, the project was moved or renamed by hand.
+        const QString items = QFileInfo(QFileInfo(m_file).absolutePath()).absolutePath();
+        const QString projectFolder = QFileInfo(items).absolutePath();
+        if (QFileInfo(items).fileName() == ProjectFolders::kMedia && !QFileInfo(projectFolder).isDir())
+            return ProxyState::folderLostText(projectFolder);
+    }
     const QString what =
         m_problem == Problem::Missing
             ? L::tr(QStringLiteral("Le proxy de ce fichier est introuvable : son image et son son ne peuvent pas être lus."),
                     QStringLiteral("This file's proxy is missing: its picture and sound cannot be played."))
             : L::tr(QStringLiteral("Le proxy de ce fichier est endommagé : son image et son son ne peuvent pas être lus."),
                     QStringLiteral("This file's proxy is damaged: its picture and sound cannot be played."));
-    return what + QLatin1Char('\n')
-           + L::tr(QStringLiteral("Pour le refaire à partir du fichier source (qui doit être accessible), ouvrez les "
-                                  "propriétés du fichier (Infos ▸ Propriétés…) et lancez « Détecter les locuteurs » "
-                                  "ou « Retranscrire… »."),
-                   QStringLiteral("To build it again from the source file (which must be reachable), open the file's "
-                                  "properties (Info ▸ Properties…) and run “Detect speakers” or “Retranscribe…”."));
+    return what + QLatin1Char('\n') + ProxyState::rebuildAdvice();
 }
 
 bool PlayerController::fileIsPlayable()
@@ -555,14 +634,49 @@ void PlayerController::setProblem(Problem problem)
         return;
     m_problem = problem;
     if (problem != Problem::None) {
+        m_ended = false; // the engine stops too
         pause();
+        // Nothing of the file is on show: the message stands alone.
+        forgetPicture();
+        showOutput(QVideoFrame());
         // The proxy's mark of a whole file no longer holds: the next
         // processing of the item builds the proxy again from its source.
         const QFileInfo info(m_file);
         if (info.fileName().startsWith(QStringLiteral("proxy.")))
             QFile::remove(Proxy::completeMarkerPath(info.absolutePath()));
+        watchForRebuild();
+    } else if (m_rebuild) {
+        m_rebuild->deleteLater();
+        m_rebuild = nullptr;
     }
     emit problemChanged();
+}
+
+void PlayerController::watchForRebuild()
+{
+    // The proxy made again (its mark written once it is whole) is played
+    // at once: the editor need not be left and opened again.
+    const QFileInfo info(m_file);
+    if (!info.fileName().startsWith(QStringLiteral("proxy.")) || !QFileInfo(info.absolutePath()).isDir())
+        return;
+    if (!m_rebuild) {
+        m_rebuild = new QFileSystemWatcher(this);
+        connect(m_rebuild, &QFileSystemWatcher::directoryChanged, this, &PlayerController::takeUpRebuild);
+    }
+    m_rebuild->addPath(info.absolutePath());
+}
+
+void PlayerController::takeUpRebuild()
+{
+    const QFileInfo info(m_file);
+    if (m_problem == Problem::None || !info.isFile() || !QFileInfo::exists(Proxy::completeMarkerPath(info.absolutePath())))
+        return;
+    const double at = m_time;
+    const QUrl url = QUrl::fromLocalFile(m_file);
+    if (m_backend && m_backend->hasMedia())
+        m_backend->unload();
+    load(url);
+    seek(at, true); // where it was, once the file is open
 }
 
 float PlayerController::volume() const
@@ -593,23 +707,52 @@ void PlayerController::reportPosition()
     if (!m_backend)
         return;
     const double t = std::max(finiteOrZero(m_backend->position()), 0.0);
-    // Playing forwards onto the end of the pictures: it stops there, on the
-    // last one, whatever the engine does with the sound after it.
+    if (stopOnTheLastPicture(t))
+        return;
+    const std::optional<double> last = lastPosition();
     // Until the engine shows the place it was sent to, its position may
     // still be the one before.
-    // The picture on show must be there too (the engine's position may lag
-    // a seek).
-    const bool landed = m_playFrom < 0;
-    const bool pictureThere = m_onShow < 0 || m_onShow >= end() - kEndSlack;
-    if (isPlaying() && rate() > 0 && landed && pictureThere && m_duration > 0 && t >= end() - 1e-6) {
+    const double at = m_playFrom < 0 || !isPlaying() ? t : m_playFrom;
+    report(last ? std::min(at, *last) : at);
+}
+
+bool PlayerController::stopOnTheLastPicture(double position)
+{
+    const std::optional<double> last = lastPosition();
+    // Until the engine shows the place it was sent to, its position may
+    // still be the one before.
+    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || !m_backend)
+        return false;
+    // The picture on show is near the end too (the engine's position may
+    // lag a seek).
+    const bool pictureNear = m_onShow < 0 || m_onShow >= end() - kEndSlack;
+    if (!decodesStills()) {
+        // Sound alone, or pictures shown elsewhere: onto the end of the
+        // media, whatever the engine does after it.
+        if (!pictureNear || !(position >= end() - 1e-6))
+            return false;
         m_stopAtEnd = true;
         stopEngine();
         m_stopAtEnd = false;
-        return;
+        return true;
     }
-    const std::optional<double> last = lastPosition();
-    const double at = landed || !isPlaying() ? t : m_playFrom;
-    report(last ? std::min(at, *last) : at);
+    // Playing forwards onto the last picture: it stops there, whatever the
+    // engine does after it (the sound may run on, an engine may never say
+    // that it ended, and its position in whole milliseconds may never reach
+    // a frame start of a 1001 rate).
+    const bool lastShown = m_shownWhilePlaying && m_onShow >= 0 && m_onShow >= *last - kHalfMs;
+    const bool timeThere = pictureNear && std::isfinite(position) && position >= *last - kHalfMs;
+    if (!lastShown && !timeThere)
+        return false;
+    // The play ends here. The engine is left to reach its own end (one
+    // paused on the brink of it fails the next play); the next play sends
+    // it where that play starts.
+    m_ended = true;
+    m_enginePlaced = false;
+    m_stopAtEnd = true;
+    refreshRate();
+    m_stopAtEnd = false;
+    return true;
 }
 
 void PlayerController::settle(bool byItself)
@@ -624,11 +767,20 @@ void PlayerController::settle(bool byItself)
     } else if (decodesStills() && m_onShow >= 0) {
         // Where the picture on show stands, which the decoded one replaces
         // by the same frame; the engine is placed there when playing again.
+        // So too when the engine had not yet shown the place it was sent to:
+        // the picture and its timecode are what the user sees, and a step
+        // goes on from them.
         const FrameRate fr = frameRate();
         if (FrameTimes::frameAt(fr, m_onShow) != FrameTimes::frameAt(fr, t))
             m_enginePlaced = false;
         t = m_onShow;
+    } else if (decodesStills() && m_playFrom >= 0) {
+        // Nothing named on show yet: the play rests where it was sent, and
+        // the engine is placed again at the next play.
+        t = m_playFrom;
+        m_enginePlaced = false;
     }
+    m_playFrom = -1;
     report(last ? std::min(t, *last) : t);
 }
 
@@ -654,6 +806,8 @@ void PlayerController::refreshRate()
     }
     const bool startedOrStopped = (r == 0) != (m_rate == 0);
     m_rate = r;
+    if (startedOrStopped)
+        m_shownWhilePlaying = false; // the picture on show is from before
     if (r != 0)
         m_ticker.start();
     else
@@ -663,16 +817,17 @@ void PlayerController::refreshRate()
         forgetStill();
         setOnShow(-1);
     }
-    if (r == 0)
-        m_playFrom = -1;
     emit rateChanged(r);
     // Playback starting or stopping is a report of its own, as a time jump is.
+    // A stop rests where the play was sent when the engine had not shown it yet.
     if (startedOrStopped && m_backend && m_backend->hasMedia()) {
         if (r == 0)
             settle(!m_stopping);
         else
             reportPosition();
     }
+    if (r == 0)
+        m_playFrom = -1;
 }
 
 void PlayerController::setDuration(double seconds)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class MediaBackend;
+class QFileSystemWatcher;
 class QMediaPlayer;
 class QVideoSink;
 class StillPictures;
@@ -115,6 +116,9 @@ private:
     void settle(bool byItself);
     // Pauses the engine as asked here (not a stop of its own).
     void stopEngine();
+    // Plays on from the position when a play ended on the last picture
+    // while the engine still runs; whether it did.
+    bool playAfterEndedPlay(float rate);
     void refreshRate();
     void setDuration(double seconds);
     // Where the last picture ends (the duration, unless the pictures end sooner).
@@ -123,6 +127,10 @@ private:
     bool decodesStills() const { return m_stillsOpen; }
     void askStill();
     void onStill(qint64 frame, const FrameRate &rate, const QImage &image);
+    void showStill(qint64 frame, const FrameRate &rate, const QVideoFrame &still);
+    // Playing forwards onto the last picture (on show, or its time reached
+    // by the position): stops there. Whether it stopped.
+    bool stopOnTheLastPicture(double position);
     void onEngineFrame(const QVideoFrame &frame);
     void forgetStill();
     void forgetPicture();
@@ -137,6 +145,9 @@ private:
     // use; says why not otherwise.
     bool fileIsPlayable();
     void setProblem(Problem problem);
+    // While the file cannot be played, waits for it to be made again.
+    void watchForRebuild();
+    void takeUpRebuild();
 
     std::unique_ptr<MediaBackend> m_backend;
     QTimer m_ticker;
@@ -154,17 +165,22 @@ private:
     qint64 m_stillFrame = -1;  // the decoded frame on show (-1: none)
     qint64 m_askedFrame = -1;  // the frame asked for and not come yet
     QVideoFrame m_still;       // the decoded picture on show
+    QVideoFrame m_opening;     // the decoded first picture, kept while the file is open
+    bool m_openingAsked = false; // ... asked for first, to be kept aside
     double m_onShow = -1;      // where the frame of the picture on show starts (-1: not known)
     bool m_enginePlaced = true; // the engine stands at the position (paused moves leave it)
     double m_playFrom = -1;    // playing started from there: the engine's earlier pictures are stale
+    bool m_shownWhilePlaying = false; // the engine's picture on show came during this play
     int m_staleFrames = 0;     // how many of those were passed over
     bool m_stopping = false;   // the engine stops because it was asked to
     bool m_stopAtEnd = false;  // ... because it played onto the end
+    bool m_ended = false;      // the play ended on the last picture; the engine may still run to its end
     bool m_sentAgain = false;  // a place not reached was asked for once more
     bool m_sendingAgain = false; // ... and is being asked for now
     QString m_file;            // the local file opened, or asked for and missing
     qint64 m_fileSize = -1;    // its size when opened
     Problem m_problem = Problem::None;
+    QFileSystemWatcher *m_rebuild = nullptr; // the file's folder, while it cannot be played
 };
 
 // Where a step of `frames` frames from `position` lands: the start of the

@@ -1014,17 +1014,23 @@ std::optional<QDateTime> ProjectStore::lastSaved(const QUuid &project) const
     return it == m_savedAt.cend() ? std::nullopt : std::optional<QDateTime>(*it);
 }
 
-void ProjectStore::written(const QUuid &project, const QString &name, const QString &error, quint64 write,
+void ProjectStore::written(const QUuid &project, const QString &name, const QString &failure, quint64 write,
                            const QString &folder)
 {
+    QString error = failure;
     if (!error.isEmpty() && !folder.isEmpty() && !QFileInfo(folder).isDir() && indexOf(project) >= 0) {
         // The folder was renamed or moved as the write went out: written
         // again where it is now, which holds this change and any later one.
-        const QString now = locateFolder(project);
+        QString lost;
+        const QString now = locateFolder(project, &lost);
         if (!now.isEmpty() && QDir::cleanPath(now) != QDir::cleanPath(folder)) {
             writeNow(project);
             return;
         }
+        // Nowhere to be found: said as every later save says it, with how
+        // to open it again.
+        if (now.isEmpty() && !lost.isEmpty())
+            error = lost;
     }
     if (!error.isEmpty()) {
         // A later write of the project carries these changes too: its

@@ -62,6 +62,9 @@ TEST_F(ScreenFixture, TheHeaderTellsThisProjectsSaveState)
     ASSERT_TRUE(waitFor([&] { return store->isUnsaved(project); }, 120000));
     const QString reason = store->unsavedReason(project);
     ASSERT_FALSE(reason.isEmpty());
+    // From the first failed save on: where the folder was, and how to open it again.
+    EXPECT_TRUE(reason.contains(QStringLiteral("was moved, renamed or deleted; open it again with “Open Project…”")))
+        << reason.toStdString();
     const QString notSaved = QStringLiteral("Not saved: ") + reason;
     EXPECT_TRUE(waitFor([&] { return screen->savedText()->text() == notSaved; }, 60000));
     EXPECT_TRUE(screen->savedLabel()->isVisible());

@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "pipeline/TrackAnalyzer.h"
+#include "base/L.h"
 #include "ui/editor/InfoTab.h"
 #include "ui/editor/QualityPanel.h"
 #include "ui/editor/SpeakersTab.h"
@@ -162,6 +163,36 @@ TEST_F(TabsTest, InformationRows)
         if (r.label == QLatin1String("Source status")) {
             EXPECT_EQ(r.value, QStringLiteral("Checking…"));
         }
+    }
+}
+
+// The proxy row describes the proxy only while it is on disk; missing, it
+// says so and how to make it again, in the interface's language.
+TEST_F(TabsTest, InformationTabSaysWhenTheProxyIsMissing)
+{
+    MediaItem item = editorfixture::item(QStringLiteral("a.mov"), editorfixture::interview());
+    item.info.videoCodec = QStringLiteral("h264");
+    struct Case {
+        ProxyState::Kind kind;
+        const char *language;
+        const char *value;
+    };
+    const Case cases[] = {
+        {ProxyState::Kind::Missing, "fr",
+         "Introuvable — à refaire à partir du fichier source (Propriétés… ▸ « Détecter les locuteurs »)"},
+        {ProxyState::Kind::Missing, "en", "Missing — build it again from the source file (Properties… ▸ “Detect speakers”)"},
+        {ProxyState::Kind::FolderLost, "fr",
+         "Introuvable — le dossier du projet a été déplacé ; rouvrez-le avec « Ouvrir un projet… »"},
+        {ProxyState::Kind::FolderLost, "en", "Missing — the project's folder was moved; open it again with “Open Project…”"},
+    };
+    for (const Case &c : cases) {
+        LanguageGuard language(QString::fromLatin1(c.language));
+        const QString label = L::tr(QStringLiteral("Proxy local"), QStringLiteral("Local proxy"));
+        QStringList values;
+        for (const InfoTab::Row &r : InfoTab::rows(item, true, c.kind))
+            if (r.label == label)
+                values << r.value;
+        EXPECT_EQ(values, QStringList{QString::fromUtf8(c.value)}) << c.language;
     }
 }
 

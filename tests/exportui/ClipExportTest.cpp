@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 class ClipExportTest : public ExportUiFixture
@@ -47,7 +48,9 @@ TEST_F(ClipExportTest, MissingProxyOrARunningExportIsToldAndAsksNothing)
 {
     LanguageGuard en(QStringLiteral("en"));
     ClipExporter::run(project, interview, 1, 2, services());
-    EXPECT_EQ(toasts.message(), QStringLiteral("This file's proxy is missing"));
+    EXPECT_EQ(toasts.message(), QStringLiteral("This file's proxy is missing. To build it again from the source file "
+                                                "(which must be reachable), open the file's properties (Info ▸ "
+                                                "Properties…) and run “Detect speakers” or “Retranscribe…”."));
     EXPECT_TRUE(proposals.isEmpty());
 
     QFile proxy(proxyOf(interview));
@@ -149,4 +152,28 @@ TEST_F(ClipExportTest, SaveDialogOffersBurnInOnlyWithVideoAndAddsTheExtension)
     EXPECT_EQ(video.result(), QDialog::Accepted);
     EXPECT_EQ(video.chosenPath(), QDir(dir.path()).filePath(QStringLiteral("clip.mov")));
     EXPECT_TRUE(video.burnIn());
+}
+
+// The project's folder moved by hand out of the projects folder: the export
+// says so, and how to open it again, in the interface's language.
+TEST_F(ClipExportTest, AProjectFolderMovedAwayIsToldWithHowToOpenItAgain)
+{
+    QFile proxy(proxyOf(interview));
+    ASSERT_TRUE(proxy.open(QIODevice::WriteOnly));
+    proxy.close();
+    ProjectStore::waitForSaves();
+    const QString folder = store->projectFolder(project);
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath(QStringLiteral("Entretiens"));
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    for (const auto &[language, said] :
+         {std::pair{"fr", "Le dossier du projet « %1 » a été déplacé, renommé ou supprimé : le proxy de ce fichier "
+                          "est introuvable. Rouvrez le projet avec « Ouvrir un projet… »."},
+          std::pair{"en", "The project's folder “%1” was moved, renamed or deleted: this file's proxy can't be "
+                          "found. Open the project again with “Open Project…”."}}) {
+        LanguageGuard guard(QString::fromLatin1(language));
+        ClipExporter::run(project, interview, 1, 2, services());
+        EXPECT_EQ(toasts.message(), QString::fromUtf8(said).arg(QDir::toNativeSeparators(folder))) << language;
+        EXPECT_TRUE(proposals.isEmpty());
+    }
 }

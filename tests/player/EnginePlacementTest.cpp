@@ -119,14 +119,116 @@ TEST_F(EnginePlacement, APictureSetAsideWhilePlayingIsAskedForAgain)
     engine->pos = engine->dur;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, kWaitMs));
     EXPECT_DOUBLE_EQ(player->time(), last);
-    // Played on from the last picture, in the same turn.
+    // Played from the last picture, in the same turn: there is nothing
+    // after it, so that play ends there at once too.
     engine->pos = last;
     player->play();
-    ASSERT_TRUE(player->isPlaying());
+    EXPECT_FALSE(player->isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count() > 0; }, kWaitMs));
-
-    engine->pos = engine->dur;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == lastFrame && named() == lastFrame; }, kWaitMs))
         << "picture " << shown << ", timecode on frame " << named() << ", last " << lastFrame;
+}
+
+// The engine plays on past the last picture and never says that it ended
+// (seen with a sound server), its position short of the film's end: the play
+// stops on the last picture once it shows or its time is reached, and not a
+// frame before; the engine is left running to its own end, and Space then
+// shows the opening picture at once and plays from it, the engine sent there
+// without a pause. A second Space before the engine shows the start pauses
+// on the opening picture.
+TEST_F(EnginePlacement, APlayStopsOnTheLastPictureWhateverTheEngineSays)
+{
+    const double last = 13.96;
+    struct Case {
+        const char *what;
+        double position; // the engine's, in whole milliseconds
+        double picture;  // the engine's picture on show
+        bool stops;
+    };
+    const Case cases[] = {
+        {"position on the last picture's start, picture a frame behind", 13.960, 13.92, true},
+        {"last picture on show, position lagging", 13.900, last, true},
+        {"one frame before the last", 13.930, 13.92, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        player->seek(12.0);
+        player->togglePlay();
+        ASSERT_TRUE(player->isPlaying());
+        engine->showPicture(12.0);
+        engine->pos = c.position;
+        engine->showPicture(c.picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying() || player->time() >= c.position; }, kWaitMs));
+        EXPECT_EQ(!player->isPlaying(), c.stops);
+        EXPECT_TRUE(engine->isPlaying()); // never paused on the brink of its end
+        if (!c.stops) {
+            player->pause();
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(player->time(), last);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 349 && named() == 349; }, kWaitMs)) << "picture " << shown;
+
+        // Space on the last picture: the opening picture at once, and a play from it.
+        const int seeks = engine->seeks;
+        player->togglePlay();
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(named(), 0);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_EQ(engine->seeks, seeks + 1);
+        EXPECT_EQ(engine->pos, 0);
+        // Space again before the engine showed it: paused there.
+        player->togglePlay();
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_EQ(player->time(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 0 && named() == 0; }, kWaitMs)) << "picture " << shown;
+    }
+}
+
+// A place asked for while playing (a word clicked), and a pause before the
+// engine shows it: picture, timecode and position rest together on the
+// picture on show, and a step goes on from that picture.
+TEST_F(EnginePlacement, APauseBeforeTheEngineLandsRestsOnThePictureOnShow)
+{
+    player->togglePlay();
+    engine->pos = 1.0;
+    engine->showPicture(1.0);
+    ASSERT_EQ(named(), 25);
+    player->seek(4.0);
+    EXPECT_DOUBLE_EQ(player->time(), 4.0); // the slider goes there at once
+    player->togglePlay();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_DOUBLE_EQ(player->time(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 25 && named() == 25; }, kWaitMs)) << "picture " << shown;
+    player->step(+1, kFps);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 26 && named() == 26; }, kWaitMs)) << "picture " << shown;
+    // Played again from there, the engine placed on it.
+    player->togglePlay();
+    EXPECT_DOUBLE_EQ(engine->pos, 26.0 / kFps);
+    player->pause();
+}
+
+// The position moved before the file's pictures could be decoded (a proxy
+// taken up again where it was): the opening picture is at hand all the same,
+// so Space on the last picture shows it at once and a second Space rests there.
+TEST_F(EnginePlacement, TheOpeningPictureIsAtHandWhereverTheFileOpened)
+{
+    player->load(QUrl());
+    player->load(QUrl::fromLocalFile(film));
+    engine->finishLoading(numberedproxy::kSeconds);
+    player->seek(13.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 325 && named() == 325; }, kWaitMs)) << "picture " << shown;
+    player->togglePlay();
+    ASSERT_TRUE(player->isPlaying());
+    engine->pos = 13.96;
+    engine->showPicture(13.96);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, kWaitMs));
+
+    player->togglePlay();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(named(), 0);
+    EXPECT_TRUE(player->isPlaying());
+    player->togglePlay();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->time(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 0 && named() == 0; }, kWaitMs)) << "picture " << shown;
 }

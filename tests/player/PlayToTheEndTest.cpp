@@ -16,10 +16,14 @@
 
 // Short films played to their end through the editor screen, with the sound
 // going to a sound server as on a user's desktop, and with no sound output
-// at all: a play stops by itself on the last picture, the play button
-// shows Play, the timecode names the last frame and never one past it, the
-// next Space plays from the start, and with no sound output the film plays
-// no faster than the clock on the wall.
+// at all, at every rate whose frames start between two milliseconds too:
+// from the opening, from places clicked on the position slider and after a
+// click near the end while playing, a play stops by itself on the last
+// picture, both play buttons show Play, the timecode names the last frame
+// and never one past it; Space on the last picture shows the opening picture
+// at once and plays from it, and a second Space at once pauses there, the
+// picture and the timecode on one frame; with no sound output the film
+// plays no faster than the clock on the wall.
 namespace {
 
 using numberedproxy::numberOf;
@@ -30,10 +34,24 @@ constexpr const char *kFilmsVariable = "PALOMET_PLAY_FILMS";
 struct Film {
     const char *name;
     FrameRate rate;
+    const char *start = "10:00:00:00";
+    bool variable = false; // a phone's film, its pictures at jittered times
 };
 
 const Film kFilms[] = {
-    {"23_976", {24000, 1001, false}}, {"25", {25, 1, false}}, {"30", {30, 1, false}}, {"50", {50, 1, false}}};
+    {"23_976", {24000, 1001, false}},
+    {"25", {25, 1, false}},
+    {"29_97DF", {30000, 1001, true}, "10:00:00;00"},
+    {"29_97NDF", {30000, 1001, false}},
+    {"30", {30, 1, false}},
+    {"50", {50, 1, false}},
+    {"59_94", {60000, 1001, false}},
+    {"Phone30", {30, 1, false}, "00:00:00:00", true},
+};
+
+// Where the position slider is clicked before Space, as shares of its length:
+// with the opening and a click while playing, plays from ten places.
+const double kClicks[] = {0.1, 0.25, 0.4, 0.5, 0.6, 0.72, 0.8, 0.9};
 
 struct PlayToTheEnd : ::testing::Test {
     static inline std::unique_ptr<QTemporaryDir> films;
@@ -47,7 +65,7 @@ struct PlayToTheEnd : ::testing::Test {
         for (const Film &f : kFilms) {
             const QString folder = films->filePath(QString::fromLatin1(f.name));
             QDir().mkpath(folder);
-            if (numberedproxy::make(folder, f.rate, numberedproxy::kStart, false, kSeconds).isEmpty()) {
+            if (numberedproxy::make(folder, f.rate, QString::fromLatin1(f.start), f.variable, kSeconds).isEmpty()) {
                 films.reset();
                 return;
             }
@@ -90,8 +108,9 @@ struct FilmInEditor : EditorOnFilm {
     void open(const Film &f, const QString &path)
     {
         rate = f.rate;
-        startFrames = Timecode::frames(numberedproxy::kStart, rate).value_or(0);
-        MediaItem item = numberedproxy::readyItem(path, rate, numberedproxy::kStart, kSeconds);
+        const QString start = QString::fromLatin1(f.start);
+        startFrames = Timecode::frames(start, rate).value_or(0);
+        MediaItem item = numberedproxy::readyItem(path, rate, start, kSeconds);
         giveOneWord(item);
         ASSERT_NO_FATAL_FAILURE(EditorOnFilm::open(item, path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
@@ -107,6 +126,27 @@ struct FilmInEditor : EditorOnFilm {
     void space() { QTest::keyClick(screen->textView(), Qt::Key_Space); }
     QString playSymbol() const { return screen->sidePanel()->transport()[2]->symbol(); }
     QString pictureSymbol() const { return screen->sidePanel()->picture()->playButton()->symbol(); }
+    // A click on the picture's position slider, at a share of its length.
+    void click(double share)
+    {
+        PictureSlider *slider = screen->sidePanel()->picture()->positionSlider();
+        const int handle = 10;
+        const int x = int(handle / 2.0 + share * (slider->width() - handle));
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+    }
+    // Playing stopped by itself on the last picture, as the user sees it.
+    void expectRestingOnTheLast(PlayerController *player, const std::string &what)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, 10 * EditorOnFilm::kWaitMs))
+            << what << ": still playing at " << player->time() << ", picture " << shown() << ", timecode "
+            << label().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == lastFrame() && named() == lastFrame(); },
+                                    EditorOnFilm::kWaitMs))
+            << what << ": picture " << shown() << ", timecode " << label().toStdString();
+        EXPECT_EQ(playSymbol(), QStringLiteral("play.fill")) << what;
+        EXPECT_EQ(pictureSymbol(), QStringLiteral("play.fill")) << what;
+        EXPECT_EQ(player->time(), *player->lastPosition()) << what;
+    }
 };
 
 } // namespace
@@ -170,20 +210,54 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         clock.start();
 
         // Twice from the start to the end: the first Space from the opening
-        // picture, the second from the last one.
+        // picture, the second from the last one, which shows the opening
+        // picture at once.
         for (int run = 0; run < 2; ++run) {
             const std::string what = cell + (run == 0 ? ", from the opening" : ", Space on the last picture");
             editor.space();
             EXPECT_EQ(FrameTimes::frameAt(f.rate, player->time()), 0) << what << ": it plays from the start";
+            EXPECT_EQ(editor.shown(), 0) << what << ": the opening picture at once";
+            EXPECT_EQ(editor.named(), 0) << what << ": " << editor.label().toStdString();
             ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying(); }, EditorOnFilm::kWaitMs)) << what;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, 10 * EditorOnFilm::kWaitMs))
-                << what << ": still playing at " << player->time();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.shown() == last && editor.named() == last; },
-                                        EditorOnFilm::kWaitMs))
-                << what << ": picture " << editor.shown() << ", timecode " << editor.label().toStdString();
+            ASSERT_NO_FATAL_FAILURE(editor.expectRestingOnTheLast(player, what));
+        }
+        // Space on the last picture, and again at once: each Space does what
+        // the button shows, and the pause rests near where the play was.
+        {
+            const std::string what = cell + ", Space twice on the last picture";
+            editor.space();
+            EXPECT_EQ(editor.playSymbol(), QStringLiteral("pause.fill")) << what;
+            editor.space();
+            EXPECT_FALSE(player->isPlaying()) << what;
             EXPECT_EQ(editor.playSymbol(), QStringLiteral("play.fill")) << what;
-            EXPECT_EQ(editor.pictureSymbol(), QStringLiteral("play.fill")) << what;
-            EXPECT_EQ(player->time(), *player->lastPosition()) << what;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !player->isPlaying() && editor.shown() >= 0 && editor.shown() == editor.named(); },
+                EditorOnFilm::kWaitMs))
+                << what << ": picture " << editor.shown() << ", timecode " << editor.label().toStdString();
+            EXPECT_LT(editor.named(), editor.lastFrame() / 2) << what << ": " << editor.label().toStdString();
+        }
+        // From places clicked on the slider, and after a click near the end
+        // while playing.
+        for (const double share : kClicks) {
+            const std::string what = cell + ", from a click at " + std::to_string(int(share * 100)) + " %";
+            editor.click(share);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.shown() >= 0 && editor.shown() == editor.named(); },
+                                        EditorOnFilm::kWaitMs))
+                << what;
+            editor.space();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying(); }, EditorOnFilm::kWaitMs)) << what;
+            ASSERT_NO_FATAL_FAILURE(editor.expectRestingOnTheLast(player, what));
+        }
+        {
+            const std::string what = cell + ", a click at 90 % while playing";
+            editor.click(0.3);
+            editor.space();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying() && player->time() >= 1.2; },
+                                        10 * EditorOnFilm::kWaitMs))
+                << what;
+            editor.click(0.9);
+            from = -1; // the clock's check starts again from the place clicked
+            ASSERT_NO_FATAL_FAILURE(editor.expectRestingOnTheLast(player, what));
         }
         // Paused halfway, it stays there.
         editor.space();

@@ -117,6 +117,11 @@ TEST_F(ProxyProblem, ThePictureSaysWhatHappenedAndHowToBuildItAgain)
         EXPECT_TRUE(QTest::qWaitFor([&] { return problem()->isVisible(); }, kWaitMs)) << cell;
         EXPECT_EQ(problem()->text().toStdString(), std::string(c.expected)) << cell;
         EXPECT_FALSE(player()->isPlaying()) << cell;
+        // No picture that nothing names: the timecode and the slider show
+        // one position, the picture none.
+        EXPECT_EQ(numberedproxy::numberOf(surface->frame()), -1) << cell;
+        EXPECT_EQ(label(), numberedproxy::timecodeAt(player()->time())) << cell;
+        EXPECT_EQ(screen->sidePanel()->picture()->positionSlider()->value(), std::lround(player()->time() * 1000)) << cell;
         EXPECT_FALSE(QFile::exists(marker)) << cell << ": the proxy's mark stayed";
         close();
     }
@@ -155,4 +160,33 @@ TEST_F(ProxyProblem, AnEngineErrorOnAWholeProxyKeepsItsMark)
     EXPECT_TRUE(player()->problem().isEmpty());
     EXPECT_FALSE(problem()->isVisible());
     EXPECT_TRUE(QFile::exists(marker));
+}
+
+// The proxy made again while its file is open (Properties ▸ Detect speakers
+// as the message advises): the message goes and the film plays, without
+// leaving the file.
+TEST_F(ProxyProblem, AProxyMadeAgainIsPlayedAtOnce)
+{
+    LanguageGuard language(QStringLiteral("en"));
+    ASSERT_NO_FATAL_FAILURE(openHarmed({Harm::Deleted, When::WhileOpen, "en", ""}));
+    if (film.isEmpty())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; }, kWaitMs));
+    harm(Harm::Deleted);
+    TranscriptTextView *text = screen->textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return problem()->isVisible(); }, kWaitMs));
+
+    // As the proxy stage leaves it: the file, then its mark.
+    ASSERT_TRUE(QFile::copy(film, proxy));
+    QFile mark(marker);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !problem()->isVisible() && player()->pictureAspect() > 0; }, kWaitMs));
+    EXPECT_TRUE(player()->problem().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numberedproxy::numberOf(surface->frame()) >= 0; }, kWaitMs));
+    QTest::keyClick(text, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player()->isPlaying(); }, kWaitMs));
+    QTest::keyClick(text, Qt::Key_Space);
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 struct PropertiesSheetTest : PropertiesFixture {
@@ -263,4 +265,55 @@ TEST_F(PropertiesSheetTest, APickerGivenTheFocusTakesTheWheel)
     EXPECT_EQ(language->currentIndex(), index + 1);
     click(*sheet, "save");
     EXPECT_EQ(stored().requestedLanguage, language->itemData(index + 1).toString());
+}
+
+// The note under Retranscribe and Detect speakers says what they need, asked
+// of the disk as the dialog opens: the proxy there, missing, or its project's
+// folder moved away; in the interface's language.
+TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
+{
+    const QString proxy = QDir(store->mediaDir(project, media)).filePath(QStringLiteral("proxy.mov"));
+    const auto notes = [&](const PropertiesSheet &sheet) {
+        QStringList texts;
+        for (const QLabel *label : sheet.findChildren<QLabel *>())
+            texts << label->text();
+        return texts;
+    };
+    struct Case {
+        const char *what;
+        const char *fr;
+        const char *en;
+    };
+    const Case cases[] = {
+        {"there", "La retranscription et la détection des locuteurs utilisent le proxy local : le disque source n'est "
+                  "pas nécessaire.",
+         "Retranscription and speaker detection use the local proxy: the source drive isn't needed."},
+        {"missing", "Le proxy local de ce fichier est introuvable : la retranscription et la détection des locuteurs le "
+                    "refont d'abord à partir du fichier source, qui doit être accessible.",
+         "This file's local proxy is missing: retranscription and speaker detection first build it again from the "
+         "source file, which must be reachable."},
+        {"folder moved", "Le dossier du projet a été déplacé, renommé ou supprimé : le proxy local est introuvable. "
+                         "Rouvrez le projet avec « Ouvrir un projet… ».",
+         "The project's folder was moved, renamed or deleted: the local proxy can't be found. Open the project again "
+         "with “Open Project…”."},
+    };
+    QTemporaryDir elsewhere;
+    for (const Case &c : cases) {
+        const std::string what = c.what;
+        if (what == "there") {
+            QFile file(proxy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        } else if (what == "missing") {
+            ASSERT_TRUE(QFile::remove(proxy));
+        } else {
+            ProjectStore::waitForSaves();
+            ASSERT_TRUE(QDir().rename(store->projectFolder(project), elsewhere.filePath(QStringLiteral("moved"))));
+        }
+        for (const auto &[language, note] : {std::pair{"fr", c.fr}, std::pair{"en", c.en}}) {
+            LanguageGuard guard(QString::fromLatin1(language));
+            auto sheet = open();
+            EXPECT_TRUE(notes(*sheet).contains(QString::fromUtf8(note))) << what << ", " << language << ": "
+                                                                        << notes(*sheet).join(u'|').toStdString();
+        }
+    }
 }

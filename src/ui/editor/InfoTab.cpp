@@ -3,6 +3,9 @@
 #include "app/AppModel.h"
 #include "app/SourceAvailability.h"
 #include "base/L.h"
+#include "editor/EditorController.h"
+#include "editor/PlayerController.h"
+#include "editor/ProxyState.h"
 #include "model/FileManager.h"
 #include "model/Languages.h"
 #include "model/ProjectStore.h"
@@ -47,6 +50,8 @@ QWidget *infoRow(const InfoTab::Row &row)
 
 InfoTab::InfoTab(const EditorContext &context, QWidget *parent) : TabPage(context, 10, Item | SourceFiles, parent)
 {
+    // The player finds the proxy gone, or takes it up again once rebuilt.
+    connect(context.editor.player(), &PlayerController::problemChanged, this, &TabPage::refresh);
     refresh();
 }
 
@@ -83,7 +88,7 @@ QString InfoTab::proxyValue(const MediaItem &item)
            + item.startTimecode;
 }
 
-QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sourceFound)
+QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sourceFound, ProxyState::Kind proxy)
 {
     const auto tr = [](const char *fr, const char *en) { return L::tr(QString::fromUtf8(fr), QString::fromUtf8(en)); };
     QList<Row> out;
@@ -115,7 +120,14 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
     out.append({tr("Timecode de début", "Start timecode"),
                 item.startTimecode + (item.timecodeFromSource ? tr(" (lu dans la source)", " (read from source)")
                                                               : tr(" (saisi manuellement)", " (entered manually)"))});
-    out.append({tr("Proxy local", "Local proxy"), proxyValue(item)});
+    QString local = proxyValue(item);
+    if (proxy == ProxyState::Kind::Missing)
+        local = tr("Introuvable — à refaire à partir du fichier source (Propriétés… ▸ « Détecter les locuteurs »)",
+                   "Missing — build it again from the source file (Properties… ▸ “Detect speakers”)");
+    else if (proxy == ProxyState::Kind::FolderLost)
+        local = tr("Introuvable — le dossier du projet a été déplacé ; rouvrez-le avec « Ouvrir un projet… »",
+                   "Missing — the project's folder was moved; open it again with “Open Project…”");
+    out.append({tr("Proxy local", "Local proxy"), local});
     qsizetype words = 0;
     if (item.transcript)
         for (const Paragraph &p : item.transcript->paragraphs)
@@ -129,7 +141,8 @@ void InfoTab::fill(QVBoxLayout *column)
     const std::optional<MediaItem> item = context().item();
     if (!item)
         return;
-    const QList<Row> all = rows(*item, context().sources.exists(item->sourcePath));
+    const QList<Row> all = rows(*item, context().sources.exists(item->sourcePath),
+                                ProxyState::of(context().store, context().project, *item).kind);
 
     auto *nameLine = new QHBoxLayout;
     nameLine->addWidget(infoRow(all.constFirst()), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ProxyState.h"
 #include "ui/editor/TabPage.h"
 
 #include <QList>
@@ -22,8 +23,10 @@ public:
         bool operator==(const Row &) const = default;
     };
     // The rows in order, the first being the name. sourceFound is the last
-    // known answer of the background check, nothing while it runs.
-    static QList<Row> rows(const MediaItem &item, std::optional<bool> sourceFound);
+    // known answer of the background check, nothing while it runs; proxy,
+    // whether the proxy is on disk (asked as the tab is drawn).
+    static QList<Row> rows(const MediaItem &item, std::optional<bool> sourceFound,
+                           ProxyState::Kind proxy = ProxyState::Kind::Present);
     // The video row's value: codec, size, interlacing.
     static QString videoValue(const SourceInfo &info);
     // The size of the proxy's picture made from a source of this size: the

@@ -25,6 +25,8 @@ constexpr int barHeight = 30;
 constexpr int sliderHandle = 10;
 const QColor barFill(0, 0, 0, 150);
 const QColor controlColor(255, 255, 255, 235);
+const QColor problemFill(0, 0, 0, 215);
+constexpr int problemPadding = 10;
 
 } // namespace
 
@@ -150,11 +152,16 @@ PictureView::PictureView(PlayerController *player, QWidget *parent)
 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("proxyProblem"));
+    m_problem->setTextFormat(Qt::PlainText); // the message names a folder
     m_problem->setWordWrap(true);
     m_problem->setAlignment(Qt::AlignCenter);
     m_problem->setFont(Font::lato(12));
+    m_problem->setMargin(problemPadding);
+    // Light words on a dark backing: readable over any picture.
+    m_problem->setAutoFillBackground(true);
     QPalette words = m_problem->palette();
     words.setColor(QPalette::WindowText, controlColor);
+    words.setColor(QPalette::Window, problemFill);
     m_problem->setPalette(words);
     m_problem->hide();
 
@@ -302,7 +309,16 @@ void PictureView::refreshProblem()
     const QString text = m_player ? m_player->problem() : QString();
     m_problem->setText(text);
     m_problem->setVisible(!text.isEmpty());
+    placeProblem();
     m_problem->raise();
+}
+
+void PictureView::placeProblem()
+{
+    // As tall as its words, centred on the picture above the control bar.
+    const QRect area = rect().adjusted(12, 8, -12, -barHeight - 8);
+    const int height = std::min(m_problem->heightForWidth(area.width()), area.height());
+    m_problem->setGeometry(area.x(), area.y() + (area.height() - height) / 2, area.width(), std::max(height, 0));
 }
 
 void PictureView::setFullScreenShown(bool on)
@@ -341,7 +357,7 @@ void PictureView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_surface->setGeometry(rect());
-    m_problem->setGeometry(rect().adjusted(16, 8, -16, -barHeight - 8));
+    placeProblem();
     m_bar->setGeometry(0, height() - barHeight, width(), barHeight);
     m_bar->raise();
 }

@@ -93,6 +93,7 @@ private:
     void refreshVolume();
     void refreshTexts();
     void refreshProblem();
+    void placeProblem();
 
     QPointer<PlayerController> m_player;
     PlayerSurface *m_surface;

@@ -3,6 +3,7 @@
 #include "base/L.h"
 #include "base/Settings.h"
 #include "base/ToastCenter.h"
+#include "editor/ProxyState.h"
 #include "export/ClipExporter.h"
 #include "model/FileManager.h"
 #include "model/ProjectStore.h"
@@ -44,13 +45,14 @@ void run(const QUuid &project, const MediaItem &media, double start, double end,
 {
     if (services.state->refuseWhileRunning(*services.toasts))
         return;
-    // Where the project's folder is now, renamed or not.
-    const QString proxy = QDir(services.store->mediaDir(project, media.id)).filePath(media.proxyFileName);
-    if (!Proxy::isValidFileName(media.proxyFileName) || !QFileInfo(proxy).isFile()) {
-        services.toasts->show(L::tr(QStringLiteral("Le proxy de ce fichier est introuvable"),
-                                    QStringLiteral("This file's proxy is missing")));
+    // Where the project's folder is now, renamed or not; when not there,
+    // why and what to do.
+    const ProxyState::State proxyState = ProxyState::of(*services.store, project, media);
+    if (proxyState.kind != ProxyState::Kind::Present) {
+        services.toasts->show(ProxyState::message(proxyState));
         return;
     }
+    const QString proxy = proxyState.path;
     const bool hasVideo = media.info.videoCodec.has_value();
     const std::optional<ClipChoice> choice =
         services.choose(media, proposedFileName(media, start), services.settings->burnTC());

@@ -54,6 +54,8 @@ private:
     QWidget *timecodeSection(QWidget *parent);
     QWidget *transcriptionSection(QWidget *parent);
     QWidget *managementSection(QWidget *parent);
+    // The note under the runs: whether they need the source drive.
+    QString proxyNote() const;
     void fillFields();
     void refresh();
     void rebuildMoveMenu();
