@@ -38,6 +38,8 @@ public:
     // With exact false the engine may land on a nearby key frame.
     virtual void seek(double seconds, bool exact) = 0;
     virtual bool canPlayReverse() const { return false; }
+    // The engine failed on the media: the error it told stands.
+    virtual bool hasFailed() const { return false; }
 
     // The rate the pictures are counted at (the open item's), so that a
     // picture's time is the start of its frame; without one the engine

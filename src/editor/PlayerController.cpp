@@ -804,7 +804,11 @@ void PlayerController::refreshRate()
         if (rate() != 0)
             return;
     }
+    if (r == 0 && m_rate > 0 && !m_stopping && resumeLostPlay())
+        return;
     const bool startedOrStopped = (r == 0) != (m_rate == 0);
+    if (startedOrStopped)
+        m_lostFrame = -1;
     m_rate = r;
     if (startedOrStopped)
         m_shownWhilePlaying = false; // the picture on show is from before
@@ -828,6 +832,34 @@ void PlayerController::refreshRate()
     }
     if (r == 0)
         m_playFrom = -1;
+}
+
+bool PlayerController::resumeLostPlay()
+{
+    // An engine that stops by itself well short of the end, with no error,
+    // lost the play on its way (the end of an earlier play told late, a
+    // machine too busy for its sound): the play goes on from the picture on
+    // show. Once a place, so that a file that truly ends early stops.
+    if (m_ended || m_stopAtEnd || m_problem != Problem::None || !m_backend || !m_backend->hasMedia()
+        || m_backend->hasFailed() || m_backend->isPlaying() || !(m_duration > 0))
+        return false;
+    // Where it stopped, by the picture on show and by its own word: an end
+    // either way is the end.
+    const double from = pictureTime();
+    if (from >= end() - kEndSlack || finiteOrZero(m_backend->position()) >= end() - kEndSlack)
+        return false;
+    const qint64 frame = FrameTimes::frameAt(frameRate(), from);
+    if (frame == m_lostFrame)
+        return false;
+    m_lostFrame = frame;
+    m_sendingAgain = true;
+    m_backend->seek(from, true);
+    m_backend->play();
+    m_sendingAgain = false;
+    if (!m_backend->isPlaying())
+        return false;
+    awaitLanding(from);
+    return true;
 }
 
 void PlayerController::setDuration(double seconds)

@@ -120,6 +120,7 @@ private:
     // while the engine still runs; whether it did.
     bool playAfterEndedPlay(float rate);
     void refreshRate();
+    bool resumeLostPlay();
     void setDuration(double seconds);
     // Where the last picture ends (the duration, unless the pictures end sooner).
     double end() const;
@@ -176,6 +177,7 @@ private:
     bool m_stopAtEnd = false;  // ... because it played onto the end
     bool m_ended = false;      // the play ended on the last picture; the engine may still run to its end
     bool m_sentAgain = false;  // a place not reached was asked for once more
+    qint64 m_lostFrame = -1;   // a play the engine lost was sent on from this frame
     bool m_sendingAgain = false; // ... and is being asked for now
     QString m_file;            // the local file opened, or asked for and missing
     qint64 m_fileSize = -1;    // its size when opened

@@ -246,6 +246,11 @@ bool QtMediaBackend::isPlaying() const
     return m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
+bool QtMediaBackend::hasFailed() const
+{
+    return m_player->error() != QMediaPlayer::NoError;
+}
+
 double QtMediaBackend::position() const
 {
     if (m_pendingMs >= 0)

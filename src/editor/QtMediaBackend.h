@@ -27,6 +27,7 @@ public:
     void play() override;
     void pause() override;
     bool isPlaying() const override;
+    bool hasFailed() const override;
     double position() const override;
     double duration() const override;
     double pictureLength() const override;

@@ -19,12 +19,14 @@ public:
     double pos = 0;
     double dur = 0;
     bool lastSeekExact = false;
+    bool failed = false;
     int seeks = 0;
 
     void load(const QUrl &url) override
     {
         pos = 0;  // stopping rewinds, as a real engine does
         setPlaying(false);
+        failed = false;
         m_source = url;
         dur = 0;
     }
@@ -52,6 +54,7 @@ public:
         ++seeks;
     }
     bool canPlayReverse() const override { return reverse; }
+    bool hasFailed() const override { return failed; }
     void setVideoOutput(QObject *output) override { m_sink = qobject_cast<QVideoSink *>(output); }
     double pictureTimeOf(const QVideoFrame &frame) const override
     {
@@ -75,7 +78,15 @@ public:
     // What the engine reports by itself.
     void finishLoading(double seconds) { dur = seconds; emit durationChanged(seconds); }
     void reachEnd() { pos = dur; setPlaying(false); emit positionChanged(pos); }
-    void fail(const QString &detail) { setPlaying(false); emit errorOccurred(detail); }
+    // Stops as an engine does on a failure: the stop first, then the error.
+    void fail(const QString &detail)
+    {
+        failed = true;
+        setPlaying(false);
+        emit errorOccurred(detail);
+    }
+    // Stops by itself where it is, as an engine that lost its play does.
+    void stopByItself() { setPlaying(false); }
 
 private:
     void setPlaying(bool playing)

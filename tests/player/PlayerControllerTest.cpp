@@ -347,6 +347,38 @@ TEST(PlayerErrors, AFailureStopsAndIsReportedInTheInterfaceLanguage)
     EXPECT_TRUE(errors.first().at(0).toString().contains(QStringLiteral("not a media file")));
 }
 
+// An engine that stops by itself far from the end, with no error, lost the
+// play on its way (a loaded machine, the end of an earlier play told late):
+// the play goes on from where it was. Stopping again at the same place, or
+// near the end, it stops.
+TEST(PlayerEngineStops, APlayTheEngineLosesGoesOnFromWhereItWas)
+{
+    Player p;
+    QSignalSpy rates(&p.controller, &PlayerController::rateChanged);
+    p.controller.togglePlay();
+    p.engine->pos = 3.0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.controller.time() == 3.0; }, 60000));
+    p.engine->pos = 3.4; // the engine's own word on where it stopped may be late
+    p.engine->stopByItself();
+    EXPECT_TRUE(p.controller.isPlaying());
+    EXPECT_TRUE(p.engine->isPlaying());
+    EXPECT_DOUBLE_EQ(p.engine->pos, 3.0);
+    EXPECT_EQ(rates.count(), 1) << "no stop was shown";
+
+    p.engine->stopByItself();
+    EXPECT_FALSE(p.controller.isPlaying());
+    EXPECT_DOUBLE_EQ(p.controller.time(), 3.0);
+    ASSERT_EQ(rates.count(), 2);
+    EXPECT_EQ(rates.last().at(0).toFloat(), 0.0f);
+
+    // Played again, a loss at a new place goes on once more; near the end it stops.
+    p.controller.togglePlay();
+    p.engine->pos = 9.5;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.controller.time() == 9.5; }, 60000));
+    p.engine->stopByItself();
+    EXPECT_FALSE(p.controller.isPlaying());
+}
+
 TEST(PlayerPlay, PlaysFromWhereItIsAndKeepsAForwardSpeed)
 {
     Player p;
