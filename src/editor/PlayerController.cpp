@@ -133,6 +133,8 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
             report(seconds);
     });
     connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
+        if (m_reloading)
+            return; // the play goes on; a failure of the engine loaded again is told
         // A file the engine cannot read is told where the picture is. One our
         // own decode has read whole is not at fault: the engine's error alone
         // is told, and the proxy keeps its mark.
@@ -195,7 +197,13 @@ void PlayerController::onEngineFrame(const QVideoFrame &frame)
     // A file that cannot be played shows nothing.
     if ((!isPlaying() && decodesStills()) || m_problem != Problem::None)
         return;
+    // An engine loaded anew after a failure, or on its way to a place, may
+    // blank its output: the picture on show stays until the next one.
+    if (!frame.isValid() && (m_reloading || m_playFrom >= 0))
+        return;
     const double at = m_backend ? m_backend->pictureTimeOf(frame) : -1;
+    if (m_reloading && at < 0)
+        return; // its opening picture, before it can name its pictures
     if (m_playFrom >= 0) {
         // Pictures from before the engine was sent elsewhere: the picture on
         // show stays until the engine shows the place it was sent to.
@@ -319,6 +327,7 @@ void PlayerController::forgetStill()
 void PlayerController::forgetPicture()
 {
     m_ended = false;
+    m_reloading = false;
     forgetStill();
     m_playFrom = -1;
     m_enginePlaced = true;
@@ -327,6 +336,8 @@ void PlayerController::forgetPicture()
 
 float PlayerController::rate() const
 {
+    if (m_reloading)
+        return m_rate; // the play goes on while the engine is loaded again
     if (m_ended || !m_backend || !m_backend->isPlaying())
         return 0;
     return m_backend->playbackRate();
@@ -473,6 +484,7 @@ void PlayerController::seek(double seconds, bool exact)
             m_enginePlaced = false;
         } else {
             m_backend->seek(t, exact);
+            m_reloadFrom = t;
             m_enginePlaced = true;
             if (isPlaying())
                 awaitLanding(t);
@@ -516,6 +528,7 @@ void PlayerController::pause()
 {
     // A play that ended on the last picture is paused already; its engine
     // is left to reach its own end.
+    m_reloading = false;
     if (m_backend && !m_ended)
         stopEngine();
     refreshRate();
@@ -712,7 +725,7 @@ void PlayerController::reportPosition()
     const std::optional<double> last = lastPosition();
     // Until the engine shows the place it was sent to, its position may
     // still be the one before.
-    const double at = m_playFrom < 0 || !isPlaying() ? t : m_playFrom;
+    const double at = m_reloading ? m_reloadFrom : m_playFrom < 0 || !isPlaying() ? t : m_playFrom;
     report(last ? std::min(at, *last) : at);
 }
 
@@ -788,10 +801,18 @@ void PlayerController::refreshRate()
 {
     if (m_sendingAgain)
         return; // the engine's moves while it is sent once more, below
+    if (m_reloading) {
+        // The engine's moves while it loads again are no stop of the play;
+        // playing again, or failing again, ends the wait.
+        if (!m_backend || (!m_backend->isPlaying() && !m_backend->hasFailed()))
+            return;
+        m_reloading = false;
+    }
     const float r = rate();
     if (r == m_rate)
         return;
-    if (r == 0 && !m_stopping && m_playFrom >= 0 && m_problem == Problem::None && !m_sentAgain && m_backend) {
+    if (r == 0 && !m_stopping && m_playFrom >= 0 && m_problem == Problem::None && !m_sentAgain && m_backend
+        && !m_backend->hasFailed()) {
         // Stopped by itself before showing the place it was sent to (an
         // engine at the end of the media may let that go): sent once more.
         // Its pause and play on the way are no stop of the play: the place
@@ -836,22 +857,38 @@ void PlayerController::refreshRate()
 
 bool PlayerController::resumeLostPlay()
 {
-    // An engine that stops by itself well short of the end, with no error,
-    // lost the play on its way (the end of an earlier play told late, a
-    // machine too busy for its sound): the play goes on from the picture on
-    // show. Once a place, so that a file that truly ends early stops.
+    // An engine that stops by itself while playing forwards, short of the
+    // end, lost the play on its way: the end of an earlier play told late, a
+    // machine too busy for its sound, or a pipeline that gave up on a file
+    // our own decode has read whole (seen on a loaded machine). The play goes
+    // on from the picture on show, the failed engine loaded again first. Once
+    // a place, so that a file that truly ends early, or fails there again,
+    // stops.
     if (m_ended || m_stopAtEnd || m_problem != Problem::None || !m_backend || !m_backend->hasMedia()
-        || m_backend->hasFailed() || m_backend->isPlaying() || !(m_duration > 0))
+        || m_backend->isPlaying() || !(m_duration > 0))
         return false;
-    // Where it stopped, by the picture on show and by its own word: an end
-    // either way is the end.
-    const double from = pictureTime();
-    if (from >= end() - kEndSlack || finiteOrZero(m_backend->position()) >= end() - kEndSlack)
+    const bool failed = m_backend->hasFailed();
+    if (failed && (!m_decodedWhole || !fileIsPlayable()))
+        return false; // the file's fault, or not known to be whole: told
+    // Where it stopped, by the picture on show (or the place it was sent to
+    // and has not shown yet) and by its own word: an end either way is the
+    // end. A failure is the end only on the last picture.
+    const std::optional<double> last = lastPosition();
+    const double from = failed && m_playFrom >= 0 ? m_playFrom : pictureTime();
+    if (failed ? (!last || from >= *last - kHalfMs)
+               : (from >= end() - kEndSlack || finiteOrZero(m_backend->position()) >= end() - kEndSlack))
         return false;
     const qint64 frame = FrameTimes::frameAt(frameRate(), from);
     if (frame == m_lostFrame)
         return false;
     m_lostFrame = frame;
+    if (failed) {
+        // Loaded again once the engine is out of its failure's signals.
+        m_reloading = true;
+        m_reloadFrom = from;
+        QMetaObject::invokeMethod(this, &PlayerController::reloadLostPlay, Qt::QueuedConnection);
+        return true;
+    }
     m_sendingAgain = true;
     m_backend->seek(from, true);
     m_backend->play();
@@ -860,6 +897,19 @@ bool PlayerController::resumeLostPlay()
         return false;
     awaitLanding(from);
     return true;
+}
+
+void PlayerController::reloadLostPlay()
+{
+    if (!m_reloading || !m_backend)
+        return; // paused, or another file, meanwhile
+    const float speed = m_backend->playbackRate();
+    m_backend->reload();
+    m_backend->setPlaybackRate(speed);
+    m_backend->seek(m_reloadFrom, true);
+    m_backend->play();
+    awaitLanding(m_reloadFrom);
+    m_sentAgain = true; // a stop before it lands is told as it is
 }
 
 void PlayerController::setDuration(double seconds)

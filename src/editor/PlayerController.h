@@ -121,6 +121,7 @@ private:
     bool playAfterEndedPlay(float rate);
     void refreshRate();
     bool resumeLostPlay();
+    void reloadLostPlay();
     void setDuration(double seconds);
     // Where the last picture ends (the duration, unless the pictures end sooner).
     double end() const;
@@ -179,6 +180,8 @@ private:
     bool m_sentAgain = false;  // a place not reached was asked for once more
     qint64 m_lostFrame = -1;   // a play the engine lost was sent on from this frame
     bool m_sendingAgain = false; // ... and is being asked for now
+    bool m_reloading = false;  // a play the engine failed goes on once the engine is loaded again
+    double m_reloadFrom = 0;   // ... from here
     QString m_file;            // the local file opened, or asked for and missing
     qint64 m_fileSize = -1;    // its size when opened
     Problem m_problem = Problem::None;

@@ -132,6 +132,11 @@ double pictureSeconds(const QString &path)
 QtMediaBackend::QtMediaBackend(QObject *parent)
     : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
 {
+    connectPlayer();
+}
+
+void QtMediaBackend::connectPlayer()
+{
     m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState s) { onPlaybackState(int(s)); });
@@ -146,6 +151,7 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
             return;
         // The player stays "playing" after a failure; nothing will play, so say so.
         m_playWanted = false;
+        m_failed = true;
         m_player->stop();
         emit errorOccurred(text);
     });
@@ -187,6 +193,7 @@ void QtMediaBackend::onPlaybackState(int state)
 void QtMediaBackend::load(const QUrl &url)
 {
     m_atEnd = false;
+    m_failed = false;
     m_pendingMs = -1;
     forgetPicture();
     m_player->stop();
@@ -200,6 +207,30 @@ void QtMediaBackend::load(const QUrl &url)
 void QtMediaBackend::unload()
 {
     load(QUrl());
+}
+
+void QtMediaBackend::reload()
+{
+    // A pipeline that failed may still speak after it is given the file
+    // again (its end, its states): a new player takes the file up.
+    const QUrl url = source();
+    QObject *output = m_player->videoOutput();
+    if (m_sink)
+        disconnect(m_sink, nullptr, this, nullptr);
+    m_player->disconnect(this);
+    m_player->stop();
+    m_player->setVideoOutput(nullptr);
+    m_player->setAudioOutput(nullptr);
+    const qreal speed = m_player->playbackRate();
+    m_player->deleteLater();
+    m_player = new QMediaPlayer(this);
+    connectPlayer();
+    m_player->setPlaybackRate(speed);
+    m_playing = false;
+    m_sink = nullptr;
+    if (output)
+        setVideoOutput(output);
+    load(url);
 }
 
 QUrl QtMediaBackend::source() const
@@ -230,6 +261,9 @@ bool QtMediaBackend::awaitsFirstPicture() const
 
 void QtMediaBackend::startWantedPlay()
 {
+    // A seek waiting for the file goes first: the play starts from it.
+    if (m_pendingMs >= 0)
+        return;
     if (std::exchange(m_playWanted, false))
         m_player->play();
 }
@@ -248,7 +282,9 @@ bool QtMediaBackend::isPlaying() const
 
 bool QtMediaBackend::hasFailed() const
 {
-    return m_player->error() != QMediaPlayer::NoError;
+    // Until another file, or the same one, is loaded: the player may keep
+    // its last error past that.
+    return m_failed;
 }
 
 double QtMediaBackend::position() const
@@ -324,6 +360,8 @@ void QtMediaBackend::applyPendingSeek()
     if (!isPlaying() && m_player->position() == ms) {
         if (holds(m_lastFrame, ms / 1000.0)) {
             rest(m_pendingAt); // already on show
+            if (!awaitsFirstPicture())
+                startWantedPlay();
             return;
         }
         // The engine ignores a seek to where it already is, though the
@@ -336,6 +374,8 @@ void QtMediaBackend::applyPendingSeek()
     m_seekingMs = ms;
     m_seekFromUs = m_lastFrame.isValid() ? m_lastFrame.startTime() : -1;
     m_player->setPosition(ms);
+    if (!awaitsFirstPicture())
+        startWantedPlay(); // asked while the seek waited for the file
 }
 
 void QtMediaBackend::setVideoOutput(QObject *output)

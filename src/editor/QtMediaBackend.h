@@ -23,6 +23,7 @@ public:
 
     void load(const QUrl &url) override;
     void unload() override;
+    void reload() override;
     QUrl source() const override;
     void play() override;
     void pause() override;
@@ -40,6 +41,7 @@ public:
     void setVolume(float volume) override;
 
 private:
+    void connectPlayer();
     void onMediaStatus();
     void settleAtEnd();
     void onPlaybackState(int state);
@@ -75,6 +77,7 @@ private:
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
+    bool m_failed = false; // the engine reported an error on the file loaded
     qint64 m_stoppedAtMs = -1; // where the engine stopped a play by itself (-1: it did not)
     bool m_playedOn = false;   // this play went on once after an end told too early
     bool m_playWanted = false; // a play asked for before the engine's first picture came

@@ -78,7 +78,8 @@ TEST_F(PausedPictureTest, APausedPlayerShowsTheFrameOfItsTimecode)
 {
     for (const double until : {2.0, 4.5, 7.0, 9.5}) {
         player.togglePlay();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.time() >= until; }, kWaitMs)) << until;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.time() >= until; }, kWaitMs))
+            << "waited for " << until << ", " << (player.isPlaying() ? "playing" : "stopped") << " at " << player.time();
         arrived = 0;
         player.togglePlay();
         ASSERT_FALSE(player.isPlaying());

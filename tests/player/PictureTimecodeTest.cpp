@@ -211,7 +211,9 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
     {
         key(Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->isPlaying(); }, kWaitMs));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->time() >= seconds; }, kWaitMs)) << seconds;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->time() >= seconds; }, kWaitMs))
+            << GetParam().name << ": waited for " << seconds << ", " << (player()->isPlaying() ? "playing" : "stopped")
+            << " at " << player()->time();
     }
 
     // A step from the frame on show moves picture and timecode by one.
@@ -275,7 +277,9 @@ TEST_P(PictureTimecodeTest, ThePictureIsTheFrameTheTimecodeNames)
             playUntil(kWordStarts[0] + 0.5);
             clickWord(word);
             if (playOn) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return player()->time() >= kWordStarts[word] + 0.5; }, kWaitMs));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return player()->time() >= kWordStarts[word] + 0.5; }, kWaitMs))
+                    << GetParam().name << ": " << (player()->isPlaying() ? "playing" : "stopped") << " at "
+                    << player()->time();
             }
             key(Qt::Key_Space);
             const std::string cell = "word " + std::to_string(word) + " clicked while playing, paused "
