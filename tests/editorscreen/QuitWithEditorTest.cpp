@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +48,27 @@ TEST(QuitWithEditor, QuitsCleanlyWithAVideoOpen)
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(PALOMET_EXE), {});
     ASSERT_TRUE(app.waitForStarted(10000));
-    // Long enough for the editor to open and the first frame to show.
-    EXPECT_FALSE(app.waitForFinished(3000));
+    // The stop is sent once the program answers it and the editor holds the
+    // video open (however long a loaded machine takes to get there).
+    const auto ready = [&] {
+        const QString proc = QStringLiteral("/proc/%1/").arg(app.processId());
+        QFile status(proc + QStringLiteral("status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        bool catches = false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                catches = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        if (!catches)
+            return false;
+        const QDir fds(proc + QStringLiteral("fd"));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget().endsWith(QStringLiteral("/proxy.mov")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != QProcess::Running || ready(); }, 10 * 60 * 1000));
+    ASSERT_EQ(app.state(), QProcess::Running) << "the program ended by itself";
     app.terminate(); // SIGTERM: the same stop sequence as closing the window
     ASSERT_TRUE(app.waitForFinished(15000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
