@@ -19,7 +19,8 @@ public:
     // Replaces the current media (stopped, at 0); an empty URL drops it.
     virtual void load(const QUrl &url) = 0;
     virtual void unload() = 0;
-    // The file loaded anew, after a failure: nothing of the failed play stays.
+    // The file loaded anew, after a failure, at the same speed: nothing of
+    // the failed play stays.
     virtual void reload()
     {
         const QUrl url = source();

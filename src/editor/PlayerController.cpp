@@ -903,9 +903,7 @@ void PlayerController::reloadLostPlay()
 {
     if (!m_reloading || !m_backend)
         return; // paused, or another file, meanwhile
-    const float speed = m_backend->playbackRate();
-    m_backend->reload();
-    m_backend->setPlaybackRate(speed);
+    m_backend->reload(); // at the same speed
     m_backend->seek(m_reloadFrom, true);
     m_backend->play();
     awaitLanding(m_reloadFrom);
