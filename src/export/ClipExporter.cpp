@@ -105,6 +105,13 @@ ToolFailure withoutWarnings(const ToolFailure &failure)
     return ToolFailure(failure.message(), failure.program(), failure.status(), failure.bySignal(), kept.join(u'\n'));
 }
 
+// The timecode is drawn on the picture once it is standard video.
+QString mapped(const PictureColour::Colour &colour, const QString &filter)
+{
+    const QString mapping = PictureColour::toStandard(colour);
+    return mapping.isEmpty() ? filter : mapping + QLatin1Char(',') + filter;
+}
+
 } // namespace
 
 Mode mode(const MediaItem &item, bool burnIn)
@@ -215,7 +222,7 @@ QString burnInFilter(const MediaItem &item, double frameStart, const QString &fo
 }
 
 Command command(const MediaItem &item, const QString &proxy, const QString &out, double start, double end,
-                bool burnIn, double keyframe, const QString &fontPath)
+                bool burnIn, double keyframe, const QString &fontPath, const PictureColour::Colour &colour)
 {
     const double rate = item.rate.perSecond();
     const QString input = MediaProbe::pathArgument(proxy);
@@ -257,7 +264,7 @@ Command command(const MediaItem &item, const QString &proxy, const QString &out,
         a << QStringLiteral("-ss") << exactSeconds(from) << QStringLiteral("-i") << input << QStringLiteral("-ss")
           << exactSeconds(micros - from) << QStringLiteral("-t") << seconds(c.duration) << QStringLiteral("-map")
           << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-vf")
-          << burnInFilter(item, double(from) / 1e6, fontPath)
+          << mapped(colour, burnInFilter(item, double(from) / 1e6, fontPath))
           << QStringLiteral("-r") << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den)
           << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("26") << QStringLiteral("-g")
@@ -279,9 +286,14 @@ QCoro::Task<void> perform(MediaItem m, QString proxy, QString out, double start,
     double k = 0;
     if (mode(m, burnIn) != Mode::Audio)
         k = co_await clipKeyframe(m, start, proxy);
+    PictureColour::Colour colour;
+    if (mode(m, burnIn) == Mode::BurnIn) {
+        ToolProcess probing;
+        colour = co_await PictureColour::probe(&probing, proxy);
+    }
     const QString partial = temporaryPath(out);
     const Command c = command(m, proxy, partial, start, end, burnIn, k,
-                              fontPath.isEmpty() ? Tools::burnInFont() : fontPath);
+                              fontPath.isEmpty() ? Tools::burnInFont() : fontPath, colour);
     const QString program = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
     const double duration = c.duration;
     const LineCallback onLine = [duration, progress](const QString &line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "pipeline/PictureColour.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -50,8 +51,10 @@ struct Command {
 };
 // The ffmpeg command of one export; `keyframe` (the key frame before the
 // range, or before its first frame with burn-in) is not used for audio.
+// A re-encoded picture of an HDR proxy (`colour`, made before proxies were
+// mapped) is mapped to standard BT.709; a stream copy is what the proxy is.
 Command command(const MediaItem &item, const QString &proxy, const QString &out, double start, double end,
-                bool burnIn, double keyframe, const QString &fontPath);
+                bool burnIn, double keyframe, const QString &fontPath, const PictureColour::Colour &colour = {});
 
 // Runs the export into a temporary file beside `out` and renames it into
 // place once ffmpeg succeeded; a failure leaves no file and throws ffmpeg's

@@ -37,12 +37,16 @@ QString mixExpression(qint64 channels)
     return terms.join(QLatin1Char('+'));
 }
 
-QString videoGraph(const MediaItem &item)
+QString videoGraph(const MediaItem &item, const PictureColour::Colour &colour)
 {
     QString graph = QStringLiteral("[0:v:0]");
     if (item.info.interlaced)
         graph += QStringLiteral("bwdif=mode=send_frame,");
-    return graph + QStringLiteral("scale=-2:'min(%1,ih)':flags=bicubic,format=yuv420p[v];").arg(kMaxLines);
+    graph += QStringLiteral("scale=-2:'min(%1,ih)':flags=bicubic,").arg(kMaxLines);
+    // An HDR picture is mapped once it is small (fewer pixels to map); the
+    // mapping ends on the same 8-bit format, tagged BT.709.
+    const QString mapping = PictureColour::toStandard(colour);
+    return graph + (mapping.isEmpty() ? QStringLiteral("format=yuv420p") : mapping) + QStringLiteral("[v];");
 }
 
 QString badNameMessage(const QString &name)
@@ -127,10 +131,10 @@ ToolProcess *processFor(const Callbacks &callbacks, std::unique_ptr<ToolProcess>
 
 } // namespace
 
-QString filterGraph(const MediaItem &item)
+QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour)
 {
     const QString audio = audioFilter(item.audio) + QStringLiteral(",aresample=48000[ap]");
-    return item.info.videoCodec ? videoGraph(item) + audio : audio;
+    return item.info.videoCodec ? videoGraph(item, colour) + audio : audio;
 }
 
 QString wavGraph(const MediaItem &item)
@@ -146,11 +150,12 @@ qint64 gopSize(const FrameRate &rate)
     return std::isfinite(q) && q >= 1 ? qint64(q) : 1;
 }
 
-QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding)
+QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding,
+                           const PictureColour::Colour &colour)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                      QStringLiteral("-i"), MediaProbe::pathArgument(item.sourcePath),
-                     QStringLiteral("-filter_complex"), filterGraph(item)};
+                     QStringLiteral("-filter_complex"), filterGraph(item, colour)};
     if (item.info.videoCodec) {
         args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-r")
              << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den) << QStringLiteral("-c:v")
@@ -401,11 +406,19 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         if (const auto value = progressFromLine(line, duration); value && report)
             report(*value);
     };
+    // The proxy is always standard video: an HDR picture is mapped, as its stream's colour says.
+    PictureColour::Colour colour;
+    if (item.info.videoCodec) {
+        std::unique_ptr<ToolProcess> probing;
+        colour = co_await PictureColour::probe(processFor(callbacks, probing), item.sourcePath);
+    }
     std::unique_ptr<ToolProcess> own;
     std::optional<ToolFailure> failed;
     QString printed;
     try {
-        printed = (co_await processFor(callbacks, own)->run(program, proxyArguments(item, partial), onLine)).err;
+        printed = (co_await processFor(callbacks, own)
+                       ->run(program, proxyArguments(item, partial, Encoding::Quick, colour), onLine))
+                      .err;
     } catch (const ToolFailure &failure) {
         failed = failure;
     } catch (...) {
@@ -418,7 +431,7 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         std::unique_ptr<ToolProcess> again;
         try {
             printed = (co_await processFor(callbacks, again)
-                           ->run(program, proxyArguments(item, partial, Encoding::Fallback), onLine))
+                           ->run(program, proxyArguments(item, partial, Encoding::Fallback, colour), onLine))
                           .err;
         } catch (const ToolFailure &failure) {
             failed = failure;

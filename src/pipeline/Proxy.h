@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "pipeline/PictureColour.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -31,8 +32,9 @@ inline qint64 pictureHeight(qint64 sourceHeight) { return std::min(sourceHeight,
 
 // Selects the chosen audio from input 0 and makes it stereo.
 QString audioFilter(const AudioChoice &choice);
-// The proxy's filter graph: [v] (with video) and [ap].
-QString filterGraph(const MediaItem &item);
+// The proxy's filter graph: [v] (with video) and [ap]. A picture of
+// `colour` HDR is mapped to standard BT.709.
+QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour = {});
 // The working WAV's filter graph: the chosen audio, both sides averaged, 16 kHz mono on [aw].
 QString wavGraph(const MediaItem &item);
 // "-g": the whole-number rate, at least 1.
@@ -42,7 +44,8 @@ qint64 gopSize(const FrameRate &rate);
 // after a failure, with the settings clips are exported with.
 enum class Encoding { Quick, Fallback };
 // The ffmpeg arguments writing the proxy to partialPath, with progress lines.
-QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding = Encoding::Quick);
+QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding = Encoding::Quick,
+                           const PictureColour::Colour &colour = {});
 // The ffmpeg arguments writing the working WAV from the source to wavPath.
 QStringList wavArguments(const MediaItem &item, const QString &wavPath);
 
