@@ -94,21 +94,19 @@ QTextBlockFormat block()
     return format;
 }
 
-QTextCharFormat paragraph(const EditorTextStyle &style, const QString &speakerId, const QUuid &paragraphId)
+QTextBlockFormat paragraph(const QString &speakerId, const QUuid &paragraphId)
 {
-    QTextCharFormat format = base(style);
+    QTextBlockFormat format = block();
     format.setProperty(plSpeaker, speakerId);
     format.setProperty(plPara, paragraphId.toString(QUuid::WithoutBraces));
     return format;
 }
 
-QTextCharFormat translation(const EditorTextStyle &style, const QString &speakerId, const QUuid &paragraphId)
+QTextCharFormat translation(const EditorTextStyle &style)
 {
     QTextCharFormat format = sized(style, style.translationPixelSize());
     if (style.translation.isValid())
         format.setForeground(style.translation);
-    format.setProperty(plSpeaker, speakerId);
-    format.setProperty(plPara, paragraphId.toString(QUuid::WithoutBraces));
     format.setProperty(plTransLine, true);
     return format;
 }
@@ -134,12 +132,8 @@ QTextCharFormat typing(const QTextCharFormat &proposed, const EditorTextStyle &s
     const bool fromTranslation = proposed.hasProperty(plTransLine) || proposed.hasProperty(plTrans)
                                  || proposed.hasProperty(plTransWord);
     if (fromTranslation) {
-        // Only what the paragraph carries survives; the look is the base one.
+        // The look is the base one.
         format = base(style);
-        for (int key : {plSpeaker, plPara}) {
-            if (proposed.hasProperty(key))
-                format.setProperty(key, proposed.property(key));
-        }
     }
     const QColor underline = format.underlineColor();
     const bool uncertainMark = format.hasProperty(plUncertain)

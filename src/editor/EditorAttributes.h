@@ -10,32 +10,27 @@
 
 class Settings;
 
-// Everything the editor knows about a word or a translation line travels with
-// its characters as user properties of the character format, so the text can
-// be edited freely and read back at any time. Only the presence of plHL,
+// What the editor knows about a word or a translation line travels with its
+// characters as user properties of the character format; what it knows
+// about a paragraph (its id and speaker) is a property of its block, which
+// edits of the characters never change. Only the presence of plHL,
 // plUncertain and plTransLine counts.
 enum EditorAttribute : int {
     plStart = QTextFormat::UserProperty + 1, // double: start of the word, seconds
     plEnd,          // double: end of the word
     plHL,           // bool: highlighted word, or the space between two of them
-    plSpeaker,      // QString: speaker id of the paragraph (every character)
+    plSpeaker,      // QString: speaker id of the paragraph (its block format)
     plTrans,        // int: TransRef id of the translated sentence of a line
     plTransLine,    // bool: the character belongs to a translation line
     plTransWord,    // int: TransRef id of one translated word and its space
     plUncertain,    // bool: word flagged uncertain
-    plPara,         // QString: id of the stored paragraph (every character)
+    plPara,         // QString: id of the stored paragraph (its block format)
     // The times behind plTrans and plTransWord. They sit beside the id so
     // that Qt's format table hashes them (it hashes plain types only).
     plTransStart,
     plTransEnd,
     plTransWordStart,
     plTransWordEnd,
-    // QString: keys of the translated sentences the characters stand with
-    // (a word: the sentence it is spoken in, and any sentence that has no
-    // word of its own next to it; a translation line: the sentence it
-    // shows), separated by spaces. The transcript's translations follow
-    // their words through every edit, shown or not.
-    plSource,
 };
 
 // A translated sentence or word with its time span. Two references are the
@@ -83,10 +78,10 @@ namespace EditorFormats {
 QTextCharFormat base(const EditorTextStyle &style);
 // Line height 1.45, 20 px after each paragraph.
 QTextBlockFormat block();
-// The base set plus the paragraph's speaker and id.
-QTextCharFormat paragraph(const EditorTextStyle &style, const QString &speakerId, const QUuid &paragraphId);
+// The block of a paragraph: its look, its speaker and its id.
+QTextBlockFormat paragraph(const QString &speakerId, const QUuid &paragraphId);
 // Smaller, in the translation colour, marked as a translation line.
-QTextCharFormat translation(const EditorTextStyle &style, const QString &speakerId, const QUuid &paragraphId);
+QTextCharFormat translation(const EditorTextStyle &style);
 void addHighlight(QTextCharFormat &format, const EditorTextStyle &style);
 void addUncertain(QTextCharFormat &format, const EditorTextStyle &style);
 
@@ -94,8 +89,7 @@ void addUncertain(QTextCharFormat &format, const EditorTextStyle &style);
 // would inherit from its neighbour: never a translation line's attributes
 // (text that would inherit them becomes transcript words, in the paragraph's
 // base look; the text view refuses typing against a translation line) and
-// never the uncertainty mark. Times, highlight, speaker and paragraph id
-// pass unchanged.
+// never the uncertainty mark. Times and highlight pass unchanged.
 QTextCharFormat typing(const QTextCharFormat &proposed, const EditorTextStyle &style);
 
 } // namespace EditorFormats

@@ -163,6 +163,15 @@ void EditorController::reloadText()
     }
 }
 
+void EditorController::relayText()
+{
+    flushPendingRebuild();
+    if (const std::optional<MediaItem> item = media()) {
+        refreshOpenItem();
+        loadText(item, true);
+    }
+}
+
 void EditorController::onTranscriptAboutToBeReplaced(const QUuid &project, const QUuid &media)
 {
     if (m_projectID == project && m_mediaID == media)
@@ -191,7 +200,7 @@ void EditorController::setTextStyle(const EditorTextStyle &style)
     m_style = style;
     m_style.fontSize = size;
     if (changed && m_mediaID)
-        reloadText();
+        relayText();
 }
 
 void EditorController::setTextMargins(const QMarginsF &margins)
@@ -223,7 +232,7 @@ void EditorController::applyFrameMargins()
     --m_internal;
 }
 
-void EditorController::loadText(const std::optional<MediaItem> &item)
+void EditorController::loadText(const std::optional<MediaItem> &item, bool keepHistory)
 {
     const Settings &settings = m_settings ? *m_settings : Settings::shared();
     m_style.fontSize = settings.editorFontSize();
@@ -243,8 +252,6 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
                                                      item ? item->speakers : QList<Speaker>{});
     m_inserted.clear();
     m_splitAt = -1;
-    m_copied = {};
-    m_copiedText.clear();
     m_keepInserted = false;
     m_notedInsertion = QTextCursor();
     m_inputStep = QTextCursor();
@@ -253,6 +260,12 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
     m_currentTransWord.reset();
     emit documentReplaced(fresh);
     old->disconnect(this);
+    if (keepHistory) {
+        carryHistory(*old, item);
+    } else {
+        m_pastUndo.clear();
+        m_pastRedo.clear();
+    }
     // Freeing a long text takes a while: after the new one is on screen.
     old->deleteLater();
 
@@ -271,6 +284,81 @@ void EditorController::loadText(const std::optional<MediaItem> &item)
     emit textLoaded();
     emit underlineChanged();
     emit revisionChanged(m_revision);
+}
+
+void EditorController::carryHistory(QTextDocument &old, const std::optional<MediaItem> &item)
+{
+    // Each step of the old document is replayed there once, and what it
+    // gives read back: the new text is another layout, on which those
+    // steps' positions mean nothing.
+    constexpr int kMostSteps = 1000;
+    const std::optional<Transcript> stored = item ? item->transcript : std::nullopt;
+    const QList<Speaker> speakers = item ? item->speakers : QList<Speaker>{};
+    if (!stored)
+        return;
+    const auto read = [&] { return TranscriptText::readBack(old, stored, speakers).transcript; };
+    const Transcript now = read();
+    const auto push = [](QList<Transcript> &into, const Transcript &t, const Transcript &after) {
+        if ((into.isEmpty() ? after : into.last()) != t)
+            into.append(t);
+    };
+    QList<Transcript> redos; // the next step first
+    int forward = 0;
+    for (; old.isRedoAvailable() && forward < kMostSteps; ++forward) {
+        old.redo();
+        const Transcript t = read();
+        if ((redos.isEmpty() ? now : redos.last()) != t)
+            redos.append(t);
+    }
+    for (int i = 0; i < forward; ++i)
+        old.undo();
+    QList<Transcript> undos; // the last step first
+    for (int i = 0; old.isUndoAvailable() && i < kMostSteps; ++i) {
+        old.undo();
+        push(undos, read(), now);
+    }
+    for (auto it = redos.crbegin(); it != redos.crend(); ++it)
+        m_pastRedo.append(*it);
+    for (auto it = undos.crbegin(); it != undos.crend(); ++it)
+        m_pastUndo.append(*it);
+}
+
+bool EditorController::carriedUndoRedo(bool redo)
+{
+    QList<Transcript> &from = redo ? m_pastRedo : m_pastUndo;
+    QList<Transcript> &to = redo ? m_pastUndo : m_pastRedo;
+    if (from.isEmpty() || !m_projectID || !m_mediaID)
+        return false;
+    flushPendingRebuild();
+    const std::optional<MediaItem> item = media();
+    if (!item || !item->transcript)
+        return false;
+    const Transcript target = from.last();
+    const auto words = [](const Transcript &t) {
+        QStringList out;
+        for (const Paragraph &p : t.paragraphs) {
+            for (const Word &w : p.words)
+                out.append(w.text);
+            out.append(QStringLiteral("\n"));
+        }
+        return out;
+    };
+    if (!m_editMode && words(target) != words(*item->transcript)) {
+        ToastCenter::shared().show(
+            redo ? L::tr(QStringLiteral("Cette correction du texte se rétablit en mode édition (Ctrl+E)"),
+                         QStringLiteral("This text correction can be redone in edit mode (Ctrl+E)"))
+                 : L::tr(QStringLiteral("Cette correction du texte s'annule en mode édition (Ctrl+E)"),
+                         QStringLiteral("This text correction can be undone in edit mode (Ctrl+E)")));
+        return false;
+    }
+    from.removeLast();
+    m_store.mutateMedia(*m_projectID, *m_mediaID, true, [&](MediaItem &media) { media.transcript = target; });
+    const TextRange selection = m_textSelection;
+    // The steps the text had the other way come first, then this one.
+    loadText(media(), true);
+    to.append(*item->transcript);
+    selectText({std::min<qsizetype>(selection.location, m_document->characterCount() - 1), 0});
+    return true;
 }
 
 void EditorController::rebuild(bool save)
@@ -314,6 +402,9 @@ void EditorController::onContentsChange(int position, int removed, int added)
     m_mapsStale = true;
     if (m_internal > 0)
         return;
+    // A new edit ends what could be redone from before a display change.
+    if (m_replaying == 0)
+        m_pastRedo.clear();
     // A paragraph break that is the last change, where a Return put it.
     m_splitAt = removed == 0 && added == 1 && m_document->characterAt(position) == QChar::ParagraphSeparator
                     ? position
@@ -390,15 +481,37 @@ void EditorController::joinParagraphs(int position)
     cursor.setPosition(position);
     cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
     cursor.beginEditBlock(); // one undo step, which puts the caret back at the break
+    // The words keep their paragraph: a paragraph without words before the
+    // break takes the id and speaker of the one after it.
+    const QTextBlock left = m_document->findBlock(position);
+    const QTextBlock right = left.next();
+    if (right.isValid() && !EditorText::holdsWords(left)) {
+        const QTextBlockFormat format = right.blockFormat();
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(format);
+        cursor.endEditBlock();
+        return;
+    }
     if (position == 0 || isBlank(m_document->characterAt(position - 1))
         || isBlank(m_document->characterAt(position + 1)) || splitsOneWord(position)) {
         cursor.removeSelectedText();
         cursor.endEditBlock();
         return;
     }
-    // The break's paragraph look, without the word it may carry.
+    const auto isLine = [&](int at) {
+        QTextCursor probe(m_document);
+        probe.setPosition(at); // the format of the character before it
+        return probe.charFormat().hasProperty(plTransLine);
+    };
+    if (isLine(position) || isLine(position + 2)) {
+        // A translation line keeps a line of its own.
+        cursor.insertText(QString(QChar::LineSeparator), EditorFormats::base(m_style));
+        cursor.endEditBlock();
+        return;
+    }
+    // The break's look, without the word it may carry.
     QTextCharFormat format = cursor.charFormat();
-    for (int key : {int(plStart), int(plEnd), int(plHL), int(plUncertain), int(plSource), int(QTextFormat::BackgroundBrush),
+    for (int key : {int(plStart), int(plEnd), int(plHL), int(plUncertain), int(QTextFormat::BackgroundBrush),
                     int(QTextFormat::TextUnderlineStyle), int(QTextFormat::TextUnderlineColor)})
         format.clearProperty(key);
     cursor.insertText(QStringLiteral(" "), format);
@@ -530,9 +643,11 @@ bool EditorController::handleTransportKey(const QKeyEvent &event)
 bool EditorController::undoRedo(bool redo, const std::function<void()> &step)
 {
     if (!(redo ? m_document->isRedoAvailable() : m_document->isUndoAvailable()))
-        return false;
+        return carriedUndoRedo(redo);
     if (m_editMode) {
+        ++m_replaying;
         step();
+        --m_replaying;
         return true;
     }
     // Qt does not say what a step holds: it is tried, and taken back when

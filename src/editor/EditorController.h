@@ -4,6 +4,7 @@
 #include "editor/EditorMaps.h"
 #include "editor/MediaBackend.h"
 #include "editor/PlayerController.h"
+#include "editor/TranscriptClip.h"
 #include "editor/TimecodeCopy.h"
 #include "model/Records.h"
 
@@ -73,6 +74,9 @@ public:
     void close();
     // Stores the pending edit, then builds the text again from the store.
     void reloadText();
+    // The same for a change of what the text shows (the translation lines,
+    // the font size, the colours): the undo history goes on across it.
+    void relayText();
 
     bool hasPendingRebuild() const { return m_rebuildPending; }
     // Stores the pending edit at once (cancels the 0.35 s delay).
@@ -206,13 +210,16 @@ public:
     // translation lines left out (or the translation line alone, when only
     // that is selected).
     QString plainText(TextRange range) const;
-    // The copy of edit mode: plainText() on the clipboard. What it copied
-    // is remembered with its words' times, speakers and marks, so that a
-    // paste of that same text into this text gives them back.
+    // The copy of edit mode: plainText() on the clipboard, and beside it
+    // the words with their times, marks, paragraphs and sentences
+    // (TranscriptClip), so that a paste gives them back.
     void copyPlain(TextRange range);
-    // Inserts pasted text at the cursor (over its selection): what
-    // copyPlain() copied with its formats, other text as plain text.
-    void insertPasted(QTextCursor &cursor, const QString &text);
+    // The words of a range as copyPlain() puts them on the clipboard.
+    TranscriptClip::Clip clipOf(TextRange range) const;
+    // Inserts pasted text at the cursor (over its selection): the clip of
+    // `structured` when it is one and matches the text, else the text as
+    // plain, untimed text.
+    void insertPasted(QTextCursor &cursor, const QString &text, const QByteArray &structured = {});
     // Hands the selection's time span to the clip exporter.
     void exportClip();
     using ClipExporter = std::function<void(const QUuid &project, const MediaItem &media, double start, double end)>;
@@ -271,7 +278,14 @@ protected:
 private:
     void setUp();
     void attachDocument(QTextDocument *document);
-    void loadText(const std::optional<MediaItem> &item);
+    void loadText(const std::optional<MediaItem> &item, bool keepHistory = false);
+    // The transcripts the old document's undo and redo steps give, added to
+    // those carried across earlier loads.
+    void carryHistory(QTextDocument &old, const std::optional<MediaItem> &item);
+    // An undo or redo past the document's own steps: the transcript carried
+    // from before the last display change.
+    bool carriedUndoRedo(bool redo);
+    void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip);
     void applyFrameMargins();
     void onContentsChange(int position, int removed, int added);
     void scheduleRebuild();
@@ -305,6 +319,7 @@ private:
     bool m_rebuildPending = false;
     QTimer m_rebuildTimer;
     int m_internal = 0;
+    int m_replaying = 0; // an undo or redo step of the document is running
     int m_userInput = 0;
     QList<QTextCursor> m_inserted;
     QTextCursor m_inputStep; // holds the undo step of the outermost input scope
@@ -320,10 +335,11 @@ private:
     qsizetype m_searchIndex = 0;
     bool m_focusSearch = false;
     ClipExporter m_clipExporter;
-    // What copyPlain() last put on the clipboard, and the same with its
-    // formats; forgotten when a new text is loaded.
-    QString m_copiedText;
-    QTextDocumentFragment m_copied;
+    // The transcripts of the undo and redo steps from before the last
+    // display change (the last one is the next step); dropped when another
+    // text is loaded.
+    QList<Transcript> m_pastUndo;
+    QList<Transcript> m_pastRedo;
     std::optional<TextRange> m_currentWord;
     std::optional<TextRange> m_currentTransWord;
     bool m_autoScroll = true;

@@ -7,6 +7,7 @@
 #include "base/ToastCenter.h"
 #include "editor/EditorText.h"
 #include "editor/TimecodeCopy.h"
+#include "editor/TranscriptClip.h"
 #include "editor/TranscriptText.h"
 #include "model/TranslationTiming.h"
 #include "model/FrameRate.h"
@@ -14,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -217,87 +219,162 @@ QTextDocumentFragment withoutTranslationLines(const QTextDocumentFragment &copie
     return QTextDocumentFragment(&words);
 }
 
-// The sentence keys the words of a document stand with.
-QSet<int> wordSources(const QTextDocument &document)
-{
-    QSet<int> keys;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.hasProperty(plTransLine) || !format.hasProperty(plSource))
-                continue;
-            for (int key : TranscriptText::sourceKeys(format.property(plSource)))
-                keys.insert(key);
-        }
-    }
-    return keys;
-}
-
-// Pasted words take their translated sentences along only when no word of
-// the text stands with them any more (they were cut): a copy pasted
-// elsewhere leaves each sentence with the words it was copied from.
-QTextDocumentFragment withoutSourcesIn(const QTextDocumentFragment &pasted, const QTextDocument &document)
-{
-    QTextDocument words;
-    QTextCursor(&words).insertFragment(pasted);
-    const QSet<int> present = wordSources(document);
-    bool changed = false;
-    const QList<TextRange> ranges
-        = formatRanges(words, [](const QTextCharFormat &f) { return f.hasProperty(plSource); });
-    for (const TextRange &range : ranges) {
-        QTextCursor cursor(&words);
-        cursor.setPosition(int(range.location));
-        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-        QTextCursor at(&words);
-        at.setPosition(int(range.location) + 1);
-        QList<int> keys = TranscriptText::sourceKeys(at.charFormat().property(plSource));
-        if (!keys.removeIf([&](int key) { return present.contains(key); }))
-            continue;
-        QTextCharFormat format;
-        format.setProperty(plSource, TranscriptText::sourceValue(keys));
-        cursor.mergeCharFormat(format);
-        changed = true;
-    }
-    return changed ? QTextDocumentFragment(&words) : pasted;
-}
-
 } // namespace
 
 void EditorController::copyPlain(TextRange range)
 {
     const QString text = plainText(range);
-    const QTextCursor cursor = EditorText::selecting(*m_document, range);
-    // What comes back with its formats is the words as copied, without the
-    // translation lines between them; a translation line alone is pasted
-    // as plain text.
-    const QTextDocumentFragment words = withoutTranslationLines(cursor.selection());
-    QTextDocument check;
-    QTextCursor(&check).insertFragment(words);
-    if (!text.isEmpty() && allText(check) == text) {
-        m_copied = words;
-        m_copiedText = text;
-    } else {
-        m_copied = {};
-        m_copiedText.clear();
-    }
-    QGuiApplication::clipboard()->setText(text);
+    auto *data = new QMimeData;
+    data->setText(text);
+    // What comes back with its structure is the words as copied, without
+    // the translation lines between them; a translation line alone is
+    // pasted as plain text.
+    const TranscriptClip::Clip clip = clipOf(range);
+    if (!text.isEmpty() && clip.text() == text)
+        data->setData(TranscriptClip::mimeType, TranscriptClip::write(clip));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void EditorController::insertPasted(QTextCursor &cursor, const QString &text)
+TranscriptClip::Clip EditorController::clipOf(TextRange range) const
 {
-    if (m_copied.isEmpty() || text != m_copiedText) {
-        cursor.insertText(text);
-        return;
+    TranscriptClip::Clip clip;
+    clip.media = m_mediaID.value_or(QUuid());
+    const QTextCursor cursor = EditorText::selecting(*m_document, range);
+    QTextDocument words;
+    QTextCursor(&words).insertFragment(withoutTranslationLines(cursor.selection()));
+    // Translation lines hold no breaks: the blocks are the selection's.
+    QTextBlock source = m_document->findBlock(int(range.location));
+    QList<std::pair<double, double>> pieces;
+    for (QTextBlock block = words.begin(); block.isValid(); block = block.next(), source = source.next()) {
+        TranscriptClip::Piece piece;
+        if (source.isValid()) {
+            const QTextBlockFormat format = source.blockFormat();
+            piece.paragraph = QUuid(format.stringProperty(plPara));
+            piece.speaker = format.stringProperty(plSpeaker);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            TranscriptClip::Run run;
+            run.text = fragment.text();
+            if (format.hasProperty(plStart) && format.hasProperty(plEnd)) {
+                run.start = format.doubleProperty(plStart);
+                run.end = format.doubleProperty(plEnd);
+                if (run.start >= 0 && run.end >= 0)
+                    pieces.append({run.start, run.end});
+                else
+                    run.start = run.end = -1;
+            }
+            run.highlighted = format.hasProperty(plHL);
+            run.uncertain = format.hasProperty(plUncertain);
+            piece.runs.append(run);
+        }
+        clip.pieces.append(piece);
     }
-    // The words keep their times, speakers, highlight and uncertainty, as
-    // they were when copied: no typing rule applies to them (a user input
-    // scope reports the change only when it closes).
+    clip.sentences = TranscriptText::sentencesSpoken(TranscriptText::sentencesOf(*m_document), pieces);
+    return clip;
+}
+
+void EditorController::insertPasted(QTextCursor &cursor, const QString &text, const QByteArray &structured)
+{
+    std::optional<TranscriptClip::Clip> clip;
+    if (!structured.isEmpty())
+        clip = TranscriptClip::read(structured);
+    // Another program may have put other text beside a stale form.
+    if (clip && clip->text() != text)
+        clip.reset();
+    // What is pasted gets the formats given here, not those of its
+    // neighbours (a user input scope reports the change only when it closes).
     m_keepInserted = m_userInput > 0;
+    m_pastRedo.clear();
     ++m_internal;
-    cursor.insertFragment(withoutSourcesIn(m_copied, *m_document));
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    if (clip) {
+        insertClip(cursor, *clip);
+    } else {
+        // Text from elsewhere has no times of its own: the read-back puts
+        // it between its neighbours. One word over a selection stands for
+        // what it replaces, as typing does.
+        const bool oneWord = std::none_of(text.cbegin(), text.cend(), TranscriptText::isSeparator);
+        cursor.insertText(text, m_replaced && oneWord ? EditorFormats::typing(*m_replaced, m_style)
+                                                      : EditorFormats::base(m_style));
+    }
+    cursor.endEditBlock();
     --m_internal;
     m_mapsStale = true;
     scheduleRebuild();
+}
+
+namespace {
+
+// A paragraph id that no block but `except` carries.
+bool isCut(const QUuid &paragraph, const QTextBlock &except)
+{
+    if (paragraph.isNull())
+        return false;
+    const QString id = paragraph.toString(QUuid::WithoutBraces);
+    for (QTextBlock block = except.document()->begin(); block.isValid(); block = block.next())
+        if (block != except && block.blockFormat().stringProperty(plPara) == id)
+            return false;
+    return true;
+}
+
+bool holdsWords(const TranscriptClip::Piece &piece)
+{
+    return std::any_of(piece.runs.cbegin(), piece.runs.cend(), [](const TranscriptClip::Run &run) {
+        return std::any_of(run.text.cbegin(), run.text.cend(), [](QChar c) { return !TranscriptText::isSeparator(c); });
+    });
+}
+
+} // namespace
+
+// The pasted words join the paragraph they are pasted into; where the clip
+// holds breaks, its paragraphs come with their own ids and speakers, and
+// the words that were there keep their paragraph's.
+void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip)
+{
+    // Times, paragraphs and sentences are another item's: only the words
+    // and their marks come over.
+    const bool ours = m_mediaID && clip.media == *m_mediaID;
+    const QTextBlockFormat home = cursor.block().blockFormat();
+    const auto blockOf = [&](const TranscriptClip::Piece &piece) {
+        if (!ours || piece.paragraph.isNull())
+            return EditorFormats::paragraph(home.stringProperty(plSpeaker), QUuid());
+        return EditorFormats::paragraph(piece.speaker, piece.paragraph);
+    };
+    const QTextBlock first = cursor.block();
+    const qsizetype at = cursor.position();
+    const bool wordsBefore = EditorText::holdsWords(first, first.position(), at);
+    const bool wordsAfter = EditorText::holdsWords(first, at, first.position() + first.length() - 1);
+    const QTextCharFormat base = EditorFormats::base(m_style);
+    for (qsizetype k = 0; k < clip.pieces.size(); ++k) {
+        const TranscriptClip::Piece &piece = clip.pieces[k];
+        if (k > 0)
+            cursor.insertBlock(blockOf(piece), base);
+        for (const TranscriptClip::Run &run : piece.runs) {
+            QTextCharFormat format = base;
+            if (ours && run.start >= 0) {
+                format.setProperty(plStart, run.start);
+                format.setProperty(plEnd, run.end);
+            }
+            if (run.highlighted)
+                EditorFormats::addHighlight(format, m_style);
+            if (run.uncertain)
+                EditorFormats::addUncertain(format, m_style);
+            cursor.insertText(run.text, format);
+        }
+    }
+    const qsizetype last = clip.pieces.size() - 1;
+    if (!wordsBefore && holdsWords(clip.pieces.first()) && (last > 0 || !wordsAfter))
+        QTextCursor(first).setBlockFormat(blockOf(clip.pieces.first()));
+    // The last pasted paragraph takes the words after the caret into it
+    // when it comes back from a cut (no other paragraph has its id); a
+    // copy's does not take them from their paragraph.
+    if (last > 0 && wordsAfter && !(ours && isCut(clip.pieces.last().paragraph, cursor.block())))
+        QTextCursor(cursor.block()).setBlockFormat(home);
+    if (ours)
+        TranscriptText::addSentences(*m_document, clip.sentences);
 }
 
 std::optional<TimecodeCopy::Copied> EditorController::timecodeCopyText()

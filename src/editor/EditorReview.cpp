@@ -160,12 +160,12 @@ void EditorController::setSpeaker(qsizetype paragraph, const QString &speakerId)
     const QTextBlock block = m_document->findBlock(int(m_maps.paragraphs[paragraph].range.location));
     if (!block.isValid())
         return;
-    // The whole paragraph with its break, translation lines included.
-    const TextRange range{block.position(), block.length() - (block.next().isValid() ? 0 : 1)};
+    // The speaker is the paragraph's, not its characters'.
+    const TextRange range{block.position(), 0};
     changeAttributes(range, [&] {
-        QTextCharFormat format;
+        QTextBlockFormat format;
         format.setProperty(plSpeaker, speakerId);
-        EditorText::mergeAttributes(*m_document, range, format);
+        QTextCursor(block).mergeBlockFormat(format);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "editor/EditorText.h"
+#include "editor/TranscriptText.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -149,6 +150,24 @@ void EditorText::removeAttributes(QTextDocument &document, TextRange range, std:
             selecting(document, {from, to - from}).setCharFormat(format);
     }
     cursor.endEditBlock();
+}
+
+bool EditorText::holdsWords(const QTextBlock &block, qsizetype from, qsizetype to)
+{
+    if (to < 0)
+        to = block.position() + block.length();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.charFormat().hasProperty(plTransLine))
+            continue;
+        const QString text = fragment.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype at = fragment.position() + i;
+            if (at >= from && at < to && !TranscriptText::isSeparator(text[i]))
+                return true;
+        }
+    }
+    return false;
 }
 
 void EditorText::applyTypingRule(QTextDocument &document, TextRange inserted, const EditorTextStyle &style,

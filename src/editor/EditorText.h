@@ -54,6 +54,10 @@ public:
 
     const QList<TextParagraph> &paragraphs() const { return m_paragraphs; }
 
+    // Whether a block (or the stretch [from, to) of it, in document
+    // positions) holds transcript characters that are not blank.
+    static bool holdsWords(const QTextBlock &block, qsizetype from = 0, qsizetype to = -1);
+
     // A cursor over range (anchor at its start).
     static QTextCursor selecting(QTextDocument &document, TextRange range);
 

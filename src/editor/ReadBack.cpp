@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <limits>
 
@@ -26,12 +27,8 @@ bool isBreakAfterLine(QChar c)
 // One text paragraph that holds words, before ids are settled.
 struct ReadParagraph {
     QList<Word> words;
-    QList<TranslatedSentence> sentences;
     QString speaker;
-    std::optional<QUuid> carried; // the paragraph id its text carries first
-    QList<QUuid> ids;             // every paragraph id its text carries, in order
-    QList<int> wordKeys;          // the sentences its words stand with (plSource), text order
-    QList<int> lineKeys;          // the sentences its translation lines show
+    std::optional<QUuid> carried; // the paragraph id its block carries
     QList<std::pair<double, double>> pieces; // the start and end each timed piece of its words carries
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
@@ -102,9 +99,8 @@ public:
     ReadParagraph out;
 
 private:
-    void sentences(TextRange content, ReadParagraph &out);
+    void sentences(TextRange content);
     void translatedWords(TextRange content);
-    void paragraphIds(TextRange content, ReadParagraph &out) const;
     void words(TextRange content, ReadParagraph &out);
 
     const EditorText &m_text;
@@ -112,45 +108,33 @@ private:
 
 void Reader::paragraph(const EditorText::TextParagraph &paragraph)
 {
-    sentences(paragraph.content, out);
+    sentences(paragraph.content);
     translatedWords(paragraph.content);
-    if (paragraph.enclosing.length > 0) {
-        const QVariant speaker = m_text.attribute(plSpeaker, paragraph.enclosing.location);
-        if (speaker.typeId() == QMetaType::QString)
-            out.speaker = speaker.toString();
-    }
     words(paragraph.content, out);
-    if (!out.words.isEmpty())
-        paragraphIds(paragraph.content, out);
 }
 
-void Reader::sentences(TextRange content, ReadParagraph &out)
+// The translation lines, for the maps only: what is stored of a sentence
+// comes from the document's table, never from a line's characters.
+void Reader::sentences(TextRange content)
 {
     const QString &text = m_text.text();
-    QList<TextRange> ranges;
+    QList<WordRef> lines;
     for (const auto &run : m_text.attributeRuns(plTrans, content)) {
         if (!run.value.isValid())
             continue;
-        const QTextCharFormat format = m_text.formatAt(run.range.location);
-        const auto ref = sentenceRef(format);
-        if (ref)
-            out.lineKeys.append(TranscriptText::sourceKeys(format.property(plSource)));
+        const auto ref = sentenceRef(m_text.formatAt(run.range.location));
         const QStringView span = QStringView(text).sliced(run.range.location, run.range.length);
-        const QString words = Blanks::trimmed(span).toString();
-        if (!ref || words.isEmpty())
+        if (!ref || Blanks::trimmed(span).isEmpty())
             continue;
-        if (!out.sentences.isEmpty() && out.sentences.last().start == ref->start
-            && out.sentences.last().end == ref->end && ranges.last().end() == run.range.location) {
-            out.sentences.last().text += QLatin1Char(' ') + words;
-            ranges.last().length += run.range.length;
-        } else {
-            out.sentences.append({ref->start, ref->end, words});
-            ranges.append(run.range);
-        }
+        if (!lines.isEmpty() && lines.last().start == ref->start && lines.last().end == ref->end
+            && lines.last().range.end() == run.range.location)
+            lines.last().range.length += run.range.length;
+        else
+            lines.append({run.range, ref->start, ref->end, false});
     }
-    for (qsizetype i = 0; i < ranges.size(); ++i) {
-        const TextRange range = ranges[i];
-        maps.transRefs.append({range, out.sentences[i].start, out.sentences[i].end, false});
+    for (const WordRef &line : std::as_const(lines)) {
+        const TextRange range = line.range;
+        maps.transRefs.append(line);
         TextRange widened = range;
         if (range.location > 0 && text[range.location - 1] == QChar::LineSeparator) {
             widened.location -= 1;
@@ -172,21 +156,6 @@ void Reader::translatedWords(TextRange content)
     }
 }
 
-// Read from the characters, not the break: after a deletion the break may
-// be one that belonged to the paragraph that went away.
-void Reader::paragraphIds(TextRange content, ReadParagraph &out) const
-{
-    for (const auto &run : m_text.attributeRuns(plPara, content)) {
-        const QUuid id(run.value.toString());
-        if (id.isNull())
-            continue;
-        if (!out.carried)
-            out.carried = id;
-        if (!out.ids.contains(id))
-            out.ids.append(id);
-    }
-}
-
 // Tokens are stretches between separators; a change between translation
 // line and transcript text also ends one, so that letters typed right after
 // a translated word still become a word of their own.
@@ -200,7 +169,6 @@ void Reader::words(TextRange content, ReadParagraph &out)
     if (run < 0)
         return;
     const qsizetype end = content.end();
-    QString lastSource;
     for (qsizetype p = content.location; p < end;) {
         if (isSeparator(text[p])) {
             ++p;
@@ -225,13 +193,6 @@ void Reader::words(TextRange content, ReadParagraph &out)
             bool uncertain = true;
             for (qsizetype r = run; r < runs.size() && runs[r].range.location < q; ++r) {
                 const QTextCharFormat &format = runs[r].format;
-                const QVariant source = format.property(plSource);
-                if (source.isValid() && source.toString() != lastSource) {
-                    lastSource = source.toString();
-                    for (int key : TranscriptText::sourceKeys(source))
-                        if (out.wordKeys.isEmpty() || out.wordKeys.last() != key)
-                            out.wordKeys.append(key);
-                }
                 const QVariant s = format.property(plStart);
                 if (s.isValid())
                     start = std::min(start, s.toDouble());
@@ -257,27 +218,110 @@ void Reader::words(TextRange content, ReadParagraph &out)
     }
 }
 
-// Paragraph ids follow the text, not positions: the first paragraph that
-// carries an id keeps it; a later one carrying the same id (the second half
-// of a split) or none gets a new id, derived so that it stays the same from
-// one read-back to the next.
-QList<QUuid> settleIds(const QList<ReadParagraph> &read, QHash<QUuid, qsizetype> &owner)
+// A paragraph's id is its block's. Where several blocks carry one id (a
+// split, a Return at a paragraph's start, a paste of a copy), the one
+// holding most of the words stored under it keeps it (the first of them on
+// a tie); the others, and blocks without one, get a new id, derived so
+// that it stays the same from one read-back to the next.
+QList<QUuid> settleIds(const QList<ReadParagraph> &read, const std::optional<Transcript> &stored)
 {
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        if (read[i].carried && !owner.contains(*read[i].carried))
-            owner.insert(*read[i].carried, i);
+    QHash<QUuid, QList<qsizetype>> carriers;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        if (read[i].carried && !read[i].carried->isNull())
+            carriers[*read[i].carried].append(i);
+    QHash<QUuid, qsizetype> owner;
+    for (auto it = carriers.cbegin(); it != carriers.cend(); ++it) {
+        qsizetype best = it.value().first();
+        if (it.value().size() > 1 && stored) {
+            QSet<std::pair<double, double>> words;
+            for (const Paragraph &paragraph : stored->paragraphs)
+                if (paragraph.id == it.key())
+                    for (const Word &word : paragraph.words)
+                        words.insert({word.start, word.end});
+            qsizetype most = 0;
+            for (qsizetype i : it.value()) {
+                const auto held = std::count_if(read[i].pieces.cbegin(), read[i].pieces.cend(),
+                                                [&](const auto &piece) { return words.contains(piece); });
+                if (held > most) {
+                    most = held;
+                    best = i;
+                }
+            }
+        }
+        owner.insert(it.key(), best);
     }
-    static const QUuid fresh(QStringLiteral("6f1f3a52-8a9e-4c55-9a0c-2f0b7d3e5a41"));
+    // A block that does not own the id it carries takes the stored id of
+    // the paragraph its words were stored in (it was given one at an
+    // earlier read-back), so that an untouched paragraph keeps its id
+    // whatever happens to the blocks around it. Blocks and stored
+    // paragraphs are paired best match first: the most words alike (text
+    // and times), then the closest in count.
+    QHash<qsizetype, QUuid> known; // block -> stored id
+    if (stored) {
+        QMultiHash<std::pair<double, double>, std::pair<qsizetype, QString>> storedAt;
+        QHash<QStringList, qsizetype> storedTexts;
+        for (qsizetype p = stored->paragraphs.size() - 1; p >= 0; --p) {
+            if (owner.contains(stored->paragraphs[p].id))
+                continue;
+            QStringList texts;
+            for (const Word &word : stored->paragraphs[p].words) {
+                storedAt.insert({word.start, word.end}, {p, word.text});
+                texts.append(word.text);
+            }
+            storedTexts.insert(texts, p);
+        }
+        struct Pair {
+            qsizetype block, paragraph;
+            qsizetype alike, apart;
+        };
+        QList<Pair> pairs;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            if (read[i].carried && owner.value(*read[i].carried, -1) == i)
+                continue;
+            QHash<qsizetype, qsizetype> alike;
+            QStringList texts;
+            for (const Word &word : read[i].words) {
+                texts.append(word.text);
+                for (auto it = storedAt.constFind({word.start, word.end});
+                     it != storedAt.cend() && it.key() == std::pair{word.start, word.end}; ++it)
+                    if (it->second == word.text)
+                        ++alike[it->first];
+            }
+            if (const auto it = storedTexts.constFind(texts); it != storedTexts.cend())
+                alike[*it] = std::max(alike.value(*it), texts.size());
+            for (auto it = alike.cbegin(); it != alike.cend(); ++it)
+                pairs.append({i, it.key(), it.value(),
+                              std::abs(read[i].words.size() - stored->paragraphs[it.key()].words.size())});
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+            return std::tie(b.alike, a.apart, a.block, a.paragraph) < std::tie(a.alike, b.apart, b.block, b.paragraph);
+        });
+        QSet<qsizetype> taken;
+        for (const Pair &pair : std::as_const(pairs)) {
+            if (known.contains(pair.block) || taken.contains(pair.paragraph))
+                continue;
+            known.insert(pair.block, stored->paragraphs[pair.paragraph].id);
+            taken.insert(pair.paragraph);
+        }
+    }
     QSet<QUuid> used;
+    QSet<QUuid> knownIds;
+    for (const QUuid &id : std::as_const(known))
+        knownIds.insert(id);
+    static const QUuid fresh(QStringLiteral("6f1f3a52-8a9e-4c55-9a0c-2f0b7d3e5a41"));
     QList<QUuid> ids;
     ids.reserve(read.size());
     for (qsizetype i = 0; i < read.size(); ++i) {
         QUuid id;
-        if (read[i].carried && owner.value(*read[i].carried) == i) {
+        if (read[i].carried && owner.value(*read[i].carried, -1) == i) {
             id = *read[i].carried;
+        } else if (known.contains(i) && !used.contains(known.value(i))) {
+            id = known.value(i);
         } else {
-            const QUuid base = read[i].carried.value_or(ids.isEmpty() ? fresh : ids.last());
-            for (int k = 1; id.isNull() || owner.contains(id) || used.contains(id); ++k)
+            const QUuid base = read[i].carried && !read[i].carried->isNull() ? *read[i].carried
+                               : ids.isEmpty()                              ? fresh
+                                                                            : ids.last();
+            for (int k = 1; id.isNull() || owner.contains(id) || used.contains(id) || knownIds.contains(id); ++k)
                 id = QUuid::createUuidV5(base, QString::number(k));
         }
         used.insert(id);
@@ -286,43 +330,67 @@ QList<QUuid> settleIds(const QList<ReadParagraph> &read, QHash<QUuid, qsizetype>
     return ids;
 }
 
-// Each translated sentence goes with the paragraph that holds the last word
-// standing with it. One that no word stands with any more goes with the last
-// paragraph holding a piece of one of its words (both times: a word's start
-// or end alone is shared by the word it was joined to), else stays with the
-// paragraph whose line shows it, and is dropped otherwise (an undo that
-// brings its words back brings it back). A paragraph keeps the stored order
-// of its sentences; one loaded with a translation keeps an empty one.
+// Which sentence of the table a timed piece of a word was spoken in: the
+// one whose stored span holds both its times (the latest starting, where
+// spans overlap), or none. A word of its own, or a piece of one joined to
+// another, always lies inside its sentence's span.
+class SentenceSpans
+{
+public:
+    explicit SentenceSpans(const QList<TranslatedSentence> &sentences)
+        : m_sentences(sentences)
+    {
+        m_order.resize(sentences.size());
+        for (qsizetype k = 0; k < m_order.size(); ++k)
+            m_order[k] = int(k);
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [&](int a, int b) { return sentences[a].start < sentences[b].start; });
+        double reach = -infinity;
+        for (int k : std::as_const(m_order))
+            m_reach.append(reach = std::max(reach, sentences[k].end));
+    }
+
+    // Sentences of one span (a sentence the translator split in two) are
+    // all of them.
+    QList<int> at(std::pair<double, double> piece) const
+    {
+        constexpr double slack = 1e-6;
+        qsizetype j = std::upper_bound(m_order.cbegin(), m_order.cend(), piece.first + slack,
+                                       [&](double t, int k) { return t < m_sentences[k].start; })
+                      - m_order.cbegin();
+        QList<int> found;
+        for (--j; j >= 0 && m_reach[j] >= piece.second - slack; --j) {
+            const TranslatedSentence &s = m_sentences[m_order[j]];
+            if (!found.isEmpty() && (s.start != m_sentences[found[0]].start || s.end != m_sentences[found[0]].end))
+                break;
+            if (s.end >= piece.second - slack)
+                found.append(m_order[j]);
+        }
+        return found;
+    }
+
+private:
+    const QList<TranslatedSentence> &m_sentences;
+    QList<int> m_order;   // keys by start
+    QList<double> m_reach; // the latest end up to each of them
+};
+
+// A translated sentence is stored while a piece of one of its words is in
+// the text, with the paragraph holding the last such piece, shown or hidden
+// alike; with none left it goes (an undo or a paste that brings a word back
+// brings it back). One loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
 {
+    const SentenceSpans spans(sentences.byKey);
     QHash<int, qsizetype> owner;
     for (qsizetype i = 0; i < read.size(); ++i)
-        for (int key : read[i].wordKeys)
-            owner.insert(key, i);
-    if (owner.size() < sentences.byKey.size()) {
-        QHash<std::pair<double, double>, qsizetype> pieces; // the last paragraph with a piece of those times
-        for (qsizetype i = 0; i < read.size(); ++i)
-            for (const auto &times : read[i].pieces)
-                pieces.insert(times, i);
-        for (int key = 0; key < sentences.byKey.size(); ++key) {
-            if (owner.contains(key) || key >= sentences.sourceTimes.size())
-                continue;
-            qsizetype found = -1;
-            for (const auto &times : sentences.sourceTimes[key])
-                found = std::max(found, pieces.value(times, -1));
-            if (found >= 0)
-                owner.insert(key, found);
-        }
-    }
-    for (qsizetype i = 0; i < read.size(); ++i)
-        for (int key : read[i].lineKeys)
-            if (!owner.contains(key))
+        for (const auto &piece : read[i].pieces)
+            for (int key : spans.at(piece))
                 owner.insert(key, i);
     QList<QList<int>> keys(read.size());
     for (auto it = owner.cbegin(); it != owner.cend(); ++it)
-        if (it.key() < sentences.byKey.size())
-            keys[it.value()].append(it.key());
+        keys[it.value()].append(it.key());
     for (qsizetype i = 0; i < read.size(); ++i) {
         Paragraph &paragraph = transcript.paragraphs[i];
         if (keys[i].isEmpty()) {
@@ -331,7 +399,11 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
                                         : std::nullopt;
             continue;
         }
-        std::sort(keys[i].begin(), keys[i].end());
+        // In the order they were spoken (a loaded paragraph's is that order).
+        std::sort(keys[i].begin(), keys[i].end(), [&](int a, int b) {
+            const double x = sentences.byKey[a].start, y = sentences.byKey[b].start;
+            return x < y || (x == y && a < b);
+        });
         QList<TranslatedSentence> list;
         list.reserve(keys[i].size());
         for (int key : std::as_const(keys[i]))
@@ -351,6 +423,11 @@ BlockRead &blockRead(QTextBlock block)
     auto *part = new BlockRead;
     part->maps = std::move(reader.maps);
     part->paragraph = std::move(reader.out);
+    const QTextBlockFormat format = block.blockFormat();
+    if (const QVariant speaker = format.property(plSpeaker); speaker.typeId() == QMetaType::QString)
+        part->paragraph.speaker = speaker.toString();
+    if (const QUuid id(format.stringProperty(plPara)); !id.isNull())
+        part->paragraph.carried = id;
     part->length = text.paragraphs().first().content.length;
     for (const Word &word : part->paragraph.words)
         part->uncertain += word.uncertain ? 1 : 0;
@@ -520,8 +597,7 @@ ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Tra
     built.transWords = sortedByStart(transWords);
     result.maps = std::move(built);
 
-    QHash<QUuid, qsizetype> owner;
-    const QList<QUuid> ids = settleIds(read, owner);
+    const QList<QUuid> ids = settleIds(read, stored);
     Transcript &transcript = result.transcript;
     transcript.language = stored ? stored->language : QStringLiteral("?");
     transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
@@ -658,8 +734,7 @@ std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype 
     result.maps = std::move(maps);
     result.uncertainCount = total.uncertain + delta.uncertain;
 
-    QHash<QUuid, qsizetype> owner;
-    const QList<QUuid> ids = settleIds(read, owner);
+    const QList<QUuid> ids = settleIds(read, stored);
     Transcript &transcript = result.transcript;
     transcript.language = stored ? stored->language : QStringLiteral("?");
     transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
@@ -723,6 +798,22 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
         }
     }
     return assemble(parts, stored, sentences, defaultSpeaker, state);
+}
+
+QList<TranslatedSentence> sentencesSpoken(const Sentences &sentences,
+                                          const QList<std::pair<double, double>> &pieces)
+{
+    const SentenceSpans spans(sentences.byKey);
+    QList<int> keys;
+    for (const auto &piece : pieces)
+        for (int key : spans.at(piece))
+            if (!keys.contains(key))
+                keys.append(key);
+    std::sort(keys.begin(), keys.end());
+    QList<TranslatedSentence> out;
+    for (int key : std::as_const(keys))
+        out.append(sentences.byKey[key]);
+    return out;
 }
 
 void interpolate(QList<WordRef> &words)

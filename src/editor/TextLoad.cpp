@@ -24,8 +24,6 @@ QTextCharFormat withPlaceholders(QTextCharFormat format, std::initializer_list<i
     for (int key : keys) {
         if (key == plTrans || key == plTransWord)
             format.setProperty(key, 0);
-        else if (key == plSource)
-            format.setProperty(key, QString());
         else
             format.setProperty(key, 0.0);
     }
@@ -52,10 +50,9 @@ public:
 
 private:
     struct Formats;
-    void words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const QStringList &sources,
-               const Formats &formats, qsizetype before = -1);
-    void translationLine(const TranslatedSentence &sentence, int key, const QList<Word> &words,
-                         const Paragraph &paragraph);
+    void words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const Formats &formats,
+               qsizetype before = -1);
+    void translationLine(const TranslatedSentence &sentence, const QList<Word> &words);
 
     QTextCursor &m_cursor;
     const EditorTextOptions &m_options;
@@ -70,7 +67,7 @@ struct EditorTextBuilder::Formats {
         , highlightedSpace(paragraph)
     {
         EditorFormats::addHighlight(highlightedSpace, style);
-        const QTextCharFormat plain = withPlaceholders(paragraph, {plStart, plEnd, plSource});
+        const QTextCharFormat plain = withPlaceholders(paragraph, {plStart, plEnd});
         for (int flags = 0; flags < 4; ++flags) {
             word[flags] = plain;
             if (flags & 1)
@@ -87,96 +84,64 @@ struct EditorTextBuilder::Formats {
 
 void EditorTextBuilder::paragraph(const Paragraph &paragraph)
 {
-    // Every stored sentence gets a key, in stored order, shown or not.
     const QList<TranslatedSentence> stored = paragraph.translation.value_or(QList<TranslatedSentence>{});
     if (paragraph.translation)
         m_sentences.translated.insert(paragraph.id);
-    QList<qsizetype> order(stored.size());
-    for (qsizetype k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return stored[a].start < stored[b].start; });
-    const int firstKey = int(m_sentences.byKey.size());
-    m_sentences.byKey.append(stored);
-    m_sentences.sourceTimes.resize(m_sentences.byKey.size());
-    QList<TranslatedSentence> sorted;
-    for (qsizetype k : std::as_const(order))
-        sorted.append(stored[k]);
+    for (const TranslatedSentence &sentence : stored)
+        m_sentences.add(sentence);
+    QList<TranslatedSentence> sorted = stored;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TranslatedSentence &a, const TranslatedSentence &b) { return a.start < b.start; });
     const qsizetype n = sorted.size();
-    const QTextCharFormat format = EditorFormats::paragraph(m_options.style, paragraph.speakerID, paragraph.id);
-
-    // Each word goes under the sentence it is spoken in; with no sentence,
-    // all of them form the one bucket. The words keep their order: one
-    // whose times lie before the word ahead of it (pasted there from
-    // further on) stays under that word's sentence.
+    const QTextCharFormat format = EditorFormats::base(m_options.style);
+    const Formats formats(m_options.style, format);
     const QList<Word> &all = paragraph.words;
-    QList<QList<qsizetype>> buckets(std::max<qsizetype>(n, 1));
+    if (!m_options.showTranslation || n == 0) {
+        QList<qsizetype> inOrder(all.size());
+        for (qsizetype w = 0; w < inOrder.size(); ++w)
+            inOrder[w] = w;
+        words(paragraph, inOrder, formats);
+        return;
+    }
+
+    // Where the lines stand is only how they are shown: which sentence a
+    // word was spoken in is read from its times, wherever it stands. Each
+    // line follows the words before it; the words keep their order, so one
+    // whose times lie before the word ahead of it (pasted there from
+    // further on) shows under that word's sentence.
+    QList<QList<qsizetype>> buckets(n);
     qsizetype bucket = 0;
     for (qsizetype w = 0; w < all.size(); ++w) {
         bucket = std::max(bucket, TranslationAlign::sentenceOf(all[w], sorted));
         buckets[bucket].append(w);
     }
-
-    // The sentences each word stands with: its own, and a sentence without
-    // words goes with the first word after it (else the last one before).
-    QList<QList<int>> keys(all.size());
-    QList<int> waiting;
-    qsizetype lastWord = -1;
-    for (qsizetype k = 0; k < n; ++k) {
-        const int key = firstKey + int(order[k]);
-        if (buckets[k].isEmpty()) {
-            waiting.append(key);
-            continue;
-        }
-        for (qsizetype w : std::as_const(buckets[k])) {
-            keys[w].append(key);
-            m_sentences.sourceTimes[key].append({all[w].start, all[w].end});
-        }
-        keys[buckets[k].first()].append(std::exchange(waiting, {}));
-        lastWord = buckets[k].last();
-    }
-    if (lastWord >= 0)
-        keys[lastWord].append(waiting);
-    QStringList sources;
-    sources.reserve(all.size());
-    for (const QList<int> &list : std::as_const(keys))
-        sources.append(TranscriptText::sourceValue(list));
-
-    const Formats formats(m_options.style, format);
-    if (!m_options.showTranslation) {
-        QList<qsizetype> inOrder(all.size());
-        for (qsizetype w = 0; w < inOrder.size(); ++w)
-            inOrder[w] = w;
-        words(paragraph, inOrder, sources, formats);
-        return;
-    }
     // A blank sentence draws nothing: the words on either side of it
     // stand together, one space apart.
     bool separate = false;  // a line separator is due before what comes next
     qsizetype previousWord = -1; // the word written last since a line, if any
-    for (qsizetype k = 0; k < buckets.size(); ++k) {
+    for (qsizetype k = 0; k < n; ++k) {
         if (!buckets[k].isEmpty()) {
             if (std::exchange(separate, false))
                 m_cursor.insertText(lineSeparator, format);
-            words(paragraph, buckets[k], sources, formats, previousWord);
+            words(paragraph, buckets[k], formats, previousWord);
             previousWord = buckets[k].last();
         }
-        if (k < n && !TextBlank::isBlank(sorted[k].text)) {
+        if (!TextBlank::isBlank(sorted[k].text)) {
             QList<Word> source;
             for (qsizetype w : std::as_const(buckets[k]))
                 source.append(all[w]);
             if (std::exchange(separate, false))
                 m_cursor.insertText(lineSeparator, format);
             m_cursor.insertText(lineSeparator, format);
-            translationLine(sorted[k], firstKey + int(order[k]), source, paragraph);
+            translationLine(sorted[k], source);
             separate = true;
             previousWord = -1;
         }
     }
 }
 
-void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const QStringList &sources,
-                              const Formats &formats, qsizetype before)
+void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const Formats &formats,
+                              qsizetype before)
 {
     for (qsizetype j = 0; j < indexes.size(); ++j) {
         const Word &word = paragraph.words[indexes[j]];
@@ -188,18 +153,15 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
         QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
         format.setProperty(plStart, word.start);
         format.setProperty(plEnd, word.end);
-        format.setProperty(plSource, sources[indexes[j]]);
         m_cursor.insertText(word.text, format);
     }
 }
 
-void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, int key, const QList<Word> &words,
-                                        const Paragraph &paragraph)
+void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, const QList<Word> &words)
 {
-    QTextCharFormat format
-        = withPlaceholders(EditorFormats::translation(m_options.style, paragraph.speakerID, paragraph.id),
-                           {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart, plTransWordEnd});
-    format.setProperty(plSource, QString::number(key));
+    QTextCharFormat format = withPlaceholders(EditorFormats::translation(m_options.style),
+                                              {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart,
+                                               plTransWordEnd});
     const QStringList pieces = TextBlank::words(sentence.text);
     const auto times = TranslationAlign::times(words, pieces, sentence);
     setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});
@@ -231,26 +193,24 @@ const Sentences &sentencesOf(const QTextDocument &document)
     return shared ? *shared : none;
 }
 
-QList<int> sourceKeys(const QVariant &value)
+int Sentences::add(const TranslatedSentence &sentence)
 {
-    QList<int> keys;
-    const QString text = value.toString();
-    for (const QStringView part : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int key = part.toInt(&ok);
-        if (ok && key >= 0)
-            keys.append(key);
-    }
-    return keys;
+    for (auto it = m_byStart.constFind(sentence.start); it != m_byStart.cend() && it.key() == sentence.start; ++it)
+        if (byKey[it.value()] == sentence)
+            return it.value();
+    const int key = int(byKey.size());
+    byKey.append(sentence);
+    m_byStart.insert(sentence.start, key);
+    return key;
 }
 
-QString sourceValue(const QList<int> &keys)
+void addSentences(QTextDocument &document, const QList<TranslatedSentence> &sentences)
 {
-    QStringList parts;
-    parts.reserve(keys.size());
-    for (int key : keys)
-        parts.append(QString::number(key));
-    return parts.join(QLatin1Char(' '));
+    const auto shared = document.resource(QTextDocument::UserResource, sentencesUrl).value<SharedSentences>();
+    if (!shared)
+        return;
+    for (const TranslatedSentence &sentence : sentences)
+        shared->add(sentence);
 }
 
 void fill(QTextDocument &document, const std::optional<Transcript> &transcript, const EditorTextOptions &options)
@@ -270,15 +230,11 @@ void fill(QTextDocument &document, const std::optional<Transcript> &transcript, 
         EditorTextBuilder builder(cursor, options, sentences);
         const QList<Paragraph> &paragraphs = transcript->paragraphs;
         for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-            if (i == 0) {
-                cursor.setBlockCharFormat(
-                    EditorFormats::paragraph(options.style, paragraphs[0].speakerID, paragraphs[0].id));
-            } else {
-                // The break belongs to the paragraph before it.
-                const Paragraph &previous = paragraphs[i - 1];
-                cursor.insertBlock(EditorFormats::block(),
-                                   EditorFormats::paragraph(options.style, previous.speakerID, previous.id));
-            }
+            const QTextBlockFormat block = EditorFormats::paragraph(paragraphs[i].speakerID, paragraphs[i].id);
+            if (i == 0)
+                cursor.setBlockFormat(block);
+            else
+                cursor.insertBlock(block, EditorFormats::base(options.style));
             builder.paragraph(paragraphs[i]);
         }
     }

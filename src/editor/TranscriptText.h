@@ -4,6 +4,7 @@
 #include "editor/EditorMaps.h"
 #include "model/Records.h"
 
+#include <QMultiHash>
 #include <QSet>
 #include <QUuid>
 
@@ -23,24 +24,25 @@ struct ReadBackResult {
 // The transcript as editable attributed text, and back.
 namespace TranscriptText {
 
-// The translated sentences a document's text stands for, by key (plSource).
-// A load fills it; it never shrinks while the document lives, so that an
-// undo, or a paste of words cut earlier, finds the sentences its characters
-// name again.
+// The translated sentences a document's text may hold words of, by key. A
+// load fills it from the stored transcript and a paste adds those the
+// pasted words bring; it never shrinks while the document lives, so that an
+// undo, or a paste of words cut earlier, finds the sentences of its words
+// again. Which sentence a word was spoken in is read from the word's own
+// times against each sentence's stored span, wherever the word stands.
 struct Sentences {
     QList<TranslatedSentence> byKey;
-    // The start and end of the words each sentence was loaded with: a
-    // sentence no word stands with any more goes with a piece of text that
-    // carries both times of one of them (the words came back by another
-    // way, such as a copy pasted before they were deleted).
-    QList<QList<std::pair<double, double>>> sourceTimes;
     QSet<QUuid> translated; // paragraphs loaded with a translation, even an empty one
+
+    // The sentence's key, added when it is not there yet.
+    int add(const TranslatedSentence &sentence);
+
+private:
+    QMultiHash<double, int> m_byStart;
 };
 const Sentences &sentencesOf(const QTextDocument &document);
-
-// The keys a plSource value names.
-QList<int> sourceKeys(const QVariant &value);
-QString sourceValue(const QList<int> &keys);
+// Sentences that pasted words bring along.
+void addSentences(QTextDocument &document, const QList<TranslatedSentence> &sentences);
 
 // Replaces the document's content with the transcript's text (empty without
 // a transcript) in one edit, drops the undo history, and returns the
@@ -53,15 +55,20 @@ ReadBackResult load(QTextDocument &document, const std::optional<Transcript> &tr
 void fill(QTextDocument &document, const std::optional<Transcript> &transcript, const EditorTextOptions &options);
 
 // Reads the document back into paragraphs of timed words with speakers,
-// flags and translations. `stored` is the transcript as last stored: its
-// languages. `speakers` gives the speaker of text that carries none (the
-// first one, else "S1"). Each translated sentence goes with the paragraph
-// that holds its words (the last of them, when a split parted them), or,
-// when none is left, with one holding a piece that carries both times of
-// one of them (else with the paragraph whose translation line shows it);
-// whether lines are shown makes no difference to what is read.
+// flags and translations. A paragraph's id and speaker are its block's;
+// `stored` is the transcript as last stored: its languages, and which of
+// two blocks carrying one id keeps it. `speakers` gives the speaker of a
+// block that carries none (the first one, else "S1"). A translated
+// sentence is stored while a piece of a word spoken in it (by the piece's
+// own times) is in the text, with the paragraph holding the last such
+// piece; whether lines are shown makes no difference to what is read.
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
                         const QList<Speaker> &speakers);
+
+// The sentences of the table that pieces of words (their start and end)
+// were spoken in, in key order.
+QList<TranslatedSentence> sentencesSpoken(const Sentences &sentences,
+                                          const QList<std::pair<double, double>> &pieces);
 
 // What ends a word: tab, line feed, carriage return, space, no-break space,
 // line and paragraph separators.

@@ -504,9 +504,7 @@ TEST_F(OperationsFixture, SpeakersOfParagraphs)
     editor->setSpeaker(0, QStringLiteral("S2"));
     EXPECT_EQ(stored().paragraphs[0].speakerID, QStringLiteral("S2"));
     EXPECT_EQ(editor->maps().paragraphs[0].speakerID, QStringLiteral("S2"));
-    QTextCursor line(editor->document());
-    line.setPosition(20);
-    EXPECT_EQ(line.charFormat().property(plSpeaker).toString(), QStringLiteral("S2"));
+    EXPECT_EQ(editor->document()->begin().blockFormat().stringProperty(plSpeaker), QStringLiteral("S2"));
     editor->document()->undo();
     editor->flushPendingRebuild();
     EXPECT_EQ(stored().paragraphs[0].speakerID, QStringLiteral("S1"));

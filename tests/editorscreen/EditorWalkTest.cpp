@@ -14,10 +14,12 @@
 #include <random>
 
 // A random walk through the editor in its window, as a user corrects a
-// translated transcript: keys, clipboard, speakers, highlights, undo and
-// redo, pauses that let the stored edit catch up, and the translation hidden
-// and shown. After every step the stored transcript must make sense of the
-// text; a failing seed prints the steps that led there.
+// translated transcript: keys, clipboard (copies of the editor and plain
+// text, pasted anywhere, paragraph starts and ends included), speakers,
+// highlights, undo and redo, pauses that let the stored edit catch up, the
+// translation hidden and shown between any two steps, and the item closed
+// and opened again. After every step the stored transcript must make sense
+// of the text; a failing seed prints the steps that led there.
 namespace {
 
 struct SentenceId {
@@ -31,38 +33,20 @@ size_t qHash(const SentenceId &s, size_t seed = 0)
     return qHashMulti(seed, s.start, s.end, s.text);
 }
 
-// The start and end times of the words each sentence was shown with when
-// the text was last loaded.
-using Sources = QHash<SentenceId, QList<std::pair<double, double>>>;
-
-Sources sourcesOf(const Transcript &t)
+// Every sentence the walk's transcript was translated into: the walk
+// makes no other.
+QList<SentenceId> sentencesOf(const Transcript &t)
 {
-    Sources sources;
-    for (const Paragraph &p : t.paragraphs) {
-        QList<TranslatedSentence> sorted = p.translation.value_or(QList<TranslatedSentence>{});
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const TranslatedSentence &a, const TranslatedSentence &b) { return a.start < b.start; });
-        for (const TranslatedSentence &s : std::as_const(sorted))
-            sources.insert({s.start, s.end, s.text}, {});
-        // The sentence each word is shown under, in the words' order.
-        qsizetype k = -1;
-        for (const Word &w : p.words) {
-            k = std::max(k, TranslationAlign::sentenceOf(w, sorted));
-            if (k >= 0)
-                sources[{sorted[k].start, sorted[k].end, sorted[k].text}].append({w.start, w.end});
-        }
-    }
-    return sources;
+    QList<SentenceId> all;
+    for (const Paragraph &p : t.paragraphs)
+        for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
+            all.append({s.start, s.end, s.text});
+    return all;
 }
 
 QByteArray bytes(const Transcript &t)
 {
     return Json::writeTranscript(t);
-}
-
-QString collapsed(const QString &text)
-{
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -79,8 +63,11 @@ struct EditorWalk : ScreenInWindow {
     std::mt19937 rng;
     QStringList steps;
     bool shown = true;
-    Sources sources;
+    QList<SentenceId> sentences = sentencesOf(translated::interview());
     QByteArray stretchStart; // the transcript stored when the text was last loaded
+    const QTextDocument *loaded = nullptr; // the document loaded then
+    Transcript last;         // stored after the step before
+    bool speakersMayChange = false; // the step may give a paragraph another speaker
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
     QTextDocument *document() const { return appEditor->document(); }
@@ -96,16 +83,39 @@ struct EditorWalk : ScreenInWindow {
             QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
     }
 
-    // The translate dialog's box: the setting, then the text again.
+    // The translate dialog's box: the setting, then the text laid out again.
     void display(bool on)
     {
         shown = on;
         Settings::shared().setValue(QStringLiteral("showTranslation"), on);
-        appEditor->reloadText();
+        appEditor->relayText();
         editMode();
+        loadedNow();
+    }
+
+    // The item closed and opened again, as after a restart.
+    void reopen()
+    {
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        loadedNow();
+    }
+
+    void loadedNow()
+    {
         appEditor->flushPendingRebuild();
         stretchStart = bytes(stored());
-        sources = sourcesOf(stored());
+        loaded = document();
+    }
+
+    // A paragraph's start or end, at random.
+    int paragraphEdge()
+    {
+        QList<int> edges;
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+            edges << b.position() << b.position() + b.length() - 1;
+        return edges[pick(int(edges.size()))];
     }
 
     void select(int from, int to)
@@ -165,15 +175,30 @@ struct EditorWalk : ScreenInWindow {
             key(Qt::Key_C, Qt::ControlModifier);
             return QStringLiteral("copy");
         }
-        if (r < 71) {
+        if (r < 68) {
             key(Qt::Key_V, Qt::ControlModifier);
             return QStringLiteral("paste '%1'").arg(QGuiApplication::clipboard()->text().left(40));
         }
+        if (r < 70) {
+            const int at = paragraphEdge();
+            select(at, at);
+            key(Qt::Key_V, Qt::ControlModifier);
+            return QStringLiteral("paste '%1' at a paragraph's edge %2")
+                .arg(QGuiApplication::clipboard()->text().left(40))
+                .arg(at);
+        }
+        if (r < 71) {
+            static const char *const texts[] = {"Buenos días ", "otra", " y más\nluego ", "\n"};
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(texts[pick(4)]));
+            return QStringLiteral("plain text on the clipboard");
+        }
         if (r < 79) {
+            speakersMayChange = true;
             key(Qt::Key_Z, Qt::ControlModifier);
             return QStringLiteral("undo");
         }
         if (r < 84) {
+            speakersMayChange = true;
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             return QStringLiteral("redo");
         }
@@ -185,6 +210,7 @@ struct EditorWalk : ScreenInWindow {
                 return QStringLiteral("no paragraph for a speaker");
             const int paragraph = pick(int(paragraphs));
             const QString speaker = QStringLiteral("S%1").arg(1 + pick(3));
+            speakersMayChange = true;
             appEditor->setSpeaker(paragraph, speaker);
             return QStringLiteral("speaker %1 for paragraph %2").arg(speaker).arg(paragraph);
         }
@@ -192,11 +218,15 @@ struct EditorWalk : ScreenInWindow {
             appEditor->toggleHighlight(); // the Edit menu's command
             return QStringLiteral("highlight");
         }
-        if (r < 97) {
+        if (r < 96) {
             paused = true;
             if (!waitFor([&] { return !appEditor->hasPendingRebuild(); }))
                 return QStringLiteral("pause (the edit was never stored)");
             return QStringLiteral("pause");
+        }
+        if (r < 97) {
+            reopen();
+            return QStringLiteral("close and open again");
         }
         return {}; // a display change, made by the walk with its checks
     }
@@ -225,7 +255,7 @@ struct EditorWalk : ScreenInWindow {
         for (qsizetype i = 0; i < t.paragraphs.size(); ++i) {
             for (const TranslatedSentence &s : t.paragraphs[i].translation.value_or(QList<TranslatedSentence>{})) {
                 const SentenceId id{s.start, s.end, s.text};
-                if (!sources.contains(id))
+                if (!sentences.contains(id))
                     return QStringLiteral("a sentence came from nowhere: %1").arg(s.text);
                 if (where.contains(id))
                     return QStringLiteral("a sentence is stored twice: %1").arg(s.text);
@@ -237,6 +267,8 @@ struct EditorWalk : ScreenInWindow {
         for (const ParaInfo &info : appEditor->maps().paragraphs)
             if (info.wordCount > 0)
                 blocks.append(info.range);
+        if (blocks.size() != t.paragraphs.size())
+            return QStringLiteral("%1 paragraphs on screen, %2 stored").arg(blocks.size()).arg(t.paragraphs.size());
         // The times the characters of each such paragraph carry: a word's
         // own, on every piece of it (a word joined to another by deleting
         // the space between them keeps both, and a letter typed into a word
@@ -252,47 +284,53 @@ struct EditorWalk : ScreenInWindow {
                     times[i].append({format.doubleProperty(plStart), format.doubleProperty(plEnd)});
             }
         }
-        if (blocks.size() != t.paragraphs.size())
-            return QStringLiteral("%1 paragraphs on screen, %2 stored").arg(blocks.size()).arg(t.paragraphs.size());
-        // A piece names a loaded word by both its times: one time alone is
-        // no name (a word made of two keeps the first one's start, and
-        // another word may start there). Loaded words of several sentences
-        // may share both times too: their pieces name them all, and none of
-        // those sentences can be said to be there or gone by them alone.
-        QHash<std::pair<double, double>, QSet<SentenceId>> named;
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-            for (const auto &pair : it.value())
-                named[pair].insert(it.key());
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-            // A sentence loaded with no word under it goes with its neighbours.
-            if (it.value().isEmpty())
-                continue;
-            QSet<qsizetype> holders, surely; // paragraphs with a piece naming one of its words (alone)
-            for (qsizetype i = 0; i < times.size(); ++i) {
-                for (const auto &pair : times[i]) {
-                    const QSet<SentenceId> names = named.value(pair);
-                    if (names.contains(it.key()))
-                        holders.insert(i);
-                    if (names.size() == 1 && names.contains(it.key()))
-                        surely.insert(i);
-                }
+        // A sentence is stored exactly while a piece of one of its words
+        // (both times inside its span) is in the text, with the paragraph
+        // holding the last of them.
+        for (const SentenceId &s : std::as_const(sentences)) {
+            qsizetype holder = -1;
+            for (qsizetype i = 0; i < times.size(); ++i)
+                for (const auto &pair : times[i])
+                    if (pair.first >= s.start - 1e-6 && pair.second <= s.end + 1e-6)
+                        holder = i;
+            const auto at = where.constFind(s);
+            if (holder < 0 && at != where.cend())
+                return QStringLiteral("'%1' is stored without its words").arg(s.text);
+            if (holder >= 0 && at == where.cend())
+                return QStringLiteral("'%1' is lost while its words are there").arg(s.text);
+            if (holder >= 0 && *at != holder)
+                return QStringLiteral("'%1' is stored with paragraph %2, the last of its words is in %3")
+                    .arg(s.text)
+                    .arg(*at)
+                    .arg(holder);
+        }
+        // What is stored reads back the same from a text laid out either way.
+        for (bool lines : {false, true}) {
+            QTextDocument scratch;
+            EditorTextOptions options;
+            options.showTranslation = lines;
+            const Transcript again
+                = TranscriptText::load(scratch, t, store->media(project, first)->speakers, options).transcript;
+            if (again != t)
+                return QStringLiteral("the stored transcript laid out %1 reads back otherwise:\n%2")
+                    .arg(lines ? QStringLiteral("with its translation") : QStringLiteral("without it"),
+                         QString::fromUtf8(bytes(again)));
+        }
+        // A paragraph whose words no step touched keeps its id, and its
+        // speaker unless the step gave it another.
+        for (const Paragraph &p : std::as_const(last.paragraphs)) {
+            bool same = false, kept = false;
+            QStringList now;
+            for (const Paragraph &q : t.paragraphs) {
+                if (q.words != p.words)
+                    continue;
+                same = true;
+                now.append(q.id.toString() + QLatin1Char(' ') + q.speakerID);
+                kept = kept || (q.id == p.id && (speakersMayChange || q.speakerID == p.speakerID));
             }
-            const auto at = where.constFind(it.key());
-            if (at == where.cend()) {
-                if (!surely.isEmpty())
-                    return QStringLiteral("'%1' is lost while its words are there").arg(it.key().text);
-                continue;
-            }
-            if (holders.contains(*at))
-                continue;
-            if (!surely.isEmpty())
-                return QStringLiteral("'%1' is stored with paragraph %2, its words are in others")
-                    .arg(it.key().text)
-                    .arg(*at);
-            // Without its words it stays only where its line still shows it.
-            const TextRange block = blocks.value(*at);
-            if (!shown || !shownText.mid(block.location, block.length).contains(collapsed(it.key().text)))
-                return QStringLiteral("'%1' is stored without its words").arg(it.key().text);
+            if (same && !kept)
+                return QStringLiteral("the paragraph '%1…' (%2 %3) lost its id or its speaker: now %4")
+                    .arg(p.words.value(0).text, p.id.toString(), p.speakerID, now.join(u','));
         }
         return std::nullopt;
     }
@@ -332,9 +370,16 @@ struct EditorWalk : ScreenInWindow {
                           << text().replace(QChar::LineSeparator, QStringLiteral(" | ")).toStdString()
                           << "\nstored:\n" << QString::fromUtf8(bytes(stored())).toStdString();
         };
+        last = stored();
         for (int i = 0; i < count; ++i) {
             bool paused = false;
+            speakersMayChange = false;
             QString done = step(paused);
+            // An undo or redo from before a display change loads the text anew.
+            if (document() != loaded) {
+                editMode();
+                loadedNow();
+            }
             if (done.isEmpty()) {
                 steps.append(QStringLiteral("%1: check the stretch, then %2 the translation")
                                  .arg(i)
@@ -355,6 +400,7 @@ struct EditorWalk : ScreenInWindow {
                 appEditor->flushPendingRebuild();
             if (const auto why = broken())
                 return fail(*why);
+            last = stored();
             if (i % 200 == 199) {
                 store->flushAll();
                 const auto p = ProjectStore::readProject(store->projectFolder(project));

@@ -1,11 +1,13 @@
 #include "ScreenFixture.h"
 #include "TranslatedTranscript.h"
 
+#include "editor/TranscriptClip.h"
 #include "model/Json.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -78,7 +80,7 @@ struct TranslationKept : ScreenInWindow {
     void display(bool on)
     {
         Settings::shared().setValue(ShowTranslation::key(), on);
-        appEditor->reloadText();
+        appEditor->relayText();
         editMode();
     }
 
@@ -396,10 +398,9 @@ TEST_F(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
 
 // A sentence whose words are all deleted goes with them, whatever word
 // elsewhere happens to share one of their times: here "Paul.The", stored
-// from an earlier join, starts where "Paul." starts. Shown, the sentence
-// stays where its line still stands. A copy of its words pasted before they
-// were deleted carries their times whole and keeps it. Undo gives back the
-// transcript as it was.
+// from an earlier join, starts where "Paul." starts; shown or hidden alike.
+// A copy of its words pasted before they were deleted carries their times
+// whole and keeps it. Undo gives back the transcript as it was.
 TEST_F(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
 {
     Transcript joined = original;
@@ -416,7 +417,7 @@ TEST_F(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
         QString hidden[2]; // the first two paragraphs' sentences
         QString shown[2];
     } cases[] = {
-        {"a word sharing a start", joined, false, {rest0, rest1}, {je + u'|' + rest0, rest1}},
+        {"a word sharing a start", joined, false, {rest0, rest1}, {rest0, rest1}},
         {"a copy pasted first", original, true, {rest0, je + u'|' + rest1}, {rest0, je + u'|' + rest1}},
     };
     for (const auto &c : cases) {
@@ -445,4 +446,359 @@ TEST_F(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
             EXPECT_EQ(onDisk(), before);
         }
     }
+}
+
+namespace {
+
+// The paragraphs' ids, speakers and words, to compare paragraphs an edit
+// must leave alone.
+QList<QUuid> idsOf(const Transcript &t)
+{
+    QList<QUuid> ids;
+    for (const Paragraph &p : t.paragraphs)
+        ids.append(p.id);
+    return ids;
+}
+
+// What the font size box of the settings does.
+class FontSize
+{
+public:
+    explicit FontSize(double size)
+        : m_had(Settings::shared().contains(key()))
+        , m_old(Settings::shared().value(key()))
+    {
+        Settings::shared().setValue(key(), size);
+    }
+    ~FontSize()
+    {
+        if (m_had)
+            Settings::shared().setValue(key(), m_old);
+        else
+            Settings::shared().remove(key());
+    }
+    FontSize(const FontSize &) = delete;
+    FontSize &operator=(const FontSize &) = delete;
+    static QString key() { return QStringLiteral("editorFontSize"); }
+
+private:
+    bool m_had;
+    QVariant m_old;
+};
+
+} // namespace
+
+// Words cut, the display changed (which lays the text out anew), and pasted
+// back come back whole: times, marks, speaker, paragraph id and the
+// sentences they were spoken in, from the clipboard's own form. An undo
+// after the display change gives back what was stored before the cut.
+TEST_F(TranslationKept, CutWordsPastedAfterADisplayChangeComeBackWhole)
+{
+    Transcript moved = original; // "It was built by my grandfather." now opens the last paragraph
+    {
+        Paragraph &from = moved.paragraphs[1];
+        Paragraph &to = moved.paragraphs[3];
+        to.words = from.words.mid(4) + to.words;
+        from.words = from.words.mid(0, 4);
+        // Pasted before "That" with no space: "grandfather.That".
+        to.words[5].text += to.words[6].text;
+        to.words[5].end = to.words[6].end;
+        to.words[5].highlighted = true; // as "That" is
+        to.words.removeAt(6);
+        to.translation = QList<TranslatedSentence>{from.translation->at(1), to.translation->at(0)};
+        from.translation = QList<TranslatedSentence>{from.translation->at(0)};
+    }
+    const struct {
+        const char *shape;
+        bool shownFirst;
+        const char *from;
+        const char *to;
+        bool until;
+        const char *pasteAt;
+        const Transcript &expected;
+    } cases[] = {
+        {"a paragraph with its break, hidden then shown", false, "The farm", "He knew", true, "He knew", original},
+        {"a paragraph with its break, at another paragraph's start", false, "The farm", "He knew", true, "That was",
+         original},
+        {"a sentence, shown then hidden, at another paragraph's start", true, "It was", "grandfather.", false,
+         "That was", moved},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        ShowTranslation guard(c.shownFirst);
+        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+        display(c.shownFirst);
+        select(QString::fromUtf8(c.from), QString::fromUtf8(c.to), c.until);
+        key(Qt::Key_X, Qt::ControlModifier);
+        const Transcript cut = onDisk();
+        ASSERT_NE(cut, original);
+        display(!c.shownFirst);
+        // The display change kept the history.
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(onDisk(), original);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(onDisk(), cut);
+        caret(text().indexOf(QString::fromUtf8(c.pasteAt)));
+        key(Qt::Key_V, Qt::ControlModifier);
+        Transcript expected = c.expected;
+        if (&c.expected == &original && QByteArray(c.pasteAt) == "That was") {
+            // The paragraph comes back before the last one.
+            expected.paragraphs.move(1, 2);
+        }
+        EXPECT_EQ(onDisk(), expected);
+    }
+}
+
+// Which sentence a word was spoken in is read from its times, wherever it
+// stands: moved to the end of the last paragraph, then reloaded, then the
+// paragraph's own first word deleted, "I grew up here." keeps its sentence.
+TEST_F(TranslationKept, ASentenceStaysWithItsWordsWhereverTheyStand)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        ShowTranslation guard(shown);
+        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+        display(shown);
+        select(QStringLiteral("I grew"), QStringLiteral("here."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("ago.")) + 4);
+        key(Qt::Key_Space);
+        key(Qt::Key_V, Qt::ControlModifier);
+        onDisk();
+        appEditor->reloadText(); // as a quit and a start again
+        editMode();
+        select(QStringLiteral("That"), QStringLiteral("was"), true);
+        key(Qt::Key_Delete);
+        const Transcript t = onDisk();
+        ASSERT_EQ(t.paragraphs.size(), 4);
+        EXPECT_EQ(sentenceTexts(t.paragraphs[0]), QStringLiteral("Je m'appelle Paul."));
+        EXPECT_EQ(sentenceTexts(t.paragraphs[3]), QStringLiteral("J'ai grandi ici.|C'était il y a longtemps."));
+        EXPECT_EQ(idsOf(t), idsOf(original));
+    }
+}
+
+// Plain text (from another program, or a translation line) has no times:
+// it gets times between its neighbours, never one word's times for all.
+TEST_F(TranslationKept, PlainTextTakesTimesBetweenItsNeighbours)
+{
+    const struct {
+        const char *shape;
+        const char *before; // the word it is pasted before
+        qsizetype paragraph;
+        qsizetype at;       // index of its first word there
+    } cases[] = {
+        {"at the first paragraph's start", "My name", 0, 0},
+        {"inside a paragraph", "is Paul.", 0, 2},
+        {"at the third paragraph's start", "He knew", 2, 0},
+    };
+    const QStringList pasted{QStringLiteral("Buenos"), QStringLiteral("días"), QStringLiteral("y"),
+                             QStringLiteral("gracias")};
+    for (bool shown : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            ShowTranslation guard(shown);
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+            display(shown);
+            QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char(' ')) + QLatin1Char(' '));
+            caret(text().indexOf(QString::fromUtf8(c.before)));
+            key(Qt::Key_V, Qt::ControlModifier);
+            const Transcript t = onDisk();
+            ASSERT_EQ(idsOf(t), idsOf(original));
+            const QList<Word> &words = t.paragraphs[c.paragraph].words;
+            ASSERT_GE(words.size(), c.at + pasted.size() + 1);
+            const Word &next = words[c.at + pasted.size()];
+            double after = 0; // the end of the word before them
+            if (c.at > 0)
+                after = words[c.at - 1].end;
+            else if (c.paragraph > 0)
+                after = t.paragraphs[c.paragraph - 1].words.last().end;
+            for (qsizetype k = 0; k < pasted.size(); ++k) {
+                const Word &w = words[c.at + k];
+                EXPECT_EQ(w.text, pasted[k]);
+                EXPECT_GE(w.start, after - 1e-9) << k;
+                EXPECT_LT(w.start, w.end) << k;
+                EXPECT_LE(w.end, next.start + 1e-9) << k;
+                after = w.end;
+            }
+            // The paragraph's own words keep theirs.
+            EXPECT_EQ(next, original.paragraphs[c.paragraph].words[c.at]);
+        }
+    }
+}
+
+// Words pasted at a paragraph's start join it: the words that were there
+// keep their paragraph's id and speaker; pasted paragraphs that come with
+// breaks bring their own speakers.
+TEST_F(TranslationKept, WordsPastedAtAParagraphsStartJoinIt)
+{
+    const struct {
+        const char *shape;
+        const char *from;
+        const char *to;
+        const char *pasteAt;
+        qsizetype target;             // the paragraph pasted into
+        QStringList speakersBefore;   // of the paragraphs the paste adds before it
+    } cases[] = {
+        {"words of another speaker", "We sold", "sold", "My name", 0, {}},
+        {"three paragraphs' words", "here.", "every field.", "That was", 3, {"S1", "S1"}},
+    };
+    for (bool shown : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            ShowTranslation guard(shown);
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+            display(shown);
+            select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+            key(Qt::Key_C, Qt::ControlModifier);
+            caret(text().indexOf(QString::fromUtf8(c.pasteAt)));
+            key(Qt::Key_V, Qt::ControlModifier);
+            const Transcript t = onDisk();
+            const qsizetype added = c.speakersBefore.size();
+            ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size() + added);
+            for (qsizetype i = 0; i < original.paragraphs.size(); ++i) {
+                const Paragraph &now = t.paragraphs[i < c.target ? i : i + added];
+                const Paragraph &was = original.paragraphs[i];
+                EXPECT_EQ(now.id, was.id) << i;
+                EXPECT_EQ(now.speakerID, was.speakerID) << i;
+                if (i != c.target)
+                    EXPECT_EQ(now.words, was.words) << i;
+                else // the first of them joined to the last word pasted
+                    EXPECT_EQ(now.words.mid(now.words.size() - was.words.size() + 1), was.words.mid(1));
+            }
+            for (qsizetype k = 0; k < added; ++k) {
+                const Paragraph &p = t.paragraphs[c.target + k];
+                EXPECT_EQ(p.speakerID, c.speakersBefore[k]) << k;
+                EXPECT_FALSE(idsOf(original).contains(p.id)) << k;
+            }
+        }
+    }
+}
+
+// Shown or hidden, the same edit stores the same thing: a sentence whose
+// words are all deleted goes with them (and comes back on undo), and a
+// Backspace at a paragraph's start joins it to the one before.
+TEST_F(TranslationKept, ShownOrHiddenTheSameEditStoresTheSame)
+{
+    Transcript withoutSold = original;
+    withoutSold.paragraphs[2].words = original.paragraphs[2].words.mid(0, 4);
+    withoutSold.paragraphs[2].translation = QList<TranslatedSentence>{original.paragraphs[2].translation->at(0)};
+    Transcript joined = original;
+    joined.paragraphs[0].words += original.paragraphs[1].words;
+    *joined.paragraphs[0].translation += *original.paragraphs[1].translation;
+    joined.paragraphs.removeAt(1);
+    const struct {
+        const char *shape;
+        const char *from;
+        const char *to; // nothing: a caret before `from` and Backspace
+        const Transcript &expected;
+    } cases[] = {
+        {"a sentence's words deleted", "We sold", "it.", withoutSold},
+        {"a join", "The farm", nullptr, joined},
+    };
+    for (const auto &c : cases) {
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            ShowTranslation guard(shown);
+            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+            display(shown);
+            ToastCenter::shared().setMessage(std::nullopt);
+            if (c.to) {
+                select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+                key(Qt::Key_Delete);
+            } else {
+                caret(text().indexOf(QString::fromUtf8(c.from)));
+                key(Qt::Key_Backspace);
+            }
+            EXPECT_EQ(ToastCenter::shared().message(), std::nullopt);
+            Transcript expected = c.expected;
+            Transcript t = onDisk();
+            if (!c.to && shown) {
+                // Shown, the join keeps the second paragraph's first word apart.
+                EXPECT_TRUE(text().contains(QStringLiteral("ici.") + lineSeparator + QStringLiteral("The farm")));
+            }
+            EXPECT_EQ(t, expected);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(onDisk(), original);
+        }
+    }
+}
+
+// A display change (the translation shown or hidden, the font size) keeps
+// the undo history: undo after it gives back what was stored before, step
+// by step, and redo the edits again.
+TEST_F(TranslationKept, ADisplayChangeKeepsTheUndoHistory)
+{
+    const struct {
+        const char *shape;
+        bool shownFirst;
+        bool fontSize; // the change is the font size's, else the translation's
+    } cases[] = {
+        {"hidden, then shown", false, false},
+        {"shown, then hidden", true, false},
+        {"a new font size", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        ShowTranslation guard(c.shownFirst);
+        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
+        display(c.shownFirst);
+        caret(text().indexOf(QStringLiteral("That was")));
+        key(Qt::Key_A);
+        const Transcript typed = onDisk();
+        select(QStringLiteral("He knew"), QStringLiteral("every"));
+        key(Qt::Key_X, Qt::ControlModifier);
+        const Transcript cut = onDisk();
+        if (c.fontSize) {
+            FontSize size(22);
+            appEditor->relayText();
+            editMode();
+        } else {
+            display(!c.shownFirst);
+        }
+        EXPECT_EQ(onDisk(), cut);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(onDisk(), typed);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(onDisk(), original);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(onDisk(), cut);
+        if (c.fontSize)
+            appEditor->relayText();
+    }
+}
+
+// Words copied from another item keep their text and marks, not its times
+// (nor its paragraphs and sentences): they take times between their
+// neighbours here, as plain text does.
+TEST_F(TranslationKept, WordsFromAnotherItemComeWithoutItsTimes)
+{
+    ShowTranslation guard(false);
+    display(false);
+    select(QStringLiteral("He knew"), QStringLiteral("knew"));
+    key(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    std::optional<TranscriptClip::Clip> clip = TranscriptClip::read(copied->data(TranscriptClip::mimeType));
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->text(), QStringLiteral("He knew"));
+    clip->media = QUuid::createUuid();
+    auto *other = new QMimeData;
+    other->setText(clip->text() + QLatin1Char(' '));
+    clip->pieces.last().runs.append({QStringLiteral(" ")});
+    other->setData(TranscriptClip::mimeType, TranscriptClip::write(*clip));
+    QGuiApplication::clipboard()->setMimeData(other);
+    caret(text().indexOf(QStringLiteral("That was")));
+    key(Qt::Key_V, Qt::ControlModifier);
+    const Transcript t = onDisk();
+    ASSERT_EQ(idsOf(t), idsOf(original));
+    const QList<Word> &words = t.paragraphs[3].words;
+    ASSERT_EQ(words.size(), 6);
+    EXPECT_EQ(words[0].text, QStringLiteral("He"));
+    EXPECT_EQ(words[1].text, QStringLiteral("knew"));
+    // Between the end of "it." and the start of "That".
+    EXPECT_GE(words[0].start, original.paragraphs[2].words.last().end);
+    EXPECT_LT(words[0].end, words[1].end);
+    EXPECT_LE(words[1].end, original.paragraphs[3].words[0].start);
+    EXPECT_EQ(t.paragraphs[3].translation, original.paragraphs[3].translation);
+    EXPECT_EQ(t.paragraphs[2], original.paragraphs[2]);
 }

@@ -1,5 +1,7 @@
 #include "EditorTextFixtures.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -14,11 +16,10 @@ TEST(EditorText, AttributeRunsFollowValuesNotFormats)
          false);
     const EditorText text(document);
     ASSERT_EQ(text.text(), QStringLiteral("a b") + QChar(QChar::ParagraphSeparator) + QStringLiteral("c"));
-    // Words and spaces differ in format but share the speaker.
-    const auto speakers = text.attributeRuns(plSpeaker, {0, text.length()});
-    ASSERT_EQ(speakers.size(), 2);
-    EXPECT_EQ(speakers[0].range, (TextRange{0, 4})); // the break belongs to the first paragraph
-    EXPECT_EQ(speakers[1].value.toString(), QStringLiteral("S2"));
+    // Words and spaces differ in format but share the look: one run of it.
+    const auto sizes = text.attributeRuns(QTextFormat::FontPixelSize, {0, text.length()});
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(sizes[0].range, (TextRange{0, 5}));
     const auto starts = text.attributeRuns(plStart, {1, 2});
     ASSERT_EQ(starts.size(), 2);
     EXPECT_FALSE(starts[0].value.isValid()); // the space
@@ -38,9 +39,9 @@ TEST(EditorText, AttributeChangesAreReadBack)
     const Transcript stored =
         transcript({paragraph("S1", {word("a", 0, 1), word("b", 1, 2, true)}), paragraph("S1", {word("c", 2, 3)})});
     load(document, stored, false);
-    QTextCharFormat speaker;
+    QTextBlockFormat speaker;
     speaker.setProperty(plSpeaker, QStringLiteral("S2"));
-    EditorText::mergeAttributes(document, {4, 1}, speaker);
+    QTextCursor(document.lastBlock()).mergeBlockFormat(speaker);
     QTextCharFormat highlight;
     EditorFormats::addHighlight(highlight, style());
     EditorText::mergeAttributes(document, {0, 2}, highlight);

@@ -312,7 +312,7 @@ TEST(ReadBack, TypingAtTheEndOfAFinalTranslationLine)
         EXPECT_FALSE(text.formatAt(typedAt).hasProperty(plTransLine));
         EXPECT_EQ(text.formatAt(typedAt).font().pixelSize(), 16);
         EXPECT_EQ(text.formatAt(typedAt).foreground().color(), style().text);
-        EXPECT_EQ(text.attribute(plSpeaker, typedAt).toString(), QStringLiteral("S1"));
+        EXPECT_EQ(p.speakerID, QStringLiteral("S1"));
     }
 }
 
@@ -346,9 +346,9 @@ TEST(ReadBack, TypingRuleAppliedAfterAPaste)
     EXPECT_EQ(p.translation, stored.paragraphs[0].translation);
 }
 
-TEST(ReadBack, TypingFormatKeepsTimesHighlightAndSpeaker)
+TEST(ReadBack, TypingFormatKeepsTimesAndHighlight)
 {
-    QTextCharFormat proposed = EditorFormats::paragraph(style(), QStringLiteral("S2"), QUuid::createUuid());
+    QTextCharFormat proposed = EditorFormats::base(style());
     proposed.setProperty(plStart, 1.5);
     proposed.setProperty(plEnd, 2.0);
     EditorFormats::addHighlight(proposed, style());
@@ -357,7 +357,6 @@ TEST(ReadBack, TypingFormatKeepsTimesHighlightAndSpeaker)
     EXPECT_EQ(typed.doubleProperty(plStart), 1.5);
     EXPECT_EQ(typed.doubleProperty(plEnd), 2.0);
     EXPECT_TRUE(typed.hasProperty(plHL));
-    EXPECT_EQ(typed.stringProperty(plSpeaker), QStringLiteral("S2"));
     EXPECT_FALSE(typed.hasProperty(plUncertain));
     EXPECT_FALSE(typed.hasProperty(QTextFormat::TextUnderlineColor));
     EXPECT_EQ(typed.underlineStyle(), QTextCharFormat::NoUnderline);
@@ -423,14 +422,17 @@ TEST(ReadBack, AfterEditsItEqualsAFreshRead)
                     join(document, int(next(quint32(document.blockCount() - 1))));
                 break;
             case 4: {
-                QTextCharFormat format;
-                if (next(2))
-                    format.setProperty(plHL, true);
-                else
-                    format.setProperty(plSpeaker, next(2) ? QStringLiteral("S2") : QStringLiteral("S1"));
                 cursor.setPosition(at);
-                cursor.setPosition(std::min(length, at + int(next(20))), QTextCursor::KeepAnchor);
-                cursor.mergeCharFormat(format);
+                if (next(2)) {
+                    QTextCharFormat format;
+                    format.setProperty(plHL, true);
+                    cursor.setPosition(std::min(length, at + int(next(20))), QTextCursor::KeepAnchor);
+                    cursor.mergeCharFormat(format);
+                } else {
+                    QTextBlockFormat format;
+                    format.setProperty(plSpeaker, next(2) ? QStringLiteral("S2") : QStringLiteral("S1"));
+                    cursor.mergeBlockFormat(format);
+                }
                 break;
             }
             case 5:
@@ -526,10 +528,9 @@ TEST(ReadBack, AfterEachEditTheSplicedReadIsTheWholeRead)
             break;
         }
         case 5: {                                                            // another speaker
-            cursor.select(QTextCursor::BlockUnderCursor);
-            QTextCharFormat format;
+            QTextBlockFormat format;
             format.setProperty(plSpeaker, next(2) ? QStringLiteral("S3") : QStringLiteral("S1"));
-            cursor.mergeCharFormat(format);
+            cursor.mergeBlockFormat(format);
             break;
         }
         default:                                                             // two edits far apart

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -37,11 +38,15 @@ TEST(TextLoad, WordsAndTranslationLinesFormOneParagraph)
 
     const EditorText text(document);
     const qsizetype firstEnd = expected.indexOf(PS);
-    for (qsizetype i = 0; i <= firstEnd; ++i) {
-        EXPECT_EQ(text.attribute(plSpeaker, i).toString(), QStringLiteral("S2")) << i;
-        EXPECT_EQ(text.attribute(plPara, i).toString(), t.paragraphs[0].id.toString(QUuid::WithoutBraces)) << i;
+    // The speaker and id are the paragraph's (its block), none of its characters'.
+    const QTextBlock firstBlock = document.begin();
+    EXPECT_EQ(firstBlock.blockFormat().stringProperty(plSpeaker), QStringLiteral("S2"));
+    EXPECT_EQ(firstBlock.blockFormat().stringProperty(plPara), t.paragraphs[0].id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(firstBlock.next().blockFormat().stringProperty(plSpeaker), QStringLiteral("S1"));
+    for (qsizetype i = 0; i < text.length(); ++i) {
+        EXPECT_FALSE(text.formatAt(i).hasProperty(plSpeaker)) << i;
+        EXPECT_FALSE(text.formatAt(i).hasProperty(plPara)) << i;
     }
-    EXPECT_EQ(text.attribute(plSpeaker, firstEnd + 1).toString(), QStringLiteral("S1"));
     // Only the three words carry times.
     qsizetype timed = 0;
     for (qsizetype i = 0; i < firstEnd; ++i)

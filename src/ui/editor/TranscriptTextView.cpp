@@ -370,14 +370,16 @@ void TranscriptTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (const std::optional<TextRange> range = rangeChangedByKey(*event)) {
-        if (!shouldChangeText(*range)) {
-            event->accept();
-            return;
-        }
+        // A join takes away a break, never a translation line: it is one
+        // with the translation shown or hidden.
         if (const std::optional<int> at = breakRemovedBy(*event, textCursor())) {
             // The join is its own undo step, opened where the break was.
             UserInputScope scope(m_controller, false);
             m_controller->joinParagraphs(*at);
+            event->accept();
+            return;
+        }
+        if (!shouldChangeText(*range)) {
             event->accept();
             return;
         }
@@ -512,7 +514,7 @@ void TranscriptTextView::insertFromMimeData(const QMimeData *source)
         return;
     {
         UserInputScope scope(m_controller, true, replacedFormat(cursor));
-        m_controller->insertPasted(cursor, text);
+        m_controller->insertPasted(cursor, text, source->data(TranscriptClip::mimeType));
     }
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -116,7 +116,7 @@ TranslateSheet::TranslateSheet(const QUuid &project, const QUuid &media, Transla
     m_show->setChecked(m_settings.showTranslation());
     connect(m_show, &QCheckBox::toggled, this, [this](bool on) {
         m_settings.setValue(QStringLiteral("showTranslation"), on);
-        m_editor.reloadText();
+        m_editor.relayText();
     });
     column->addWidget(m_show);
 

@@ -141,7 +141,7 @@ QWidget *GeneralPrefs::fontSizeRow()
     connect(m_fontSize, &QSlider::valueChanged, this, [this](int value) {
         m_settings.setValue(QStringLiteral("editorFontSize"), double(value));
         m_fontSizeLabel->setText(fontSizeCaption(value));
-        m_editor.reloadText(); // the open transcript is laid out again at the new size
+        m_editor.relayText(); // the open transcript is laid out again at the new size
     });
     v->addWidget(m_fontSize, 0, Qt::AlignLeft);
     return row;
