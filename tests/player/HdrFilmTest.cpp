@@ -241,10 +241,14 @@ TEST_F(HdrFilm, AFilmTallerThanTheProxyIsMappedAsWell)
     expectTwins(patchesOf(proxy), patchesOf(twin), "PQ 1280×800");
 }
 
-// Paused, the picture on show is the application's own decode of the proxy.
-TEST_F(HdrFilm, ThePausedPictureShowsTheTwinsColours)
+// Paused, the picture on show is the application's own decode of the proxy;
+// playing, the engine's.
+TEST_F(HdrFilm, PausedAndPlayingPicturesShowTheTwinsColours)
 {
-    const auto pausedAt = [](const QString &proxy) {
+    struct Pictures {
+        Colours paused, playing;
+    };
+    const auto picturesOf = [](const QString &proxy) {
         PlayerController player;
         QVideoSink sink;
         player.setVideoOutput(&sink);
@@ -252,18 +256,30 @@ TEST_F(HdrFilm, ThePausedPictureShowsTheTwinsColours)
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0; }, 60000));
         player.seek(1.0);
         // The still decoder's pictures are BGRX; the engine's are not.
-        const auto decoded = [&] {
+        const auto fromDecoder = [&](bool ours) {
             const QVideoFrame frame = sink.videoFrame();
-            return frame.isValid() && frame.pixelFormat() == QVideoFrameFormat::Format_BGRX8888
-                   && player.pictureTime() == 1.0;
+            return frame.isValid() && (frame.pixelFormat() == QVideoFrameFormat::Format_BGRX8888) == ours;
         };
-        EXPECT_TRUE(QTest::qWaitFor(decoded, 60000)) << proxy.toStdString();
-        return patchesIn(QVideoFrame(sink.videoFrame()).toImage());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fromDecoder(true) && player.pictureTime() == 1.0; }, 60000))
+            << proxy.toStdString();
+        Pictures pictures;
+        pictures.paused = patchesIn(QVideoFrame(sink.videoFrame()).toImage());
+        player.seek(0);
+        player.play();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isPlaying() && fromDecoder(false); }, 60000))
+            << proxy.toStdString();
+        pictures.playing = patchesIn(QVideoFrame(sink.videoFrame()).toImage());
+        player.pause();
+        return pictures;
     };
-    const Colours expected = pausedAt(twin);
-    expectTwins(expected, patchesOf(twin), "the twin's paused picture");
-    expectTwins(pausedAt(pq), expected, "PQ paused");
-    expectTwins(pausedAt(hlg), expected, "HLG paused");
+    const Pictures expected = picturesOf(twin);
+    expectTwins(expected.paused, patchesOf(twin), "the twin's paused picture");
+    expectTwins(expected.playing, patchesOf(twin), "the twin playing");
+    for (const auto &[proxy, name] : {std::pair{pq, "PQ"}, std::pair{hlg, "HLG"}}) {
+        const Pictures seen = picturesOf(proxy);
+        expectTwins(seen.paused, expected.paused, (std::string(name) + " paused").c_str());
+        expectTwins(seen.playing, expected.playing, (std::string(name) + " playing").c_str());
+    }
 }
 
 // A clip is cut from the proxy: a stream copy of a standard proxy is
