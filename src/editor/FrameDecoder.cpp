@@ -169,11 +169,16 @@ void quietLibraries()
 
 bool FrameDecoder::isWhole(const QString &path)
 {
+    // What cannot be read as media at all is the engine's to report.
+    return wholeness(path).value_or(true);
+}
+
+std::optional<bool> FrameDecoder::wholeness(const QString &path)
+{
     quietLibraries();
     AVFormatContext *format = nullptr;
-    // What cannot be read as media at all is the engine's to report.
     if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return true;
+        return std::nullopt;
     int64_t end = 0;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         AVStream *stream = format->streams[i];

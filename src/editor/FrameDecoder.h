@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Decodes the picture of a given frame from a media file with FFmpeg's
 // libraries: the paused picture of the editor, so that the picture and the
@@ -29,6 +30,8 @@ public:
     // or a write cut short does not). A file that does not open as media
     // says nothing here.
     static bool isWhole(const QString &path);
+    // The same, and none for a file that does not open as media at all.
+    static std::optional<bool> wholeness(const QString &path);
 
     // Opens a file and reads its first picture. False for a file without
     // video or one that cannot be read.

@@ -3,10 +3,22 @@
 #include "model/FrameRate.h"
 
 #include <QObject>
+#include <algorithm>
 #include <optional>
 #include <QString>
 #include <QUrl>
 #include <QVideoFrame>
+
+// Where a play of the whole file ends: where the longer stream ends (sound
+// may run on past the pictures, the last picture held meanwhile), or where
+// the pictures end when the sound runs past them only by its last packet.
+inline double playEnd(double duration, double pictures)
+{
+    constexpr double kLastPacket = 0.1;
+    if (!(pictures > 0) || !(duration > 0) || duration - pictures >= kLastPacket)
+        return duration;
+    return std::min(pictures, duration);
+}
 
 // What the player controller needs of a media engine. Times are seconds.
 // The real engine is QtMediaBackend; tests drive the controller through a fake.
@@ -48,6 +60,8 @@ public:
     virtual bool canPlayReverse() const { return false; }
     // The engine failed on the media: the error it told stands.
     virtual bool hasFailed() const { return false; }
+    // The engine played to the end of the media and has not played since.
+    virtual bool hasRunToItsEnd() const { return false; }
 
     // The rate the pictures are counted at (the open item's), so that a
     // picture's time is the start of its frame; without one the engine
@@ -64,6 +78,13 @@ public:
         Q_UNUSED(frame);
         return -1;
     }
+
+    // Whether the sound goes to the sound output. After the output failed,
+    // the engine loaded next plays without it, until the sound is given back
+    // (another file opened, or the same one opened again).
+    bool hasSound() const { return m_sound; }
+    void dropSound() { m_sound = false; }
+    void restoreSound() { m_sound = true; }
 
     // Loudness of the sound, 0 (silent) to 1 (full).
     virtual float volume() const { return m_volume; }
@@ -83,5 +104,6 @@ signals:
 
 private:
     float m_volume = 1;
+    bool m_sound = true;
     std::optional<FrameRate> m_frameRate;
 };

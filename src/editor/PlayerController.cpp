@@ -33,6 +33,7 @@ constexpr float kMaxReverse = -8.0f;
 constexpr int kMaxStaleFrames = 12;
 constexpr double kLanding = 0.5; // how far past its target an engine's first picture may be
 constexpr double kHalfMs = 0.0005; // an engine's position is whole milliseconds
+constexpr double kNearLast = 2; // frames short of the last picture a play may stop on it by the clock
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -132,19 +133,49 @@ void PlayerController::attach(std::unique_ptr<MediaBackend> backend)
         if (!isPlaying() && seconds != m_time && !decodesStills())
             report(seconds);
     });
-    connect(b, &MediaBackend::errorOccurred, this, [this](const QString &detail) {
-        if (m_reloading)
-            return; // the play goes on; a failure of the engine loaded again is told
-        // A file the engine cannot read is told where the picture is. One our
-        // own decode has read whole is not at fault: the engine's error alone
-        // is told, and the proxy keeps its mark.
-        if (fileIsPlayable() && !m_decodedWhole)
-            setProblem(Problem::Damaged);
-        refreshRate();
+    connect(b, &MediaBackend::errorOccurred, this, &PlayerController::onEngineError);
+}
+
+void PlayerController::onEngineError(const QString &detail)
+{
+    const bool shownPlaying = m_rate != 0 || std::exchange(m_stoppedByFailure, false);
+    // A file the engine cannot read is told where the picture is. One our
+    // own decode has read whole is not at fault: the engine's error alone
+    // is told, and the proxy keeps its mark.
+    if (!m_reloading && fileIsPlayable() && !m_decodedWhole)
+        setProblem(Problem::Damaged);
+    refreshRate();
+    m_stoppedByFailure = false;
+    if (isPlaying())
+        return; // the play goes on in the engine loaded anew
+    if (!shownPlaying || m_problem != Problem::None) {
+        // Nothing played, or the file's problem is said over the picture.
         emit errorOccurred(L::tr(QStringLiteral("Impossible de lire le média : %1"),
                                  QStringLiteral("The media cannot be played: %1"))
                                .arg(detail));
-    });
+        return;
+    }
+    // A play stopped: said over the picture until the next play, and in a toast.
+    setFailure(L::tr(QStringLiteral("La lecture s'est arrêtée : le moteur de lecture a signalé «\u00A0%1\u00A0». "
+                                    "Appuyez sur Espace pour reprendre ; si elle s'arrête encore au même endroit, "
+                                    "ouvrez un autre fichier puis revenez à celui-ci."),
+                     QStringLiteral("Playback stopped: the media engine reported “%1”. Press Space to play on; if it "
+                                    "stops again at the same place, open another file, then come back to this one."))
+                   .arg(detail));
+    emit errorOccurred(m_failure);
+}
+
+void PlayerController::setFailure(const QString &text)
+{
+    if (text == m_failure)
+        return;
+    m_failure = text;
+    emit problemChanged();
+}
+
+QString PlayerController::notice() const
+{
+    return m_problem != Problem::None ? problem() : m_failure;
 }
 
 MediaBackend *PlayerController::backend()
@@ -257,19 +288,37 @@ void PlayerController::askStill()
         return;
     const FrameRate rate = frameRate();
     qint64 wanted = FrameTimes::frameAt(rate, m_time);
-    if (const std::optional<double> last = lastPosition())
-        wanted = std::min(wanted, FrameTimes::frameAt(rate, *last));
+    // Past the pictures (the sound runs on), the last picture stays.
+    if (m_duration > 0)
+        wanted = std::min(wanted, lastPictureFrame());
     if (wanted == m_stillFrame || wanted == m_askedFrame)
         return;
-    if (wanted == 0 && m_opening.isValid()) {
-        // The opening picture is kept: back at the start (Play at the end),
-        // it shows at once.
+    // The opening and the last pictures are kept: back at the start (Play at
+    // the end), or at the end of a play, they show at once.
+    const QVideoFrame kept = wanted == 0 ? m_opening : wanted == m_closingFrame ? m_closing : QVideoFrame();
+    if (kept.isValid()) {
         m_askedFrame = -1;
-        showStill(0, rate, m_opening);
+        showStill(wanted, rate, kept);
         return;
     }
     m_askedFrame = wanted;
+    m_closingAsked = false; // this request takes its place
     m_stills->request(wanted, rate);
+}
+
+qint64 PlayerController::lastPictureFrame() const
+{
+    return FrameTimes::frameAt(frameRate(), lastFrameStart(picturesEnd(), frameRate()));
+}
+
+void PlayerController::askClosing()
+{
+    // Kept aside, not shown, once nothing else is asked for.
+    if (m_closing.isValid() || m_closingAsked || m_openingAsked || m_askedFrame >= 0 || !decodesStills()
+        || !(m_duration > 0) || m_problem != Problem::None || !m_stills)
+        return;
+    m_closingAsked = true;
+    m_stills->request(lastPictureFrame(), frameRate());
 }
 
 void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage &image)
@@ -281,6 +330,15 @@ void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage
         // Kept aside, not shown: the picture at the position is asked now.
         if (frame == 0 && !image.isNull())
             m_opening = videoFrameOf(image);
+        askStill();
+        askClosing();
+        return;
+    }
+    if (std::exchange(m_closingAsked, false)) {
+        if (rate == frameRate() && m_duration > 0 && frame == lastPictureFrame() && !image.isNull()) {
+            m_closing = videoFrameOf(image);
+            m_closingFrame = frame;
+        }
         askStill();
         return;
     }
@@ -306,6 +364,7 @@ void PlayerController::onStill(qint64 frame, const FrameRate &rate, const QImage
         m_opening = still;
     showStill(frame, rate, still);
     askStill();
+    askClosing();
 }
 
 void PlayerController::showStill(qint64 frame, const FrameRate &rate, const QVideoFrame &still)
@@ -315,6 +374,13 @@ void PlayerController::showStill(qint64 frame, const FrameRate &rate, const QVid
     showOutput(m_still);
     m_onShow = -1; // told once, below
     setOnShow(FrameTimes::startOf(rate, frame));
+}
+
+void PlayerController::forgetClosing()
+{
+    m_closing = QVideoFrame();
+    m_closingFrame = -1;
+    m_closingAsked = false;
 }
 
 void PlayerController::forgetStill()
@@ -361,6 +427,10 @@ void PlayerController::load(const QUrl &url)
     pause();  // the engine's own stop would rewind before the report
     m_file = url.isLocalFile() ? url.toLocalFile() : QString();
     setProblem(Problem::None);
+    setFailure({});
+    if (m_backend)
+        m_backend->restoreSound(); // another file tries the sound output again
+    watchFile();
     if (!m_file.isEmpty() && !QFileInfo::exists(m_file)) {
         // Nothing to play: the player stays empty and says why.
         if (m_backend && m_backend->hasMedia())
@@ -389,6 +459,8 @@ void PlayerController::unload()
 {
     m_file.clear();
     setProblem(Problem::None);
+    setFailure({});
+    watchFile();
     if (!m_backend || !m_backend->hasMedia())
         return;
     pause();  // report where playback stopped, not where the engine rewinds to
@@ -403,6 +475,7 @@ void PlayerController::openStills(const QUrl &url)
     forgetStill();
     m_opening = QVideoFrame();
     m_openingAsked = false;
+    forgetClosing();
     m_stillsOpen = false;
     m_decodedWhole = false;
     const bool changed = m_aspect != 0;
@@ -413,7 +486,7 @@ void PlayerController::openStills(const QUrl &url)
             if (!whole && !m_file.isEmpty() && m_problem == Problem::None)
                 setProblem(Problem::Damaged);
             m_stillsOpen = video;
-            m_decodedWhole = video && whole;
+            m_decodedWhole = whole;
             m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
             emit pictureChanged();
             // The opening picture is kept at hand (Play on the last picture
@@ -439,6 +512,8 @@ void PlayerController::setFrameRate(const std::optional<FrameRate> &rate)
     m_frameRate = rate && rate->isValid() ? rate : std::nullopt;
     if (m_backend)
         m_backend->setFrameRate(m_frameRate);
+    if (frameRate() != before)
+        forgetClosing();
     if (frameRate() != before && m_stillFrame >= 0) {
         // Frames of another rate: the picture on show is counted anew.
         m_stillFrame = m_askedFrame = -1;
@@ -461,13 +536,18 @@ std::optional<double> PlayerController::lastPosition() const
 
 double PlayerController::end() const
 {
-    // The sound may run on past the last picture: the pictures end first.
+    return playEnd(m_duration, m_backend ? m_backend->pictureLength() : 0);
+}
+
+double PlayerController::picturesEnd() const
+{
     const double pictures = m_backend ? m_backend->pictureLength() : 0;
     return pictures > 0 && m_duration > 0 ? std::min(pictures, m_duration) : m_duration;
 }
 
 void PlayerController::seek(double seconds, bool exact)
 {
+    setFailure({});
     double t = std::max(finiteOrZero(seconds), 0.0);
     // No picture lies at the end itself: the last is one frame before it.
     if (const std::optional<double> last = lastPosition())
@@ -577,8 +657,27 @@ void PlayerController::setRate(float rate)
         return;
     if (!isPlaying() && !fileIsPlayable())
         return; // said where the picture is
+    setFailure({});
+    if (!isPlaying() && m_duration > 0
+        && ((m_backend->hasFailed() && m_decodedWhole) || (!m_backend->hasSound() && decodesStills()))) {
+        // An engine that failed plays nothing, and one whose sound output
+        // failed is given it again: loaded anew, then played from the
+        // picture on show (without sound again when the output is still gone).
+        m_ended = false;
+        m_backend->restoreSound();
+        playLater(m_time, rate, true);
+        return;
+    }
     if (playAfterEndedPlay(rate))
         return;
+    if (decodesStills() && !isPlaying() && m_backend->hasRunToItsEnd()) {
+        // Placing an engine that ran to its end holds the interface thread a
+        // while (its media pipeline waits to get ready again): the picture on
+        // show answers the key at once, and a new engine takes the file up
+        // after it.
+        playLater(m_time, rate, true);
+        return;
+    }
     if (decodesStills() && !isPlaying()) {
         // Play from the frame on show, wherever the engine came to rest.
         const FrameRate fr = frameRate();
@@ -620,13 +719,8 @@ QString PlayerController::problem() const
         if (QFileInfo(items).fileName() == ProjectFolders::kMedia && !QFileInfo(projectFolder).isDir())
             return ProxyState::folderLostText(projectFolder);
     }
-    const QString what =
-        m_problem == Problem::Missing
-            ? L::tr(QStringLiteral("Le proxy de ce fichier est introuvable : son image et son son ne peuvent pas être lus."),
-                    QStringLiteral("This file's proxy is missing: its picture and sound cannot be played."))
-            : L::tr(QStringLiteral("Le proxy de ce fichier est endommagé : son image et son son ne peuvent pas être lus."),
-                    QStringLiteral("This file's proxy is damaged: its picture and sound cannot be played."));
-    return what + QLatin1Char('\n') + ProxyState::rebuildAdvice();
+    return ProxyState::pictureText(m_problem == Problem::Missing ? ProxyState::Kind::Missing
+                                                                 : ProxyState::Kind::Damaged);
 }
 
 bool PlayerController::fileIsPlayable()
@@ -654,9 +748,7 @@ void PlayerController::setProblem(Problem problem)
         showOutput(QVideoFrame());
         // The proxy's mark of a whole file no longer holds: the next
         // processing of the item builds the proxy again from its source.
-        const QFileInfo info(m_file);
-        if (info.fileName().startsWith(QStringLiteral("proxy.")))
-            QFile::remove(Proxy::completeMarkerPath(info.absolutePath()));
+        ProxyState::forgetCompleteMark(m_file);
         watchForRebuild();
     } else if (m_rebuild) {
         m_rebuild->deleteLater();
@@ -690,6 +782,20 @@ void PlayerController::takeUpRebuild()
         m_backend->unload();
     load(url);
     seek(at, true); // where it was, once the file is open
+}
+
+void PlayerController::watchFile()
+{
+    // A file removed or changed while paused is told at once, not at the
+    // next move.
+    if (!m_fileWatch) {
+        m_fileWatch = new QFileSystemWatcher(this);
+        connect(m_fileWatch, &QFileSystemWatcher::fileChanged, this, [this] { fileIsPlayable(); });
+    }
+    if (!m_fileWatch->files().isEmpty())
+        m_fileWatch->removePaths(m_fileWatch->files());
+    if (!m_file.isEmpty() && QFileInfo::exists(m_file))
+        m_fileWatch->addPath(m_file);
 }
 
 float PlayerController::volume() const
@@ -734,11 +840,12 @@ bool PlayerController::stopOnTheLastPicture(double position)
     const std::optional<double> last = lastPosition();
     // Until the engine shows the place it was sent to, its position may
     // still be the one before.
-    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || !m_backend)
+    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || m_reloading || !m_backend)
         return false;
-    // The picture on show is near the end too (the engine's position may
-    // lag a seek).
-    const bool pictureNear = m_onShow < 0 || m_onShow >= end() - kEndSlack;
+    // The picture on show is near the end of the pictures too (the engine's
+    // position may lag a seek, its pictures its clock).
+    const double lastPicture = lastFrameStart(picturesEnd(), frameRate());
+    const bool pictureNear = m_onShow < 0 || m_onShow >= lastPicture - kNearLast / frameRate().perSecond() - kHalfMs;
     if (!decodesStills()) {
         // Sound alone, or pictures shown elsewhere: onto the end of the
         // media, whatever the engine does after it.
@@ -754,7 +861,11 @@ bool PlayerController::stopOnTheLastPicture(double position)
     // that it ended, and its position in whole milliseconds may never reach
     // a frame start of a 1001 rate).
     const bool lastShown = m_shownWhilePlaying && m_onShow >= 0 && m_onShow >= *last - kHalfMs;
-    const bool timeThere = pictureNear && std::isfinite(position) && position >= *last - kHalfMs;
+    // By the clock: on the last picture's start with the pictures there too,
+    // or at the very end whatever the pictures (the last picture is kept at
+    // hand and shows at once).
+    const bool timeThere = std::isfinite(position) && position >= *last - kHalfMs
+                           && (pictureNear || position >= end() - kHalfMs);
     if (!lastShown && !timeThere)
         return false;
     // The play ends here. The engine is left to reach its own end (one
@@ -774,7 +885,11 @@ void PlayerController::settle(bool byItself)
     double t = std::max(finiteOrZero(m_backend->position()), 0.0);
     // The engine stops by itself at the end of the media, and may say so
     // with a position a little short of it.
-    const bool ended = m_stopAtEnd || (byItself && m_problem == Problem::None && m_duration > 0 && t >= end() - kEndSlack);
+    // Where it was last reported counts too: an engine at its end may rest
+    // its position on the last picture, long before the end of the sound.
+    const bool ended = m_stopAtEnd
+                       || (byItself && m_problem == Problem::None && m_duration > 0
+                           && std::max(t, m_playFrom < 0 ? m_time : 0.0) >= end() - kEndSlack);
     if (last && ended) {
         t = *last; // the end rests on the last picture, which is decoded if not on show
     } else if (decodesStills() && m_onShow >= 0) {
@@ -803,10 +918,23 @@ void PlayerController::refreshRate()
         return; // the engine's moves while it is sent once more, below
     if (m_reloading) {
         // The engine's moves while it loads again are no stop of the play;
-        // playing again, or failing again, ends the wait.
-        if (!m_backend || (!m_backend->isPlaying() && !m_backend->hasFailed()))
+        // playing again, or failing again, ends the wait. The failed engine
+        // speaking again before it is loaded anew says nothing new.
+        if (!m_backend || !m_reloadStarted || (!m_backend->isPlaying() && !m_backend->hasFailed()))
             return;
         m_reloading = false;
+        m_reloadFailed = !m_backend->isPlaying();
+        if (!m_reloadFailed) {
+            if (m_backend->hasSound())
+                m_soundLostTold = false;
+            else if (!std::exchange(m_soundLostTold, true))
+                emit errorOccurred(L::tr(QStringLiteral("La sortie son ne répond plus : la lecture continue sans le "
+                                                        "son. Rétablissez la sortie son de l'ordinateur ; le son "
+                                                        "reviendra à la lecture suivante."),
+                                         QStringLiteral("The sound output stopped responding: playback goes on "
+                                                        "without sound. Restore this computer's sound output; the "
+                                                        "sound comes back at the next play.")));
+        }
     }
     const float r = rate();
     if (r == m_rate)
@@ -830,6 +958,8 @@ void PlayerController::refreshRate()
     const bool startedOrStopped = (r == 0) != (m_rate == 0);
     if (startedOrStopped)
         m_lostFrame = -1;
+    if (startedOrStopped)
+        m_stoppedByFailure = r == 0 && m_backend && m_backend->hasFailed();
     m_rate = r;
     if (startedOrStopped)
         m_shownWhilePlaying = false; // the picture on show is from before
@@ -868,25 +998,32 @@ bool PlayerController::resumeLostPlay()
         || m_backend->isPlaying() || !(m_duration > 0))
         return false;
     const bool failed = m_backend->hasFailed();
+    const bool reloadFailed = std::exchange(m_reloadFailed, false);
     if (failed && (!m_decodedWhole || !fileIsPlayable()))
         return false; // the file's fault, or not known to be whole: told
+    if (failed && reloadFailed && m_backend->hasSound() && decodesStills()) {
+        // Loaded anew, the engine failed before it could play: its sound
+        // output is gone (a sound server that ended). The pictures play on
+        // without the sound.
+        m_backend->dropSound();
+        startReload(m_reloadFrom, true);
+        return true;
+    }
     // Where it stopped, by the picture on show (or the place it was sent to
     // and has not shown yet) and by its own word: an end either way is the
     // end. A failure is the end only on the last picture.
     const std::optional<double> last = lastPosition();
     const double from = failed && m_playFrom >= 0 ? m_playFrom : pictureTime();
     if (failed ? (!last || from >= *last - kHalfMs)
-               : (from >= end() - kEndSlack || finiteOrZero(m_backend->position()) >= end() - kEndSlack))
+               : (std::max(from, m_playFrom < 0 ? m_time : 0.0) >= end() - kEndSlack
+                  || finiteOrZero(m_backend->position()) >= end() - kEndSlack))
         return false;
     const qint64 frame = FrameTimes::frameAt(frameRate(), from);
     if (frame == m_lostFrame)
         return false;
     m_lostFrame = frame;
     if (failed) {
-        // Loaded again once the engine is out of its failure's signals.
-        m_reloading = true;
-        m_reloadFrom = from;
-        QMetaObject::invokeMethod(this, &PlayerController::reloadLostPlay, Qt::QueuedConnection);
+        startReload(from, true);
         return true;
     }
     m_sendingAgain = true;
@@ -899,13 +1036,45 @@ bool PlayerController::resumeLostPlay()
     return true;
 }
 
+void PlayerController::startReload(double from, bool anew)
+{
+    // Loaded again once the engine is out of its failure's signals.
+    m_reloading = true;
+    m_reloadAnew = anew;
+    m_reloadStarted = false;
+    m_reloadFailed = false;
+    m_reloadFrom = from;
+    QMetaObject::invokeMethod(this, &PlayerController::reloadLostPlay, Qt::QueuedConnection);
+}
+
+void PlayerController::playLater(double from, float rate, bool anew)
+{
+    m_backend->setPlaybackRate(rate);
+    startReload(from, anew);
+    m_lostFrame = -1;
+    m_stoppedByFailure = false;
+    m_shownWhilePlaying = false;
+    if (rate == m_rate)
+        return;
+    m_rate = rate; // shown playing while the engine gets ready
+    m_ticker.start();
+    emit rateChanged(rate);
+}
+
 void PlayerController::reloadLostPlay()
 {
-    if (!m_reloading || !m_backend)
+    if (!m_reloading || m_reloadStarted || !m_backend)
         return; // paused, or another file, meanwhile
-    m_backend->reload(); // at the same speed
+    m_reloadStarted = true;
+    if (m_reloadAnew) {
+        m_backend->reload(); // at the same speed
+        if (!m_reloading || !m_reloadStarted)
+            return; // failed at once: told, or loaded anew once more
+    }
     m_backend->seek(m_reloadFrom, true);
     m_backend->play();
+    if (!m_reloadStarted || (!m_reloading && !m_backend->isPlaying()))
+        return; // failed at once: told, or loaded anew once more
     awaitLanding(m_reloadFrom);
     m_sentAgain = true; // a stop before it lands is told as it is
 }
@@ -918,7 +1087,9 @@ void PlayerController::setDuration(double seconds)
     if (seconds == m_duration)
         return;
     m_duration = seconds;
+    forgetClosing(); // its last picture may be another
     emit durationChanged(seconds);
+    askClosing();
 }
 
 float PlayerController::forwardRate(float current)

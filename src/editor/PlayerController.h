@@ -52,6 +52,12 @@ public:
     // it was made), in the interface language with how to build it again;
     // empty when it can.
     QString problem() const;
+    // Why the last play stopped when the engine failed, in the interface
+    // language with what to do; empty otherwise. It stands until the next
+    // play, move or file.
+    QString failure() const { return m_failure; }
+    // What is said over the picture: the file's problem, else that failure.
+    QString notice() const;
 
     // Opens a file; the same file again keeps the position, an empty URL unloads.
     void load(const QUrl &url);
@@ -104,8 +110,10 @@ signals:
     // pictureTime() or pictureAspect() changed.
     void pictureChanged();
     void volumeChanged(float volume);
-    // A clear message in the interface language when the media cannot be played.
+    // A clear message in the interface language when the media cannot be
+    // played, a play stopped on a failure, or the sound output was lost.
     void errorOccurred(const QString &message);
+    // problem() or failure() changed.
     void problemChanged();
 
 private:
@@ -121,13 +129,29 @@ private:
     bool playAfterEndedPlay(float rate);
     void refreshRate();
     bool resumeLostPlay();
+    // The play goes on from `from` once the engine is loaded anew (or, not
+    // `anew`, only placed there and started), after the events at hand.
+    void startReload(double from, bool anew);
+    // The same, shown playing at `rate` meanwhile.
+    void playLater(double from, float rate, bool anew);
     void reloadLostPlay();
+    void onEngineError(const QString &detail);
+    void setFailure(const QString &text);
+    // Watches the open file while paused too.
+    void watchFile();
     void setDuration(double seconds);
-    // Where the last picture ends (the duration, unless the pictures end sooner).
+    // Where a play of the whole ends (see playEnd): the sound may run on
+    // past the last picture.
     double end() const;
+    // Where the last picture ends.
+    double picturesEnd() const;
     // Whether the paused picture is decoded here (a file with video, open).
     bool decodesStills() const { return m_stillsOpen; }
     void askStill();
+    // The last picture, decoded and kept aside.
+    void askClosing();
+    void forgetClosing();
+    qint64 lastPictureFrame() const;
     void onStill(qint64 frame, const FrameRate &rate, const QImage &image);
     void showStill(qint64 frame, const FrameRate &rate, const QVideoFrame &still);
     // Playing forwards onto the last picture (on show, or its time reached
@@ -162,13 +186,16 @@ private:
     QPointer<QObject> m_engineOutput;    // where the engine draws
     StillPictures *m_stills = nullptr;
     bool m_stillsOpen = false;
-    bool m_decodedWhole = false; // our own decode opened the file's pictures and found it whole
+    bool m_decodedWhole = false; // our own decode opened the file and found it whole
     double m_aspect = 0;
     qint64 m_stillFrame = -1;  // the decoded frame on show (-1: none)
     qint64 m_askedFrame = -1;  // the frame asked for and not come yet
     QVideoFrame m_still;       // the decoded picture on show
     QVideoFrame m_opening;     // the decoded first picture, kept while the file is open
     bool m_openingAsked = false; // ... asked for first, to be kept aside
+    QVideoFrame m_closing;     // the decoded last picture, kept while the file is open
+    qint64 m_closingFrame = -1;
+    bool m_closingAsked = false; // ... asked for, to be kept aside
     double m_onShow = -1;      // where the frame of the picture on show starts (-1: not known)
     bool m_enginePlaced = true; // the engine stands at the position (paused moves leave it)
     double m_playFrom = -1;    // playing started from there: the engine's earlier pictures are stale
@@ -182,10 +209,17 @@ private:
     bool m_sendingAgain = false; // ... and is being asked for now
     bool m_reloading = false;  // a play the engine failed goes on once the engine is loaded again
     double m_reloadFrom = 0;   // ... from here
+    bool m_reloadAnew = true;     // ... in an engine loaded anew (else the same one, only placed)
+    bool m_reloadStarted = false; // ... and the engine was loaded anew: its failures are the reload's
+    bool m_reloadFailed = false;  // the engine loaded anew failed before it played
+    bool m_soundLostTold = false; // playing on without the sound output was told
+    bool m_stoppedByFailure = false; // the last stop was the engine's failure, not told yet
+    QString m_failure;         // why the last play stopped, told over the picture
     QString m_file;            // the local file opened, or asked for and missing
     qint64 m_fileSize = -1;    // its size when opened
     Problem m_problem = Problem::None;
     QFileSystemWatcher *m_rebuild = nullptr; // the file's folder, while it cannot be played
+    QFileSystemWatcher *m_fileWatch = nullptr; // the open file
 };
 
 // Where a step of `frames` frames from `position` lands: the start of the

@@ -137,7 +137,6 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
 
 void QtMediaBackend::connectPlayer()
 {
-    m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState s) { onPlaybackState(int(s)); });
     connect(m_player, &QMediaPlayer::playbackRateChanged, this,
@@ -178,6 +177,7 @@ void QtMediaBackend::onPlaybackState(int state)
     if (playing) {
         m_rest = -1;
         m_hasPlayed = true;
+        m_ranToEnd = false;
     } else if (paused) {
         // A seek asked for while playing is over: what rests now is the
         // picture on show, whatever that seek aimed at.
@@ -193,11 +193,14 @@ void QtMediaBackend::onPlaybackState(int state)
 void QtMediaBackend::load(const QUrl &url)
 {
     m_atEnd = false;
+    m_ranToEnd = false;
     m_failed = false;
     m_pendingMs = -1;
     forgetPicture();
     m_player->stop();
     m_pictureSeconds = url.isLocalFile() ? pictureSeconds(url.toLocalFile()) : 0;
+    // Without its output (gone), the sound is not played: the pictures are.
+    m_player->setAudioOutput(hasSound() ? m_audio : nullptr);
     m_player->setSource(url);
     // Paused rather than stopped, so that the first frame and every seek show.
     if (!url.isEmpty())
@@ -451,10 +454,10 @@ double QtMediaBackend::pictureTimeOf(const QVideoFrame &frame) const
     return startOf(frame);
 }
 
-double QtMediaBackend::lastFrameStart() const
+double QtMediaBackend::lastFrameStart(bool pictures) const
 {
     const FrameRate rate = pictureRate();
-    const double length = pictureLength() > 0 ? pictureLength() : duration();
+    const double length = pictures && pictureLength() > 0 ? pictureLength() : playEnd(duration(), pictureLength());
     const double frames = std::ceil(length * rate.perSecond() - 1e-6);
     return FrameTimes::startOf(rate, std::max<qint64>(qint64(frames) - 1, 0));
 }
@@ -575,12 +578,14 @@ void QtMediaBackend::onMediaStatus()
     m_atEnd = atEnd;
     if (!atEnd)
         return;
+    m_ranToEnd = true;
     if (!isPlaying() && !m_playedOn && m_stoppedAtMs >= 0 && m_stoppedAtMs / 1000.0 < lastFrameStart() - kEarlyEnd) {
         // An end told long before the end, just after playing again from it:
         // the play before's late word (seen with a sound server on a loaded
         // machine). It plays on from where it was, once.
         m_playedOn = true;
         m_atEnd = false;
+        m_ranToEnd = false;
         const qint64 at = std::exchange(m_stoppedAtMs, -1);
         m_player->pause();
         m_player->setPosition(at);
@@ -597,9 +602,11 @@ void QtMediaBackend::settleAtEnd()
     // The end rests on the last frame of the file. An engine running late
     // drops the last pictures rather than show them late: show it then.
     m_seekingMs = -1;
-    const double last = lastFrameStart();
+    const double last = lastFrameStart(true);
     if (m_lastFrame.isValid() && startOf(m_lastFrame) < last - 1e-6)
         seek(last, true);
+    else if (lastFrameStart() > last + 1e-6)
+        rest(lastFrameStart()); // past the pictures: the sound ran on to its end
     else
         rest(m_lastFrame.isValid() ? startOf(m_lastFrame) : last);
 }

@@ -29,6 +29,7 @@ public:
     void pause() override;
     bool isPlaying() const override;
     bool hasFailed() const override;
+    bool hasRunToItsEnd() const override { return m_ranToEnd; }
     double position() const override;
     double duration() const override;
     double pictureLength() const override;
@@ -63,8 +64,9 @@ private:
     qint64 targetMs(double seconds) const;
     // Where the frame of a picture starts on the player's clock.
     double startOf(const QVideoFrame &frame) const;
-    // The start of the last frame, from the duration.
-    double lastFrameStart() const;
+    // The start of the last frame of the whole (see playEnd), or of the
+    // pictures alone.
+    double lastFrameStart(bool pictures = false) const;
     // Learns how the engine stamps pictures from the first one it shows paused.
     void learnStamps(const QVideoFrame &frame);
     // Whether the picture is the one at that moment of the player's clock.
@@ -77,6 +79,7 @@ private:
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     bool m_atEnd = false;
+    bool m_ranToEnd = false; // the end reached, and no play since
     bool m_failed = false; // the engine reported an error on the file loaded
     qint64 m_stoppedAtMs = -1; // where the engine stopped a play by itself (-1: it did not)
     bool m_playedOn = false;   // this play went on once after an end told too early

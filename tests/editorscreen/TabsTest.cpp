@@ -166,8 +166,9 @@ TEST_F(TabsTest, InformationRows)
     }
 }
 
-// The proxy row describes the proxy only while it is on disk; missing, it
-// says so and how to make it again, in the interface's language.
+// The proxy row describes the proxy only while it is on disk and whole;
+// missing or damaged, it says so and how to make it again, in the
+// interface's language.
 TEST_F(TabsTest, InformationTabSaysWhenTheProxyIsMissing)
 {
     MediaItem item = editorfixture::item(QStringLiteral("a.mov"), editorfixture::interview());
@@ -179,10 +180,13 @@ TEST_F(TabsTest, InformationTabSaysWhenTheProxyIsMissing)
     };
     const Case cases[] = {
         {ProxyState::Kind::Missing, "fr",
-         "Introuvable — à refaire à partir du fichier source (Propriétés… ▸ « Détecter les locuteurs »)"},
+         "Introuvable — à refaire à partir du fichier source (Propriétés… ▸ «\u00A0Détecter les locuteurs\u00A0»)"},
         {ProxyState::Kind::Missing, "en", "Missing — build it again from the source file (Properties… ▸ “Detect speakers”)"},
+        {ProxyState::Kind::Damaged, "fr",
+         "Endommagé — à refaire à partir du fichier source (Propriétés… ▸ «\u00A0Détecter les locuteurs\u00A0»)"},
+        {ProxyState::Kind::Damaged, "en", "Damaged — build it again from the source file (Properties… ▸ “Detect speakers”)"},
         {ProxyState::Kind::FolderLost, "fr",
-         "Introuvable — le dossier du projet a été déplacé ; rouvrez-le avec « Ouvrir un projet… »"},
+         "Introuvable — le dossier du projet a été déplacé ; rouvrez-le avec «\u00A0Ouvrir un projet…\u00A0»"},
         {ProxyState::Kind::FolderLost, "en", "Missing — the project's folder was moved; open it again with “Open Project…”"},
     };
     for (const Case &c : cases) {

@@ -1,4 +1,5 @@
 #include "FakeMediaBackend.h"
+#include "LanguageGuard.h"
 #include "NumberedProxy.h"
 
 #include "editor/PlayerController.h"
@@ -39,8 +40,13 @@ struct EngineFailureTest : numberedproxy::Suite {
     // Playing, the engine showing the picture of `seconds`.
     void playTo(double seconds)
     {
-        if (!player.isPlaying())
+        if (!player.isPlaying()) {
             player.togglePlay();
+            // An engine that failed is loaded anew first, and shows where it
+            // was sent.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+            engine->showPicture(engine->pos);
+        }
         ASSERT_TRUE(engine->isPlaying());
         engine->pos = seconds;
         engine->showPicture(seconds);
@@ -85,6 +91,81 @@ TEST_F(EngineFailureTest, APlayTheEngineFailsGoesOnFromThePictureOnShow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
     EXPECT_DOUBLE_EQ(engine->pos, 6.0);
     EXPECT_EQ(errors.count(), 1);
+}
+
+// The sound output gone in the middle of a play (a sound server that ended):
+// loaded anew, the engine fails again before it plays; the pictures then play
+// on without the sound from the picture on show, with no stop shown, and the
+// user is told once. A failure that stops the play is told in a toast and
+// over the picture until the next play, which tries the sound output again.
+TEST_F(EngineFailureTest, ALostSoundOutputPlaysOnWithoutSoundAndAStopIsTold)
+{
+    struct Texts {
+        const char *language;
+        const char *soundLost;
+        const char *stopped;
+    };
+    const Texts texts[] = {
+        {"fr",
+         "La sortie son ne répond plus : la lecture continue sans le son. Rétablissez la sortie son de "
+         "l'ordinateur ; le son reviendra à la lecture suivante.",
+         "La lecture s'est arrêtée : le moteur de lecture a signalé «\u00A0Internal data stream error.\u00A0». "
+         "Appuyez sur Espace pour reprendre ; si elle s'arrête encore au même endroit, ouvrez un autre fichier "
+         "puis revenez à celui-ci."},
+        {"en",
+         "The sound output stopped responding: playback goes on without sound. Restore this computer's sound "
+         "output; the sound comes back at the next play.",
+         "Playback stopped: the media engine reported “Internal data stream error.”. Press Space to play on; if "
+         "it stops again at the same place, open another file, then come back to this one."},
+    };
+    for (const Texts &t : texts) {
+        SCOPED_TRACE(t.language);
+        LanguageGuard language(QString::fromLatin1(t.language));
+        player.pause();
+        engine->soundDead = false;
+        QSignalSpy rates(&player, &PlayerController::rateChanged);
+        QSignalSpy errors(&player, &PlayerController::errorOccurred);
+        ASSERT_NO_FATAL_FAILURE(playTo(3.0));
+        ASSERT_TRUE(engine->hasSound());
+
+        engine->soundDead = true;
+        engine->fail(QStringLiteral("pa_stream_writable_size() failed: Connection terminated"));
+        EXPECT_TRUE(player.isPlaying());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+        EXPECT_FALSE(engine->hasSound());
+        EXPECT_DOUBLE_EQ(engine->pos, 3.0);
+        EXPECT_EQ(rates.count(), 1) << "no stop was shown";
+        ASSERT_EQ(errors.count(), 1);
+        EXPECT_EQ(errors.at(0).at(0).toString(), QString::fromUtf8(t.soundLost));
+        EXPECT_TRUE(player.notice().isEmpty()) << "the picture is not covered while it plays";
+
+        // Failing there again, without the sound: the play stops and says why.
+        engine->fail(QStringLiteral("Internal data stream error."));
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_DOUBLE_EQ(player.time(), 3.0);
+        ASSERT_EQ(errors.count(), 2);
+        EXPECT_EQ(errors.at(1).at(0).toString(), QString::fromUtf8(t.stopped));
+        EXPECT_EQ(player.notice(), QString::fromUtf8(t.stopped)) << "told over the picture";
+
+        // Space plays on, the sound output tried again: still gone, the
+        // pictures play without it, told no more.
+        player.togglePlay();
+        EXPECT_TRUE(player.isPlaying());
+        EXPECT_TRUE(player.notice().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+        EXPECT_FALSE(engine->hasSound());
+        EXPECT_DOUBLE_EQ(engine->pos, 3.0);
+        EXPECT_EQ(errors.count(), 2);
+
+        // The output back: the next play has the sound.
+        player.pause();
+        engine->soundDead = false;
+        player.togglePlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+        EXPECT_TRUE(engine->hasSound());
+        EXPECT_TRUE(player.isPlaying());
+        EXPECT_EQ(errors.count(), 2);
+    }
 }
 
 // A pause, or a click elsewhere, while the engine loads again: the pause

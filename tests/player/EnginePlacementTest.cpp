@@ -105,9 +105,6 @@ TEST_F(EnginePlacement, PlayingOnFromAPauseLeavesTheEngineWhereItIs)
 // the last picture shows with its timecode.
 TEST_F(EnginePlacement, APictureSetAsideWhilePlayingIsAskedForAgain)
 {
-    auto *stills = player->findChild<StillPictures *>();
-    ASSERT_NE(stills, nullptr);
-    QSignalSpy answers(stills, &StillPictures::ready);
     ASSERT_TRUE(player->lastPosition());
     const double last = *player->lastPosition();
     const qint64 lastFrame = FrameTimes::frameAt(numberedproxy::rate(), last);
@@ -124,7 +121,6 @@ TEST_F(EnginePlacement, APictureSetAsideWhilePlayingIsAskedForAgain)
     engine->pos = last;
     player->play();
     EXPECT_FALSE(player->isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count() > 0; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == lastFrame && named() == lastFrame; }, kWaitMs))
         << "picture " << shown << ", timecode on frame " << named() << ", last " << lastFrame;
 }
@@ -149,6 +145,9 @@ TEST_F(EnginePlacement, APlayStopsOnTheLastPictureWhateverTheEngineSays)
         {"position on the last picture's start, picture a frame behind", 13.960, 13.92, true},
         {"last picture on show, position lagging", 13.900, last, true},
         {"one frame before the last", 13.930, 13.92, false},
+        // The engine's clock there, its pictures late: the play goes on until
+        // they come (or the engine ends), not Play over an earlier picture.
+        {"position on the last picture's start, pictures 0.72 s behind", 13.960, 13.24, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,9 @@ public:
     bool lastSeekExact = false;
     bool failed = false;
     int seeks = 0;
+    // The sound output is gone (a sound server that ended): a play with the
+    // sound fails at once, as an engine loaded anew does; without it, plays.
+    bool soundDead = false;
 
     void load(const QUrl &url) override
     {
@@ -32,7 +35,17 @@ public:
     }
     void unload() override { load(QUrl()); emit durationChanged(0); }
     QUrl source() const override { return m_source; }
-    void play() override { if (hasMedia()) setPlaying(true); }
+    void play() override
+    {
+        if (!hasMedia())
+            return;
+        if (soundDead && hasSound()) {
+            failed = true;
+            emit errorOccurred(QStringLiteral("Failed to connect: Connection refused"));
+            return;
+        }
+        setPlaying(true);
+    }
     void pause() override { setPlaying(false); }
     bool isPlaying() const override { return m_playing; }
     double position() const override { return pos; }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -43,6 +44,7 @@ inline FrameRate rate()
 inline QString proxyOf(const QString &source, const FrameRate &filmRate, const QString &start = kStart,
                        double seconds = kSeconds)
 {
+    // (seconds: the longer stream's length, as the probe reads it)
     MediaItem item;
     item.name = QFileInfo(source).fileName();
     item.sourcePath = source;
@@ -66,10 +68,12 @@ inline QString proxyOf(const QString &source, const FrameRate &filmRate, const Q
 // Another rate makes the same film at that rate, its timecode starting at
 // `start`. A variable film is a phone's: an MP4 whose pictures come at
 // jittered times around the rate (up to a third of a frame early or late).
-// The film lasts `seconds`.
+// The film lasts `seconds`; its sound as long, or `soundSeconds` when given.
 inline QString make(const QString &folder, const FrameRate &filmRate = rate(), const QString &start = kStart,
-                    bool variable = false, double seconds = kSeconds)
+                    bool variable = false, double seconds = kSeconds, double soundSeconds = 0)
 {
+    if (!(soundSeconds > 0))
+        soundSeconds = seconds;
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
         return {};
@@ -93,7 +97,7 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                      QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                      QStringLiteral("-i"), picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(seconds),
+                     QStringLiteral("-i"), QStringLiteral("sine=f=440:r=48000:d=%1").arg(soundSeconds),
                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                      QStringLiteral("ultrafast"), QStringLiteral("-crf"), QStringLiteral("16"),
                      QStringLiteral("-c:a"), QStringLiteral("aac")};
@@ -106,7 +110,7 @@ inline QString make(const QString &folder, const FrameRate &filmRate = rate(), c
     if (QProcess::execute(ffmpeg, args) != 0)
         throw std::runtime_error("ffmpeg could not make the numbered film");
 
-    return proxyOf(source, filmRate, start, seconds);
+    return proxyOf(source, filmRate, start, std::max(seconds, soundSeconds));
 }
 
 // A ready item whose proxy is `film`, at `filmRate` from `start`.

@@ -1,4 +1,5 @@
 #include "EditorOnFilm.h"
+#include "LanguageGuard.h"
 #include "PictureRecorder.h"
 #include "SoundServer.h"
 
@@ -10,7 +11,11 @@
 #include <QAudioDevice>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QProcess>
+#include <QSignalSpy>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,11 @@ const Film kFilms[] = {
     {"Phone30", {30, 1, false}, "00:00:00:00", true},
 };
 
+// A film whose sound runs 4 s past its 12 s of pictures, at 25 frames a second.
+constexpr double kPictureSeconds = 12;
+constexpr double kSoundSeconds = 16;
+const char *const kLongSound = "LongSound";
+
 // Where the position slider is clicked before Space, as shares of its length:
 // with the opening and a click while playing, plays from ten places.
 const double kClicks[] = {0.1, 0.25, 0.4, 0.5, 0.6, 0.72, 0.8, 0.9};
@@ -70,13 +80,17 @@ struct PlayToTheEnd : ::testing::Test {
                 return;
             }
         }
+        const QString folder = films->filePath(QString::fromLatin1(kLongSound));
+        QDir().mkpath(folder);
+        numberedproxy::make(folder, numberedproxy::rate(), numberedproxy::kStart, false, kPictureSeconds, kSoundSeconds);
     }
     static void TearDownTestSuite() { films.reset(); }
 
     // Runs the films in a program of their own (the sound devices are read
     // once per program), with PULSE_SERVER set to `server`; whether the
     // sound output must then be there.
-    void playInAProgram(const QString &server, bool withSound)
+    void playInAProgram(const QString &server, bool withSound,
+                        const QString &test = QStringLiteral("PlayToTheEnd.DISABLED_EveryFilm"), qint64 serverPid = 0)
     {
         if (!films)
             GTEST_SKIP() << "ffmpeg is not installed";
@@ -84,11 +98,12 @@ struct PlayToTheEnd : ::testing::Test {
         env.insert(QString::fromLatin1(kFilmsVariable), films->path());
         env.insert(QStringLiteral("PULSE_SERVER"), server);
         env.insert(QStringLiteral("PALOMET_PLAY_SOUND"), withSound ? QStringLiteral("1") : QStringLiteral("0"));
+        env.insert(QStringLiteral("PALOMET_SOUND_SERVER_PID"), QString::number(serverPid));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PlayToTheEnd.DISABLED_EveryFilm"),
+                    {QStringLiteral("--gtest_filter=") + test,
                      QStringLiteral("--gtest_also_run_disabled_tests")});
         const bool ended = child.waitForFinished(20 * 60 * 1000);
         const QString output = QString::fromLocal8Bit(child.readAll());
@@ -105,12 +120,12 @@ struct FilmInEditor : EditorOnFilm {
     FrameRate rate;
     qint64 startFrames = 0;
 
-    void open(const Film &f, const QString &path)
+    void open(const Film &f, const QString &path, double seconds = kSeconds)
     {
         rate = f.rate;
         const QString start = QString::fromLatin1(f.start);
         startFrames = Timecode::frames(start, rate).value_or(0);
-        MediaItem item = numberedproxy::readyItem(path, rate, start, kSeconds);
+        MediaItem item = numberedproxy::readyItem(path, rate, start, seconds);
         giveOneWord(item);
         ASSERT_NO_FATAL_FAILURE(EditorOnFilm::open(item, path));
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->pictureAspect() > 0; }, kWaitMs));
@@ -165,6 +180,54 @@ TEST_F(PlayToTheEnd, WithoutAnySoundOutput)
     playInAProgram(QStringLiteral("unix:") + nowhere.filePath(QStringLiteral("no-server")), false);
 }
 
+// The sound server ends in the middle of a play (killed): the pictures play
+// on without the sound to the last one, no stop shown before it, and a toast
+// says so in the interface's language.
+TEST_F(PlayToTheEnd, ASoundServerEndingMidPlayLetsThePicturesPlayOn)
+{
+    SoundServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no sound server to play to: " << server.failure().toStdString();
+    playInAProgram(server.address(), true, QStringLiteral("PlayToTheEnd.DISABLED_SoundServerEnds"), server.pid());
+}
+
+TEST_F(PlayToTheEnd, DISABLED_SoundServerEnds)
+{
+    const QString folder = qEnvironmentVariable(kFilmsVariable);
+    const qint64 server = qEnvironmentVariable("PALOMET_SOUND_SERVER_PID").toLongLong();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_GT(server, 0);
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+    LanguageGuard language(QStringLiteral("fr"));
+    QStringList toasts;
+    QObject::connect(&ToastCenter::shared(), &ToastCenter::changed, [&] {
+        if (const std::optional<QString> m = ToastCenter::shared().message())
+            toasts << *m;
+    });
+    const Film &f = kFilms[1]; // 25 frames a second
+    FilmInEditor editor;
+    ASSERT_NO_FATAL_FAILURE(editor.open(f, QDir(folder).filePath(QString::fromLatin1(f.name) + "/proxy.mov")));
+    editor.screen->textView()->setFocus();
+    PlayerController *player = editor.player();
+    QSignalSpy rates(player, &PlayerController::rateChanged);
+    editor.space();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying() && player->time() >= 0.6; }, 10 * EditorOnFilm::kWaitMs));
+    ASSERT_EQ(::kill(pid_t(server), SIGKILL), 0);
+    ASSERT_NO_FATAL_FAILURE(editor.expectRestingOnTheLast(player, "the sound server killed"));
+    EXPECT_EQ(rates.count(), 2) << "only the start and the end were shown";
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("La sortie son ne répond plus : la lecture continue sans le son. "
+                                                 "Rétablissez la sortie son de l'ordinateur ; le son reviendra à la "
+                                                 "lecture suivante.")});
+    EXPECT_TRUE(editor.screen->sidePanel()->picture()->problemLabel()->isHidden());
+    // Space plays again from the opening picture, without sound still.
+    editor.space();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->isPlaying() && player->time() >= 0.5; }, 10 * EditorOnFilm::kWaitMs))
+        << (player->isPlaying() ? "playing" : "stopped") << " at " << player->time() << ": "
+        << player->notice().toStdString();
+    editor.space();
+    editor.close();
+}
+
 // Run by the two tests above, in a program of its own.
 TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
 {
@@ -214,7 +277,23 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         // picture at once.
         for (int run = 0; run < 2; ++run) {
             const std::string what = cell + (run == 0 ? ", from the opening" : ", Space on the last picture");
+            QMediaPlayer *engine = player->mediaPlayer();
+            qint64 engineAt = -1;
+            if (run == 1) {
+                // The engine too has ended by itself.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return engine->playbackState() != QMediaPlayer::PlayingState; },
+                                            EditorOnFilm::kWaitMs))
+                    << what;
+                engineAt = engine->position();
+            }
             editor.space();
+            if (run == 1) {
+                // The key's handler does not wait on an ended engine: it is
+                // placed and started afterwards, the picture already shown.
+                EXPECT_NE(engine->playbackState(), QMediaPlayer::PlayingState) << what;
+                EXPECT_EQ(engine->position(), engineAt) << what;
+                EXPECT_EQ(editor.playSymbol(), QStringLiteral("pause.fill")) << what;
+            }
             EXPECT_EQ(FrameTimes::frameAt(f.rate, player->time()), 0) << what << ": it plays from the start";
             EXPECT_EQ(editor.shown(), 0) << what << ": the opening picture at once";
             EXPECT_EQ(editor.named(), 0) << what << ": " << editor.label().toStdString();
@@ -283,4 +362,50 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         EXPECT_EQ(recorder.ahead(), 0) << cell << ": first " << recorder.firstAhead();
         editor.close();
     }
+
+    // Sound that runs on past the pictures: the play ends where the sound
+    // ends, the last picture held meanwhile, and at that end nothing plays on.
+    const std::string what = std::string(withSound ? "with sound" : "without sound") + ", sound longer than the pictures";
+    FilmInEditor editor;
+    const Film longSound{kLongSound, numberedproxy::rate()};
+    ASSERT_NO_FATAL_FAILURE(editor.open(longSound, QDir(folder).filePath(QString::fromLatin1(kLongSound) + "/proxy.mov"),
+                                        kSoundSeconds));
+    editor.screen->textView()->setFocus();
+    PlayerController *player = editor.player();
+    QMediaPlayer *engine = player->mediaPlayer();
+    const qint64 lastPicture = qint64(kPictureSeconds * 25) - 1;
+    ASSERT_TRUE(player->lastPosition());
+    EXPECT_DOUBLE_EQ(*player->lastPosition(), kSoundSeconds - 0.04) << what;
+    editor.click(0.6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.shown() >= 0 && editor.shown() == editor.named(); },
+                                EditorOnFilm::kWaitMs))
+        << what;
+    editor.space();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying(); }, EditorOnFilm::kWaitMs)) << what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying() || player->time() >= kPictureSeconds + 1; },
+                                10 * EditorOnFilm::kWaitMs))
+        << what;
+    EXPECT_TRUE(player->isPlaying()) << what << ": stopped at " << player->time();
+    EXPECT_EQ(editor.shown(), lastPicture) << what << ": the last picture is held";
+    EXPECT_EQ(editor.named(), lastPicture) << what << ": " << editor.label().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, 10 * EditorOnFilm::kWaitMs)) << what;
+    // Play is shown at the end of the sound, not before.
+    EXPECT_GE(engine->position(), qint64((kSoundSeconds - 0.1) * 1000)) << what;
+    EXPECT_EQ(player->time(), *player->lastPosition()) << what;
+    EXPECT_EQ(editor.playSymbol(), QStringLiteral("play.fill")) << what;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.shown() == lastPicture && editor.named() == lastPicture; },
+                                EditorOnFilm::kWaitMs))
+        << what << ": picture " << editor.shown() << ", timecode " << editor.label().toStdString();
+    // Nothing plays on: the engine has reached its end as well.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine->playbackState() != QMediaPlayer::PlayingState; },
+                                EditorOnFilm::kWaitMs))
+        << what;
+    // Space there plays again from the opening picture.
+    editor.space();
+    EXPECT_EQ(editor.shown(), 0) << what;
+    EXPECT_EQ(editor.named(), 0) << what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->isPlaying() && player->time() > 0.5; }, EditorOnFilm::kWaitMs))
+        << what;
+    editor.space();
+    editor.close();
 }

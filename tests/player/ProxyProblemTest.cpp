@@ -1,7 +1,10 @@
 #include "EditorOnFilm.h"
 #include "LanguageGuard.h"
 
+#include "base/L.h"
+#include "editor/ProxyState.h"
 #include "pipeline/Proxy.h"
+#include "ui/editor/InfoTab.h"
 #include "ui/editor/PictureView.h"
 #include "ui/editor/TranscriptTextView.h"
 
@@ -22,7 +25,7 @@ constexpr int kWaitMs = EditorOnFilm::kWaitMs;
 const char *const kMissingFr =
     "Le proxy de ce fichier est introuvable : son image et son son ne peuvent pas être lus.\n"
     "Pour le refaire à partir du fichier source (qui doit être accessible), ouvrez les propriétés du fichier "
-    "(Infos ▸ Propriétés…) et lancez « Détecter les locuteurs » ou « Retranscrire… ».";
+    "(Infos ▸ Propriétés…) et lancez «\u00A0Détecter les locuteurs\u00A0» ou «\u00A0Retranscrire…\u00A0».";
 const char *const kMissingEn =
     "This file's proxy is missing: its picture and sound cannot be played.\n"
     "To build it again from the source file (which must be reachable), open the file's properties "
@@ -30,7 +33,7 @@ const char *const kMissingEn =
 const char *const kDamagedFr =
     "Le proxy de ce fichier est endommagé : son image et son son ne peuvent pas être lus.\n"
     "Pour le refaire à partir du fichier source (qui doit être accessible), ouvrez les propriétés du fichier "
-    "(Infos ▸ Propriétés…) et lancez « Détecter les locuteurs » ou « Retranscrire… ».";
+    "(Infos ▸ Propriétés…) et lancez «\u00A0Détecter les locuteurs\u00A0» ou «\u00A0Retranscrire…\u00A0».";
 const char *const kDamagedEn =
     "This file's proxy is damaged: its picture and sound cannot be played.\n"
     "To build it again from the source file (which must be reachable), open the file's properties "
@@ -48,6 +51,8 @@ struct Case {
 
 struct ProxyProblem : numberedproxy::Suite, EditorOnFilm {
     QString proxy, marker;
+    QUuid projectId;
+    MediaItem item;
 
     // The editor on the numbered film as a processed item has it (with the
     // proxy's mark), harmed before the editor opens when asked.
@@ -55,10 +60,11 @@ struct ProxyProblem : numberedproxy::Suite, EditorOnFilm {
     {
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
-        MediaItem item = numberedproxy::readyItem(film);
+        item = numberedproxy::readyItem(film);
         giveOneWord(item);
         QUuid project;
         ASSERT_NO_FATAL_FAILURE(project = add(item, film));
+        projectId = project;
         const QString folder = store->mediaDir(project, item.id);
         proxy = QDir(folder).filePath(item.proxyFileName);
         marker = Proxy::completeMarkerPath(folder);
@@ -123,6 +129,56 @@ TEST_F(ProxyProblem, ThePictureSaysWhatHappenedAndHowToBuildItAgain)
         EXPECT_EQ(label(), numberedproxy::timecodeAt(player()->time())) << cell;
         EXPECT_EQ(screen->sidePanel()->picture()->positionSlider()->value(), std::lround(player()->time() * 1000)) << cell;
         EXPECT_FALSE(QFile::exists(marker)) << cell << ": the proxy's mark stayed";
+        close();
+    }
+}
+
+// A proxy removed or cut while the user only looks at the paused picture is
+// told at once; the information tab and Properties say the same state in the
+// same words (missing, damaged).
+TEST_F(ProxyProblem, AProxyHarmedWhilePausedIsToldAtOnceAndTheSameEverywhere)
+{
+    struct Harmed {
+        Harm harm;
+        const char *language;
+        const char *picture;
+        ProxyState::Kind kind;
+        const char *row;
+    };
+    const Harmed cases[] = {
+        {Harm::Deleted, "fr", kMissingFr, ProxyState::Kind::Missing,
+         "Introuvable — à refaire à partir du fichier source (Propriétés… ▸ «\u00A0Détecter les locuteurs\u00A0»)"},
+        {Harm::Cut, "fr", kDamagedFr, ProxyState::Kind::Damaged,
+         "Endommagé — à refaire à partir du fichier source (Propriétés… ▸ «\u00A0Détecter les locuteurs\u00A0»)"},
+        {Harm::Cut, "en", kDamagedEn, ProxyState::Kind::Damaged,
+         "Damaged — build it again from the source file (Properties… ▸ “Detect speakers”)"},
+    };
+    for (const Harmed &c : cases) {
+        SCOPED_TRACE(std::string(c.harm == Harm::Deleted ? "deleted, " : "cut, ") + c.language);
+        LanguageGuard language(QString::fromLatin1(c.language));
+        ASSERT_NO_FATAL_FAILURE(openHarmed({c.harm, When::WhileOpen, c.language, c.picture}));
+        if (film.isEmpty())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; }, kWaitMs));
+        EXPECT_EQ(ProxyState::of(*store, projectId, item).kind, ProxyState::Kind::Present);
+        harm(c.harm);
+        // No key, no click: the picture says it by itself.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return problem()->isVisible(); }, kWaitMs));
+        EXPECT_EQ(problem()->text().toStdString(), std::string(c.picture));
+        const ProxyState::State state = ProxyState::of(*store, projectId, item);
+        EXPECT_EQ(state.kind, c.kind);
+        QStringList rows;
+        for (const InfoTab::Row &r : InfoTab::rows(item, true, state.kind))
+            if (r.label == L::tr(QStringLiteral("Proxy local"), QStringLiteral("Local proxy")))
+                rows << r.value;
+        EXPECT_EQ(rows, QStringList{QString::fromUtf8(c.row)});
+        EXPECT_TRUE(ProxyState::runsNote(state.kind)
+                        .startsWith(L::tr(QStringLiteral("Le proxy local de ce fichier est "),
+                                          QStringLiteral("This file's local proxy is "))
+                                    + (c.kind == ProxyState::Kind::Damaged
+                                           ? L::tr(QStringLiteral("endommagé"), QStringLiteral("damaged"))
+                                           : L::tr(QStringLiteral("introuvable"), QStringLiteral("missing")))));
+        EXPECT_FALSE(QFile::exists(marker));
         close();
     }
 }

@@ -60,6 +60,7 @@ public:
     }
 
     QString failure() const { return m_failure; }
+    qint64 pid() const { return m_process.processId(); }
     // What a client is given to reach it (PULSE_SERVER).
     QString address() const { return QStringLiteral("unix:") + m_socket; }
 

@@ -1,4 +1,6 @@
+#include "CutMedia.h"
 #include "PropertiesFixture.h"
+#include "SettleLayouts.h"
 #include "Wheel.h"
 #include "WidgetParts.h"
 #include "ui/importer/PropertiesSheet.h"
@@ -268,8 +270,8 @@ TEST_F(PropertiesSheetTest, APickerGivenTheFocusTakesTheWheel)
 }
 
 // The note under Retranscribe and Detect speakers says what they need, asked
-// of the disk as the dialog opens: the proxy there, missing, or its project's
-// folder moved away; in the interface's language.
+// of the disk as the dialog opens: the proxy there and whole, cut short,
+// missing, or its project's folder moved away; in the interface's language.
 TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
 {
     const QString proxy = QDir(store->mediaDir(project, media)).filePath(QStringLiteral("proxy.mov"));
@@ -292,19 +294,26 @@ TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
                     "refont d'abord à partir du fichier source, qui doit être accessible.",
          "This file's local proxy is missing: retranscription and speaker detection first build it again from the "
          "source file, which must be reachable."},
+        {"damaged", "Le proxy local de ce fichier est endommagé : la retranscription et la détection des locuteurs le "
+                    "refont d'abord à partir du fichier source, qui doit être accessible.",
+         "This file's local proxy is damaged: retranscription and speaker detection first build it again from the "
+         "source file, which must be reachable."},
         {"folder moved", "Le dossier du projet a été déplacé, renommé ou supprimé : le proxy local est introuvable. "
-                         "Rouvrez le projet avec « Ouvrir un projet… ».",
+                         "Rouvrez le projet avec «\u00A0Ouvrir un projet…\u00A0».",
          "The project's folder was moved, renamed or deleted: the local proxy can't be found. Open the project again "
          "with “Open Project…”."},
     };
-    QTemporaryDir elsewhere;
+    QTemporaryDir elsewhere, media;
     for (const Case &c : cases) {
         const std::string what = c.what;
+        QFile::remove(proxy);
         if (what == "there") {
-            QFile file(proxy);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(QFile::copy(CutMedia::whole(media.path(), CutMedia::Index::First), proxy));
+        } else if (what == "damaged") {
+            // A copy cut short: judged by what it holds, not by its name.
+            ASSERT_TRUE(QFile::copy(CutMedia::cut(media.path(), CutMedia::Index::First, 60), proxy));
         } else if (what == "missing") {
-            ASSERT_TRUE(QFile::remove(proxy));
+            ASSERT_FALSE(QFile::exists(proxy));
         } else {
             ProjectStore::waitForSaves();
             ASSERT_TRUE(QDir().rename(store->projectFolder(project), elsewhere.filePath(QStringLiteral("moved"))));
@@ -314,6 +323,11 @@ TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
             auto sheet = open();
             EXPECT_TRUE(notes(*sheet).contains(QString::fromUtf8(note))) << what << ", " << language << ": "
                                                                         << notes(*sheet).join(u'|').toStdString();
+            // Every line of it is shown, none cut at the bottom.
+            settleLayouts();
+            for (const QLabel *label : sheet->findChildren<QLabel *>())
+                if (label->text() == QString::fromUtf8(note))
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what << ", " << language;
         }
     }
 }

@@ -120,13 +120,11 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
     out.append({tr("Timecode de début", "Start timecode"),
                 item.startTimecode + (item.timecodeFromSource ? tr(" (lu dans la source)", " (read from source)")
                                                               : tr(" (saisi manuellement)", " (entered manually)"))});
-    QString local = proxyValue(item);
-    if (proxy == ProxyState::Kind::Missing)
-        local = tr("Introuvable — à refaire à partir du fichier source (Propriétés… ▸ « Détecter les locuteurs »)",
-                   "Missing — build it again from the source file (Properties… ▸ “Detect speakers”)");
-    else if (proxy == ProxyState::Kind::FolderLost)
-        local = tr("Introuvable — le dossier du projet a été déplacé ; rouvrez-le avec « Ouvrir un projet… »",
-                   "Missing — the project's folder was moved; open it again with “Open Project…”");
+    // Whole, the format processing gives it; otherwise what is wrong, in the
+    // words the picture and Properties use.
+    QString local = ProxyState::rowText(proxy);
+    if (local.isEmpty())
+        local = proxyValue(item);
     out.append({tr("Proxy local", "Local proxy"), local});
     qsizetype words = 0;
     if (item.transcript)

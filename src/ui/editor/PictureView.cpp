@@ -306,7 +306,7 @@ void PictureView::refreshTexts()
 
 void PictureView::refreshProblem()
 {
-    const QString text = m_player ? m_player->problem() : QString();
+    const QString text = m_player ? m_player->notice() : QString();
     m_problem->setText(text);
     m_problem->setVisible(!text.isEmpty());
     placeProblem();

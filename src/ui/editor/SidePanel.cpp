@@ -2,6 +2,7 @@
 
 #include "app/StatusText.h"
 #include "base/L.h"
+#include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "editor/PlayerController.h"
 #include "model/FrameRate.h"
@@ -117,6 +118,9 @@ SidePanel::SidePanel(const EditorContext &context, qint64 initialTab, QWidget *p
     connect(player, &PlayerController::rateChanged, this, &SidePanel::refreshTransport);
     connect(player, &PlayerController::durationChanged, this, &SidePanel::refreshTransport);
     connect(player, &PlayerController::pictureChanged, this, &SidePanel::refreshTransport);
+    // What the player cannot do (a play stopped on a failure, the sound
+    // output lost) is told in a toast as well as over the picture.
+    connect(player, &PlayerController::errorOccurred, this, [](const QString &message) { ToastCenter::shared().show(message); });
     connect(&m_context.store, &ProjectStore::mediaChanged, this, [this](const QUuid &project, const QUuid &media) {
         if (project == m_context.project && media == m_context.media)
             refreshItem();
@@ -245,8 +249,8 @@ void SidePanel::fillMediaArea()
     column->addWidget(problem);
     PlayerController *player = m_context.editor.player();
     const auto tell = [problem, player] {
-        problem->setText(player->problem());
-        problem->setVisible(!player->problem().isEmpty());
+        problem->setText(player->notice());
+        problem->setVisible(!player->notice().isEmpty());
     };
     connect(player, &PlayerController::problemChanged, problem, tell);
     tell();

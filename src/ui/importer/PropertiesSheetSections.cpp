@@ -230,25 +230,7 @@ QString PropertiesSheet::proxyNote() const
     const std::optional<MediaItem> item = m_model->media();
     const ProxyState::Kind kind = item ? ProxyState::of(m_model->store(), m_model->projectID(), *item).kind
                                        : ProxyState::Kind::Present;
-    switch (kind) {
-    case ProxyState::Kind::Present:
-        break;
-    case ProxyState::Kind::Missing:
-        return L::tr(QStringLiteral("Le proxy local de ce fichier est introuvable : la retranscription et la "
-                                    "détection des locuteurs le refont d'abord à partir du fichier source, qui doit "
-                                    "être accessible."),
-                     QStringLiteral("This file's local proxy is missing: retranscription and speaker detection first "
-                                    "build it again from the source file, which must be reachable."));
-    case ProxyState::Kind::FolderLost:
-        return L::tr(QStringLiteral("Le dossier du projet a été déplacé, renommé ou supprimé : le proxy local est "
-                                    "introuvable. Rouvrez le projet avec « Ouvrir un projet… »."),
-                     QStringLiteral("The project's folder was moved, renamed or deleted: the local proxy can't be "
-                                    "found. Open the project again with “Open Project…”."));
-    }
-    return L::tr(QStringLiteral("La retranscription et la détection des locuteurs utilisent le proxy "
-                                "local : le disque source n'est pas nécessaire."),
-                 QStringLiteral("Retranscription and speaker detection use the local proxy: the "
-                                "source drive isn't needed."));
+    return ProxyState::runsNote(kind);
 }
 
 QWidget *PropertiesSheet::managementSection(QWidget *parent)
