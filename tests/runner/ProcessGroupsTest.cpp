@@ -5,9 +5,8 @@
 
 #include "Await.h"
 #include "PrivateEnvironment.h"
+#include "ReadyInterview.h"
 #include "WaitFor.h"
-#include "base/Settings.h"
-#include "model/ProjectStore.h"
 #include "pipeline/ToolProcess.h"
 #include "pipeline/ToolProcessGroups.h"
 
@@ -84,34 +83,6 @@ TEST(ProcessGroups, AFailedOrFinishedRunLeavesNothingBehind)
     }
 }
 
-namespace {
-
-// A data root holding one project with one English transcript, ready.
-void addInterview(const QString &root)
-{
-    Settings settings(QDir(root).filePath(QStringLiteral("settings.ini")));
-    ProjectStore store(root, settings);
-    const QUuid project = store.createProject(QStringLiteral("P")).id;
-    MediaItem item;
-    item.name = QStringLiteral("interview.wav");
-    item.status = MediaStatus::Ready;
-    Transcript t;
-    t.language = QStringLiteral("en");
-    Paragraph p;
-    p.speakerID = QStringLiteral("S1");
-    const auto word = [](const char *text, double start, double end) {
-        return Word{QString::fromLatin1(text), start, end, false, std::nullopt};
-    };
-    p.words = {word("The", 0, 0.4), word("house", 0.4, 0.9), word("is", 0.9, 1.1), word("red.", 1.1, 1.6)};
-    t.paragraphs = {p};
-    item.transcript = t;
-    store.addMedia(item, project);
-    store.flushAll();
-    ProjectStore::waitForSaves();
-}
-
-} // namespace
-
 // The application quits while its translation engine, a wrapper script that
 // runs a pipeline, is at work: nothing the script started outlives it.
 TEST(ProcessGroups, QuittingEndsTheTranslationEnginesPipeline)
@@ -121,7 +92,7 @@ TEST(ProcessGroups, QuittingEndsTheTranslationEnginesPipeline)
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(name))));
     QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    addInterview(dir.filePath(QStringLiteral("root")));
+    addReadyInterview(dir.filePath(QStringLiteral("root")));
     const QString pidFile = dir.filePath(QStringLiteral("engine.pid"));
     QFile engine(dir.filePath(QStringLiteral("bin/apertium")));
     ASSERT_TRUE(engine.open(QIODevice::WriteOnly));

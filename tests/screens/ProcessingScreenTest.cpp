@@ -49,7 +49,7 @@ TEST_F(ProcessingScreenTest, ProxyStageActiveWithItsProgress)
     set(MediaStatus::Proxy, 0.426);
     const auto s = screen();
     EXPECT_EQ(s->nameText(), QStringLiteral("<i>Interview</i>.mov"));
-    EXPECT_EQ(s->summaryText(), QStringLiteral("H.264 · 1:06:40 · TC 10:00:00:00 · 25 i/s")); // French
+    EXPECT_EQ(s->summaryText(), QStringLiteral("H.264 · 1:06:40 · TC 10:00:00:00 · 25 fps"));
     EXPECT_FALSE(s->isErrorShown());
     StageView *one = s->stage(1);
     EXPECT_EQ(one->state(), StageState::Active);
