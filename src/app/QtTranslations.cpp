@@ -10,7 +10,8 @@
 namespace {
 
 // Texts of Qt's file dialog that Debian's French Qt translation lacks (the
-// column titles of its file list).
+// column titles of its file list) or gets wrong (the replace question has
+// no full stop between its two sentences).
 class MissingQtTexts : public QTranslator
 {
 public:
@@ -18,15 +19,19 @@ public:
     bool isEmpty() const override { return false; }
     QString translate(const char *context, const char *source, const char *, int) const override
     {
-        if (qstrcmp(context, "QFileSystemModel") != 0)
-            return {};
         static const struct {
+            const char *context;
             const char *en;
             const char *fr;
-        } texts[] = {{"Name", "Nom"}, {"Size", "Taille"}, {"Type", "Type"}, {"Kind", "Type"},
-                     {"Date Modified", "Date de modification"}};
+        } texts[] = {{"QFileSystemModel", "Name", "Nom"},
+                     {"QFileSystemModel", "Size", "Taille"},
+                     {"QFileSystemModel", "Type", "Type"},
+                     {"QFileSystemModel", "Kind", "Type"},
+                     {"QFileSystemModel", "Date Modified", "Date de modification"},
+                     {"QFileDialog", "%1 already exists.\nDo you want to replace it?",
+                      "Le fichier %1 existe déjà.\nVoulez-vous l'écraser ?"}};
         for (const auto &t : texts)
-            if (qstrcmp(source, t.en) == 0)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(source, t.en) == 0)
                 return QString::fromUtf8(t.fr);
         return {};
     }

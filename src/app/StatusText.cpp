@@ -1,6 +1,7 @@
 #include "app/StatusText.h"
 
 #include "base/L.h"
+#include "model/FrameRateLabel.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/Proxy.h"
 
@@ -159,5 +160,5 @@ QString mediaSummary(const MediaItem &media)
 {
     const QString dot = QStringLiteral(" \u00B7 ");
     return MediaProbe::codecLabel(media.info) + dot + formatDuration(media.info.duration) + dot + QStringLiteral("TC ") +
-           media.startTimecode + dot + media.rate.label();
+           media.startTimecode + dot + shownLabel(media.rate);
 }

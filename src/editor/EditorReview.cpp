@@ -194,8 +194,13 @@ void EditorController::renameSpeaker(const QString &speakerId, const QString &na
 }
 
 void EditorController::renameSpeaker(const QUuid &project, const QUuid &media, const QString &speakerId,
-                                     const QString &name)
+                                     const QString &typed)
 {
+    // The spaces typed around a name are no part of it: every export and
+    // copy would show them. A speaker keeps a name: a blank one is refused.
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return;
     m_store.mutateMedia(project, media, false, [&](MediaItem &item) {
         auto it = std::find_if(item.speakers.begin(), item.speakers.end(),
                                [&](const Speaker &s) { return s.id == speakerId; });

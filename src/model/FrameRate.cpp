@@ -1,4 +1,7 @@
 #include "model/FrameRate.h"
+#include "model/FrameRateLabel.h"
+
+#include "base/L.h"
 #include "model/FrameTimes.h"
 #include "model/Blanks.h"
 
@@ -116,19 +119,38 @@ double FrameRate::perSecond() const
     return isValid() ? double(num) / double(den) : 25.0;
 }
 
-QString FrameRate::label() const
+namespace {
+
+// "29.97 fps DF" with the decimal point and the unit given.
+QString rateLabel(const FrameRate &rate, QChar point, const QString &unit)
 {
     // Pure double arithmetic: an invalid rate shows as "inf fps" or "nan fps"
     // rather than failing.
-    const double q = double(num) / double(den);
+    const double q = double(rate.num) / double(rate.den);
     const double r = std::round(q);
     QString text = QString::asprintf(std::fabs(q - r) < 0.001 ? "%.0f" : "%.3f", q);
     if (text.endsWith(u'0') && text.contains(u'.'))
         text.chop(1);
-    text += QStringLiteral(" fps");
-    if (offersDropFrame())
-        text += dropFrame ? QStringLiteral(" DF") : QStringLiteral(" NDF");
+    text.replace(u'.', point);
+    text += u' ' + unit;
+    if (rate.offersDropFrame())
+        text += rate.dropFrame ? QStringLiteral(" DF") : QStringLiteral(" NDF");
     return text;
+}
+
+} // namespace
+
+QString FrameRate::label() const
+{
+    return rateLabel(*this, u'.', QStringLiteral("fps"));
+}
+
+QString shownLabel(const FrameRate &rate)
+{
+    // French writes a decimal comma and counts images per second.
+    if (L::isFrench())
+        return rateLabel(rate, u',', QStringLiteral("i/s"));
+    return rate.label();
 }
 
 bool FrameRate::offersDropFrame() const

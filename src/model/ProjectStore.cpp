@@ -889,9 +889,13 @@ void ProjectStore::saveBeforeQuit()
         if (i < 0 || m_toldAtQuit.contains(id))
             continue;
         m_toldAtQuit.insert(id);
-        std::fprintf(stderr, "Palomet: could not save the project \"%s\" in %s: %s; its last changes are lost\n",
-                     qPrintable(m_projects[i].name), qPrintable(projectFolder(id)),
-                     qPrintable(m_unsavedReason.value(id)));
+        // In the interface language, as the reason it quotes.
+        const QString line =
+            L::tr(QStringLiteral("Palomet : impossible d’enregistrer le projet « %1 » dans %2 : %3 ; ses dernières "
+                                 "modifications sont perdues"),
+                  QStringLiteral("Palomet: could not save the project \"%1\" in %2: %3; its last changes are lost"))
+                .arg(m_projects[i].name, projectFolder(id), m_unsavedReason.value(id));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
     }
 }
 
@@ -1056,7 +1060,9 @@ void ProjectStore::reportFailure(const QUuid &project, const QString &name, cons
     }
     if (m_quitting)
         return; // told once, by saveBeforeQuit()
-    qWarning("Palomet: could not save the project \"%s\": %s", qPrintable(name), qPrintable(reason));
+    qWarning("%s", qUtf8Printable(L::tr(QStringLiteral("Palomet : impossible d’enregistrer le projet « %1 » : %2"),
+                                        QStringLiteral("Palomet: could not save the project \"%1\": %2"))
+                                      .arg(name, reason)));
     if (m_toasts)
         m_toasts->show(L::tr(QStringLiteral("Impossible d’enregistrer le projet « %1 » : %2. "
                                             "Les modifications sont gardées et seront enregistrées à nouveau.")

@@ -1,6 +1,7 @@
 #include "pipeline/MediaProbe.h"
 
 #include "base/L.h"
+#include "pipeline/CodecNames.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QFile>
@@ -462,7 +463,7 @@ QString codecLabel(const SourceInfo &info)
     else if (codec == QLatin1String("dnxhd"))
         label = QStringLiteral("DNxHD/HR");
     else
-        label = codec.toUpper();
+        label = CodecNames::shown(codec);
     // ffprobe writes a bare number for a codec whose profiles have no names
     // (VP8's "0"): that says nothing to a reader.
     if (info.videoProfile && !readWhole(*info.videoProfile))

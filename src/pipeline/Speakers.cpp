@@ -84,8 +84,12 @@ QList<Turn> parseTurns(const QString &text, const QualityControl::SpeechMap &map
     QList<Turn> turns;
     qsizetype lines = 0;
     qsizetype withTimes = 0;
-    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+    // Lines end at LF, CR LF or a lone CR; fields are parted by white space
+    // of any kind (tabs, no-break spaces).
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    static const QRegularExpression blank(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &line : text.split(lineEnd, Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(blank, Qt::SkipEmptyParts);
         if (f.size() != 4 || f[1] != QLatin1String("--"))
             continue;
         // A turn line by its shape; times that are no numbers ("abc",

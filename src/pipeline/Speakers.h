@@ -41,8 +41,9 @@ struct Result {
 int threadCount(int performanceCores);
 QStringList arguments(const QString &segmentationModel, const QString &embeddingModel, int threads,
                       qint64 speakerCount, const QString &wav);
-// The "<start> -- <end> speaker_<k>" lines of the program's output, mapped
-// to source time with `map`; every other line is ignored. A turn is kept
+// The "<start> -- <end> speaker_<k>" lines of the program's output (fields
+// parted by any white space; lines ending at LF, CR LF or CR), mapped to
+// source time with `map`; every other line is ignored. A turn is kept
 // only when it fits the WAV the map describes: 0 <= start < end, starting
 // before the WAV's end (an empty map sets no end). `read`, when given, counts
 // the lines shaped as turns, kept or not, whatever stands for their times

@@ -2,9 +2,11 @@
 
 #include "base/L.h"
 #include "pipeline/NextSignal.h"
+#include "pipeline/ToolProcessGroups.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -29,11 +31,29 @@ void endWithParent(QProcess &process)
     // files; the kernel ends it when the thread that started it goes.
     const pid_t parent = getpid();
     process.setChildProcessModifier([parent] {
+        ProcessGroups::leadOwnGroup();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) // the parent died before the call
             _exit(127);
     });
 }
+
+namespace {
+
+// The process group of each run once its program started: the program's
+// number, which it keeps as the group's name after it ended.
+QHash<const ToolProcess *, pid_t> &leaders()
+{
+    static QHash<const ToolProcess *, pid_t> byRun;
+    return byRun;
+}
+
+pid_t leaderOf(const ToolProcess *run)
+{
+    return leaders().value(run, 0);
+}
+
+} // namespace
 
 ToolProcess::ToolProcess(QObject *parent) : QObject(parent), m_process(new QProcess(this))
 {
@@ -49,9 +69,14 @@ ToolProcess::~ToolProcess()
     // half-destroyed object; stop listening and end the program here.
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
+        // What the program started is asked to stop, and killed after the grace.
+        ProcessGroups::shared().end(leaderOf(this));
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    if (leaderOf(this) > 0)
+        ProcessGroups::stopped(leaderOf(this));
+    leaders().remove(this);
 }
 
 bool ToolProcess::isRunning() const
@@ -62,7 +87,12 @@ bool ToolProcess::isRunning() const
 void ToolProcess::cancel()
 {
     m_cancelled = true;
-    if (isRunning())
+    if (!isRunning())
+        return;
+    // The whole group: a script's pipeline ends with the script.
+    if (leaderOf(this) > 0)
+        ProcessGroups::shared().end(leaderOf(this));
+    else
         m_process->terminate();
 }
 
@@ -365,6 +395,11 @@ void ToolProcess::setRunObserver(RunObserver observer)
 void ToolProcess::markEnded()
 {
     m_ended = true;
+    if (leaderOf(this) > 0) {
+        ProcessGroups::stopped(leaderOf(this));
+        // Whatever the program left behind ends with it, however it ended.
+        ProcessGroups::shared().end(leaderOf(this));
+    }
     if (runObserver() && !m_failedToStart)
         runObserver()(m_process->program(), m_startNs, steadyNs());
     emit ended();
@@ -408,6 +443,10 @@ QCoro::Task<ToolOutput> ToolProcess::run(QString program, QStringList arguments,
     endWithParent(*m_process);
     m_startNs = steadyNs();
     m_process->start(QIODevice::ReadOnly);
+    if (!m_ended && m_process->processId() > 0) {
+        leaders().insert(this, pid_t(m_process->processId()));
+        ProcessGroups::started(leaderOf(this));
+    }
     if (!m_ended)
         co_await nextSignal(this, &ToolProcess::ended);
 

@@ -3,6 +3,7 @@
 #include "base/L.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/Proxy.h"
+#include "pipeline/CodecNames.h"
 #include "pipeline/ToolProcess.h"
 #include "pipeline/Wav.h"
 
@@ -157,7 +158,7 @@ QString codecLabel(const QString &codecName)
         return QStringLiteral("Vorbis (OGG)");
     if (codecName == QLatin1String("opus"))
         return QStringLiteral("Opus");
-    return codecName.toUpper();
+    return CodecNames::shown(codecName);
 }
 
 QString label(const AudioChoice &choice)

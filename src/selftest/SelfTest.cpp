@@ -10,6 +10,7 @@
 #include "pipeline/MediaProbe.h"
 #include "pipeline/Pipeline.h"
 #include "pipeline/ToolProcess.h"
+#include "pipeline/ToolProcessGroups.h"
 #include "pipeline/TrackAnalyzer.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ QString fixed(const char *format, double value)
     // What the run changed is on disk before the process ends.
     ProjectStore::shared().flushAll();
     ProjectStore::waitForSaves();
+    // No program of the run outlives it, nor what the program started.
+    ProcessGroups::shared().endAllNow();
     print(line);
     std::fflush(stdout);
     std::fflush(stderr);

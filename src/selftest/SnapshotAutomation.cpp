@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
+#include "pipeline/ToolProcessGroups.h"
 #include "ui/editor/EditorTexts.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ void navigate(const QString &screen)
         editor.flushPendingRebuild();
     ProjectStore::shared().flushAll();
     ProjectStore::waitForSaves();
+    // No program of the run outlives it, nor what the program started.
+    ProcessGroups::shared().endAllNow();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(status);

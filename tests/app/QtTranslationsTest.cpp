@@ -32,6 +32,9 @@ TEST(QtTranslations, QtTextsFollowTheInterfaceLanguage)
     QtTranslations translations(Settings::shared());
     EXPECT_EQ(cancelText(), QStringLiteral("Annuler"));
     EXPECT_EQ(qtText("QFileDialog", "File &name:"), QStringLiteral("&Nom de fichier :"));
+    // Debian's translation runs the two sentences together.
+    EXPECT_EQ(qtText("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg(QStringLiteral("notes.docx")),
+              QStringLiteral("Le fichier notes.docx existe déjà.\nVoulez-vous l'écraser ?"));
 
     Settings::shared().setValue(QStringLiteral("uiLanguage"), QStringLiteral("en"));
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));

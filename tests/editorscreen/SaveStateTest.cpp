@@ -7,6 +7,7 @@
 #include "ui/editor/EditorScreen.h"
 #include "ui/editor/QualityPanel.h"
 #include "ui/shell/MenuBar.h"
+#include "ui/shell/TextLabel.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QAction>
@@ -23,6 +24,19 @@ QAction *menuItem(QMenuBar *bar, const QString &title)
         if (action->text().remove(u'&') == title)
             return action;
     return nullptr;
+}
+
+// The header's save state is drawn whole: not cut, on as many lines as it
+// takes, inside the window.
+void expectShownWhole(EditorScreen &screen, QWidget &window)
+{
+    QCoreApplication::processEvents();
+    TextLabel *label = screen.savedText();
+    EXPECT_EQ(label->shownText(), label->text());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    const QRect inWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(window.rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width()
+                                                  << "×" << inWindow.height();
 }
 
 } // namespace
@@ -69,6 +83,7 @@ TEST_F(ScreenFixture, TheHeaderTellsThisProjectsSaveState)
     EXPECT_TRUE(waitFor([&] { return screen->savedText()->text() == notSaved; }, 60000));
     EXPECT_TRUE(screen->savedLabel()->isVisible());
     EXPECT_EQ(screen->savedLabel()->toolTip(), notSaved);
+    expectShownWhole(*screen, window);
     ASSERT_TRUE(toasts.message());
     EXPECT_TRUE(toasts.message()->startsWith(QStringLiteral("Could not save the project “Entretiens”"))) << toasts.message()->toStdString();
     QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
@@ -118,4 +133,32 @@ TEST_F(ScreenFixture, TheQualityTabSaysHowMuchOfTheSourceWasRead)
     store->mutateMedia(project, first, false, [](MediaItem &m) { m.shortRead.reset(); });
     QualityPanel whole(context());
     EXPECT_FALSE(whole.findChild<QWidget *>(QStringLiteral("shortRead")));
+}
+
+// In French too: the reason ends with what to do, and it is read whole.
+TEST_F(ScreenFixture, TheMovedFolderIsToldWholeInFrench)
+{
+    LanguageGuard french(QStringLiteral("fr"));
+    store->setSelectedProjectID(project);
+    store->setSelectedMediaID(first);
+    EditorController &appEditor = model->editor();
+    QMainWindow window;
+    auto *screen = new EditorScreen(0, {*store, *model, appEditor, *sources, *settings, project, first});
+    window.setCentralWidget(screen);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return screen->savedLabel()->isVisible(); }, 60000));
+    ProjectStore::waitForSaves();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ailleurs"))));
+    ASSERT_TRUE(QDir().rename(store->projectFolder(project), dir.filePath(QStringLiteral("ailleurs/Entretiens"))));
+    appEditor.setEditMode(true);
+    appEditor.beginUserInput();
+    QTextCursor(appEditor.document()).insertText(QStringLiteral("Alors "));
+    appEditor.endUserInput();
+    ASSERT_TRUE(waitFor([&] { return store->isUnsaved(project); }, 120000));
+    const QString notSaved = QStringLiteral("Non enregistré : ") + store->unsavedReason(project);
+    EXPECT_TRUE(notSaved.endsWith(QStringLiteral(" ; rouvrez-le avec « Ouvrir un projet… »"))) << notSaved.toStdString();
+    ASSERT_TRUE(waitFor([&] { return screen->savedText()->text() == notSaved; }, 60000));
+    expectShownWhole(*screen, window);
+    window.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/editor-not-saved-fr.png"));
 }

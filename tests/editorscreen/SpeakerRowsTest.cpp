@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "export/DocumentBuilder.h"
 #include "ui/editor/SpeakersTab.h"
 #include "ui/shell/TextLabel.h"
 
@@ -257,4 +258,41 @@ TEST_F(SpeakerRowsTest, DefaultNamesReadInTheInterfaceLanguage)
               (QStringList{QStringLiteral("Speaker 1"), QStringLiteral("Speaker 2"), QStringLiteral("Speaker Jones")}));
     EXPECT_EQ(store->media(project, first)->speakerName(QStringLiteral("S2")), QStringLiteral("Speaker 2"));
     EXPECT_EQ(store->media(project, first)->speakers, speakers);
+}
+
+// Spaces typed around a name are not stored: the store, the row and the
+// exported text show the name alone; a name of spaces changes nothing.
+TEST_F(SpeakerRowsTest, ANameIsStoredWithoutTheSpacesTypedAroundIt)
+{
+    QScrollArea area;
+    SpeakersTab *tab = showVoices(area, 2);
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    const auto type = [&](int row, const QString &text) {
+        QLineEdit *field = tab->rows().at(row)->nameField();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        EXPECT_TRUE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    type(0, QStringLiteral("  Marie Curie \t "));
+    type(1, QStringLiteral("   "));
+    const MediaItem item = *store->media(project, first);
+    EXPECT_EQ(item.speakers.at(0).name, QStringLiteral("Marie Curie"));
+    EXPECT_EQ(item.speakers.at(1).name, QStringLiteral("Voice 2"));
+    EXPECT_EQ(tab->rows().at(0)->nameField()->text(), QStringLiteral("Marie Curie"));
+    EXPECT_EQ(tab->rows().at(1)->nameField()->text(), QStringLiteral("Voice 2"));
+
+    // The exported label ends with the name as stored.
+    ExportOptions options;
+    options.format = ExportFormat::Txt;
+    const Project p = *store->project(project);
+    QStringList labels;
+    for (const DocBlock &block : DocumentBuilder::blocks(p, {item}, options))
+        if (block.kind == DocBlock::Kind::Label)
+            labels.append(block.text);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(labels.first().endsWith(QStringLiteral("]  Marie Curie"))) << labels.first().toStdString();
 }

@@ -108,6 +108,39 @@ TEST_F(TabsTest, CopyOptionsReadAndWriteTheirSettings)
 
 // --- Information --------------------------------------------------------------
 
+// The rate in the interface's number format, and codecs by the names users
+// know, a label an earlier version stored as ffmpeg's name included.
+TEST_F(TabsTest, InformationRowsSayRatesAndCodecsAsUsersDo)
+{
+    MediaItem item = editorfixture::item(QStringLiteral("a.ogv"), editorfixture::interview());
+    item.info.videoCodec = QStringLiteral("theora");
+    item.rate = FrameRate{30000, 1001, true};
+    item.audio.label = QStringLiteral("Track 1");
+    item.audio.codec = QStringLiteral("WMAV2");
+    const struct {
+        const char *language;
+        const char *rate;
+        const char *video;
+        const char *audio;
+    } cases[] = {
+        {"fr", "29,97 i/s DF", "Theora", "Piste 1 · WMA"},
+        {"en", "29.97 fps DF", "Theora", "Track 1 · WMA"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard language(QString::fromLatin1(c.language));
+        QHash<QString, QString> byLabel;
+        for (const InfoTab::Row &r : InfoTab::rows(item, true))
+            byLabel.insert(r.label, r.value);
+        const bool french = QLatin1String(c.language) == "fr";
+        EXPECT_EQ(byLabel.value(french ? QStringLiteral("Cadence") : QStringLiteral("Frame rate")),
+                  QString::fromUtf8(c.rate));
+        EXPECT_EQ(byLabel.value(french ? QStringLiteral("Vidéo") : QStringLiteral("Video")), QString::fromUtf8(c.video));
+        EXPECT_EQ(byLabel.value(french ? QStringLiteral("Piste audio transcrite") : QStringLiteral("Transcribed audio track")),
+                  QString::fromUtf8(c.audio));
+    }
+}
+
 TEST_F(TabsTest, InformationRows)
 {
     LanguageGuard english(QStringLiteral("en"));

@@ -336,6 +336,21 @@ TEST_F(ImportSheetTest, DropFrameBoxKeepsTheFrameCount)
     EXPECT_TRUE(part(*s25, "dropFrame")->isHidden());
 }
 
+// In French the rate is written as French writes numbers, beside the
+// French words.
+TEST_F(ImportSheetTest, TheDetectedRateReadsInFrench)
+{
+    LanguageGuard ui("fr");
+    queueFiles(1);
+    auto s = sheet(twoVoices(std::nullopt));
+    auto *rate = part<QLabel>(*s, "detectedRate");
+    EXPECT_EQ(rate->text(), QStringLiteral("Cadence détectée : 29,97 i/s DF"));
+    EXPECT_TRUE(part<QLabel>(*s, "formatLine")->text().contains(QStringLiteral(" · 29,97 i/s DF · ")))
+        << part<QLabel>(*s, "formatLine")->text().toStdString();
+    part<QCheckBox>(*s, "dropFrame")->click();
+    EXPECT_EQ(rate->text(), QStringLiteral("Cadence détectée : 29,97 i/s NDF"));
+}
+
 TEST_F(ImportSheetTest, SourceTimecodeRowsChangeAndUseIt)
 {
     LanguageGuard ui("en");
@@ -474,14 +489,16 @@ TEST_F(ImportSheetTest, AVariableRateIsSaidAndChosen)
         auto *menu = part<QComboBox>(*s, "rateMenu");
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->isVisible());
-        EXPECT_EQ(menu->currentText(), QStringLiteral("30 fps"));
+        // Rates in the interface's number format, as the note beside them.
+        EXPECT_EQ(menu->currentText(), fr ? QStringLiteral("30 i/s") : QStringLiteral("30 fps"));
         EXPECT_EQ(part<QLabel>(*s, "variableRateNote")->text(),
                   fr ? QStringLiteral("La cadence de ce film varie (32,54 images par seconde en moyenne) : choisissez "
                                       "celle à laquelle le compter. Le proxy est fait à cette cadence.")
                      : QStringLiteral("This film's frame rate varies (32.54 frames per second on average): choose the "
                                       "rate to count it at. The proxy is made at that rate."));
         // The format card names the rate it is counted at.
-        EXPECT_TRUE(part<QLabel>(*s, "formatLine")->text().contains(QStringLiteral(" · 30 fps · ")));
+        EXPECT_TRUE(part<QLabel>(*s, "formatLine")->text().contains(fr ? QStringLiteral(" · 30 i/s · ")
+                                                                       : QStringLiteral(" · 30 fps · ")));
         grab(*s, QStringLiteral("import-%1-variable-rate").arg(QLatin1String(lang)));
         if (fr)
             continue;

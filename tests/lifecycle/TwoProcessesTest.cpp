@@ -350,11 +350,13 @@ TEST(QuitWithFailedSaves, TheLossIsToldOnceOnStandardError)
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     app.start();
-    ASSERT_TRUE(app.waitForLine("could not save the project")) << app.err.constData();
+    // In French, the interface's language, from end to end.
+    ASSERT_TRUE(app.waitForLine("Palomet : impossible d’enregistrer le projet « Entretiens » : ")) << app.err.constData();
     app.quit();
     EXPECT_EQ(app.process.exitCode(), 0) << app.err.constData();
-    EXPECT_EQ(app.err.count("could not save the project \"Entretiens\" in "), 1) << app.err.constData();
-    EXPECT_TRUE(app.err.contains("disque plein")) << app.err.constData();
+    EXPECT_EQ(app.err.count("Palomet : impossible d’enregistrer le projet « Entretiens » dans "), 1) << app.err.constData();
+    EXPECT_TRUE(app.err.contains("disque plein ; ses dernières modifications sont perdues\n")) << app.err.constData();
+    EXPECT_FALSE(app.err.contains("could not save")) << app.err.constData();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "model/Json.h"
 #include "pipeline/MediaProbe.h"
+#include "pipeline/TrackAnalyzer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -299,6 +300,36 @@ TEST(MediaProbe, CodecLabels)
     info.videoCodec = QStringLiteral("vp9");
     info.videoProfile = QStringLiteral("Profile 0");
     EXPECT_EQ(MediaProbe::codecLabel(info), QStringLiteral("VP9 (Profile 0)"));
+}
+
+// Files of kinds the import accepts, as ffmpeg writes them: their codecs
+// read by the names users know, not ffmpeg's ("THEORA", "WMAV2").
+TEST(MediaProbe, CodecsOfRealFilesReadByTheirKnownNames)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *file;
+        QStringList codecs;
+        const char *video;
+        const char *audio;
+    } cases[] = {
+        {"clip.ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}, "Theora", "Vorbis (OGG)"},
+        {"clip.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}, "WMV", "WMA"},
+        {"clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}, "MPEG-1", "MP2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        TestMedia::run(QStringLiteral("ffmpeg"),
+                       QStringList{"-hide_banner", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                   "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                   "sine=frequency=440:duration=1"}
+                           + c.codecs + QStringList{"-y", path});
+        const SourceInfo info = valueOf(await(MediaProbe::probe(path))).info;
+        EXPECT_EQ(MediaProbe::codecLabel(info), QString::fromLatin1(c.video));
+        ASSERT_EQ(info.audioStreams.size(), 1);
+        EXPECT_EQ(TrackAnalyzer::codecLabel(info.audioStreams[0].codec), QString::fromLatin1(c.audio));
+    }
 }
 
 TEST(MediaProbe, AcceptedExtensions)

@@ -92,7 +92,8 @@ TEST(TrackAnalyzer, CodecLabels)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"pcm_s24le", "PCM s24le"}, {"aac", "AAC (m4a)"}, {"mp3", "MP3"},   {"vorbis", "Vorbis (OGG)"},
-        {"opus", "Opus"},           {"flac", "FLAC"},     {"?", "?"}};
+        {"opus", "Opus"},           {"flac", "FLAC"},     {"?", "?"},
+        {"wmav2", "WMA"},           {"wmapro", "WMA Pro"}, {"ac3", "Dolby Digital (AC-3)"}};
     for (const auto &[name, label] : cases)
         EXPECT_EQ(TrackAnalyzer::codecLabel(QString::fromLatin1(name)), QString::fromUtf8(label));
 }

@@ -1,4 +1,6 @@
+#include "LanguageGuard.h"
 #include "model/FrameRate.h"
+#include "model/FrameRateLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,36 @@ TEST(FrameRate, PresetsAreTheTenOfferedRates)
         labels << rate.label();
     EXPECT_EQ(labels, (QStringList{"23.976 fps", "24 fps", "25 fps", "29.97 fps DF", "29.97 fps NDF", "30 fps",
                                    "50 fps", "59.94 fps DF", "59.94 fps NDF", "60 fps"}));
+}
+
+// The interface shows a rate in its own language and number format; the
+// fixed form stays for documents and the self-test's lines.
+TEST(FrameRate, ShownLabelFollowsTheInterfaceLanguage)
+{
+    const struct {
+        const char *language;
+        QStringList labels;
+    } cases[] = {
+        {"fr", {"23,976 i/s", "24 i/s", "25 i/s", "29,97 i/s DF", "29,97 i/s NDF", "30 i/s", "50 i/s", "59,94 i/s DF",
+                "59,94 i/s NDF", "60 i/s"}},
+        {"en", {"23.976 fps", "24 fps", "25 fps", "29.97 fps DF", "29.97 fps NDF", "30 fps", "50 fps", "59.94 fps DF",
+                "59.94 fps NDF", "60 fps"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard language(QString::fromLatin1(c.language));
+        QStringList shown;
+        QStringList fixed;
+        for (const FrameRate &rate : FrameRate::presets()) {
+            shown << shownLabel(rate);
+            fixed << rate.label();
+        }
+        EXPECT_EQ(shown, c.labels);
+        EXPECT_EQ(fixed, (QStringList{"23.976 fps", "24 fps", "25 fps", "29.97 fps DF", "29.97 fps NDF", "30 fps",
+                                      "50 fps", "59.94 fps DF", "59.94 fps NDF", "60 fps"}));
+    }
+    LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(shownLabel(FrameRate{48000, 1001, true}), QStringLiteral("47,952 i/s"));
 }
 
 struct ParseCase {

@@ -104,8 +104,9 @@ TEST_F(SaveKeys, ReturnAppliesTheFormatsSuffixAndAsksBeforeReplacing)
         EXPECT_TRUE(no->asked);
         EXPECT_TRUE(no->text.contains(QStringLiteral("notes.docx"))) << no->text.toStdString();
         EXPECT_FALSE(no->text.contains(QStringLiteral("notes.txt"))) << no->text.toStdString();
-        EXPECT_EQ(no->text.contains(QStringLiteral("existe déjà")), QLatin1String(language) == "fr")
-            << no->text.toStdString();
+        EXPECT_EQ(no->text.toStdString(), QLatin1String(language) == "fr"
+                                              ? "Le fichier notes.docx existe déjà.\nVoulez-vous l'écraser ?"
+                                              : "notes.docx already exists.\nDo you want to replace it?");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         EXPECT_EQ(name->text(), QStringLiteral("notes.docx"));

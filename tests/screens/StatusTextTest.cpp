@@ -121,6 +121,10 @@ TEST(MediaSummary, JoinsCodecDurationTimecodeAndRate)
     EXPECT_EQ(mediaSummary(m), QStringLiteral("H.264 · 1:06:40 · TC  · 25 fps"));
     const MediaItem audio = ScreensFixture::media(QStringLiteral("a.wav"), MediaStatus::Proxy, false);
     EXPECT_TRUE(mediaSummary(audio).startsWith(QStringLiteral("Audio only · ")));
+    // The rate in the interface's number format.
+    LanguageGuard fr(QStringLiteral("fr"));
+    m.rate = FrameRate{30000, 1001, true};
+    EXPECT_TRUE(mediaSummary(m).endsWith(QStringLiteral(" · 29,97 i/s DF"))) << mediaSummary(m).toStdString();
 }
 
 // The proxy's step says what is built: a picture's H.265 copy at its real height, or the sound

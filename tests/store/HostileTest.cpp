@@ -210,17 +210,30 @@ private:
 
 TEST_F(SaveFailureTest, ASaveThatStillFailsAtQuitIsReportedOnStandardError)
 {
-    auto store = makeStore();
-    const Project p = store->createProject(QStringLiteral("Dernier"));
-    settleSaves();
-    store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {}); // a coalesced save pending
-    const QString folder = standardFolder(p.id);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    ASSERT_TRUE(writeFile(folder, "in the way"));
-    StderrCapture err;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
-    const QByteArray text = err.text();
-    EXPECT_TRUE(text.contains("could not save the project \"Dernier\"")) << text.constData();
+    for (const char *language : {"fr", "en"}) {
+        SCOPED_TRACE(language);
+        LanguageGuard guard{QString::fromLatin1(language)};
+        auto store = makeStore();
+        const Project p = store->createProject(QStringLiteral("Dernier"));
+        settleSaves();
+        store->mutateMedia(p.id, QUuid(), true, [](MediaItem &) {}); // a coalesced save pending
+        const QString folder = standardFolder(p.id);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(writeFile(folder, "in the way"));
+        StderrCapture err;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+        const QString text = QString::fromUtf8(err.text());
+        // One language from end to end, the reason's included: the interface's.
+        const QString reason = store->unsavedReason(p.id);
+        ASSERT_FALSE(reason.isEmpty());
+        const QString line = QLatin1String(language) == "fr"
+                                 ? QStringLiteral("Palomet : impossible d’enregistrer le projet « Dernier » dans %1 : "
+                                                  "%2 ; ses dernières modifications sont perdues\n")
+                                 : QStringLiteral("Palomet: could not save the project \"Dernier\" in %1: %2; its "
+                                                  "last changes are lost\n");
+        EXPECT_TRUE(text.contains(line.arg(folder, reason))) << text.toStdString();
+        QFile::remove(folder);
+    }
 }
 
 TEST_F(BackgroundLoadTest, ProjectsAppearAsTheyAreReadInTheOrderOfAScan)

@@ -62,6 +62,29 @@ TEST(Diarization, TurnLines)
     EXPECT_EQ(parseTurns("0.5 -- 3.1 speaker_00", map), (QList<Turn>{{2.5, 10.5, 0}}));
 }
 
+// A program built elsewhere may end its lines with CR LF and part its fields
+// with tabs: the same turns.
+TEST(Diarization, TurnLinesWithAnyWhiteSpaceAndLineEnd)
+{
+    const struct {
+        const char *name;
+        const char *output;
+    } cases[] = {
+        {"CR LF", "0.318 -- 6.865 speaker_00\r\n7.100 -- 9.000 speaker_01\r\n"},
+        {"lone CR", "progress 50%\r0.318 -- 6.865 speaker_00\r7.100 -- 9.000 speaker_01\r"},
+        {"tabs", "0.318\t--\t6.865\tspeaker_00\n7.100\t--\t9.000\tspeaker_01\n"},
+        {"tabs and CR LF", "\t0.318 \t-- 6.865\tspeaker_00\t\r\n7.100\t\t--\t9.000 speaker_01\r\n"},
+        {"no-break and thin spaces", "0.318\u00a0--\u00a06.865\u2009speaker_00\n7.100 --\u202f9.000 speaker_01"},
+        {"vertical tab and form feed", "0.318\v--\f6.865 speaker_00\n7.100 -- 9.000 speaker_01\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype read = -1;
+        EXPECT_EQ(parseTurns(QString::fromUtf8(c.output), {}, &read), (QList<Turn>{{0.318, 6.865, 0}, {7.1, 9.0, 1}}));
+        EXPECT_EQ(read, 2);
+    }
+}
+
 // Only turns that fit the recording are kept: a map would fold the others
 // onto its first or last instant, where they would take every word nearby.
 TEST(Diarization, TurnsOutsideTheRecordingOrBackwardsAreLeftOut)

@@ -2,8 +2,7 @@
 // status it ends with.
 
 #include "PrivateEnvironment.h"
-#include "base/Settings.h"
-#include "model/ProjectStore.h"
+#include "ReadyInterview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,27 +16,6 @@ namespace {
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// A data root holding one project with one English transcript, ready.
-void addInterview(const QString &root)
-{
-    Settings settings(QDir(root).filePath(s("settings.ini")));
-    ProjectStore store(root, settings);
-    const QUuid project = store.createProject(s("P")).id;
-    MediaItem item;
-    item.name = s("interview.wav");
-    item.status = MediaStatus::Ready;
-    Transcript t;
-    t.language = s("en");
-    Paragraph p;
-    p.speakerID = s("S1");
-    p.words = {Word{s("The"), 0, 0.4}, Word{s("house"), 0.4, 0.9}, Word{s("is"), 0.9, 1.1}, Word{s("red."), 1.1, 1.6}};
-    t.paragraphs = {p};
-    item.transcript = t;
-    store.addMedia(item, project);
-    store.flushAll();
-    ProjectStore::waitForSaves();
 }
 
 } // namespace
@@ -64,7 +42,7 @@ TEST(TranslateAutomation, ExitStatusTellsTheOutcome)
             ASSERT_TRUE(QDir().mkpath(dir.filePath(s(name))));
         QFile::setPermissions(dir.filePath(s("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        addInterview(dir.filePath(s("root")));
+        addReadyInterview(dir.filePath(s("root")));
 
         QProcessEnvironment env = privateEnvironment(dir.path());
         env.insert(s("PL_SCREEN"), s("editor"));

@@ -5,6 +5,7 @@
 #include "base/L.h"
 #include "editor/EditorController.h"
 #include "model/FrameRate.h"
+#include "model/FrameRateLabel.h"
 #include "model/Languages.h"
 #include "model/ProjectStore.h"
 #include "ui/editor/EditorKeyMonitor.h"
@@ -222,15 +223,16 @@ QWidget *EditorScreen::buildTopBar()
     saved->addWidget(m_savedIcon);
     m_savedText = new TextLabel(QString(), Font::lato(12), Theme::muted, m_saved);
     saved->addWidget(m_savedText);
-    endRow->addWidget(m_saved);
+    // Centred: the unsaved state may take several lines.
+    endRow->addWidget(m_saved, 0, Qt::AlignVCenter);
 
     m_search = new SearchField(end);
-    endRow->addWidget(m_search);
+    endRow->addWidget(m_search, 0, Qt::AlignVCenter);
 
     m_export = new KitButton(ButtonStyle::Primary, L::tr(QStringLiteral("Exporter"), QStringLiteral("Export")),
                              QStringLiteral("square.and.arrow.up"), end);
     m_export->setFocusPolicy(Qt::NoFocus);
-    endRow->addWidget(m_export);
+    endRow->addWidget(m_export, 0, Qt::AlignVCenter);
     auto *noHint = new QWidget(bar);
     noHint->hide();
     row->setStatus(end, noHint);
@@ -371,7 +373,7 @@ void EditorScreen::refreshTopBar()
         return;
     m_tcBadge->badge()->setText(QStringLiteral("TC ") + item->startTimecode);
     m_tcBadge->updateGeometry();
-    m_rateBadge->setText(item->rate.label());
+    m_rateBadge->setText(shownLabel(item->rate));
     if (item->transcript)
         m_languageBadge->setText(languageName(item->transcript->language));
 }
@@ -385,7 +387,9 @@ void EditorScreen::refreshSaved()
         m_savedIcon->setSymbol(QStringLiteral("exclamationmark.triangle"));
         m_savedIcon->setColor(Theme::errorText);
         m_savedText->setColor(Theme::errorText);
-        m_savedText->setElide(Qt::ElideRight);
+        // Said whole, on as many lines as it takes: the reason ends with
+        // what to do (a long folder path is broken where it must be).
+        m_savedText->setLineSpacing(1);
         m_savedText->setMaximumWidth(unsavedWidth);
         m_savedText->setText(L::tr(QStringLiteral("Non enregistré"), QStringLiteral("Not saved"))
                              + (reason.isEmpty() ? QString() : L::tr(QStringLiteral(" : "), QStringLiteral(": ")) + reason));
@@ -396,7 +400,8 @@ void EditorScreen::refreshSaved()
     m_savedIcon->setSymbol(QStringLiteral("checkmark.icloud"));
     m_savedIcon->setColor(Theme::muted);
     m_savedText->setColor(Theme::muted);
-    m_savedText->setElide(Qt::ElideNone);
+    m_savedText->setLineSpacing(0);
+    m_savedText->setWordWrap(false);
     m_savedText->setMaximumWidth(QWIDGETSIZE_MAX);
     m_saved->setToolTip(QString());
     const std::optional<QDateTime> saved = store.lastSaved(m_context.project);

@@ -99,8 +99,8 @@ private:
     QWidget *m_saved = nullptr;
     TextLabel *m_savedText = nullptr;
     SymbolView *m_savedIcon = nullptr;
-    // The unsaved state's reason is cut past this width (whole in the tooltip).
-    static constexpr int unsavedWidth = 320;
+    // The unsaved state and its reason wrap at this width.
+    static constexpr int unsavedWidth = 420;
     KitButton *m_export = nullptr;
     KitButton *m_edit = nullptr;
     KitButton *m_highlight = nullptr;

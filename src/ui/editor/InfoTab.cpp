@@ -7,8 +7,10 @@
 #include "editor/PlayerController.h"
 #include "editor/ProxyState.h"
 #include "model/FileManager.h"
+#include "model/FrameRateLabel.h"
 #include "model/Languages.h"
 #include "model/ProjectStore.h"
+#include "pipeline/CodecNames.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/ModelManager.h"
 #include "pipeline/TrackAnalyzer.h"
@@ -115,8 +117,8 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
     out.append({tr("État de la source", "Source status"), status});
     out.append({tr("Conteneur", "Container"), item.info.container});
     out.append({tr("Vidéo", "Video"), videoValue(item.info)});
-    out.append({tr("Piste audio transcrite", "Transcribed audio track"), TrackAnalyzer::label(item.audio) + dot + item.audio.codec});
-    out.append({tr("Cadence", "Frame rate"), item.rate.label()});
+    out.append({tr("Piste audio transcrite", "Transcribed audio track"), TrackAnalyzer::label(item.audio) + dot + CodecNames::relabelled(item.audio.codec)});
+    out.append({tr("Cadence", "Frame rate"), shownLabel(item.rate)});
     out.append({tr("Timecode de début", "Start timecode"),
                 item.startTimecode + (item.timecodeFromSource ? tr(" (lu dans la source)", " (read from source)")
                                                               : tr(" (saisi manuellement)", " (entered manually)"))});

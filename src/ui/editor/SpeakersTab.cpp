@@ -94,7 +94,7 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
     m_pause->setInterval(saveDelayMs);
     connect(m_pause, &QTimer::timeout, this, &SpeakerRow::commitPending);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!text.isEmpty() && text != m_speaker.name)
+        if (isNewName(text))
             m_pause->start();
         else
             m_pause->stop();
@@ -102,10 +102,9 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         m_pause->stop();
         // A speaker keeps a name: an emptied field gives back the stored one.
-        if (m_name->text().isEmpty())
-            keepStoredNameIfEmpty();
-        else
-            emit renamed(m_speaker.id, m_name->text());
+        if (isNewName(m_name->text()))
+            emit renamed(m_speaker.id, m_name->text().trimmed());
+        keepStoredNameIfEmpty();
     });
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
         if (m_pause->isActive())
@@ -115,17 +114,25 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
     m_name->installEventFilter(this);
 }
 
+bool SpeakerRow::isNewName(const QString &text) const
+{
+    // Stored trimmed: the spaces typed around a name are no part of it.
+    const QString name = text.trimmed();
+    return !name.isEmpty() && name != m_speaker.name;
+}
+
 void SpeakerRow::commitPending()
 {
     m_pause->stop();
-    const QString text = m_name->text();
-    if (!text.isEmpty() && text != m_speaker.name)
-        emit renamed(m_speaker.id, text);
+    if (isNewName(m_name->text()))
+        emit renamed(m_speaker.id, m_name->text().trimmed());
 }
 
 void SpeakerRow::keepStoredNameIfEmpty()
 {
-    if (m_name->text().isEmpty()) {
+    // A blank field, or the stored name with spaces around it, shows the
+    // name as stored.
+    if (m_name->text().trimmed() == m_speaker.name || m_name->text().trimmed().isEmpty()) {
         m_name->setText(m_speaker.name);
         if (!m_name->hasFocus()) // left: from its start
             m_name->setCursorPosition(0);

@@ -41,6 +41,8 @@ protected:
 
 private:
     void keepStoredNameIfEmpty();
+    // Something other than the stored name, and not blank.
+    bool isNewName(const QString &text) const;
 
     Speaker m_speaker;
     QLineEdit *m_name;

@@ -4,6 +4,7 @@
 
 #include "app/StatusText.h"
 #include "base/L.h"
+#include "model/FrameRateLabel.h"
 #include "model/Languages.h"
 #include "pipeline/Proxy.h"
 #include "pipeline/TrackAnalyzer.h"
@@ -48,7 +49,7 @@ QString formatLine(const SourceInfo &info)
     if (info.width)
         items << QStringLiteral("%1×%2").arg(*info.width).arg(info.height.value_or(0));
     if (info.videoCodec && info.rate)
-        items << info.rate->label();
+        items << shownLabel(*info.rate);
     items << formatDuration(info.duration);
     return items.join(QStringLiteral(" · "));
 }
@@ -315,7 +316,7 @@ QWidget *ImportSheet::timecodeFieldRow()
         m_rateMenu->setFont(Font::lato(13));
         WheelGuard::install(m_rateMenu); // the view scrolls
         for (const FrameRate &rate : FrameRate::presets())
-            m_rateMenu->addItem(rate.label());
+            m_rateMenu->addItem(shownLabel(rate));
         connect(m_rateMenu, &QComboBox::activated, this, [this](int index) {
             if (index >= 0 && index < FrameRate::presets().size())
                 m_model->setRate(FrameRate::presets().at(index));
@@ -355,7 +356,7 @@ void ImportSheet::refreshTimecode()
         m_readOnlyRow->setVisible(fromSource);
         m_editPart->setVisible(!fromSource);
         m_readOnlyTc->setText(m.tc());
-        static_cast<Badge *>(m_rateBadge)->setText(m.rate().label());
+        static_cast<Badge *>(m_rateBadge)->setText(shownLabel(m.rate()));
         const std::optional<QString> source = m.sourceStart();
         m_sourceRow->setVisible(source.has_value());
         if (source)
@@ -375,7 +376,7 @@ void ImportSheet::refreshTimecode()
         m_field->setProperty("valid", m.tcParses());
         if (m_detectedRate)
             m_detectedRate->setText(L::tr(QStringLiteral("Cadence détectée : "), QStringLiteral("Detected rate: "))
-                                    + m.rate().label());
+                                    + shownLabel(m.rate()));
         if (m_dropFrame) {
             m_dropFrame->setVisible(m.rate().offersDropFrame());
             const QSignalBlocker block(m_dropFrame);

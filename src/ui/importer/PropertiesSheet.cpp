@@ -2,6 +2,7 @@
 
 #include "app/StatusText.h"
 #include "base/L.h"
+#include "model/FrameRateLabel.h"
 #include "model/ProjectStore.h"
 #include "ui/importer/ImportWidgets.h"
 #include "ui/kit/Badge.h"
@@ -156,7 +157,7 @@ void PropertiesSheet::refresh()
                                        "color: %3; padding: 0px; }")
                             .arg((valid ? Theme::border() : Theme::rose()).name(), Theme::surface().name(),
                                  Theme::text().name()));
-    m_rate->setText(m_model->rate().label());
+    m_rate->setText(shownLabel(m_model->rate()));
     m_dropFrame->setVisible(m_model->offersDropFrame());
     {
         const QSignalBlocker block(m_dropFrame);

@@ -2,6 +2,7 @@
 
 #include "app/StatusText.h"
 #include "base/L.h"
+#include "model/FrameRateLabel.h"
 #include "model/Languages.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Kit.h"
@@ -267,7 +268,7 @@ void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
     m_shortRead->setVisible(media.shortRead.has_value());
     m_duration->setText(formatDuration(media.info.duration));
     m_timecode->setText(media.startTimecode);
-    m_rate->setText(media.rate.label());
+    m_rate->setText(shownLabel(media.rate));
     m_language->setText(MediaTable::languageText(media));
 
     // The row takes the pointer for its cells.
