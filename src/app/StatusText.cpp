@@ -70,42 +70,81 @@ QString statusText(const MediaItem &media)
     return {};
 }
 
-StageState stageState(int stage, const MediaItem &media)
+QList<Stage> stagesOf(const MediaItem &media)
 {
-    // The status that makes each stage active; every later one (but failed)
-    // means the stage is done.
-    static constexpr MediaStatus active[stageCount] = {MediaStatus::Proxy, MediaStatus::Transcribing,
-                                                       MediaStatus::Diarizing};
+    const JobMode kind = media.runKind.value_or(JobMode::Full);
+    // A re-run of a transcribed item takes its working audio from the proxy
+    // that the first run built; a proxy that is built again says so.
+    const bool proxyBuilt = media.proxyBeside || (media.status == MediaStatus::Proxy && !media.preparingAudio);
+    const Stage first = kind != JobMode::Full && media.transcript && !proxyBuilt ? Stage::Audio : Stage::Proxy;
+    if (kind == JobMode::Speakers)
+        return {first, Stage::Speakers};
+    return {first, Stage::Transcription, Stage::Speakers};
+}
+
+std::optional<Stage> stageAt(int number, const MediaItem &media)
+{
+    const QList<Stage> stages = stagesOf(media);
+    if (number < 1 || number > stages.size())
+        return std::nullopt;
+    return stages[number - 1];
+}
+
+namespace {
+
+// The status while the stage runs; every later one (but failed) means it is done.
+MediaStatus activeStatus(Stage stage)
+{
+    switch (stage) {
+    case Stage::Proxy:
+    case Stage::Audio:
+        return MediaStatus::Proxy;
+    case Stage::Transcription:
+        return MediaStatus::Transcribing;
+    case Stage::Speakers:
+        break;
+    }
+    return MediaStatus::Diarizing;
+}
+
+} // namespace
+
+StageState stageState(int number, const MediaItem &media)
+{
+    const std::optional<Stage> stage = stageAt(number, media);
     const MediaStatus status = media.status;
-    if (stage < 1 || stage > stageCount || status == MediaStatus::Failed)
+    if (!stage || status == MediaStatus::Failed)
         return StageState::Pending;
-    if (stage == stageCount && speakerFailure(media))
+    if (*stage == Stage::Speakers && speakerFailure(media))
         return StageState::Failed;
     if (media.proxyBeside && status != MediaStatus::Ready) {
         // Ticked only once the proxy is whole.
-        if (stage == 1)
+        if (*stage == Stage::Proxy)
             return StageState::Active;
         // Waiting for the proxy alone: the text is done.
         if (media.proxyBeside->textDone)
             return StageState::Done;
     }
-    const MediaStatus own = active[stage - 1];
+    const MediaStatus own = activeStatus(*stage);
     if (status == own)
         return StageState::Active;
     return static_cast<int>(status) > static_cast<int>(own) ? StageState::Done : StageState::Pending;
 }
 
-double stageProgress(int stage, const MediaItem &media)
+double stageProgress(int number, const MediaItem &media)
 {
-    if (stage == 1 && media.proxyBeside && media.status != MediaStatus::Proxy)
+    if (stageAt(number, media) == Stage::Proxy && media.proxyBeside && media.status != MediaStatus::Proxy)
         return media.proxyBeside->progress;
     return media.progress;
 }
 
-QString stageTitle(int stage, const MediaItem &media)
+QString stageTitle(int number, const MediaItem &media)
 {
-    switch (stage) {
-    case 1:
+    const std::optional<Stage> stage = stageAt(number, media);
+    if (!stage)
+        return {};
+    switch (*stage) {
+    case Stage::Proxy:
         // Sound alone is copied as AAC in an .m4a, with no picture to carry a timecode.
         if (!media.info.videoCodec)
             return L::tr(QStringLiteral("Copie proxy audio AAC"), QStringLiteral("AAC audio proxy"));
@@ -117,10 +156,13 @@ QString stageTitle(int stage, const MediaItem &media)
         return L::tr(QStringLiteral("Copie proxy %1 + audio AAC (timecode conservé)").arg(video),
                      QStringLiteral("%1 proxy + AAC audio (timecode kept)").arg(video));
     }
-    case 2:
+    case Stage::Audio:
+        return L::tr(QStringLiteral("Préparation de l'audio (à partir du proxy)"),
+                     QStringLiteral("Preparing the audio (from the proxy)"));
+    case Stage::Transcription:
         return L::tr(QStringLiteral("Transcription Whisper (sur cet ordinateur)"),
                      QStringLiteral("Whisper transcription (on this computer)"));
-    case 3:
+    case Stage::Speakers:
         return L::tr(QStringLiteral("Détection automatique des locuteurs"), QStringLiteral("Automatic speaker detection"));
     }
     return {};
@@ -154,6 +196,11 @@ QString speakerFailureText(const MediaItem &media)
     return L::tr(QStringLiteral("La détection des locuteurs a échoué : tout le texte va à un seul locuteur."),
                  QStringLiteral("Speaker detection failed: all the text goes to one speaker."))
            + u'\n' + *cause;
+}
+
+QString readingProjectsText()
+{
+    return L::tr(QStringLiteral("Lecture des projets…"), QStringLiteral("Reading projects…"));
 }
 
 QString mediaSummary(const MediaItem &media)

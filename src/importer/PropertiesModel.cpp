@@ -180,6 +180,12 @@ void PropertiesModel::flushEditorFor()
         m_services.editor.flushPendingRebuild();
 }
 
+bool PropertiesModel::queuedBehindOthers() const
+{
+    const std::optional<JobQueue::Waiting> waiting = m_services.queue.waiting(m_media);
+    return waiting && waiting->behindOthers;
+}
+
 void PropertiesModel::retranscribe()
 {
     if (!canRetranscribe())
@@ -187,7 +193,9 @@ void PropertiesModel::retranscribe()
     save();
     flushEditorFor();
     m_services.queue.enqueue(m_project, m_media, JobMode::Retranscribe);
-    m_services.toasts.show(L::tr(QStringLiteral("Retranscription lancée"), QStringLiteral("Retranscription started")));
+    m_services.toasts.show(queuedBehindOthers()
+                               ? L::tr(QStringLiteral("Retranscription en attente"), QStringLiteral("Retranscription queued"))
+                               : L::tr(QStringLiteral("Retranscription lancée"), QStringLiteral("Retranscription started")));
     emit closeRequested();
 }
 
@@ -201,8 +209,10 @@ void PropertiesModel::detectSpeakers()
     }
     flushEditorFor();
     m_services.queue.enqueue(m_project, m_media, JobMode::Speakers);
-    m_services.toasts.show(L::tr(QStringLiteral("Détection des locuteurs lancée"),
-                                 QStringLiteral("Speaker detection started")));
+    m_services.toasts.show(queuedBehindOthers() ? L::tr(QStringLiteral("Détection des locuteurs en attente"),
+                                                        QStringLiteral("Speaker detection queued"))
+                                                : L::tr(QStringLiteral("Détection des locuteurs lancée"),
+                                                        QStringLiteral("Speaker detection started")));
     emit closeRequested();
 }
 

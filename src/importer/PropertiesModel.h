@@ -94,6 +94,8 @@ signals:
 
 private:
     void flushEditorFor();
+    // The job just asked for waits for another one: the toast says queued.
+    bool queuedBehindOthers() const;
 
     QUuid m_project;
     QUuid m_media;

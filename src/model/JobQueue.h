@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
 // What the project store needs of the processing queue. The queue
@@ -21,4 +23,17 @@ public:
     // Completes once no job of the project runs (after cancelAll, before a
     // move or a deletion touches its folder).
     virtual QCoro::Task<void> waitUntilIdle(const QUuid &project) = 0;
+
+    // A job admitted for an item that is not running yet.
+    struct Waiting {
+        JobMode mode = JobMode::Full;
+        // Another job runs first: it does not start at once.
+        bool behindOthers = false;
+    };
+    // None while the item's job runs, or when it has none.
+    virtual std::optional<Waiting> waiting(const QUuid &media) const
+    {
+        (void)media;
+        return std::nullopt;
+    }
 };

@@ -93,6 +93,7 @@ public:
 
     // May be null (tests): then nothing is queued or cancelled.
     void setJobQueue(JobQueue *queue) { m_jobs = queue; }
+    const JobQueue *jobQueue() const { return m_jobs; }
     // Where failed saves, unreadable folders and shortened texts are told; may be null.
     void setToastCenter(ToastCenter *toasts);
 

@@ -90,6 +90,20 @@ bool Pipeline::isBusy(const QUuid &media) const
         || std::any_of(m_held.cbegin(), m_held.cend(), sameMedia);
 }
 
+std::optional<JobQueue::Waiting> Pipeline::waiting(const QUuid &media) const
+{
+    if (m_current && m_current->media == media)
+        return std::nullopt;
+    const auto sameMedia = [&](const Job &job) { return job.media == media; };
+    const auto queued = std::find_if(m_queue.cbegin(), m_queue.cend(), sameMedia);
+    if (queued != m_queue.cend())
+        return Waiting{queued->mode, m_current.has_value() || queued != m_queue.cbegin()};
+    const auto held = std::find_if(m_held.cbegin(), m_held.cend(), sameMedia);
+    if (held != m_held.cend())
+        return Waiting{held->mode, true}; // until its project's move ends
+    return std::nullopt;
+}
+
 template<typename Pred> void Pipeline::removeWaiting(Pred pred)
 {
     const qsizetype removed = m_queue.removeIf(pred) + m_held.removeIf(pred);

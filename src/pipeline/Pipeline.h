@@ -52,6 +52,7 @@ public:
     void cancel(const QUuid &media) override;
     void cancelAll(const QUuid &project) override;
     QCoro::Task<void> waitUntilIdle(const QUuid &project) override;
+    std::optional<Waiting> waiting(const QUuid &media) const override;
 
     const QList<Job> &queue() const { return m_queue; }
     // The running job; absent when idle and for an instant between jobs.

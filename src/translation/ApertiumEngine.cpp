@@ -14,24 +14,36 @@
 
 namespace {
 
+TranslationError notPrepared(const QString &reason)
+{
+    return TranslationError([reason] {
+        return L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
+                     QStringLiteral("Can't prepare the text to translate: %1"))
+            .arg(reason);
+    });
+}
+
 void writeText(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        throw ToolError(L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
-                              QStringLiteral("Can't prepare the text to translate: %1"))
-                            .arg(file.errorString()));
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw notPrepared(file.errorString());
 }
 
-ToolError unavailable(const TranslationAvailability &plan)
+TranslationError unavailable(const TranslationAvailability &plan)
 {
-    if (plan.status == TranslationAvailability::Status::ToInstall)
-        return ToolError(L::tr(QStringLiteral("Cette paire de langues n'est pas installée : installez %1."),
-                               QStringLiteral("This language pair is not installed: install %1."))
-                             .arg(plan.packages.join(QStringLiteral(", "))));
-    return ToolError(L::tr(QStringLiteral("Cette paire de langues n'est pas prise en charge"),
-                           QStringLiteral("This language pair isn't supported")));
+    if (plan.status == TranslationAvailability::Status::ToInstall) {
+        const QString packages = plan.packages.join(QStringLiteral(", "));
+        return TranslationError([packages] {
+            return L::tr(QStringLiteral("Cette paire de langues n'est pas installée : installez %1."),
+                         QStringLiteral("This language pair is not installed: install %1."))
+                .arg(packages);
+        });
+    }
+    return TranslationError([] {
+        return L::tr(QStringLiteral("Cette paire de langues n'est pas prise en charge"),
+                     QStringLiteral("This language pair isn't supported"));
+    });
 }
 
 } // namespace
@@ -299,9 +311,7 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
 
     QTemporaryDir work;
     if (!work.isValid())
-        throw ToolError(L::tr(QStringLiteral("Impossible de préparer le texte à traduire : %1"),
-                              QStringLiteral("Can't prepare the text to translate: %1"))
-                            .arg(work.errorString()));
+        throw notPrepared(work.errorString());
     // After cancel() (a newer run, or the engine's end) nothing more is
     // answered: the caller may be gone, and the programs' last output still
     // comes in.

@@ -6,6 +6,7 @@
 #include "editor/EditorController.h"
 #include "model/Errors.h"
 #include "model/ProjectStore.h"
+#include "pipeline/ToolProcess.h"
 #include "translation/ApertiumEngine.h"
 #include "translation/TranslationLanguages.h"
 
@@ -142,11 +143,18 @@ void TranslationController::setProgress(double progress)
     emit progressChanged();
 }
 
-void TranslationController::setError(const std::optional<QString> &error)
+std::optional<QString> TranslationController::error() const
 {
-    if (m_error == error)
+    if (!m_error)
+        return std::nullopt;
+    return (*m_error)();
+}
+
+void TranslationController::setError(std::optional<Saying> error)
+{
+    if (!m_error && !error)
         return;
-    m_error = error;
+    m_error = std::move(error);
     emit errorChanged();
 }
 
@@ -165,13 +173,16 @@ void TranslationController::stalled()
     // programs still write reaches no one, and nothing of it is stored.
     ++m_serial;
     m_engine.cancel();
-    const QString seconds = QLocale(L::isFrench() ? QStringLiteral("fr") : QStringLiteral("en"))
-                                .toString(double(m_stallLimit.count()) / 1000, 'g', 3);
-    const QString message = L::tr(QStringLiteral("La traduction n'a pas avancé pendant %1 s : elle a été arrêtée."),
-                                  QStringLiteral("The translation made no progress for %1 s and was stopped."))
-                                .arg(seconds);
-    setError(message);
-    m_toasts.show(message);
+    const double limit = double(m_stallLimit.count()) / 1000;
+    const Saying say = [limit] {
+        const QString seconds =
+            QLocale(L::isFrench() ? QStringLiteral("fr") : QStringLiteral("en")).toString(limit, 'g', 3);
+        return L::tr(QStringLiteral("La traduction n'a pas avancé pendant %1 s : elle a été arrêtée."),
+                     QStringLiteral("The translation made no progress for %1 s and was stopped."))
+            .arg(seconds);
+    };
+    setError(say);
+    m_toasts.show(say());
     setRunning(false);
 }
 
@@ -254,7 +265,7 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
         }
     };
 
-    std::optional<QString> failure;
+    std::optional<Saying> failure;
     try {
         co_await self->m_engine.translate(read.language, job.target, requests, onResponse, [&] {
             if (current())
@@ -265,10 +276,18 @@ QCoro::Task<void> TranslationController::run(QPointer<TranslationController> sel
         if (current())
             self->setRunning(false);
         co_return;
+    } catch (const TranslationError &error) {
+        failure = [error] { return error.said(); };
+    } catch (const ToolFailure &error) {
+        // The program's own words stay; ours around them are said again.
+        failure = [error] {
+            return error.bySignal() ? ToolProcess::crashMessage(error.program(), error.status(), error.err())
+                                    : error.message();
+        };
     } catch (const ToolError &error) {
-        failure = error.message();
+        failure = [message = error.message()] { return message; };
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = [message = QString::fromUtf8(error.what())] { return message; };
     }
     if (!current())
         co_return;
@@ -345,6 +364,18 @@ void TranslationController::remove(const QUuid &project, const QUuid &media)
 
 // --- Languages ---------------------------------------------------------------
 
+QStringList TranslationController::supported() const
+{
+    // In the order a reader of the interface language looks for a name:
+    // "Néerlandais" before "Norvégien", accents and case aside; sorted at
+    // each reading, so that a list follows a change of language.
+    QStringList codes = m_supported;
+    QCollator collator(QLocale(L::isFrench() ? QStringLiteral("fr") : QStringLiteral("en")));
+    std::stable_sort(codes.begin(), codes.end(),
+                     [&collator](const QString &a, const QString &b) { return collator.compare(name(a), name(b)) < 0; });
+    return codes;
+}
+
 QCoro::Task<void> TranslationController::loadSupported()
 {
     if (m_supportedLoaded)
@@ -353,11 +384,6 @@ QCoro::Task<void> TranslationController::loadSupported()
     QStringList codes = co_await m_engine.languages();
     if (!self || self->m_supportedLoaded)
         co_return;
-    // In the order a reader of the interface language looks for a name:
-    // "Néerlandais" before "Norvégien", accents and case aside.
-    QCollator collator(QLocale(L::isFrench() ? QStringLiteral("fr") : QStringLiteral("en")));
-    std::stable_sort(codes.begin(), codes.end(),
-                     [&collator](const QString &a, const QString &b) { return collator.compare(name(a), name(b)) < 0; });
     self->m_supported = codes;
     self->m_supportedLoaded = true;
     emit self->supportedChanged();

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class EditorController;
@@ -46,7 +47,8 @@ public:
 
     bool isRunning() const { return m_running; }
     double progress() const { return m_progress; }
-    std::optional<QString> error() const { return m_error; }
+    // Said in the interface language of the moment it is read.
+    std::optional<QString> error() const;
     // Grows while the run under way moves: each answer, and each piece of
     // work the engine tells of between answers. A watcher tells a slow run
     // from a stuck one by it.
@@ -55,8 +57,9 @@ public:
     // programs stopped (60 s; shorter in tests).
     void setStallLimit(std::chrono::milliseconds limit);
     std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
-    // Target codes on offer, sorted by their name in the interface language.
-    const QStringList &supported() const { return m_supported; }
+    // Target codes on offer, sorted by their name in the interface language
+    // of the moment.
+    QStringList supported() const;
 
     // Starts translating the item's transcript into `target`; nothing for an
     // item without a transcript.
@@ -108,7 +111,10 @@ private:
     void stalled();
     void setRunning(bool running);
     void setProgress(double progress);
-    void setError(const std::optional<QString> &error);
+    // How an error is said, asked again at each reading: the dialog that
+    // shows it follows a change of interface language.
+    using Saying = std::function<QString()>;
+    void setError(std::optional<Saying> error);
     void writeBack(const Job &job, const Transcript &read, const QList<QList<QPair<int, TranslatedSentence>>> &results);
 
     ProjectStore &m_store;
@@ -118,8 +124,8 @@ private:
     EditorController *m_editor = nullptr; // lives as long as the application
     bool m_running = false;
     double m_progress = 0;
-    std::optional<QString> m_error;
-    QStringList m_supported;
+    std::optional<Saying> m_error;
+    QStringList m_supported; // as the engine gives them
     bool m_supportedLoaded = false;
     quint64 m_serial = 0; // the run that may still change state
     quint64 m_activity = 0;

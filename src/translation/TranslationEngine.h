@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Errors.h"
 #include "translation/ApertiumRoutes.h"
 
 #include <QList>
@@ -19,6 +20,18 @@ struct TranslationRequest {
 struct TranslationResponse {
     std::optional<QString> id;
     QString text;
+};
+
+// An engine's failure in words of ours, which can be said again once the
+// interface language has changed (the dialog shows it until the next run).
+class TranslationError : public ToolError
+{
+public:
+    explicit TranslationError(std::function<QString()> say) : ToolError(say()), m_say(std::move(say)) {}
+    QString said() const { return m_say(); }
+
+private:
+    std::function<QString()> m_say;
 };
 
 // What the translation controller needs of a translation engine. One run at

@@ -51,7 +51,7 @@ TEST_F(QueuedAgain, ARetranscribedFailedFileShowsQueuedWhileAnotherJobRuns)
     // Still behind the other file, and said so.
     ASSERT_TRUE(pipeline.current() && pipeline.current()->media == other);
     ASSERT_TRUE(pipeline.isBusy(failed));
-    EXPECT_EQ(toasts->message(), std::optional<QString>(QStringLiteral("Retranscription started")));
+    EXPECT_EQ(toasts->message(), std::optional<QString>(QStringLiteral("Retranscription queued")));
     const MediaItem waiting = item(failed);
     EXPECT_EQ(waiting.status, S::Queued);
     EXPECT_FALSE(waiting.errorMessage) << waiting.errorMessage.value_or("").toStdString();

@@ -3,6 +3,7 @@
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/RowButton.h"
+#include "ui/shell/Sidebar.h"
 #include "ui/shell/TextLabel.h"
 #include "ui/shell/WelcomeParts.h"
 #include "ui/shell/WelcomeScreen.h"
@@ -109,4 +110,58 @@ TEST_F(ScreensFixture, WelcomeAtTheMinimumWindowSizeCutsNothing)
         QApplication::processEvents();
         EXPECT_FALSE(features->isStacked()) << "side by side when there is room";
     }
+}
+
+// At start-up the store reads the projects in the background: until it has
+// ended, the welcome screen and the sidebar say the projects are being read,
+// never that there are none; then they list every project.
+TEST_F(ScreensFixture, WhileTheProjectsAreReadTheScreensSaySo)
+{
+    QStringList names;
+    for (int i = 1; i <= 4; ++i)
+        names.append(project(QStringLiteral("Interviews %1").arg(i)).name);
+    store->flushAll();
+    const QString root = store->dataRoot();
+    model.reset();
+    store.reset();
+
+    const struct {
+        const char *language;
+        const char *reading;
+    } cases[] = {{"fr", "Lecture des projets…"}, {"en", "Reading projects…"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard language(QString::fromLatin1(c.language));
+        ProjectStore reading(root, *settings, ProjectStore::Loading::InBackground);
+        AppModel app(reading, *toasts);
+        ASSERT_FALSE(reading.isLoaded());
+        WelcomeScreen welcome(reading, app);
+        Sidebar sidebar(reading, app, *pipeline, *toasts, *windows);
+        ASSERT_TRUE(reading.projects().isEmpty()); // none listed yet
+        EXPECT_TRUE(welcome.isNoRecentLineShown());
+        EXPECT_EQ(welcome.noRecentText(), QString::fromUtf8(c.reading));
+        EXPECT_TRUE(sidebar.isEmptyLineShown());
+        EXPECT_EQ(sidebar.emptyLineText(), QString::fromUtf8(c.reading));
+
+        ASSERT_TRUE(waitFor([&] { return reading.isLoaded(); }));
+        EXPECT_FALSE(welcome.isNoRecentLineShown());
+        EXPECT_FALSE(sidebar.isEmptyLineShown());
+        QStringList listed;
+        for (const RowButton *row : welcome.recentRows())
+            listed.append(row->accessibleName());
+        listed.sort();
+        EXPECT_EQ(listed, names);
+    }
+
+    // Once read, an empty store says there is none.
+    LanguageGuard english(QStringLiteral("en"));
+    QTemporaryDir empty;
+    ProjectStore none(empty.path(), *settings, ProjectStore::Loading::InBackground);
+    AppModel app(none, *toasts);
+    WelcomeScreen welcome(none, app);
+    Sidebar sidebar(none, app, *pipeline, *toasts, *windows);
+    ASSERT_TRUE(waitFor([&] { return none.isLoaded(); }));
+    EXPECT_TRUE(welcome.isNoRecentLineShown());
+    EXPECT_EQ(welcome.noRecentText(), QStringLiteral("No recent projects."));
+    EXPECT_EQ(sidebar.emptyLineText(), QStringLiteral("No projects yet"));
 }

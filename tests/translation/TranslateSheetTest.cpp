@@ -223,3 +223,37 @@ TEST_F(TranslateSheetTest, ClosingWhileItAsksOrTranslatesLeavesTheRunWhole)
     ASSERT_TRUE(waitFor([&] { return !controller->isRunning(); }));
     EXPECT_TRUE(stored().hasTranslation());
 }
+
+// The interface switched from English to French while the dialog is open
+// (the window's content is built again): the targets are named and sorted as
+// a French reader looks for them, and the error of the earlier run is said
+// in French.
+TEST_F(TranslateSheetTest, ASwitchOfLanguageResortsTheTargetsAndRetellsTheError)
+{
+    englishInterview();
+    engine.hold = true;
+    controller->setStallLimit(std::chrono::milliseconds(50));
+    const auto listed = [&](const TranslateSheet &sheet) {
+        QStringList names;
+        auto *targets = part<QComboBox>(sheet, "targets");
+        for (int i = 0; i < targets->count(); ++i)
+            names.append(targets->itemText(i));
+        return names;
+    };
+    {
+        LanguageGuard english(QStringLiteral("en"));
+        auto sheet = open();
+        ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+        click(*sheet, "translate");
+        ASSERT_TRUE(waitFor([&] { return controller->error().has_value(); }));
+        EXPECT_EQ(part<QLabel>(*sheet, "error")->text(),
+                  QStringLiteral("The translation made no progress for 0.05 s and was stopped."));
+        EXPECT_EQ(listed(*sheet), (QStringList{QStringLiteral("French"), QStringLiteral("Spanish")}));
+    }
+    LanguageGuard french(QStringLiteral("fr"));
+    auto sheet = open();
+    ASSERT_TRUE(waitFor([&] { return sheet->availability().has_value(); }));
+    EXPECT_EQ(listed(*sheet), (QStringList{QStringLiteral("Espagnol"), QStringLiteral("Français")}));
+    EXPECT_EQ(part<QLabel>(*sheet, "error")->text(),
+              QStringLiteral("La traduction n'a pas avancé pendant 0,05 s : elle a été arrêtée."));
+}

@@ -95,6 +95,7 @@ QWidget *mainContent()
     ProjectStore &store = ProjectStore::shared();
     AppModel &model = AppModel::shared();
     auto *root = new RootView(store, model, ToastCenter::shared(), ClipExportState::shared(), screens());
+    root->followQueue(Pipeline::shared());
     DialogPresenter::Factories factories;
     factories.import = [&store, &model](const QUrl &file, QWidget *parent) -> QDialog * {
         return new ImportSheet(file, model.importProject(), model, store, Settings::shared(),

@@ -5,6 +5,7 @@
 #include "base/ToastCenter.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
+#include "pipeline/Pipeline.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ToastOverlay.h"
@@ -147,6 +148,21 @@ RootView::RootView(ProjectStore &store, AppModel &model, ToastCenter &toasts, Cl
     connect(&store, &ProjectStore::busyMessageChanged, this, &RootView::placeOverlays);
     connect(&clip, &ClipExportState::changed, this, &RootView::placeOverlays);
     connect(&toasts, &ToastCenter::changed, this, &RootView::placeOverlays);
+    refresh();
+}
+
+void RootView::followQueue(Pipeline &pipeline)
+{
+    connect(&pipeline, &Pipeline::queueChanged, this, &RootView::refresh);
+    connect(&pipeline, &Pipeline::currentJobChanged, this, [this, &pipeline] {
+        // A re-run waited with its file open in the editor: what was typed
+        // there is stored before the job reads the transcript (so that a
+        // retranscription's backup holds it), then the editor gives way.
+        const std::optional<Pipeline::Job> &job = pipeline.current();
+        if (job && m_model.editor().mediaID() == job->media)
+            m_model.editor().flushPendingRebuild();
+        refresh();
+    });
     refresh();
 }
 

@@ -10,6 +10,7 @@
 
 class AppModel;
 class ClipExportState;
+class Pipeline;
 class ProjectStore;
 class QStackedLayout;
 class ToastCenter;
@@ -37,6 +38,12 @@ public:
 
     RootView(ProjectStore &store, AppModel &model, ToastCenter &toasts, ClipExportState &clip, Screens screens,
              QWidget *parent = nullptr);
+
+    // The queue whose waiting jobs decide between the editor and the
+    // processing screen (a re-run that waits leaves the editor in place);
+    // when a job starts on the file open in the editor, its last edit is
+    // stored first.
+    void followQueue(Pipeline &pipeline);
 
     CentralScreen currentScreen() const { return m_key.screen; }
     QWidget *currentWidget() const { return m_current; }

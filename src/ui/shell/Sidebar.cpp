@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ScreenActions.h"
+#include "app/StatusText.h"
 #include "base/L.h"
 #include "base/Settings.h"
 #include "model/Errors.h"
@@ -91,8 +92,7 @@ Sidebar::Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, Toast
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(10, 0, 10, 0);
     m_list->setSpacing(2);
-    auto *empty = new TextLabel(L::tr(QStringLiteral("Aucun projet pour l'instant"), QStringLiteral("No projects yet")),
-                                Font::lato(13), Theme::muted);
+    auto *empty = new TextLabel(QString(), Font::lato(13), Theme::muted);
     empty->setContentsMargins(20, 20, 20, 20);
     empty->setWordWrap(true);
     m_emptyLine = empty;
@@ -107,6 +107,7 @@ Sidebar::Sidebar(ProjectStore &store, AppModel &model, Pipeline &pipeline, Toast
 
     connect(&m_store, &ProjectStore::projectsChanged, this, &Sidebar::refreshRows);
     connect(&m_store, &ProjectStore::selectionChanged, this, &Sidebar::refreshRows);
+    connect(&m_store, &ProjectStore::loaded, this, &Sidebar::refreshRows);
     connect(&m_store, &ProjectStore::mediaChanged, this, [this] {
         refreshRows();
         refreshFooter();
@@ -320,6 +321,10 @@ void Sidebar::refreshRows()
         rebuildRows(rows);
     m_rows = rows;
     updateRows();
+    // Until the start-up scan ends, an empty list says nothing yet.
+    m_emptyLine->setText(m_store.isLoaded()
+                             ? L::tr(QStringLiteral("Aucun projet pour l'instant"), QStringLiteral("No projects yet"))
+                             : readingProjectsText());
     m_emptyLine->setVisible(rows.isEmpty());
 }
 
@@ -401,6 +406,11 @@ std::optional<QString> Sidebar::jobLine() const
 bool Sidebar::isEmptyLineShown() const
 {
     return !m_emptyLine->isHidden();
+}
+
+QString Sidebar::emptyLineText() const
+{
+    return m_emptyLine->text();
 }
 
 QMenu *Sidebar::buildProjectMenu(const QUuid &project, QWidget *parent)

@@ -13,6 +13,7 @@ class Pipeline;
 class ProjectStore;
 class QVBoxLayout;
 class TextLabel;
+class TextLabel;
 class ToastCenter;
 class WindowRegistry;
 
@@ -48,6 +49,8 @@ public:
     QString engineLine() const;
     Engine engine() const { return m_engineState; }
     bool isEmptyLineShown() const;
+    // What that line says: no project yet, or that they are being read.
+    QString emptyLineText() const;
     KitButton *importButton() const { return m_import; }
     KitButton *newProjectButton() const { return m_newProject; }
     KitButton *settingsButton() const { return m_settings; }
@@ -88,7 +91,7 @@ private:
     KitButton *m_settings = nullptr;
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_actions = nullptr;
-    QWidget *m_emptyLine = nullptr;
+    TextLabel *m_emptyLine = nullptr;
     TextLabel *m_job = nullptr;
     QWidget *m_engineDot = nullptr;
     TextLabel *m_engine = nullptr;

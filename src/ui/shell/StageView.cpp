@@ -56,7 +56,7 @@ void StageIndicator::paintEvent(QPaintEvent *)
 }
 
 StageView::StageView(int number, QWidget *parent)
-    : QWidget(parent), m_number(number), m_indicator(new StageIndicator(number)),
+    : QWidget(parent), m_number(number), m_measured(number < stageCount), m_indicator(new StageIndicator(number)),
       m_title(new TextLabel(stageTitle(number, MediaItem()), Font::lato(15), Theme::text2)),
       m_note(new TextLabel(QString(), Font::lato(12), Theme::text2)), m_percent(new TextLabel(QString(), percentFont(), Theme::primary)), m_spinner(new Spinner(16)),
       m_barRow(new QWidget), m_bar(new ProgressLine)
@@ -89,11 +89,16 @@ StageView::StageView(int number, QWidget *parent)
 
 void StageView::display(const MediaItem &media)
 {
+    const std::optional<Stage> stage = stageAt(m_number, media);
+    // A run with fewer stages has no such one.
+    setVisible(stage.has_value());
+    // The working audio taken from the proxy has no measure either.
+    m_measured = stage == Stage::Proxy || stage == Stage::Transcription;
     m_title->setText(stageTitle(m_number, media));
     display(stageState(m_number, media), stageProgress(m_number, media), stageNote(m_number, media));
     // The whole cause, where the note shows its first line.
-    setToolTip(m_state == StageState::Failed && m_number == stageCount ? speakerFailure(media).value_or(QString())
-                                                                         : QString());
+    setToolTip(m_state == StageState::Failed && stage == Stage::Speakers ? speakerFailure(media).value_or(QString())
+                                                                          : QString());
 }
 
 void StageView::display(StageState state, double progress, const QString &note)
@@ -103,7 +108,7 @@ void StageView::display(StageState state, double progress, const QString &note)
     m_note->setVisible(!note.isEmpty());
     fitNote();
     const bool active = state == StageState::Active;
-    const bool measured = m_number < 3; // stage 3 has no measure of its own
+    const bool measured = m_measured;
     m_indicator->setState(state);
     m_title->setFont(Font::lato(15, active ? QFont::Bold : QFont::Normal));
     m_title->setColor(active ? Theme::text : Theme::text2);

@@ -11,7 +11,9 @@ class TextLabel;
 
 // One stage of processing: its numbered circle (a check mark once done, a
 // warning once failed), its title, while active the percentage and bar
-// (stages 1 and 2) or a turning mark (stage 3), and once failed its cause.
+// (a proxy, a transcription) or a turning mark (the audio taken from the
+// proxy, speakers), and once failed its cause. Hidden past the last stage of
+// the item's kind of run.
 class StageView : public QWidget
 {
     Q_OBJECT
@@ -39,6 +41,7 @@ private:
     void fitNote();
 
     int m_number;
+    bool m_measured; // a percentage and a bar, else a turning mark
     StageState m_state = StageState::Pending;
     StageIndicator *m_indicator;
     TextLabel *m_title;

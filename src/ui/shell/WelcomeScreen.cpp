@@ -1,6 +1,7 @@
 #include "ui/shell/WelcomeScreen.h"
 
 #include "app/AppModel.h"
+#include "app/StatusText.h"
 #include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Card.h"
@@ -63,6 +64,7 @@ WelcomeScreen::WelcomeScreen(ProjectStore &store, AppModel &model, QWidget *pare
 
     connect(&m_store, &ProjectStore::projectsChanged, this, &WelcomeScreen::refreshRecent);
     connect(&m_store, &ProjectStore::mediaChanged, this, &WelcomeScreen::refreshRecent);
+    connect(&m_store, &ProjectStore::loaded, this, &WelcomeScreen::refreshRecent);
     refreshRecent();
 }
 
@@ -136,8 +138,7 @@ QWidget *WelcomeScreen::buildActionCard()
 
     m_recent = new QVBoxLayout;
     m_recent->setSpacing(6);
-    m_noRecent = new TextLabel(L::tr(QStringLiteral("Aucun projet récent."), QStringLiteral("No recent projects.")),
-                               Font::lato(14), Theme::text2);
+    m_noRecent = new TextLabel(QString(), Font::lato(14), Theme::text2);
     m_recent->addWidget(m_noRecent);
     v->addLayout(m_recent);
 
@@ -193,7 +194,15 @@ void WelcomeScreen::refreshRecent()
         m_recent->addWidget(row);
         m_recentRows.append(row);
     }
+    // Until the start-up scan ends, an empty list says nothing yet.
+    m_noRecent->setText(m_store.isLoaded() ? L::tr(QStringLiteral("Aucun projet récent."), QStringLiteral("No recent projects."))
+                                           : readingProjectsText());
     m_noRecent->setVisible(projects.isEmpty());
+}
+
+QString WelcomeScreen::noRecentText() const
+{
+    return m_noRecent->text();
 }
 
 bool WelcomeScreen::isNoRecentLineShown() const

@@ -8,6 +8,7 @@ class KitButton;
 class ProjectStore;
 class QVBoxLayout;
 class RowButton;
+class TextLabel;
 
 // The central screen while no project is selected: a greeting, the three
 // ways in (import files, open a recent project, create a project).
@@ -24,6 +25,8 @@ public:
     // One row per recent project, in the store's order.
     QList<RowButton *> recentRows() const { return m_recentRows; }
     bool isNoRecentLineShown() const;
+    // What that line says: no recent project, or that they are being read.
+    QString noRecentText() const;
 
 private:
     QWidget *buildLeftColumn();
@@ -36,6 +39,6 @@ private:
     CapsuleButton *m_import = nullptr;
     KitButton *m_newProject = nullptr;
     QVBoxLayout *m_recent = nullptr;
-    QWidget *m_noRecent = nullptr;
+    TextLabel *m_noRecent = nullptr;
     QList<RowButton *> m_recentRows;
 };
