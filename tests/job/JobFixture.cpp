@@ -171,6 +171,67 @@ QUuid JobFixture::addAudio(const QString &source, qint64 speakerCount, const QSt
     return item.id;
 }
 
+namespace {
+
+// The voice processed once, in a store of its own: the item as it was left,
+// and a copy of its working folder.
+struct ProcessedVoice {
+    MediaItem item;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+// A fixture of its own makes it, outside any one test's store.
+class VoiceProcessing : public JobFixture
+{
+public:
+    ProcessedVoice make()
+    {
+        ProcessedVoice made;
+        SetUp();
+        script(heard(kHello));
+        const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
+        EXPECT_TRUE(waitIdle());
+        made.item = item(id);
+        EXPECT_EQ(made.item.status, MediaStatus::Ready) << made.item.errorMessage.value_or("").toStdString();
+        made.folder = std::make_unique<QTemporaryDir>();
+        EXPECT_TRUE(copyFiles(mediaDir(id), made.folder->path()));
+        TearDown();
+        return made;
+    }
+
+private:
+    void TestBody() override {}
+};
+
+} // namespace
+
+bool copyFiles(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    bool copied = true;
+    for (const QString &name : source.entryList(QDir::Files | QDir::Hidden))
+        copied = QFile::copy(source.filePath(name), QDir(to).filePath(name)) && copied;
+    return copied;
+}
+
+QUuid JobFixture::addProcessed()
+{
+    static const ProcessedVoice voice = VoiceProcessing().make();
+    if (voice.item.status != MediaStatus::Ready) {
+        ADD_FAILURE() << "the voice could not be processed";
+        return {};
+    }
+    MediaItem copy = voice.item;
+    copy.id = QUuid::createUuid();
+    // Added without a job: it is ready.
+    store->setJobQueue(nullptr);
+    store->addMedia(copy, projectId);
+    store->setJobQueue(&pipeline);
+    EXPECT_TRUE(copyFiles(voice.folder->path(), mediaDir(copy.id)));
+    m_statuses[copy.id] = {MediaStatus::Ready};
+    return copy.id;
+}
+
 bool JobFixture::waitIdle(int seconds)
 {
     return QTest::qWaitFor([this] { return !pipeline.isActive(); }, std::max(seconds, 300) * 1000);

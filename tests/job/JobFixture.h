@@ -29,6 +29,12 @@ protected:
     // A media item as an import makes it for a file (probed; its first audio
     // stream whole), added to the project, which queues a full job.
     QUuid addAudio(const QString &source, qint64 speakerCount = 0, const QString &language = QStringLiteral("auto"));
+    // The voice as a full job leaves it ("Hello there." heard, speakers
+    // detected automatically, the proxy whole), added ready to the project
+    // without a job. The voice is processed once per program; each call gets
+    // a record and working folder of its own, so no test sees another's
+    // changes.
+    QUuid addProcessed();
     // Waits until the queue is idle; false after `seconds`.
     bool waitIdle(int seconds = 300);
     MediaItem item(const QUuid &media) const;
@@ -108,6 +114,9 @@ extern const QList<std::tuple<QString, double, double, double>> kHello;
 
 // Writes the whole of `bytes` to `path`; false when it could not.
 bool writeFile(const QString &path, const QByteArray &bytes);
+
+// Copies the files (hidden ones too) of folder `from` into `to`; false when one could not be copied.
+bool copyFiles(const QString &from, const QString &to);
 
 // The words of the item's transcript, in order.
 QStringList wordTexts(const MediaItem &m);

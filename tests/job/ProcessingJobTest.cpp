@@ -26,6 +26,13 @@ protected:
         EXPECT_EQ(item(id).status, S::Ready) << item(id).errorMessage.value_or("").toStdString();
         return id;
     }
+    // The same item, processed once for the whole program: for the tests
+    // that start from a ready item.
+    QUuid ready()
+    {
+        script(heard(kHello));
+        return addProcessed();
+    }
 };
 
 TEST_F(ProcessingJobTest, FullJobFromQueuedToReady)
@@ -107,7 +114,7 @@ TEST_F(ProcessingJobTest, SpeakerCountDecidesSpeakerDetection)
 
 TEST_F(ProcessingJobTest, RetranscriptionBacksUpAndTakesTheWavFromTheProxy)
 {
-    const QUuid id = processed();
+    const QUuid id = ready();
     const MediaItem before = item(id);
     // The source is not needed any more: the proxy is there.
     const QString moved = root->filePath(QStringLiteral("elsewhere.wav"));
@@ -138,7 +145,7 @@ TEST_F(ProcessingJobTest, RetranscriptionBacksUpAndTakesTheWavFromTheProxy)
 
 TEST_F(ProcessingJobTest, FullJobOverAnExistingTranscriptBacksItUpToo)
 {
-    const QUuid id = processed();
+    const QUuid id = ready();
     store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.status = S::Failed; });
     enqueue(id, Mode::Full);
     ASSERT_TRUE(waitIdle());
@@ -166,7 +173,7 @@ TEST_F(ProcessingJobTest, MissingSourceFailsANewItem)
 
 TEST_F(ProcessingJobTest, FailedRerunOfAReadyItemStaysReadyWithAToast)
 {
-    const QUuid id = processed();
+    const QUuid id = ready();
     const MediaItem before = item(id);
     QFile::remove(QDir(mediaDir(id)).filePath(QStringLiteral(".proxy-complete")));
     store->mutateMedia(projectId, id, false, [&](MediaItem &m) { m.sourcePath = root->filePath("gone.wav"); });
@@ -184,7 +191,7 @@ TEST_F(ProcessingJobTest, FailedRerunOfAReadyItemStaysReadyWithAToast)
 
 TEST_F(ProcessingJobTest, NoModelFailsAfterTheProxyAndKeepsTheTranscript)
 {
-    const QUuid id = processed();
+    const QUuid id = ready();
     const MediaItem before = item(id);
     model.reset();
     store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.status = S::Failed; });
@@ -200,7 +207,7 @@ TEST_F(ProcessingJobTest, NoModelFailsAfterTheProxyAndKeepsTheTranscript)
 
 TEST_F(ProcessingJobTest, SpeakersJobKeepsNamesAndWords)
 {
-    const QUuid id = processed();
+    const QUuid id = ready();
     store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.speakers[0].name = QStringLiteral("Marie"); });
     const MediaItem before = item(id);
     clearStatuses(id);

@@ -60,6 +60,13 @@ protected:
         EXPECT_EQ(item(id).status, S::Ready) << item(id).errorMessage.value_or("").toStdString();
         return id;
     }
+    // A project of its own, made the current one, with the voice ready in it
+    // (processed once for the whole program).
+    QUuid ready(const QString &name)
+    {
+        projectId = store->createProject(name).id;
+        return addProcessed();
+    }
 
     // Renames the current project's folder as the user does in a file
     // manager; its new path.
@@ -210,7 +217,7 @@ TEST_F(RenamedFolder, AtEveryProgramOfEveryKindOfJobTheRunFollowsTheFolder)
         QUuid probe;
         int programs = 0;
         if (kind.rerun) {
-            probe = processed(QStringLiteral("Compte %1").arg(row), kind.source());
+            probe = ready(QStringLiteral("Compte %1").arg(row));
             if (*kind.rerun == Mode::Retranscribe)
                 script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
             programs = programsOf(probe, *kind.rerun);
@@ -252,7 +259,7 @@ TEST_F(RenamedFolder, AtEveryProgramOfEveryKindOfJobTheRunFollowsTheFolder)
 // a new run finishes in it.
 TEST_F(RenamedFolder, MovedWhereNothingFindsItTheRunSaysSoAndTheOpenedFolderTakesTheWork)
 {
-    processed(QStringLiteral("Compte"));
+    ready(QStringLiteral("Compte"));
     const QUuid id = queued(QStringLiteral("Parti"));
     const QString old = store->projectFolder(projectId);
     const QString away = root->filePath(QStringLiteral("Ailleurs"));
@@ -287,7 +294,7 @@ TEST_F(RenamedFolder, MovedWhereNothingFindsItTheRunSaysSoAndTheOpenedFolderTake
 // renamed folder, said as every translation is.
 TEST_F(RenamedFolder, DuringATranslationTheResultLandsInTheRenamedFolder)
 {
-    const QUuid id = processed(QStringLiteral("Traduit"));
+    const QUuid id = ready(QStringLiteral("Traduit"));
     const QString old = store->projectFolder(projectId);
     FakeEngine engine;
     engine.hold = true;
@@ -311,7 +318,7 @@ TEST_F(RenamedFolder, DuringATranslationTheResultLandsInTheRenamedFolder)
 // now. Moved out of reach while the dialog is open: said in words.
 TEST_F(RenamedFolder, AClipReadsTheProxyWhereTheFolderIsNow)
 {
-    const QUuid id = processed(QStringLiteral("Segments"));
+    const QUuid id = ready(QStringLiteral("Segments"));
     QString old = store->projectFolder(projectId);
     ClipExportState state;
     QStringList alerts;
@@ -364,7 +371,7 @@ TEST_F(RenamedFolder, AClipReadsTheProxyWhereTheFolderIsNow)
 // written whole, and the project stays in its one folder.
 TEST_F(RenamedFolder, ADocumentExportedAsTheFolderIsRenamed)
 {
-    const QUuid id = processed(QStringLiteral("Documents"));
+    const QUuid id = ready(QStringLiteral("Documents"));
     const QString old = store->projectFolder(projectId);
     QString renamed;
     QStringList alerts;

@@ -140,9 +140,7 @@ protected:
     QUuid editedItem(bool withProxy)
     {
         script(heard(kHello));
-        const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
-        EXPECT_TRUE(waitIdle());
-        EXPECT_EQ(item(id).status, S::Ready);
+        const QUuid id = addProcessed();
         store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.transcript->paragraphs[0].words[0].text = "Bonjour"; });
         if (!withProxy) {
             QFile::remove(QDir(mediaDir(id)).filePath(item(id).proxyFileName));

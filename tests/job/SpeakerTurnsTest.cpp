@@ -236,8 +236,7 @@ QByteArray withoutRunState(const QByteArray &document)
 TEST_F(SpeakerTurns, DetectSpeakersWithoutATurnKeepsTheTranscriptByteForByte)
 {
     script(heard(kHello));
-    const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
-    ASSERT_TRUE(waitIdle());
+    const QUuid id = addProcessed();
     ASSERT_EQ(item(id).status, S::Ready);
     QList<Speaker> speakers;
     const Transcript transcript = interview(speakers);
@@ -375,8 +374,7 @@ TEST_F(SpeakerTurns, TurnsOutsideTheRecordingAmongGoodOnesChangeNothing)
 TEST_F(SpeakerTurns, WhileDetectingTheRowSaysWhatRuns)
 {
     script(heard(kHello));
-    const QUuid id = addAudio(TestMedia::voice(mediaFolder()));
-    ASSERT_TRUE(waitIdle());
+    const QUuid id = addProcessed();
     ASSERT_EQ(item(id).status, S::Ready);
     ASSERT_FALSE(QFile::exists(QDir(mediaDir(id)).filePath(QStringLiteral("audio16k.wav"))));
 
