@@ -330,10 +330,10 @@ QList<QUuid> settleIds(const QList<ReadParagraph> &read, const std::optional<Tra
     return ids;
 }
 
-// Which sentence of the table a timed piece of a word was spoken in: the
+// Which sentence of the table a word (or a piece of one) was spoken in: the
 // one whose stored span holds both its times (the latest starting, where
-// spans overlap), or none. A word of its own, or a piece of one joined to
-// another, always lies inside its sentence's span.
+// spans overlap), or none: a word joined across two sentences is in
+// neither.
 class SentenceSpans
 {
 public:
@@ -375,9 +375,9 @@ private:
     QList<double> m_reach; // the latest end up to each of them
 };
 
-// A translated sentence is stored while a piece of one of its words is in
-// the text, with the paragraph holding the last such piece, shown or hidden
-// alike; with none left it goes (an undo or a paste that brings a word back
+// A translated sentence is stored while one of its words is in the text (a
+// word, with the times it is stored with, that its span holds), with the
+// paragraph holding the last of them, shown or hidden alike; with none left it goes (an undo or a paste that brings a word back
 // brings it back). One loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
@@ -385,8 +385,8 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
     const SentenceSpans spans(sentences.byKey);
     QHash<int, qsizetype> owner;
     for (qsizetype i = 0; i < read.size(); ++i)
-        for (const auto &piece : read[i].pieces)
-            for (int key : spans.at(piece))
+        for (const Word &word : std::as_const(transcript.paragraphs[i].words))
+            for (int key : spans.at({word.start, word.end}))
                 owner.insert(key, i);
     QList<QList<int>> keys(read.size());
     for (auto it = owner.cbegin(); it != owner.cend(); ++it)
