@@ -302,11 +302,14 @@ struct EditorWalk : ScreenInWindow {
         }
         // A paragraph whose words no step touched keeps its id, and its
         // speaker unless the step gave it another. Paragraphs of the very
-        // same words (a paste of a copy) cannot be told apart by them.
+        // same words (a paste of a copy) cannot be told apart by them, and
+        // an id made for a new paragraph (a split, a copy) is derived from
+        // the paragraphs before it.
         for (const Paragraph &p : std::as_const(last.paragraphs)) {
-            if (std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
-                              [&](const Paragraph &q) { return q.words == p.words; })
-                > 1)
+            if (p.id.version() == QUuid::Sha1
+                || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
+                                 [&](const Paragraph &q) { return q.words == p.words; })
+                       > 1)
                 continue;
             bool same = false, kept = false;
             QStringList now;
@@ -342,7 +345,9 @@ struct EditorWalk : ScreenInWindow {
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         appEditor->flushPendingRebuild();
         if (bytes(stored()) != before)
-            return QStringLiteral("redoing %1 steps does not give back the stored transcript").arg(undone);
+            return QStringLiteral("redoing %1 steps does not give back the stored transcript:\n%2\ninstead of\n%3")
+                .arg(undone)
+                .arg(QString::fromUtf8(bytes(stored())), QString::fromUtf8(before));
         return std::nullopt;
     }
 
