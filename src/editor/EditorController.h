@@ -5,11 +5,13 @@
 #include "editor/MediaBackend.h"
 #include "editor/PlayerController.h"
 #include "editor/TranscriptClip.h"
+#include "editor/TranscriptText.h"
 #include "editor/TimecodeCopy.h"
 #include "model/Records.h"
 
 #include <QMarginsF>
 #include <QObject>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -285,7 +287,9 @@ private:
     // An undo or redo past the document's own steps: the transcript carried
     // from before the last display change.
     bool carriedUndoRedo(bool redo);
-    void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip);
+    void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present);
+    // The transcript and maps the text holds now (nothing stored).
+    ReadBackResult readNow() const;
     void applyFrameMargins();
     void onContentsChange(int position, int removed, int added);
     void scheduleRebuild();

@@ -235,6 +235,13 @@ void EditorController::copyPlain(TextRange range)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+ReadBackResult EditorController::readNow() const
+{
+    const std::optional<MediaItem> item = media();
+    return TranscriptText::readBack(*m_document, item ? item->transcript : std::nullopt,
+                                    item ? item->speakers : QList<Speaker>{});
+}
+
 TranscriptClip::Clip EditorController::clipOf(TextRange range) const
 {
     TranscriptClip::Clip clip;
@@ -242,15 +249,25 @@ TranscriptClip::Clip EditorController::clipOf(TextRange range) const
     const QTextCursor cursor = EditorText::selecting(*m_document, range);
     QTextDocument words;
     QTextCursor(&words).insertFragment(withoutTranslationLines(cursor.selection()));
-    // Translation lines hold no breaks: the blocks are the selection's.
+    // Translation lines hold no breaks: the blocks are the selection's. Each
+    // piece names the paragraph as the transcript has it now.
+    const ReadBackResult now = readNow();
     QTextBlock source = m_document->findBlock(int(range.location));
+    qsizetype paragraph = 0; // index in the transcript of the next block with words
+    for (qsizetype b = 0; b < source.blockNumber() && b < now.maps.paragraphs.size(); ++b)
+        paragraph += now.maps.paragraphs[b].wordCount > 0 ? 1 : 0;
     QList<std::pair<double, double>> pieces;
     for (QTextBlock block = words.begin(); block.isValid(); block = block.next(), source = source.next()) {
         TranscriptClip::Piece piece;
         if (source.isValid()) {
             const QTextBlockFormat format = source.blockFormat();
-            piece.paragraph = QUuid(format.stringProperty(plPara));
             piece.speaker = format.stringProperty(plSpeaker);
+            const qsizetype b = source.blockNumber();
+            if (b < now.maps.paragraphs.size() && now.maps.paragraphs[b].wordCount > 0) {
+                const Paragraph &stored = now.transcript.paragraphs.value(paragraph++);
+                piece.paragraph = stored.id;
+                piece.speaker = stored.speakerID;
+            }
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -291,7 +308,10 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     if (clip) {
-        insertClip(cursor, *clip);
+        QSet<QUuid> present;
+        for (const Paragraph &paragraph : readNow().transcript.paragraphs)
+            present.insert(paragraph.id);
+        insertClip(cursor, *clip, present);
     } else {
         // Text from elsewhere has no times of its own: the read-back puts
         // it between its neighbours. One word over a selection stands for
@@ -308,18 +328,6 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
 
 namespace {
 
-// A paragraph id that no block but `except` carries.
-bool isCut(const QUuid &paragraph, const QTextBlock &except)
-{
-    if (paragraph.isNull())
-        return false;
-    const QString id = paragraph.toString(QUuid::WithoutBraces);
-    for (QTextBlock block = except.document()->begin(); block.isValid(); block = block.next())
-        if (block != except && block.blockFormat().stringProperty(plPara) == id)
-            return false;
-    return true;
-}
-
 bool holdsWords(const TranscriptClip::Piece &piece)
 {
     return std::any_of(piece.runs.cbegin(), piece.runs.cend(), [](const TranscriptClip::Run &run) {
@@ -332,16 +340,20 @@ bool holdsWords(const TranscriptClip::Piece &piece)
 // The pasted words join the paragraph they are pasted into; where the clip
 // holds breaks, its paragraphs come with their own ids and speakers, and
 // the words that were there keep their paragraph's.
-void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip)
+void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present)
 {
     // Times, paragraphs and sentences are another item's: only the words
     // and their marks come over.
     const bool ours = m_mediaID && clip.media == *m_mediaID;
     const QTextBlockFormat home = cursor.block().blockFormat();
+    // A paragraph cut comes back with its id; a copy's is a new paragraph.
+    const auto cut = [&](const TranscriptClip::Piece &piece) {
+        return ours && !piece.paragraph.isNull() && !present.contains(piece.paragraph);
+    };
     const auto blockOf = [&](const TranscriptClip::Piece &piece) {
-        if (!ours || piece.paragraph.isNull())
+        if (!ours)
             return EditorFormats::paragraph(home.stringProperty(plSpeaker), QUuid());
-        return EditorFormats::paragraph(piece.speaker, piece.paragraph);
+        return EditorFormats::paragraph(piece.speaker, cut(piece) ? piece.paragraph : QUuid());
     };
     const QTextBlock first = cursor.block();
     const qsizetype at = cursor.position();
@@ -371,7 +383,7 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
     // The last pasted paragraph takes the words after the caret into it
     // when it comes back from a cut (no other paragraph has its id); a
     // copy's does not take them from their paragraph.
-    if (last > 0 && wordsAfter && !(ours && isCut(clip.pieces.last().paragraph, cursor.block())))
+    if (last > 0 && wordsAfter && !(cut(clip.pieces.last()) && holdsWords(clip.pieces.last())))
         QTextCursor(cursor.block()).setBlockFormat(home);
     if (ours)
         TranscriptText::addSentences(*m_document, clip.sentences);

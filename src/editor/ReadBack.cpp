@@ -9,7 +9,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <tuple>
 #include <cmath>
 #include <limits>
 
@@ -218,96 +217,17 @@ void Reader::words(TextRange content, ReadParagraph &out)
     }
 }
 
-// A paragraph's id is its block's. Where several blocks carry one id (a
-// split, a Return at a paragraph's start, a paste of a copy), the one
-// holding most of the words stored under it keeps it (the first of them on
-// a tie); the others, and blocks without one, get a new id, derived so
-// that it stays the same from one read-back to the next.
-QList<QUuid> settleIds(const QList<ReadParagraph> &read, const std::optional<Transcript> &stored)
+// A paragraph's id is its block's. Where several blocks carry one id (the
+// halves of a split), the first keeps it; the others, and blocks without
+// one, get a new id, derived from the text alone so that it stays the same
+// from one read-back to the next and through undo and redo.
+QList<QUuid> settleIds(const QList<ReadParagraph> &read)
 {
-    QHash<QUuid, QList<qsizetype>> carriers;
+    QHash<QUuid, qsizetype> owner; // the first block carrying each id
     for (qsizetype i = 0; i < read.size(); ++i)
-        if (read[i].carried && !read[i].carried->isNull())
-            carriers[*read[i].carried].append(i);
-    QHash<QUuid, qsizetype> owner;
-    for (auto it = carriers.cbegin(); it != carriers.cend(); ++it) {
-        qsizetype best = it.value().first();
-        if (it.value().size() > 1 && stored) {
-            QSet<std::pair<double, double>> words;
-            for (const Paragraph &paragraph : stored->paragraphs)
-                if (paragraph.id == it.key())
-                    for (const Word &word : paragraph.words)
-                        words.insert({word.start, word.end});
-            qsizetype most = 0;
-            for (qsizetype i : it.value()) {
-                const auto held = std::count_if(read[i].pieces.cbegin(), read[i].pieces.cend(),
-                                                [&](const auto &piece) { return words.contains(piece); });
-                if (held > most) {
-                    most = held;
-                    best = i;
-                }
-            }
-        }
-        owner.insert(it.key(), best);
-    }
-    // A block that does not own the id it carries takes the stored id of
-    // the paragraph its words were stored in (it was given one at an
-    // earlier read-back), so that an untouched paragraph keeps its id
-    // whatever happens to the blocks around it. Blocks and stored
-    // paragraphs are paired best match first: the most words alike (text
-    // and times), then the closest in count.
-    QHash<qsizetype, QUuid> known; // block -> stored id
-    if (stored) {
-        QMultiHash<std::pair<double, double>, std::pair<qsizetype, QString>> storedAt;
-        QHash<QStringList, qsizetype> storedTexts;
-        for (qsizetype p = stored->paragraphs.size() - 1; p >= 0; --p) {
-            if (owner.contains(stored->paragraphs[p].id))
-                continue;
-            QStringList texts;
-            for (const Word &word : stored->paragraphs[p].words) {
-                storedAt.insert({word.start, word.end}, {p, word.text});
-                texts.append(word.text);
-            }
-            storedTexts.insert(texts, p);
-        }
-        struct Pair {
-            qsizetype block, paragraph;
-            qsizetype alike, apart;
-        };
-        QList<Pair> pairs;
-        for (qsizetype i = 0; i < read.size(); ++i) {
-            if (read[i].carried && owner.value(*read[i].carried, -1) == i)
-                continue;
-            QHash<qsizetype, qsizetype> alike;
-            QStringList texts;
-            for (const Word &word : read[i].words) {
-                texts.append(word.text);
-                for (auto it = storedAt.constFind({word.start, word.end});
-                     it != storedAt.cend() && it.key() == std::pair{word.start, word.end}; ++it)
-                    if (it->second == word.text)
-                        ++alike[it->first];
-            }
-            if (const auto it = storedTexts.constFind(texts); it != storedTexts.cend())
-                alike[*it] = std::max(alike.value(*it), texts.size());
-            for (auto it = alike.cbegin(); it != alike.cend(); ++it)
-                pairs.append({i, it.key(), it.value(),
-                              std::abs(read[i].words.size() - stored->paragraphs[it.key()].words.size())});
-        }
-        std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
-            return std::tie(b.alike, a.apart, a.block, a.paragraph) < std::tie(a.alike, b.apart, b.block, b.paragraph);
-        });
-        QSet<qsizetype> taken;
-        for (const Pair &pair : std::as_const(pairs)) {
-            if (known.contains(pair.block) || taken.contains(pair.paragraph))
-                continue;
-            known.insert(pair.block, stored->paragraphs[pair.paragraph].id);
-            taken.insert(pair.paragraph);
-        }
-    }
+        if (read[i].carried && !read[i].carried->isNull() && !owner.contains(*read[i].carried))
+            owner.insert(*read[i].carried, i);
     QSet<QUuid> used;
-    QSet<QUuid> knownIds;
-    for (const QUuid &id : std::as_const(known))
-        knownIds.insert(id);
     static const QUuid fresh(QStringLiteral("6f1f3a52-8a9e-4c55-9a0c-2f0b7d3e5a41"));
     QList<QUuid> ids;
     ids.reserve(read.size());
@@ -315,13 +235,11 @@ QList<QUuid> settleIds(const QList<ReadParagraph> &read, const std::optional<Tra
         QUuid id;
         if (read[i].carried && owner.value(*read[i].carried, -1) == i) {
             id = *read[i].carried;
-        } else if (known.contains(i) && !used.contains(known.value(i))) {
-            id = known.value(i);
         } else {
             const QUuid base = read[i].carried && !read[i].carried->isNull() ? *read[i].carried
                                : ids.isEmpty()                              ? fresh
                                                                             : ids.last();
-            for (int k = 1; id.isNull() || owner.contains(id) || used.contains(id) || knownIds.contains(id); ++k)
+            for (int k = 1; id.isNull() || owner.contains(id) || used.contains(id); ++k)
                 id = QUuid::createUuidV5(base, QString::number(k));
         }
         used.insert(id);
@@ -330,10 +248,10 @@ QList<QUuid> settleIds(const QList<ReadParagraph> &read, const std::optional<Tra
     return ids;
 }
 
-// Which sentence of the table a timed piece of a word was spoken in: the
+// Which sentence of the table a word (or a piece of one) was spoken in: the
 // one whose stored span holds both its times (the latest starting, where
-// spans overlap), or none. A word of its own, or a piece of one joined to
-// another, always lies inside its sentence's span.
+// spans overlap), or none: a word joined across two sentences is in
+// neither.
 class SentenceSpans
 {
 public:
@@ -375,9 +293,9 @@ private:
     QList<double> m_reach; // the latest end up to each of them
 };
 
-// A translated sentence is stored while a piece of one of its words is in
-// the text, with the paragraph holding the last such piece, shown or hidden
-// alike; with none left it goes (an undo or a paste that brings a word back
+// A translated sentence is stored while one of its words is in the text (a
+// word, with the times it is stored with, that its span holds), with the
+// paragraph holding the last of them, shown or hidden alike; with none left it goes (an undo or a paste that brings a word back
 // brings it back). One loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
@@ -385,8 +303,8 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
     const SentenceSpans spans(sentences.byKey);
     QHash<int, qsizetype> owner;
     for (qsizetype i = 0; i < read.size(); ++i)
-        for (const auto &piece : read[i].pieces)
-            for (int key : spans.at(piece))
+        for (const Word &word : std::as_const(transcript.paragraphs[i].words))
+            for (int key : spans.at({word.start, word.end}))
                 owner.insert(key, i);
     QList<QList<int>> keys(read.size());
     for (auto it = owner.cbegin(); it != owner.cend(); ++it)
@@ -597,7 +515,7 @@ ReadBackResult assemble(const QList<BlockRead *> &parts, const std::optional<Tra
     built.transWords = sortedByStart(transWords);
     result.maps = std::move(built);
 
-    const QList<QUuid> ids = settleIds(read, stored);
+    const QList<QUuid> ids = settleIds(read);
     Transcript &transcript = result.transcript;
     transcript.language = stored ? stored->language : QStringLiteral("?");
     transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;
@@ -734,7 +652,7 @@ std::optional<ReadBackResult> splice(const QList<BlockRead *> &parts, qsizetype 
     result.maps = std::move(maps);
     result.uncertainCount = total.uncertain + delta.uncertain;
 
-    const QList<QUuid> ids = settleIds(read, stored);
+    const QList<QUuid> ids = settleIds(read);
     Transcript &transcript = result.transcript;
     transcript.language = stored ? stored->language : QStringLiteral("?");
     transcript.translationLanguage = stored ? stored->translationLanguage : std::nullopt;

@@ -59,9 +59,9 @@ void fill(QTextDocument &document, const std::optional<Transcript> &transcript, 
 // `stored` is the transcript as last stored: its languages, and which of
 // two blocks carrying one id keeps it. `speakers` gives the speaker of a
 // block that carries none (the first one, else "S1"). A translated
-// sentence is stored while a piece of a word spoken in it (by the piece's
-// own times) is in the text, with the paragraph holding the last such
-// piece; whether lines are shown makes no difference to what is read.
+// sentence is stored while a word spoken in it (its span holds the word's
+// times as stored) is in the text, with the paragraph holding the last of
+// them; whether lines are shown makes no difference to what is read.
 ReadBackResult readBack(const QTextDocument &document, const std::optional<Transcript> &stored,
                         const QList<Speaker> &speakers);
 
