@@ -348,7 +348,7 @@ ShortRead readShortRead(const O &o)
 {
     const Members m(o);
     return ShortRead{m.real("readSeconds"_L1), m.real("expectedSeconds"_L1), m.boolean("decodingErrors"_L1),
-                     m.optBoolean("endMissing"_L1).value_or(false)};
+                     m.optBoolean("endMissing"_L1).value_or(false), m.optBoolean("endWhole"_L1).value_or(false)};
 }
 
 template <class O>

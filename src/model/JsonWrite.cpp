@@ -272,6 +272,8 @@ void fields(Out &o, const ShortRead &r)
     o.boolean("decodingErrors"_L1, r.decodingErrors);
     if (r.endMissing) // kept out of documents that have no such end
         o.boolean("endMissing"_L1, true);
+    if (r.endWhole)
+        o.boolean("endWhole"_L1, true);
     o.real("expectedSeconds"_L1, r.expectedSeconds);
     o.real("readSeconds"_L1, r.readSeconds);
 }

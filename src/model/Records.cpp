@@ -201,7 +201,7 @@ QString ShortRead::summary() const
         QString text = QString::number(value, 'f', 1);
         return french ? text.replace(u'.', u',') : text;
     };
-    if (endMissing && !isShort())
+    if (endMissing && !isShort() && !endWhole)
         return L::tr(QStringLiteral("seules %1 s ont pu être lues, la fin du fichier manque"),
                      QStringLiteral("only %1 s could be read, the end of the file is missing"))
             .arg(seconds(readSeconds));
@@ -215,11 +215,18 @@ QString ShortRead::summary() const
 
 QString ShortRead::text() const
 {
-    if (isShort() || endMissing)
+    if ((isShort() || endMissing) && !endWhole)
         return L::tr(QStringLiteral("Fichier incomplet : "), QStringLiteral("Incomplete file: ")) + summary()
                + u'.';
     return L::tr(QStringLiteral("Fichier endommagé : "), QStringLiteral("Damaged file: ")) + summary()
            + L::tr(QStringLiteral(", des passages peuvent manquer."), QStringLiteral(", some passages may be missing."));
+}
+
+double MediaItem::length() const
+{
+    return shortRead && (shortRead->isShort() || (shortRead->endMissing && !shortRead->endWhole))
+               ? shortRead->readSeconds
+               : info.duration;
 }
 
 QDateTime nowSeconds()

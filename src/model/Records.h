@@ -169,6 +169,9 @@ struct ShortRead {
     // The source's own structure says that its end is missing (an Ogg file
     // cut short), where it names no length to compare with.
     bool endMissing = false;
+    // The source's own structure says that its end is all there: what was
+    // not read is missing from its middle (damage), not from its end.
+    bool endWhole = false;
     // Encoder padding and streams that start or end a frame apart stay well
     // within a second; a file cut short loses more.
     static constexpr double tolerance = 1.0;
@@ -176,7 +179,7 @@ struct ShortRead {
     bool isShort() const;
     // "Incomplete file: only 18.6 s of 41.0 s could be read." (or "...only
     // 5.0 s could be read, the end of the file is missing."), or, with the
-    // whole length read, that ffmpeg reported decoding errors.
+    // whole length read or the end whole, that the file is damaged.
     QString text() const;
     // Its short form for a table: "only 18.6 s of 41.0 s could be read".
     QString summary() const;
@@ -235,6 +238,9 @@ struct MediaItem {
 
     // The shown name of a speaker id, or the id itself when no speaker has it.
     QString speakerName(const QString &speakerId) const;
+    // The file's length wherever it is shown: what was read of a file read
+    // short, else the probed length.
+    double length() const;
 };
 
 struct Project {

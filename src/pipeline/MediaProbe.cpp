@@ -2,6 +2,8 @@
 
 #include "base/L.h"
 #include "pipeline/CodecNames.h"
+#include "pipeline/OffThread.h"
+#include "pipeline/SourceEnd.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QFile>
@@ -423,6 +425,25 @@ QCoro::Task<Result> probe(QString sourcePath)
         throw ToolError(ToolProcess::explain(unreadableFile(), failure));
     }
     Result result = readReport(output.out);
+    // A length the file does not name (ffprobe's guess from the bit rate,
+    // or none) is measured from its packets, so that every screen shows
+    // what the file holds.
+    bool namesLength = true;
+    // By reference only: g++ 12 destroys a lambda's copies twice in a co_await.
+    co_await offThread([&] { namesLength = SourceEnd::judge(sourcePath).namesLength; });
+    if (result.info.duration <= 0 || !namesLength) {
+        const QString ffmpeg = Tools::find(QStringLiteral("ffmpeg"), QStringLiteral("bin/ffmpeg"));
+        const QStringList measureArgs = lengthArguments(sourcePath);
+        ToolProcess measure;
+        std::optional<double> seconds;
+        try {
+            const ToolOutput measured = co_await measure.run(ffmpeg, measureArgs);
+            seconds = readMeasuredLength(measured.out);
+        } catch (const ToolError &) {
+        }
+        if (seconds)
+            result.info.duration = *seconds;
+    }
     if (!result.picture)
         co_return result;
     // The frames themselves, when they can be read: the report's judgement
@@ -444,6 +465,29 @@ QCoro::Task<Result> probe(QString sourcePath)
         }
     }
     co_return result;
+}
+
+QStringList lengthArguments(const QString &sourcePath)
+{
+    // Packets copied to nowhere: read, not decoded.
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-i"), pathArgument(sourcePath), QStringLiteral("-c"), QStringLiteral("copy"),
+            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-"), QStringLiteral("-progress"),
+            QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
+}
+
+std::optional<double> readMeasuredLength(const QByteArray &progress)
+{
+    std::optional<double> seconds;
+    for (const QByteArray &line : progress.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith("out_time_us="))
+            continue;
+        const std::optional<double> micros = readDecimal(QString::fromLatin1(trimmed.mid(12)));
+        if (micros && *micros > 0)
+            seconds = *micros / 1e6;
+    }
+    return seconds;
 }
 
 QString codecLabel(const SourceInfo &info)

@@ -56,6 +56,11 @@ struct Result {
 
 // The ffprobe argument list for a source path.
 QStringList arguments(const QString &sourcePath);
+// The ffmpeg run that measures a file naming no length of its own: its
+// packets read to the end, with progress lines; and the length they give
+// (the last "out_time_us="), none when no line gives one.
+QStringList lengthArguments(const QString &sourcePath);
+std::optional<double> readMeasuredLength(const QByteArray &progress);
 // Reads ffprobe's JSON report. Throws JsonError for text that is not JSON,
 // ProbeError for a top level that is not an object; odd fields take defaults.
 Result readReport(const QByteArray &report);

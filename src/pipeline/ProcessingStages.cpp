@@ -103,8 +103,15 @@ QCoro::Task<void> ProcessingJob::proxyStage(Run &run)
     // What each file holds of the source: a file cut short is told, not passed.
     callbacks.read = [self = QPointer<ProcessingJob>(this), job](const Proxy::Reading &reading) {
         const std::optional<MediaItem> item = self ? self->m_store.media(job.project, job.media) : std::nullopt;
-        if (item && Proxy::shortRead(*item, reading) != item->shortRead) // a whole file writes nothing
-            self->write(job, [&reading](MediaItem &m) { m.shortRead = Proxy::shortRead(m, reading); });
+        // A file that names no length lasts what its sound read.
+        const bool lengthRead = item && item->info.duration <= 0 && reading.file == Proxy::Reading::File::Audio
+                                && reading.seconds && *reading.seconds > 0;
+        if (item && (lengthRead || Proxy::shortRead(*item, reading) != item->shortRead)) // a whole file writes nothing
+            self->write(job, [&reading, lengthRead](MediaItem &m) {
+                if (lengthRead)
+                    m.info.duration = *reading.seconds;
+                m.shortRead = Proxy::shortRead(m, reading);
+            });
     };
     // The working WAV first, in a short audio-only run: the text need not
     // wait for the proxy.

@@ -198,6 +198,12 @@ void ProcessingJob::finish(const Run &run, const Transcription::Result &result, 
         m.transcript = built.transcript;
         m.speakers = built.speakers;
         m.qc = report;
+        // The length read, as everywhere else (the probe's may have been
+        // more than the file held, or none).
+        if (m.length() > 0) {
+            m.qc->totalSeconds = m.length();
+            m.qc->speechSeconds = report.enabled ? std::min(report.speechSeconds, m.length()) : m.length();
+        }
         m.whisperModel = modelName;
         m.status = MediaStatus::Ready;
         m.progress = 1.0;

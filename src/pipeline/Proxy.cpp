@@ -26,6 +26,8 @@ namespace Proxy {
 namespace {
 
 constexpr qint64 kMaxChannels = 8;
+// ffprobe's warning when a length is a guess from the bit rate.
+constexpr const char *kEstimated = "Estimating duration from bitrate";
 
 QString mixExpression(qint64 channels)
 {
@@ -265,56 +267,77 @@ QCoro::Task<QString> writeThroughPartial(ToolProcess *process, QStringList args,
 
 namespace {
 
-// ffprobe's stream lengths of a file ("video,41.000000" per stream); empty
-// when they cannot be read (a stop included: the job ends by its own check).
-QCoro::Task<QByteArray> streamLengths(ToolProcess &process, QString path)
+struct ProbedLengths {
+    QByteArray csv;         // "video,41.000000" per stream
+    bool estimated = false; // ffprobe guessed them from the bit rate
+};
+
+// ffprobe's stream lengths of a file; empty when they cannot be read (a
+// stop included: the job ends by its own check).
+QCoro::Task<ProbedLengths> streamLengths(ToolProcess &process, QString path)
 {
-    const QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+    const QStringList args{QStringLiteral("-v"), QStringLiteral("warning"), QStringLiteral("-show_entries"),
                            QStringLiteral("stream=codec_type,duration"), QStringLiteral("-of"),
                            QStringLiteral("csv=p=0"), MediaProbe::pathArgument(path)};
     try {
         const ToolOutput output =
             co_await process.run(Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe")), args);
-        co_return output.out;
+        co_return ProbedLengths{output.out, output.err.contains(QLatin1String(kEstimated))};
     } catch (...) {
-        co_return QByteArray();
+        co_return ProbedLengths{};
     }
 }
 
-struct Promise {
-    std::optional<double> length;
-    bool endMissing = false;
-};
-
-// What the source promises: its streams' lengths as ffprobe reads them, and
-// what its own structure says where ffprobe reads only what is there.
+// What the source promises, judged by its own structure.
 QCoro::Task<Promise> promised(Callbacks callbacks, MediaItem item, bool withVideo)
 {
     std::unique_ptr<ToolProcess> own;
-    const QByteArray lengths = co_await streamLengths(*processFor(callbacks, own), item.sourcePath);
-    Promise promise{promisedLength(lengths, item.audio.streamOrdinal, withVideo)};
+    const ProbedLengths lengths = co_await streamLengths(*processFor(callbacks, own), item.sourcePath);
     const QString source = item.sourcePath;
-    std::optional<double> declared;
-    // An Ogg file is walked page by page: away from the interface.
-    co_await offThread([&] {
-        declared = SourceEnd::wavDeclaredSeconds(source);
-        promise.endMissing = SourceEnd::oggEndMissing(source);
-    });
-    if (declared && (!promise.length || *declared > *promise.length))
-        promise.length = declared;
-    co_return promise;
+    const qint64 ordinal = item.audio.streamOrdinal;
+    SourceEnd::Judgement judgement;
+    // A file is walked frame by frame: away from the interface.
+    co_await offThread([&] { judgement = SourceEnd::judge(source, ordinal); });
+    const std::optional<double> probed =
+        lengths.estimated ? std::nullopt : promisedLength(lengths.csv, ordinal, withVideo);
+    co_return promiseOf(judgement, probed);
 }
 
 } // namespace
 
-bool reportsDecodingErrors(const QString &errorText)
+Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed)
+{
+    Promise promise;
+    promise.kind = judgement.kind;
+    promise.end = judgement.end;
+    promise.lengthKnown = judgement.promised || judgement.probedLengthsHold();
+    promise.length = judgement.promised ? judgement.promised : judgement.probedLengthsHold() ? probed : std::nullopt;
+    return promise;
+}
+
+Reading readingOf(Reading::File file, std::optional<double> seconds, const QString &ffmpegErrors,
+                  const Promise &promise)
+{
+    Reading reading{file, seconds, reportsDecodingErrors(ffmpegErrors, promise.kind)};
+    // Where the source names no length, what was read is all it had.
+    reading.expected = promise.lengthKnown ? promise.length : seconds;
+    reading.endMissing = promise.end == SourceEnd::End::Cut;
+    reading.endWhole = promise.end == SourceEnd::End::Whole;
+    return reading;
+}
+
+bool reportsDecodingErrors(const QString &errorText, SourceEnd::Kind kind)
 {
     // ffmpeg's own report of a packet its decoder refused, the H.264/H.265
     // decoders' concealed macroblocks, and the demuxer's data cut short.
     static const QRegularExpression errors(
         QStringLiteral("Error while decoding stream #|error while decoding MB|\\] Packet corrupt|"
                        "corrupt input packet|: partial file"));
-    return errors.match(errorText).hasMatch();
+    // A WAV's samples carry no check, and decode whatever they hold: what
+    // ffmpeg refuses in one is its last packet read short (a WAV from a
+    // pipe, whose size is left open, or cut within a sample), not damage;
+    // what a cut WAV lacks its header says.
+    return kind != SourceEnd::Kind::Wav && errors.match(errorText).hasMatch();
 }
 
 double wavSeconds(const QString &path)
@@ -363,7 +386,10 @@ std::optional<double> promisedLength(const QByteArray &ffprobeCsv, qint64 audioO
 std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading)
 {
     const double expected = reading.expected.value_or(item.info.duration);
-    ShortRead read{reading.seconds.value_or(expected), expected, reading.decodingErrors, reading.endMissing};
+    // A source whose end is all there and that read short lost its middle:
+    // it is told damaged, not incomplete.
+    ShortRead read{reading.seconds.value_or(expected), expected, reading.decodingErrors, reading.endMissing,
+                   reading.endWhole};
     if (reading.file == Reading::File::Proxy && item.shortRead) {
         // The larger shortfall of the two files is the one said.
         const ShortRead &before = *item.shortRead;
@@ -373,6 +399,7 @@ std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading
         }
         read.decodingErrors = read.decodingErrors || before.decodingErrors;
         read.endMissing = read.endMissing || before.endMissing;
+        read.endWhole = read.endWhole || before.endWhole;
     }
     if (!read.isShort() && !read.decodingErrors && !read.endMissing)
         return std::nullopt;
@@ -386,8 +413,7 @@ QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callback
     const QString printed = co_await writeThroughPartial(process, wavArguments(item, wavPath), wavPath, audioLead());
     if (callbacks.read) {
         const Promise promise = co_await promised(callbacks, item, false);
-        callbacks.read(Reading{Reading::File::Audio, wavSeconds(wavPath), reportsDecodingErrors(printed),
-                               promise.length, promise.endMissing});
+        callbacks.read(readingOf(Reading::File::Audio, wavSeconds(wavPath), printed, promise));
     }
 }
 
@@ -452,10 +478,10 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         marker.close();
     if (callbacks.read) {
         std::unique_ptr<ToolProcess> measure;
-        const std::optional<double> seconds = shortestStream(co_await streamLengths(*processFor(callbacks, measure), proxy));
+        const ProbedLengths made = co_await streamLengths(*processFor(callbacks, measure), proxy);
+        const std::optional<double> seconds = shortestStream(made.csv);
         const Promise promise = co_await promised(callbacks, item, item.info.videoCodec.has_value());
-        callbacks.read(Reading{Reading::File::Proxy, seconds, reportsDecodingErrors(printed), promise.length,
-                               promise.endMissing});
+        callbacks.read(readingOf(Reading::File::Proxy, seconds, printed, promise));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/Records.h"
 #include "pipeline/PictureColour.h"
+#include "pipeline/SourceEnd.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -67,7 +68,27 @@ struct Reading {
     std::optional<double> expected = std::nullopt;
     // The source's own structure says its end is missing (SourceEnd).
     bool endMissing = false;
+    // The source's own structure says its end is all there: a shorter
+    // reading lost its middle (damage), not its end.
+    bool endWhole = false;
 };
+
+// What a source promises of the file read from it, judged by its own
+// structure (SourceEnd); ffprobe's stream lengths only where they come from
+// the structure too, and never when ffprobe guessed them.
+struct Promise {
+    SourceEnd::Kind kind = SourceEnd::Kind::Other;
+    SourceEnd::End end = SourceEnd::End::Unknown;
+    std::optional<double> length;
+    // False where the source names no length to fall short of.
+    bool lengthKnown = true;
+};
+// `probed`: the length ffprobe's stream lengths give (promisedLength).
+Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed);
+// A file's reading: `seconds` read of it, ffmpeg's standard error while it
+// was written, and what the source promised.
+Reading readingOf(Reading::File file, std::optional<double> seconds, const QString &ffmpegErrors,
+                  const Promise &promise);
 
 struct Callbacks {
     // Each progress value, on the main thread (the caller saves it).
@@ -103,8 +124,9 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
 QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, Callbacks callbacks);
 
 // ffmpeg's standard error says that it met data it could not decode (ffmpeg
-// ends well after such errors, with what it could read).
-bool reportsDecodingErrors(const QString &errorText);
+// ends well after such errors, with what it could read), in a source of
+// that kind.
+bool reportsDecodingErrors(const QString &errorText, SourceEnd::Kind kind = SourceEnd::Kind::Other);
 // A 16 kHz mono 16-bit WAV's length in seconds, from its data chunk.
 double wavSeconds(const QString &path);
 // The shortest stream of a media file, from ffprobe's "stream=codec_type,

@@ -2,115 +2,473 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace SourceEnd {
 
 namespace {
 
-quint32 le32(const char *p)
+// Random access to a device through one window of bytes, so that walking a
+// file frame by frame costs a read per window, not per frame. Every read is
+// bounded by the window and by the file.
+class Reader
 {
-    return qFromLittleEndian<quint32>(p);
+public:
+    static constexpr qint64 kWindow = 1 << 16;
+
+    explicit Reader(QIODevice &device) : m_device(device), m_size(std::max<qint64>(device.size(), 0)) {}
+
+    qint64 size() const { return m_size; }
+
+    // Up to `n` bytes (at most a window) at `at`; fewer at the end.
+    QByteArray bytes(qint64 at, qint64 n)
+    {
+        n = std::clamp<qint64>(n, 0, kWindow);
+        if (at < 0 || at >= m_size || n == 0)
+            return {};
+        n = std::min(n, m_size - at);
+        if (at < m_base || at + n > m_base + m_window.size()) {
+            m_window.clear();
+            m_base = at;
+            if (m_device.seek(at))
+                m_window = m_device.read(kWindow);
+            if (m_window.size() < n)
+                n = m_window.size();
+        }
+        return m_window.mid(at - m_base, n);
+    }
+
+    bool startsWith(qint64 at, const char *text)
+    {
+        const qint64 n = qint64(std::strlen(text));
+        return bytes(at, n) == QByteArray::fromRawData(text, n);
+    }
+
+private:
+    QIODevice &m_device;
+    qint64 m_size;
+    qint64 m_base = -1;
+    QByteArray m_window;
+};
+
+quint32 be32(const QByteArray &b, qsizetype at)
+{
+    return at + 4 <= b.size() ? qFromBigEndian<quint32>(b.constData() + at) : 0;
 }
 
-} // namespace
-
-std::optional<double> wavDeclaredSeconds(const QString &path)
+quint64 be64(const QByteArray &b, qsizetype at)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    char head[12];
-    if (file.read(head, 12) != 12 || QByteArray(head, 4) != "RIFF" || QByteArray(head + 8, 4) != "WAVE")
-        return std::nullopt;
+    return at + 8 <= b.size() ? qFromBigEndian<quint64>(b.constData() + at) : 0;
+}
+
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
+}
+
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+}
+
+quint8 byteAt(const QByteArray &b, qsizetype at)
+{
+    return at < b.size() ? quint8(b[at]) : 0;
+}
+
+// Where the audio begins after an ID3v2 tag, if there is one.
+qint64 afterId3(Reader &r)
+{
+    const QByteArray tag = r.bytes(0, 10);
+    if (tag.size() < 10 || !tag.startsWith("ID3"))
+        return 0;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (byteAt(tag, i) & 0x7F);
+    return 10 + size + ((byteAt(tag, 5) & 0x10) ? 10 : 0);
+}
+
+// ---------------------------------------------------------------- WAV
+
+// Sizes that writers which could not go back to the header leave there.
+bool isPlaceholder(quint32 size)
+{
+    return size == 0 || size == 0xFFFFFFFFu || size == 0x7FFFF000u;
+}
+
+Judgement wav(Reader &r)
+{
+    Judgement j{Kind::Wav};
+    // The whole file's size, where its writer went back to it.
+    const quint32 riff = le32(r.bytes(4, 4), 0);
+    const qint64 riffEnd = isPlaceholder(riff) ? std::numeric_limits<qint64>::max() : 8 + qint64(riff);
     std::optional<quint32> bytesPerSecond;
     // The chunks in order; the format chunk comes before the samples.
-    for (qint64 at = 12; at + 8 <= size;) {
-        char chunk[16];
-        if (!file.seek(at) || file.read(chunk, 8) != 8)
-            return std::nullopt;
-        const QByteArray id(chunk, 4);
-        const quint32 length = le32(chunk + 4);
-        if (id == "data") {
-            if (!bytesPerSecond || *bytesPerSecond == 0 || length == 0 || length == 0xFFFFFFFFu)
-                return std::nullopt;
-            return double(length) / double(*bytesPerSecond);
-        }
-        if (id == "fmt ") {
-            if (length < 16 || file.read(chunk, 16) != 16)
-                return std::nullopt;
-            bytesPerSecond = le32(chunk + 8);
+    for (qint64 at = 12; at + 8 <= r.size();) {
+        const QByteArray head = r.bytes(at, 8);
+        if (head.size() < 8)
+            break;
+        const quint32 length = le32(head, 4);
+        if (head.startsWith("fmt ")) {
+            const QByteArray format = r.bytes(at + 8, 16);
+            if (length < 16 || format.size() < 16)
+                break;
+            bytesPerSecond = le32(format, 8);
+        } else if (head.startsWith("data")) {
+            const qint64 start = at + 8;
+            // More than a RIFF file can hold, or than this one says it
+            // holds, is no size either.
+            const qint64 end = start + qint64(length);
+            if (isPlaceholder(length) || end > 8 + qint64(0xFFFFFFFFu) || end > riffEnd + 1 || !bytesPerSecond
+                || *bytesPerSecond == 0) {
+                j.namesLength = false;
+                return j;
+            }
+            j.promised = double(length) / double(*bytesPerSecond);
+            // Samples missing at the end are judged by how long they last
+            // (the tolerance of a short read), not by a stray byte.
+            if (start + qint64(length) <= r.size())
+                j.end = End::Whole;
+            return j;
         }
         at += 8 + qint64(length) + (length & 1); // chunks are padded to an even size
     }
+    j.namesLength = false;
+    return j;
+}
+
+// --------------------------------------------------- frames with sizes
+
+struct Frame {
+    qint64 bytes = 0;   // the whole frame, header included
+    qint64 samples = 0; // per channel
+    qint64 rate = 0;
+};
+
+// An MPEG audio (layer I, II or III) frame header.
+std::optional<Frame> mpegFrame(const QByteArray &h)
+{
+    if (h.size() < 4 || byteAt(h, 0) != 0xFF || (byteAt(h, 1) & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int version = (byteAt(h, 1) >> 3) & 3; // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int layer = (byteAt(h, 1) >> 1) & 3;   // 1: III, 2: II, 3: I
+    const int bitrateIndex = byteAt(h, 2) >> 4;
+    const int rateIndex = (byteAt(h, 2) >> 2) & 3;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    static constexpr int kBitrates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // 1, I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // 1, II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // 1, III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // 2 and 2.5, I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // 2 and 2.5, II and III
+    };
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+    const bool one = version == 3;
+    const int table = one ? 3 - layer : (layer == 3 ? 3 : 4);
+    const qint64 bitrate = qint64(kBitrates[table][bitrateIndex]) * 1000;
+    const qint64 rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const qint64 padding = (byteAt(h, 2) >> 1) & 1;
+    Frame f;
+    f.rate = rate;
+    if (layer == 3) {
+        f.samples = 384;
+        f.bytes = (12 * bitrate / rate + padding) * 4;
+    } else {
+        f.samples = (layer == 1 && !one) ? 576 : 1152;
+        f.bytes = f.samples / 8 * bitrate / rate + padding;
+    }
+    return f;
+}
+
+// An ADTS (raw AAC) frame header.
+std::optional<Frame> adtsFrame(const QByteArray &h)
+{
+    if (h.size() < 7 || byteAt(h, 0) != 0xFF || (byteAt(h, 1) & 0xF6) != 0xF0)
+        return std::nullopt;
+    static constexpr int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                       22050, 16000, 12000, 11025, 8000,  7350};
+    const int rateIndex = (byteAt(h, 2) >> 2) & 0xF;
+    const qint64 length = (qint64(byteAt(h, 3) & 3) << 11) | (qint64(byteAt(h, 4)) << 3) | (byteAt(h, 5) >> 5);
+    const qint64 headerBytes = (byteAt(h, 1) & 1) ? 7 : 9;
+    if (rateIndex >= 13 || length < headerBytes)
+        return std::nullopt;
+    return Frame{length, 1024 * ((byteAt(h, 6) & 3) + 1), kRates[rateIndex]};
+}
+
+using FrameParser = std::optional<Frame> (*)(const QByteArray &);
+constexpr qint64 kHeaderBytes = 7;
+
+// A frame at `at` that is followed by another one (or by the end of the
+// file, or by a frame cut there): a sync pattern inside the data seldom is.
+bool framesAt(Reader &r, qint64 at, FrameParser parse)
+{
+    const std::optional<Frame> f = parse(r.bytes(at, kHeaderBytes));
+    if (!f)
+        return false;
+    const qint64 next = at + f->bytes;
+    return next >= r.size() || parse(r.bytes(next, kHeaderBytes)).has_value();
+}
+
+// Tags that may follow the last frame of an MP3 file.
+bool isTrailingTag(Reader &r, qint64 at)
+{
+    return r.startsWith(at, "TAG") || r.startsWith(at, "APETAGEX") || r.startsWith(at, "LYRICS")
+           || r.startsWith(at, "ID3");
+}
+
+// Walks frame by frame from `start`: whole when the last frame ends with
+// the file (or before a trailing tag), cut when the file ends inside a
+// frame. Damage in the middle is stepped over: the walk finds the frames
+// again after it. Unknown when the file ends in bytes that are no frame.
+End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
+{
+    qint64 at = start;
+    while (at < r.size()) {
+        const QByteArray head = r.bytes(at, kHeaderBytes);
+        const std::optional<Frame> f = parse(head);
+        if (f) {
+            if (f->bytes > r.size() - at)
+                return End::Cut;
+            at += f->bytes;
+            continue;
+        }
+        if (tagsMayFollow && isTrailingTag(r, at))
+            return End::Whole;
+        // A header cut within its first bytes.
+        if (r.size() - at < kHeaderBytes && byteAt(head, 0) == 0xFF)
+            return End::Cut;
+        // Lost: the frames again after the damage, if any.
+        qint64 next = -1;
+        for (qint64 from = at + 1; from < r.size() && next < 0; from += Reader::kWindow - kHeaderBytes) {
+            const QByteArray window = r.bytes(from, Reader::kWindow);
+            for (qsizetype i = window.indexOf(char(0xFF)); i >= 0; i = window.indexOf(char(0xFF), i + 1))
+                if (framesAt(r, from + i, parse)) {
+                    next = from + i;
+                    break;
+                }
+            if (window.size() < Reader::kWindow)
+                break;
+        }
+        if (next < 0)
+            return End::Unknown;
+        at = next;
+    }
+    return End::Whole;
+}
+
+// The frame count an MP3's first frame names in a Xing/Info or VBRI header.
+std::optional<qint64> mp3FrameCount(Reader &r, qint64 at)
+{
+    const QByteArray frame = r.bytes(at, 200);
+    const std::optional<Frame> f = mpegFrame(frame);
+    if (!f)
+        return std::nullopt;
+    const bool one = ((byteAt(frame, 1) >> 3) & 3) == 3;
+    const bool mono = (byteAt(frame, 3) >> 6) == 3;
+    const qsizetype xing = 4 + (one ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    const QByteArray tag = frame.mid(xing, 4);
+    if ((tag == "Xing" || tag == "Info") && (be32(frame, xing + 4) & 1))
+        return qint64(be32(frame, xing + 8));
+    if (frame.mid(36, 4) == "VBRI")
+        return qint64(be32(frame, 36 + 14));
     return std::nullopt;
 }
 
-namespace {
+Judgement mp3(Reader &r, qint64 start)
+{
+    Judgement j{Kind::Mp3, walkFrames(r, start, mpegFrame, true)};
+    const std::optional<qint64> frames = mp3FrameCount(r, start);
+    const std::optional<Frame> first = mpegFrame(r.bytes(start, kHeaderBytes));
+    if (frames && *frames > 0 && first)
+        j.promised = double(*frames) * double(first->samples) / double(first->rate);
+    else
+        j.namesLength = false; // ffprobe guesses from the bit rate
+    return j;
+}
+
+Judgement adts(Reader &r, qint64 start)
+{
+    Judgement j{Kind::Adts, walkFrames(r, start, adtsFrame, true)};
+    j.namesLength = false;
+    return j;
+}
+
+// ---------------------------------------------------------------- FLAC
+
+quint8 crc8(const QByteArray &b)
+{
+    quint8 crc = 0;
+    for (const char c : b) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 0x80) ? quint8((crc << 1) ^ 0x07) : quint8(crc << 1);
+    }
+    return crc;
+}
+
+class Crc16
+{
+public:
+    void add(const QByteArray &b)
+    {
+        for (const char c : b) {
+            m_crc ^= quint16(quint8(c)) << 8;
+            for (int i = 0; i < 8; ++i)
+                m_crc = (m_crc & 0x8000) ? quint16((m_crc << 1) ^ 0x8005) : quint16(m_crc << 1);
+        }
+    }
+    quint16 value() const { return m_crc; }
+
+private:
+    quint16 m_crc = 0;
+};
+
+// The length of a FLAC frame header at the start of `h` whose CRC-8 holds;
+// 0 when there is none.
+qsizetype flacHeader(const QByteArray &h)
+{
+    if (h.size() < 6 || byteAt(h, 0) != 0xFF || (byteAt(h, 1) & 0xFE) != 0xF8)
+        return 0;
+    const int blockCode = byteAt(h, 2) >> 4;
+    const int rateCode = byteAt(h, 2) & 0xF;
+    const int channels = byteAt(h, 3) >> 4;
+    const int sampleSize = (byteAt(h, 3) >> 1) & 7;
+    if (blockCode == 0 || rateCode == 15 || channels > 10 || sampleSize == 3 || (byteAt(h, 3) & 1))
+        return 0;
+    // The frame or sample number, UTF-8 coded.
+    const quint8 lead = byteAt(h, 4);
+    qsizetype at = 5;
+    if (lead >= 0x80) {
+        int extra = 0;
+        for (quint8 mask = 0x40; lead & mask; mask >>= 1)
+            ++extra;
+        if (extra == 0 || extra > 6)
+            return 0;
+        at += extra;
+    }
+    at += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+    at += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
+    if (at >= h.size() || crc8(h.left(at)) != byteAt(h, at))
+        return 0;
+    return at + 1;
+}
+
+Judgement flac(Reader &r, qint64 start)
+{
+    Judgement j{Kind::Flac};
+    j.namesLength = false;
+    // Metadata blocks: STREAMINFO first.
+    qint64 at = start + 4;
+    qint64 maxFrame = 0;
+    for (bool last = false; !last;) {
+        const QByteArray head = r.bytes(at, 4);
+        if (head.size() < 4)
+            return j;
+        last = byteAt(head, 0) & 0x80;
+        const qint64 length = (qint64(byteAt(head, 1)) << 16) | (qint64(byteAt(head, 2)) << 8) | byteAt(head, 3);
+        if ((byteAt(head, 0) & 0x7F) == 0) {
+            const QByteArray info = r.bytes(at + 4, 34);
+            if (info.size() < 34)
+                return j;
+            maxFrame = (qint64(byteAt(info, 7)) << 16) | (qint64(byteAt(info, 8)) << 8) | byteAt(info, 9);
+            const quint64 packed = be64(info, 10);
+            const qint64 rate = qint64(packed >> 44);
+            const qint64 total = qint64(packed & 0xFFFFFFFFFull);
+            if (rate > 0 && total > 0) { // 0: a writer that could not go back
+                j.promised = double(total) / double(rate);
+                j.namesLength = true;
+            }
+        }
+        at += 4 + length;
+    }
+    const qint64 framesStart = at;
+    if (framesStart >= r.size())
+        return j;
+    // The last frame ends with the CRC-16 of all its bytes: try each frame
+    // header found within the largest frame's reach of the end, nearest
+    // first; one whose CRC-16 ends the file makes it whole.
+    const qint64 reach = std::min<qint64>(maxFrame > 0 ? maxFrame + 16 : 1 << 20, 1 << 24);
+    const qint64 from = std::max(framesStart, r.size() - reach);
+    const QByteArray trailer = r.bytes(r.size() - 2, 2);
+    const quint16 expected = quint16((byteAt(trailer, 0) << 8) | byteAt(trailer, 1));
+    for (qint64 window = r.size(); window > from;) {
+        const qint64 base = std::max(from, window - Reader::kWindow);
+        const QByteArray bytes = r.bytes(base, window - base);
+        for (qsizetype i = bytes.lastIndexOf(char(0xFF)); i >= 0; i = i > 0 ? bytes.lastIndexOf(char(0xFF), i - 1) : -1) {
+            const qint64 candidate = base + i;
+            if (r.size() - candidate < 8 || flacHeader(r.bytes(candidate, 16)) == 0)
+                continue;
+            Crc16 crc;
+            for (qint64 p = candidate; p < r.size() - 2; p += Reader::kWindow)
+                crc.add(r.bytes(p, std::min<qint64>(Reader::kWindow, r.size() - 2 - p)));
+            if (crc.value() == expected) {
+                j.end = End::Whole;
+                return j;
+            }
+        }
+        window = base;
+    }
+    j.end = End::Cut;
+    return j;
+}
+
+// ---------------------------------------------------------------- Ogg
 
 constexpr int kPageHeader = 27;
 constexpr char kBeginsStream = 0x02;
 constexpr char kEndsStream = 0x04;
 
 // The next capture pattern at or after `from`; -1 when there is none.
-qint64 nextCapture(QFile &file, qint64 from)
+qint64 nextCapture(Reader &r, qint64 from)
 {
-    constexpr qint64 block = 1 << 16;
-    for (qint64 at = from; at < file.size(); at += block - 3) {
-        if (!file.seek(at))
-            return -1;
-        const QByteArray bytes = file.read(block);
+    for (qint64 at = from; at < r.size(); at += Reader::kWindow - 3) {
+        const QByteArray bytes = r.bytes(at, Reader::kWindow);
         const qsizetype found = bytes.indexOf("OggS");
         if (found >= 0)
             return at + found;
-        if (bytes.size() < block)
+        if (bytes.size() < Reader::kWindow)
             return -1;
     }
     return -1;
 }
 
-} // namespace
-
-bool oggEndMissing(const QString &path)
+bool oggEndMissing(Reader &r)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.peek(4) != "OggS")
-        return false;
-    const qint64 size = file.size();
     QSet<quint32> open; // streams begun and not yet ended
     qint64 at = 0;
-    while (at < size) {
-        char header[kPageHeader];
-        if (!file.seek(at))
-            return false;
-        const qint64 got = file.read(header, kPageHeader);
-        if (got < 4 || QByteArray(header, 4) != "OggS") {
+    while (at < r.size()) {
+        const QByteArray header = r.bytes(at, kPageHeader);
+        if (header.size() < 4 || !header.startsWith("OggS")) {
             // A torn capture pattern at the very end, else bytes that are no
             // page: the next page, if any, is looked for.
-            if (got < 4 && QByteArray("OggS").startsWith(QByteArray(header, int(std::max<qint64>(got, 0)))))
+            if (header.size() < 4 && QByteArray("OggS").startsWith(header))
                 return true;
-            at = nextCapture(file, at + 1);
+            at = nextCapture(r, at + 1);
             if (at < 0)
                 break;
             continue;
         }
-        if (got < kPageHeader)
+        if (header.size() < kPageHeader)
             return true; // the last page's header is cut
-        const int segments = quint8(header[26]);
-        const QByteArray table = file.read(segments);
+        const int segments = byteAt(header, 26);
+        const QByteArray table = r.bytes(at + kPageHeader, segments);
         if (table.size() < segments)
             return true;
         qint64 body = 0;
         for (const char lacing : table)
             body += quint8(lacing);
         const qint64 end = at + kPageHeader + segments + body;
-        if (end > size)
+        if (end > r.size())
             return true; // the last page's body is cut
-        const quint32 serial = le32(header + 14);
+        const quint32 serial = le32(header, 14);
         if (header[5] & kBeginsStream)
             open.insert(serial);
         if (header[5] & kEndsStream)
@@ -118,6 +476,383 @@ bool oggEndMissing(const QString &path)
         at = end;
     }
     return !open.isEmpty();
+}
+
+// ------------------------------------------------------------ Matroska
+
+constexpr quint32 kSegment = 0x18538067;
+constexpr quint32 kInfo = 0x1549A966;
+constexpr quint32 kCluster = 0x1F43B675;
+constexpr quint32 kTimecodeScale = 0x2AD7B1;
+constexpr quint32 kDuration = 0x4489;
+constexpr quint64 kUnknownSize = ~quint64(0);
+
+struct Element {
+    quint32 id = 0;
+    quint64 size = kUnknownSize; // of the data
+    qint64 data = 0;             // where the data begins
+    qint64 end() const { return data + qint64(size); }
+};
+
+// An EBML variable-length number at `at` of `b`: its value and length.
+std::optional<std::pair<quint64, int>> vint(const QByteArray &b, qsizetype at, bool keepMarker)
+{
+    const quint8 first = byteAt(b, at);
+    int length = 1;
+    while (length <= 8 && !(first & (0x80 >> (length - 1))))
+        ++length;
+    if (length > 8 || at + length > b.size())
+        return std::nullopt;
+    quint64 value = keepMarker ? first : first & (0xFF >> length);
+    bool allOnes = value == quint64(0xFF >> length);
+    for (int i = 1; i < length; ++i) {
+        value = (value << 8) | byteAt(b, at + i);
+        allOnes = allOnes && byteAt(b, at + i) == 0xFF;
+    }
+    if (!keepMarker && allOnes)
+        value = kUnknownSize;
+    return std::pair{value, length};
+}
+
+std::optional<Element> element(Reader &r, qint64 at)
+{
+    const QByteArray b = r.bytes(at, 12);
+    const auto id = vint(b, 0, true);
+    if (!id || id->second > 4)
+        return std::nullopt;
+    const auto size = vint(b, id->second, false);
+    if (!size)
+        return std::nullopt;
+    return Element{quint32(id->first), size->first, at + id->second + size->second};
+}
+
+double ebmlFloat(const QByteArray &b)
+{
+    if (b.size() == 4) {
+        const quint32 bits = qFromBigEndian<quint32>(b.constData());
+        float value;
+        std::memcpy(&value, &bits, 4);
+        return value;
+    }
+    const quint64 bits = be64(b, 0);
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+// The segment's duration in seconds, from its Info element.
+std::optional<double> matroskaDuration(Reader &r, const Element &info)
+{
+    if (info.size == kUnknownSize || info.size > 4096)
+        return std::nullopt;
+    double scale = 1e6;
+    std::optional<double> duration;
+    for (qint64 at = info.data; at < info.end();) {
+        const std::optional<Element> e = element(r, at);
+        if (!e || e->size == kUnknownSize || e->size > quint64(info.end() - e->data))
+            break;
+        const QByteArray value = r.bytes(e->data, qint64(std::min<quint64>(e->size, 8)));
+        if (e->size > 8) {
+            // a text or an identifier
+        } else if (e->id == kTimecodeScale && !value.isEmpty()) {
+            quint64 v = 0;
+            for (const char c : value)
+                v = (v << 8) | quint8(c);
+            scale = double(v);
+        } else if (e->id == kDuration && (value.size() == 4 || value.size() == 8)) {
+            duration = ebmlFloat(value);
+        }
+        at = e->end();
+    }
+    if (!duration || !(*duration > 0) || !(scale > 0))
+        return std::nullopt;
+    const double seconds = *duration * scale / 1e9;
+    return std::isfinite(seconds) ? std::optional<double>(seconds) : std::nullopt;
+}
+
+// The next cluster's start after `from`; -1 when there is none.
+qint64 nextCluster(Reader &r, qint64 from)
+{
+    static const QByteArray id("\x1F\x43\xB6\x75");
+    for (qint64 at = from; at < r.size(); at += Reader::kWindow - 3) {
+        const QByteArray bytes = r.bytes(at, Reader::kWindow);
+        const qsizetype found = bytes.indexOf(id);
+        if (found >= 0)
+            return at + found;
+        if (bytes.size() < Reader::kWindow)
+            return -1;
+    }
+    return -1;
+}
+
+// Whether the elements from `at` end whole with the file: one cut short is
+// a cut. An element of unknown size (a live cluster) is walked into. Bytes
+// that are no element (damage) are stepped over to the next cluster.
+End walkToTheEnd(Reader &r, qint64 at)
+{
+    while (at < r.size()) {
+        const std::optional<Element> e = element(r, at);
+        if (e && e->size == kUnknownSize) {
+            at = e->data;
+            continue;
+        }
+        if (e && e->size <= quint64(r.size() - e->data)) {
+            at = e->end();
+            continue;
+        }
+        const qint64 next = nextCluster(r, at + 1);
+        if (next < 0)
+            return e || r.size() - at < 12 ? End::Cut : End::Unknown;
+        at = next;
+    }
+    return End::Whole;
+}
+
+Judgement matroska(Reader &r)
+{
+    Judgement j{Kind::Matroska};
+    const std::optional<Element> header = element(r, 0);
+    if (!header || header->size == kUnknownSize || header->size > quint64(r.size()))
+        return j;
+    const std::optional<Element> segment = element(r, header->end());
+    if (!segment || segment->id != kSegment)
+        return j;
+    // The segment's info comes before its clusters. Its duration is the
+    // longest stream's, not the sound's: it names a length, promises none.
+    j.namesLength = false;
+    for (qint64 at = segment->data; at < r.size();) {
+        const std::optional<Element> e = element(r, at);
+        if (!e || e->id == kCluster || e->size == kUnknownSize || e->size > quint64(r.size() - e->data))
+            break;
+        if (e->id == kInfo) {
+            j.namesLength = matroskaDuration(r, *e).has_value();
+            break;
+        }
+        at = e->end();
+    }
+    if (segment->size != kUnknownSize) {
+        // A writer that went back to the segment's size: the file ends with it.
+        j.end = segment->size > quint64(r.size() - segment->data) ? End::Cut : End::Whole;
+        return j;
+    }
+    // Written to a pipe: the last element, cluster or block, whole or not.
+    j.end = walkToTheEnd(r, segment->data);
+    return j;
+}
+
+// ------------------------------------------------------------- MP4/MOV
+
+struct Box {
+    QByteArray type;
+    qint64 data = 0; // where its content begins
+    qint64 end = 0;  // where it ends (may lie past the file)
+};
+
+std::optional<Box> box(Reader &r, qint64 at, qint64 limit)
+{
+    const QByteArray head = r.bytes(at, 16);
+    if (head.size() < 8)
+        return std::nullopt;
+    quint64 size = be32(head, 0);
+    qint64 data = at + 8;
+    if (size == 1) {
+        if (head.size() < 16)
+            return std::nullopt;
+        size = be64(head, 8);
+        data = at + 16;
+    } else if (size == 0) {
+        size = quint64(limit - at); // to the end
+    }
+    if (size < quint64(data - at) || size > quint64(std::numeric_limits<qint64>::max() - at))
+        return std::nullopt;
+    return Box{head.mid(4, 4), data, at + qint64(size)};
+}
+
+std::optional<Box> child(Reader &r, const Box &parent, const char *type)
+{
+    for (qint64 at = parent.data; at + 8 <= parent.end;) {
+        const std::optional<Box> b = box(r, at, parent.end);
+        if (!b || b->end > parent.end)
+            return std::nullopt;
+        if (b->type == type)
+            return b;
+        at = b->end;
+    }
+    return std::nullopt;
+}
+
+std::optional<Box> path(Reader &r, Box from, std::initializer_list<const char *> types)
+{
+    for (const char *type : types) {
+        const std::optional<Box> next = child(r, from, type);
+        if (!next)
+            return std::nullopt;
+        from = *next;
+    }
+    return from;
+}
+
+// Where the last sample of a track's sample table ends in the file; none
+// when the table is empty (a fragmented file) or cannot be read.
+std::optional<qint64> lastSampleEnd(Reader &r, const Box &stbl)
+{
+    std::optional<qint64> chunk;
+    if (const auto stco = child(r, stbl, "stco")) {
+        const QByteArray head = r.bytes(stco->data, 8);
+        const qint64 count = be32(head, 4);
+        if (count > 0 && stco->data + 8 + count * 4 <= stco->end)
+            chunk = be32(r.bytes(stco->data + 8 + (count - 1) * 4, 4), 0);
+    } else if (const auto co64 = child(r, stbl, "co64")) {
+        const QByteArray head = r.bytes(co64->data, 8);
+        const qint64 count = be32(head, 4);
+        if (count > 0 && co64->data + 8 + count * 8 <= co64->end)
+            chunk = qint64(be64(r.bytes(co64->data + 8 + (count - 1) * 8, 8), 0) & 0x7FFFFFFFFFFFFFFFull);
+    }
+    const auto stsc = child(r, stbl, "stsc");
+    const auto stsz = child(r, stbl, "stsz");
+    if (!chunk || !stsc || !stsz)
+        return std::nullopt;
+    const qint64 entries = be32(r.bytes(stsc->data, 8), 4);
+    if (entries <= 0 || stsc->data + 8 + entries * 12 > stsc->end)
+        return std::nullopt;
+    const qint64 inLastChunk = be32(r.bytes(stsc->data + 8 + (entries - 1) * 12 + 4, 4), 0);
+    const QByteArray sizes = r.bytes(stsz->data, 12);
+    const qint64 fixed = be32(sizes, 4);
+    const qint64 samples = be32(sizes, 8);
+    if (inLastChunk <= 0 || inLastChunk > samples)
+        return std::nullopt;
+    if (fixed > 0)
+        return *chunk + fixed * inLastChunk;
+    if (stsz->data + 12 + samples * 4 > stsz->end)
+        return std::nullopt;
+    qint64 end = *chunk;
+    for (qint64 i = samples - inLastChunk; i < samples; i += 1024) {
+        const qint64 n = std::min<qint64>(1024, samples - i);
+        const QByteArray table = r.bytes(stsz->data + 12 + i * 4, n * 4);
+        for (qint64 k = 0; k < n; ++k)
+            end += be32(table, k * 4);
+    }
+    return end;
+}
+
+// The start of the next fragment's box after `from`; -1 when there is none.
+qint64 nextFragment(Reader &r, qint64 from)
+{
+    for (qint64 at = from; at < r.size(); at += Reader::kWindow - 8) {
+        const QByteArray bytes = r.bytes(at, Reader::kWindow);
+        for (qsizetype found = bytes.indexOf("moof"); found >= 0; found = bytes.indexOf("moof", found + 1))
+            if (at + found >= from + 4)
+                return at + found - 4;
+        if (bytes.size() < Reader::kWindow)
+            return -1;
+    }
+    return -1;
+}
+
+Judgement mp4(Reader &r, qint64 audioOrdinal)
+{
+    Judgement j{Kind::Mp4};
+    std::optional<Box> moov;
+    bool fragments = false;
+    bool torn = false;
+    qint64 at = 0;
+    while (at + 8 <= r.size()) {
+        const std::optional<Box> b = box(r, at, r.size());
+        if (!b || b->end > r.size()) {
+            // Damage, or the last box cut: the next fragment, if any, after it.
+            const qint64 next = fragments ? nextFragment(r, at + 1) : -1;
+            if (next < 0) {
+                // Bytes that are no box: only the sample tables can tell.
+                if (!b && (!moov || fragments))
+                    return j;
+                torn = b.has_value();
+                break;
+            }
+            at = next;
+            continue;
+        }
+        if (b->type == "moov")
+            moov = b;
+        fragments = fragments || b->type == "moof";
+        at = b->end;
+    }
+    torn = torn || (at < r.size() && r.size() - at < 8);
+    if (!moov)
+        return j; // cut before its index: ffprobe refuses it
+    if (!fragments) {
+        // The chosen audio track's sample table says where its last sample
+        // lies: within the file, the sound is whole.
+        qint64 audio = 0;
+        for (qint64 t = moov->data; t + 8 <= moov->end;) {
+            const std::optional<Box> trak = box(r, t, moov->end);
+            if (!trak || trak->end > moov->end)
+                break;
+            t = trak->end;
+            if (trak->type != "trak")
+                continue;
+            const auto hdlr = path(r, *trak, {"mdia", "hdlr"});
+            if (!hdlr || r.bytes(hdlr->data + 8, 4) != "soun" || audio++ != audioOrdinal)
+                continue;
+            const auto stbl = path(r, *trak, {"mdia", "minf", "stbl"});
+            const std::optional<qint64> end = stbl ? lastSampleEnd(r, *stbl) : std::nullopt;
+            if (end)
+                j.end = *end > r.size() ? End::Cut : End::Whole;
+            return j;
+        }
+    }
+    // Fragments (or no sample table of that track): the last box whole or not.
+    j.end = torn ? End::Cut : End::Whole;
+    return j;
+}
+
+// ---------------------------------------------------------------- kinds
+
+bool isMp4(Reader &r)
+{
+    const QByteArray type = r.bytes(4, 4);
+    return type == "ftyp" || type == "moov" || type == "mdat" || type == "wide" || type == "free"
+           || type == "skip";
+}
+
+} // namespace
+
+Judgement judge(QIODevice &device, qint64 audioOrdinal)
+{
+    Reader r(device);
+    const QByteArray head = r.bytes(0, 12);
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
+        return wav(r);
+    if (head.startsWith("OggS"))
+        return Judgement{Kind::Ogg, oggEndMissing(r) ? End::Cut : End::Whole};
+    if (head.startsWith("\x1A\x45\xDF\xA3"))
+        return matroska(r);
+    if (isMp4(r))
+        return mp4(r, audioOrdinal);
+    const qint64 start = afterId3(r);
+    if (r.startsWith(start, "fLaC"))
+        return flac(r, start);
+    if (framesAt(r, start, adtsFrame))
+        return adts(r, start);
+    if (framesAt(r, start, mpegFrame))
+        return mp3(r, start);
+    return {};
+}
+
+Judgement judge(const QString &path, qint64 audioOrdinal)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.isReadable())
+        return {};
+    return judge(file, audioOrdinal);
+}
+
+bool oggEndMissing(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Reader r(file);
+    return r.startsWith(0, "OggS") && oggEndMissing(r);
 }
 
 } // namespace SourceEnd

@@ -4,18 +4,47 @@
 
 #include <optional>
 
-// What a source file's own structure says of its end, for the formats whose
-// length ffprobe takes from what is there rather than from what was meant to
-// be: a WAV's header names the size of its samples, and an Ogg stream marks
-// its last page. Both read the file itself (a few bytes per Ogg page), never
-// fail, and judge by content, not by the file's name.
+class QIODevice;
+
+// What a source file's own structure says of its end: whole or cut, and the
+// length it truly names. A length ffprobe estimates from the bit rate, or a
+// size a writer left open because it could not go back, is no promise; a
+// frame, block or sample the file ends inside is a cut. Every reader here
+// takes untrusted bytes: reads are bounded, sizes checked against the file,
+// and nothing fails (what cannot be read is judged Unknown). Files are told
+// apart by their content, never by their name.
 namespace SourceEnd {
 
-// The length a RIFF WAV's header promises: its data chunk's declared size
-// over the format's bytes per second. None for another file, a header that
-// cannot be read, or a size left open by a writer that could not go back
-// (0 or 0xFFFFFFFF).
-std::optional<double> wavDeclaredSeconds(const QString &path);
+enum class Kind { Other, Wav, Mp3, Adts, Flac, Ogg, Matroska, Mp4 };
+
+enum class End {
+    Unknown, // the structure cannot tell (or is not understood)
+    Whole,   // the last frame, block, page or sample is all there
+    Cut,     // the file ends inside what it began
+};
+
+struct Judgement {
+    Kind kind = Kind::Other;
+    End end = End::Unknown;
+    // The length of the chosen audio that the structure names: a WAV's data
+    // size, FLAC's total samples, an MP3's frame count, a Matroska file's
+    // duration. None where it names none.
+    std::optional<double> promised = std::nullopt;
+    // The file names its length somewhere ffprobe reads it (a header, an
+    // index, its last page): false where ffprobe can only guess from the
+    // bit rate or the size (an MP3 without a length header, raw AAC, FLAC
+    // from a pipe, a WAV whose writer left the size open).
+    bool namesLength = true;
+    // ffprobe's stream lengths come from the structure (MP4/MOV sample
+    // tables, and the kinds not read here): they may be compared with.
+    bool probedLengthsHold() const { return kind == Kind::Other || kind == Kind::Mp4; }
+    bool operator==(const Judgement &) const = default;
+};
+
+// The file at `path`, its `audioOrdinal`-th audio stream being the one read.
+Judgement judge(const QString &path, qint64 audioOrdinal = 0);
+// The same over any readable, seekable device (a file, bytes in memory).
+Judgement judge(QIODevice &device, qint64 audioOrdinal = 0);
 
 // An Ogg file whose end is missing: its last page is torn, or a stream
 // that began in it never reached its end-of-stream page. False for a whole

@@ -5,7 +5,9 @@
 #include "CutAudio.h"
 #include "CutMedia.h"
 #include "JobFixture.h"
+#include "MediaKinds.h"
 #include "TestMedia.h"
+#include "app/StatusText.h"
 #include "ui/shell/ProcessingScreen.h"
 #include "ui/shell/ProjectMediaRow.h"
 
@@ -25,10 +27,13 @@ TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
         const char *what;
         QString source;
         bool shortRead;
+        const char *lead; // how it is told
+        const char *rest;
     } cases[] = {
-        {"cut at 45 %", CutMedia::cut(dir, CutMedia::Index::First, 45), true},
-        {"damaged in the middle", CutMedia::damaged(dir), true},
-        {"whole", CutMedia::whole(dir, CutMedia::Index::First), false},
+        {"cut at 45 %", CutMedia::cut(dir, CutMedia::Index::First, 45), true, "Incomplete file: ", "."},
+        // Its end whole: what it lost, it lost in its middle.
+        {"damaged in the middle", CutMedia::damaged(dir), true, "Damaged file: ", ", some passages may be missing."},
+        {"whole", CutMedia::whole(dir, CutMedia::Index::First), false, "", ""},
     };
     script(heard(kHello));
     for (const auto &c : cases) {
@@ -50,6 +55,11 @@ TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
         ASSERT_TRUE(whileTranscribing);
         ProjectMediaRow row;
         row.display(m, false);
+        // One length everywhere: the table's and the quality tab's are the
+        // length read.
+        EXPECT_EQ(row.durationText(), formatDuration(m.length()));
+        ASSERT_TRUE(m.qc);
+        EXPECT_EQ(m.qc->totalSeconds, m.length());
         if (!c.shortRead) {
             EXPECT_EQ(m.shortRead, std::nullopt) << m.shortRead->text().toStdString();
             EXPECT_EQ(*whileTranscribing, std::nullopt);
@@ -62,8 +72,10 @@ TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
         EXPECT_TRUE(m.shortRead->decodingErrors);
         EXPECT_GT(m.shortRead->readSeconds, 1.0);
         EXPECT_LT(m.shortRead->readSeconds, 9.0);
-        const QString said = QStringLiteral("Incomplete file: only %1 s of 10.0 s could be read.")
-                                 .arg(m.shortRead->readSeconds, 0, 'f', 1);
+        EXPECT_EQ(m.length(), m.shortRead->readSeconds);
+        const QString said = QString::fromUtf8(c.lead)
+                             + QStringLiteral("only %1 s of 10.0 s could be read").arg(m.shortRead->readSeconds, 0, 'f', 1)
+                             + QString::fromUtf8(c.rest);
         EXPECT_EQ(*whileTranscribing, std::optional<QString>(said));
         EXPECT_EQ(card.shortReadText(), std::optional<QString>(said));
         EXPECT_EQ(row.shortReadText(), std::optional<QString>(QStringLiteral("only %1 s of 10.0 s could be read")
@@ -130,5 +142,53 @@ TEST_F(ShortReads, ACutOggOrWavIsToldIncomplete)
         const std::optional<Project> stored = ProjectStore::readProject(QDir::cleanPath(mediaDir(id) + "/../.."));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->media.constLast().shortRead, m.shortRead);
+    }
+}
+
+// Files that a length header or ffprobe's guess misjudged, through the whole
+// job: whole ones pass with their length everywhere, a cut one is told.
+TEST_F(ShortReads, AFileIsJudgedByWhatItHoldsNotByWhatItPromises)
+{
+    const QString dir = mediaFolder();
+    const struct {
+        const char *kind;
+        bool cut;
+        double length; // shown everywhere
+    } cases[] = {
+        {"mp3-vbr", true, 0},         // no length header, cut: told
+        {"wav24-pipe", false, 6.0},    // sizes left open, its last packet short
+        {"wav-sox-pipe", false, 6.0},  // sox's placeholder size
+        {"mkv", false, 11.0},          // the picture outlasts the sound
+        {"flac-pipe", false, 6.0},     // no total of samples
+        {"mp3-vbr-silence", false, 10.0}, // a bit-rate guess far off
+    };
+    script(heard(kHello));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString kind = QString::fromLatin1(c.kind);
+        const QUuid id = addAudio(c.cut ? MediaKinds::cut(dir, kind, 40) : MediaKinds::whole(dir, kind), 1);
+        ASSERT_TRUE(waitIdle(600));
+        const MediaItem m = item(id);
+        ASSERT_EQ(m.status, S::Ready) << m.errorMessage.value_or("").toStdString();
+        ASSERT_TRUE(m.transcript);
+        ASSERT_TRUE(m.qc);
+        ProjectMediaRow row;
+        row.display(m, false);
+        EXPECT_EQ(row.durationText(), formatDuration(m.length()));
+        EXPECT_EQ(m.qc->totalSeconds, m.length());
+        if (!c.cut) {
+            EXPECT_EQ(m.shortRead, std::nullopt) << m.shortRead->text().toStdString();
+            EXPECT_NEAR(m.length(), c.length, 0.15);
+            continue;
+        }
+        ASSERT_TRUE(m.shortRead);
+        EXPECT_EQ(m.length(), m.shortRead->readSeconds);
+        const QString read = QString::number(m.shortRead->readSeconds, 'f', 1);
+        EXPECT_EQ(m.shortRead->text(),
+                  QStringLiteral("Incomplete file: only %1 s could be read, the end of the file is missing.").arg(read));
+        const LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_EQ(m.shortRead->text(),
+                  QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier manque.")
+                      .arg(QString(read).replace(u'.', u',')));
     }
 }

@@ -3,17 +3,23 @@
 // found missing is told.
 
 #include "CutAudio.h"
+#include "MediaKinds.h"
 #include "LanguageGuard.h"
 #include "TestMedia.h"
 
 #include "pipeline/Proxy.h"
 #include "pipeline/SourceEnd.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -45,27 +51,123 @@ TEST(SourceEnd, AnOggFileWhoseLastPageIsTornOrMissingHasLostItsEnd)
 TEST(SourceEnd, AWavHeaderPromisesTheLengthOfItsSamples)
 {
     const QString dir = TestMedia::sharedDir();
-    EXPECT_NEAR(SourceEnd::wavDeclaredSeconds(CutAudio::whole(dir, Kind::Wav)).value_or(-1), 10.0, 0.001);
-    EXPECT_NEAR(SourceEnd::wavDeclaredSeconds(CutAudio::cut(dir, Kind::Wav, 50)).value_or(-1), 10.0, 0.001)
-        << "cut: the header still says what was meant";
-    EXPECT_EQ(SourceEnd::wavDeclaredSeconds(CutAudio::whole(dir, Kind::Opus)), std::nullopt);
-    EXPECT_EQ(SourceEnd::wavDeclaredSeconds(TestMedia::audioMp3(dir)), std::nullopt);
+    using SourceEnd::End;
+    const SourceEnd::Judgement whole = SourceEnd::judge(CutAudio::whole(dir, Kind::Wav));
+    EXPECT_EQ(whole, (SourceEnd::Judgement{SourceEnd::Kind::Wav, End::Whole, 10.0}));
+    // Cut: the header still says what was meant; how much is missing is
+    // judged by its length.
+    EXPECT_EQ(SourceEnd::judge(CutAudio::cut(dir, Kind::Wav, 50)),
+              (SourceEnd::Judgement{SourceEnd::Kind::Wav, End::Unknown, 10.0}));
 
-    // A writer that could not go back to the header leaves the size open.
-    QTemporaryDir temp;
-    const QString piped = temp.filePath(QStringLiteral("piped.wav"));
-    QFile whole(CutAudio::whole(dir, Kind::Wav));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    QByteArray bytes = whole.readAll();
+    // Sizes a writer left open, or more than a WAV file can hold, promise
+    // nothing: the file's length is what it holds.
+    QFile file(CutAudio::whole(dir, Kind::Wav));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
     const qsizetype data = bytes.indexOf("data");
     ASSERT_GT(data, 0);
-    for (const qsizetype at : {qsizetype(4), data + 4})
-        bytes.replace(at, 4, QByteArray(4, char(0xFF)));
-    QFile out(piped);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    ASSERT_EQ(out.write(bytes), bytes.size());
-    out.close();
-    EXPECT_EQ(SourceEnd::wavDeclaredSeconds(piped), std::nullopt);
+    for (const quint32 size : {0u, 0xFFFFFFFFu, 0x7FFFF000u, 0xFFFFFFF0u}) {
+        QByteArray open = bytes;
+        qToLittleEndian(size, open.data() + data + 4);
+        QBuffer buffer(&open);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(SourceEnd::judge(buffer), (SourceEnd::Judgement{SourceEnd::Kind::Wav, End::Unknown, std::nullopt,
+                                                                  false}))
+            << std::hex << size;
+    }
+}
+
+// Each kind judged by its own structure, whole, written to a pipe and cut:
+// the end, and the length it truly names.
+TEST(SourceEnd, EachKindIsJudgedByItsStructure)
+{
+    using SourceEnd::End;
+    using K = SourceEnd::Kind;
+    const QString dir = TestMedia::sharedDir();
+    const struct {
+        const char *kind;
+        K type;
+        End whole;                     // whole and cut at 75 %: Cut but where the kind cannot tell
+        End cut;
+        std::optional<double> promise; // the length named
+        bool namesLength;
+    } cases[] = {
+        {"wav", K::Wav, End::Whole, End::Unknown, 6.0, true},
+        {"wav-pipe", K::Wav, End::Unknown, End::Unknown, std::nullopt, false},
+        {"wav24-pipe", K::Wav, End::Unknown, End::Unknown, std::nullopt, false},
+        {"wav-sox-pipe", K::Wav, End::Unknown, End::Unknown, std::nullopt, false},
+        {"flac", K::Flac, End::Whole, End::Cut, 6.0, true},
+        {"flac-pipe", K::Flac, End::Whole, End::Cut, std::nullopt, false},
+        {"mp3", K::Mp3, End::Whole, End::Cut, 6.034, true},
+        {"mp3-vbr", K::Mp3, End::Whole, End::Cut, std::nullopt, false},
+        {"mp3-vbr-silence", K::Mp3, End::Whole, End::Cut, std::nullopt, false},
+        {"mp3-pipe", K::Mp3, End::Whole, End::Cut, std::nullopt, false},
+        {"aac", K::Adts, End::Whole, End::Cut, std::nullopt, false},
+        {"m4a", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
+        {"opus", K::Ogg, End::Whole, End::Cut, std::nullopt, true},
+        {"mp4", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
+        {"mp4-pipe", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
+        {"mov", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
+        {"mkv", K::Matroska, End::Whole, End::Cut, std::nullopt, true},
+        {"mkv-pipe", K::Matroska, End::Whole, End::Cut, std::nullopt, false},
+        {"webm", K::Matroska, End::Whole, End::Cut, std::nullopt, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString kind = QString::fromLatin1(c.kind);
+        const auto judged = [&](End end) {
+            SourceEnd::Judgement j{c.type, end, std::nullopt, c.namesLength};
+            if (c.promise)
+                j.promised = *c.promise;
+            return j;
+        };
+        const auto near = [](SourceEnd::Judgement j) { // promises to the millisecond
+            if (j.promised)
+                j.promised = std::round(*j.promised * 1000) / 1000;
+            return j;
+        };
+        EXPECT_EQ(near(SourceEnd::judge(MediaKinds::whole(dir, kind))), judged(c.whole));
+        EXPECT_EQ(near(SourceEnd::judge(MediaKinds::cut(dir, kind, 75))), judged(c.cut));
+        EXPECT_EQ(near(SourceEnd::judge(MediaKinds::cut(dir, kind, 40))), judged(c.cut));
+        EXPECT_EQ(near(SourceEnd::judge(MediaKinds::damaged(dir, kind))).end, c.whole) << "damaged in the middle";
+    }
+}
+
+// The readers take untrusted bytes: whatever a file holds, they end, read
+// within it and fail nothing.
+TEST(SourceEnd, HostileBytesAreJudgedWithoutFailing)
+{
+    const QString dir = TestMedia::sharedDir();
+    QList<QByteArray> hostile{
+        QByteArray("RIFF\xff\xff\xff\xffWAVEfmt \x10\0\0\0", 20),
+        QByteArray("RIFF\0\0\0\0WAVEdata\xff\xff\xff\x7f", 20),
+        QByteArray("fLaC\x00\xff\xff\xff", 8),
+        QByteArray("fLaC\x80\x00\x00\x22", 8) + QByteArray(34, '\xff'),
+        QByteArray("\x1a\x45\xdf\xa3\x01\xff\xff\xff\xff\xff\xff\xff", 12),
+        QByteArray("\x1a\x45\xdf\xa3\x80\x18\x53\x80\x67\xff", 10) + QByteArray(64, '\xff'),
+        QByteArray("\0\0\0\x01" "ftyp\xff\xff\xff\xff\xff\xff\xff\xff", 16),
+        QByteArray("\0\0\0\x08" "ftyp\0\0\0\0moov", 16),
+        QByteArray("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10),
+        QByteArray("\xff\xfb\x90\x64", 4),
+        QByteArray("\xff\xf1\x50\x80\x00\x1f\xfc", 7),
+        QByteArray("OggS", 4),
+        QByteArray(),
+    };
+    // Real files with their sizes and counts turned into nonsense.
+    for (const char *kind : {"mp4", "mkv", "flac", "mp3", "wav"}) {
+        QByteArray bytes = TestMedia::bytesOf(MediaKinds::whole(dir, QString::fromLatin1(kind)));
+        for (qsizetype at = 0; at < std::min<qsizetype>(bytes.size(), 4096); at += 7)
+            bytes[at] = char(0xFF);
+        hostile << bytes << bytes.left(1000);
+    }
+    for (const QByteArray &bytes : hostile) {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const SourceEnd::Judgement j = SourceEnd::judge(buffer, 3);
+        if (j.promised)
+            EXPECT_TRUE(std::isfinite(*j.promised)) << bytes.left(16).toHex().toStdString();
+    }
 }
 
 // Where the source says its end is missing without saying its length, the

@@ -23,6 +23,12 @@ TEST(ShortReadRecord, KeptInTheDocumentAndAbsentFromOlderOnes)
     const Project read = Json::readProject(document);
     EXPECT_EQ(read.media[0].shortRead, m.shortRead);
     EXPECT_EQ(read.media[1].shortRead, std::nullopt);
+    // A damaged middle behind a whole end is kept as such.
+    m.shortRead = ShortRead{4.8, 6.0, false, false, true};
+    const QByteArray damaged = Json::writeProject(project({m}));
+    EXPECT_EQ(QJsonDocument::fromJson(damaged).object()["media"].toArray()[0].toObject()["shortRead"].toObject(),
+              (QJsonObject{{"decodingErrors", false}, {"endWhole", true}, {"expectedSeconds", 6.0}, {"readSeconds", 4.8}}));
+    EXPECT_EQ(Json::readProject(damaged).media[0].shortRead, m.shortRead);
     EXPECT_FALSE(Json::toJson(minimalMedia()).contains(QStringLiteral("shortRead")));
 }
 
@@ -41,6 +47,13 @@ TEST(ShortReadRecord, SaidInTheInterfaceLanguage)
         {{40.0, 41.0, true}, "Fichier endommagé : FFmpeg a signalé des erreurs de décodage, des passages peuvent manquer.",
          "Damaged file: FFmpeg reported decoding errors, some passages may be missing."},
         {{41.0, 41.0, true}, "Fichier endommagé : FFmpeg a signalé des erreurs de décodage, des passages peuvent manquer.",
+         "Damaged file: FFmpeg reported decoding errors, some passages may be missing."},
+        // Its end whole, its middle lost: damaged, with what was read.
+        {{4.8, 6.0, false, false, true}, "Fichier endommagé : seules 4,8 s sur 6,0 s ont pu être lues, des passages "
+                                         "peuvent manquer.",
+         "Damaged file: only 4.8 s of 6.0 s could be read, some passages may be missing."},
+        {{5.9, 6.0, true, false, true}, "Fichier endommagé : FFmpeg a signalé des erreurs de décodage, des passages "
+                                        "peuvent manquer.",
          "Damaged file: FFmpeg reported decoding errors, some passages may be missing."},
     };
     for (const auto &c : cases) {

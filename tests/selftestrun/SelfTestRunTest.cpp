@@ -4,6 +4,7 @@
 
 #include "CutAudio.h"
 #include "CutMedia.h"
+#include "MediaKinds.h"
 #include "TestMedia.h"
 #include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
@@ -520,9 +521,12 @@ TEST(SelfTestFailures, AFileThatEndsEarlyFailsTheRun)
         EXPECT_NEAR(shortRead.value("expectedSeconds").toDouble(), 10.0, 0.05);
         EXPECT_GT(read, 1.0);
         EXPECT_LT(read, 9.0) << "a file that lost data reads shorter";
-        EXPECT_EQ(run.lines.constLast(), QStringLiteral("SELFTEST FAILED: Fichier incomplet : seules %1 s sur 10,0 s ont "
-                                                        "pu être lues.")
-                                             .arg(QString::number(read, 'f', 1).replace('.', ',')))
+        // Damaged in the middle, its end whole: damaged, not incomplete.
+        const bool damaged = QString(c.what) == "damaged in the middle";
+        EXPECT_EQ(run.lines.constLast(),
+                  QStringLiteral("SELFTEST FAILED: Fichier %1 : seules %2 s sur 10,0 s ont pu être lues%3")
+                      .arg(damaged ? "endommagé" : "incomplet", QString::number(read, 'f', 1).replace('.', ','),
+                           damaged ? ", des passages peuvent manquer." : "."))
             << qPrintable(run.text());
         EXPECT_FALSE(run.has("SELFTEST OK"));
     }
@@ -571,6 +575,39 @@ TEST(SelfTestFailures, ACutOggOrWavFailsTheRun)
         const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
         EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
         EXPECT_TRUE(media.value("transcript").isObject());
+    }
+}
+
+// Files whose length a header or a bit-rate guess misstates, judged by what
+// they hold: a whole one passes, a cut one fails, in the user's language.
+TEST(SelfTestFailures, AFileIsJudgedByWhatItHolds)
+{
+    const QString dir = TestMedia::sharedDir();
+    const struct {
+        const char *what;
+        QString source;
+        const char *language;
+        QString last;
+    } cases[] = {
+        {"VBR MP3 without a length header, cut at 40 %", MediaKinds::cut(dir, QStringLiteral("mp3-vbr"), 40), "fr",
+         "SELFTEST FAILED: Fichier incomplet : seules \\d+,\\d s ont pu être lues, la fin du fichier manque\\."},
+        {"VBR MP3 without a length header, cut at 75 %", MediaKinds::cut(dir, QStringLiteral("mp3-vbr"), 75), "en",
+         "SELFTEST FAILED: Incomplete file: only \\d+\\.\\d s could be read, the end of the file is missing\\."},
+        {"WAV from a pipe, 24-bit stereo", MediaKinds::whole(dir, QStringLiteral("wav24-pipe")), "en", "SELFTEST OK"},
+        {"MKV whose picture outlasts its sound", MediaKinds::whole(dir, QStringLiteral("mkv")), "fr", "SELFTEST OK"},
+        {"raw AAC", MediaKinds::whole(dir, QStringLiteral("aac")), "fr", "SELFTEST OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.language);
+        const Palomet user;
+        speaks(user, c.language);
+        const Outcome run = user.selfTest(c.source, kEnglishSpeech);
+        ASSERT_FALSE(run.lines.isEmpty()) << qPrintable(run.err);
+        EXPECT_EQ(run.status, c.last == "SELFTEST OK" ? 0 : 1) << qPrintable(run.text());
+        EXPECT_TRUE(QRegularExpression("^" + c.last + "$").match(run.lines.constLast()).hasMatch())
+            << qPrintable(run.text());
+        const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
+        EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
     }
 }
 

@@ -30,12 +30,6 @@ namespace {
 
 constexpr int panelWidth = SidePanel::fullWidth;
 
-// A file cut short lasts what was read of it, not what the probe promised.
-double readLength(const MediaItem &item)
-{
-    return item.shortRead && item.shortRead->isShort() ? item.shortRead->readSeconds : item.info.duration;
-}
-
 // 16:9 at the panel's width.
 constexpr int pictureHeightAt(int width)
 {
@@ -211,7 +205,7 @@ void SidePanel::fillMediaArea()
     const bool hasVideo = item && item->info.videoCodec;
     if (m_picture && hasVideo) {
         m_picture->setFrameRate(item->rate.perSecond());
-        m_picture->setMediaDuration(readLength(*item));
+        m_picture->setMediaDuration(item->length());
         return;
     }
     // Shown full screen, the picture is not among the area's children.
@@ -222,7 +216,7 @@ void SidePanel::fillMediaArea()
     if (hasVideo) {
         m_picture = new PictureView(m_context.editor.player(), m_mediaArea);
         m_picture->setFrameRate(item->rate.perSecond());
-        m_picture->setMediaDuration(readLength(*item));
+        m_picture->setMediaDuration(item->length());
         EditorController *editor = &m_context.editor;
         m_picture->setTransportKeys([editor](const QKeyEvent &key) { return editor->handleTransportKey(key); });
         layers->addWidget(m_picture);
@@ -338,7 +332,7 @@ void SidePanel::refreshItem()
         m_shown.exists = true;
         m_shown.rate = item->rate;
         m_shown.startFrames = EditorTexts::startFrames(*item);
-        m_shown.duration = readLength(*item);
+        m_shown.duration = item->length();
     }
     refreshTransport();
     refreshTabs();

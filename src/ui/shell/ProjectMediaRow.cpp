@@ -266,7 +266,7 @@ void ProjectMediaRow::display(const MediaItem &media, bool sourceMissing)
     m_shortRead->setText(media.shortRead ? media.shortRead->summary() : QString());
     m_shortRead->setToolTip(media.shortRead ? media.shortRead->text() : QString());
     m_shortRead->setVisible(media.shortRead.has_value());
-    m_duration->setText(formatDuration(media.info.duration));
+    m_duration->setText(formatDuration(media.length()));
     m_timecode->setText(media.startTimecode);
     m_rate->setText(shownLabel(media.rate));
     m_language->setText(MediaTable::languageText(media));
@@ -322,6 +322,11 @@ std::optional<QString> ProjectMediaRow::detailsText() const
     if (m_details->isHidden())
         return std::nullopt;
     return m_details->text();
+}
+
+QString ProjectMediaRow::durationText() const
+{
+    return m_duration->text();
 }
 
 std::optional<QString> ProjectMediaRow::shortReadText() const

@@ -67,6 +67,8 @@ public:
     // The note that the source could not be read whole ("only 18.6 s of
     // 41.0 s could be read"), when shown.
     std::optional<QString> shortReadText() const;
+    // The length shown in the duration column.
+    QString durationText() const;
     // "Erreur" / "Transcrit" badge text, or the status line's text.
     QString statusShown() const;
     bool isProgressShown() const;

@@ -1,0 +1,194 @@
+// Every kind of file users bring, whole, written to a pipe, cut short at two
+// places and damaged in the middle, through the probe and the first stage
+// as an import runs them: a whole file is never told cut, a cut one never
+// passes (but for the kinds that cannot tell, which the README lists), a
+// damaged middle with a whole end is told damaged, and what the user is told
+// and shown carries the length that was read.
+
+#include "MediaKinds.h"
+#include "MediaTestSupport.h"
+#include "TestMedia.h"
+
+#include "pipeline/MediaProbe.h"
+#include "pipeline/Proxy.h"
+#include "pipeline/ToolProcess.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum class Variant { Whole, Cut40, Cut75, Damaged };
+
+struct Case {
+    QString kind;
+    Variant variant;
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    static const char *const variants[] = {"whole", "cut at 40 %", "cut at 75 %", "damaged"};
+    *out << c.kind.toStdString() << ", " << variants[int(c.variant)];
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Case> &info)
+{
+    static const char *const variants[] = {"Whole", "Cut40", "Cut75", "Damaged"};
+    QString name = info.param.kind;
+    name.remove(u'-');
+    return name.toStdString() + variants[int(info.param.variant)];
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (const MediaKinds::Kind &k : MediaKinds::all())
+        for (const Variant v : {Variant::Whole, Variant::Cut40, Variant::Cut75})
+            all.push_back({QString::fromLatin1(k.name), v});
+    // Damage that the decoders see, in a file whose end is whole.
+    for (const char *k : {"mp3", "aac", "flac", "mp4", "mkv"})
+        all.push_back({QString::fromLatin1(k), Variant::Damaged});
+    return all;
+}
+
+QString sourceOf(const Case &c)
+{
+    const QString dir = TestMedia::sharedDir();
+    switch (c.variant) {
+    case Variant::Whole:
+        return MediaKinds::whole(dir, c.kind);
+    case Variant::Cut40:
+        return MediaKinds::cut(dir, c.kind, 40);
+    case Variant::Cut75:
+        return MediaKinds::cut(dir, c.kind, 75);
+    case Variant::Damaged:
+        break;
+    }
+    return MediaKinds::damaged(dir, c.kind);
+}
+
+QString seconds(double value, bool french)
+{
+    QString text = QString::number(value, 'f', 1);
+    return french ? text.replace(u'.', u',') : text;
+}
+
+class FileEnds : public ::testing::TestWithParam<Case>
+{
+protected:
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<ToolProcess>> runs;
+
+    // The item as an import makes it and the first stage leaves it.
+    MediaItem processed(const QString &source)
+    {
+        MediaItem item;
+        item.sourcePath = source;
+        item.info = valueOf(await(MediaProbe::probe(source), std::chrono::minutes(5))).info;
+        item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("aac"), QStringLiteral("Track 1")};
+        item.rate = FrameRate{25, 1, false};
+        item.startTimecode = QStringLiteral("00:00:00:00");
+        item.proxyFileName = item.info.videoCodec ? QStringLiteral("proxy.mov") : QStringLiteral("proxy.m4a");
+        if (!item.info.audioStreams.isEmpty())
+            item.audio.codec = item.info.audioStreams.first().codec;
+        Proxy::Callbacks callbacks;
+        callbacks.newProcess = [&] { return runs.emplace_back(std::make_unique<ToolProcess>()).get(); };
+        callbacks.read = [&](const Proxy::Reading &r) { item.shortRead = Proxy::shortRead(item, r); };
+        valueOf(await(Proxy::makeProxy(item, dir.path(), dir.filePath(QStringLiteral("audio16k.wav")), callbacks),
+                      std::chrono::minutes(10)));
+        return item;
+    }
+};
+
+TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
+{
+    const Case c = GetParam();
+    const MediaKinds::Kind &kind = MediaKinds::kind(c.kind);
+    const MediaItem item = processed(sourceOf(c));
+    const double read = Proxy::wavSeconds(dir.filePath(QStringLiteral("audio16k.wav")));
+    const auto told = [&](bool french) {
+        const LanguageGuard language(french ? QStringLiteral("fr") : QStringLiteral("en"));
+        return item.shortRead ? item.shortRead->text().toStdString() : std::string();
+    };
+
+    if (c.variant == Variant::Whole) {
+        EXPECT_EQ(told(false), "");
+        EXPECT_NEAR(item.info.duration, kind.seconds, 0.15);
+        EXPECT_NEAR(item.length(), kind.seconds, 0.15);
+        EXPECT_NEAR(read, kind.video ? 6.0 : kind.seconds, 0.15); // the sound
+        return;
+    }
+    if (c.variant == Variant::Damaged) {
+        // Its end whole: damaged, with what was read where the file named
+        // its length and more than a second of it was lost.
+        ASSERT_TRUE(item.shortRead);
+        const ShortRead &said = *item.shortRead;
+        const bool lengthSaid = said.isShort();
+        if (!kind.promised)
+            EXPECT_FALSE(lengthSaid) << "no length named, none to fall short of";
+        if (lengthSaid) {
+            EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+            EXPECT_NEAR(said.readSeconds, read, 0.1);
+            EXPECT_EQ(item.length(), said.readSeconds);
+        } else {
+            EXPECT_TRUE(said.decodingErrors);
+            EXPECT_EQ(item.length(), item.info.duration);
+        }
+        EXPECT_GT(item.length(), kind.seconds * 0.6);
+        const std::string x = seconds(said.readSeconds, false).toStdString();
+        const std::string y = seconds(said.expectedSeconds, false).toStdString();
+        EXPECT_EQ(told(false), lengthSaid ? "Damaged file: only " + x + " s of " + y
+                                                + " s could be read, some passages may be missing."
+                                          : "Damaged file: FFmpeg reported decoding errors, some passages may be "
+                                            "missing.");
+        const std::string fx = seconds(said.readSeconds, true).toStdString();
+        const std::string fy = seconds(said.expectedSeconds, true).toStdString();
+        EXPECT_EQ(told(true), lengthSaid ? "Fichier endommagé : seules " + fx + " s sur " + fy
+                                               + " s ont pu être lues, des passages peuvent manquer."
+                                         : "Fichier endommagé : FFmpeg a signalé des erreurs de décodage, des "
+                                           "passages peuvent manquer.");
+        return;
+    }
+    if (!kind.cutTold) {
+        // Cut where it cannot tell: whole, shorter, its length what was read.
+        EXPECT_EQ(told(false), "");
+        EXPECT_NEAR(item.length(), read, 0.15);
+        EXPECT_LT(item.length(), kind.seconds - 1);
+        return;
+    }
+    ASSERT_TRUE(item.shortRead);
+    const ShortRead &said = *item.shortRead;
+    // What was read: the shorter of the working audio and the proxy.
+    EXPECT_GT(said.readSeconds, 0.5);
+    EXPECT_LE(said.readSeconds, read + 0.05);
+    EXPECT_LT(said.readSeconds, kind.seconds - 0.3);
+    EXPECT_EQ(item.length(), said.readSeconds);
+    const bool lengthSaid = kind.promised && said.readSeconds < *kind.promised - ShortRead::tolerance;
+    if (kind.promised)
+        EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+    for (const bool french : {true, false}) {
+        const QString x = seconds(said.readSeconds, french);
+        const QString y = seconds(said.expectedSeconds, french);
+        QString expected;
+        if (lengthSaid)
+            expected = french ? QStringLiteral("Fichier incomplet : seules %1 s sur %2 s ont pu être lues.").arg(x, y)
+                              : QStringLiteral("Incomplete file: only %1 s of %2 s could be read.").arg(x, y);
+        else
+            expected = french ? QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier "
+                                               "manque.")
+                                    .arg(x)
+                              : QStringLiteral("Incomplete file: only %1 s could be read, the end of the file is "
+                                               "missing.")
+                                    .arg(x);
+        EXPECT_EQ(told(french), expected.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FileEnds, ::testing::ValuesIn(cases()), nameOf);
+
+} // namespace
