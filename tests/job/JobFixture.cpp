@@ -228,6 +228,9 @@ QUuid JobFixture::addProcessed()
     store->addMedia(copy, projectId);
     store->setJobQueue(&pipeline);
     EXPECT_TRUE(copyFiles(voice.folder->path(), mediaDir(copy.id)));
+    // On disk as a processed item is once its job is over: a test that moves
+    // the folder next finds it followed, as after processing.
+    EXPECT_EQ(store->saveAllAndWait(), QList<QUuid>{});
     m_statuses[copy.id] = {MediaStatus::Ready};
     return copy.id;
 }
