@@ -63,12 +63,22 @@ TEST_F(ClipExportTest, MissingProxyOrARunningExportIsToldAndAsksNothing)
     EXPECT_DOUBLE_EQ(state.progress(), 0.4);
 }
 
+namespace {
+// A small film the proxy check reads as whole.
+void writeFilm(const QString &path)
+{
+    TestMedia::run(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=64x36:rate=25:duration=15"), QStringLiteral("-c:v"),
+                    QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("mov"), path});
+}
+}
+
 TEST_F(ClipExportTest, CancelKeepsTheBurnInChoice)
 {
     settings->setValue(QStringLiteral("burnTC"), true);
-    QFile proxy(proxyOf(interview));
-    ASSERT_TRUE(proxy.open(QIODevice::WriteOnly));
-    proxy.close();
+    writeFilm(proxyOf(interview));
     ClipExporter::run(project, interview, 12.5, 14, services());
     EXPECT_EQ(proposals, QStringList{QStringLiteral("Interview 3_10-00-12-12.mov")});
     EXPECT_TRUE(settings->burnTC());
@@ -100,12 +110,12 @@ TEST_F(ClipExportTest, AudioClipExportsWithProgressToastAndReveal)
 
 TEST_F(ClipExportTest, FailedExportAlertsAndLeavesNoFile)
 {
-    QFile proxy(proxyOf(interview));
-    ASSERT_TRUE(proxy.open(QIODevice::WriteOnly));
-    proxy.write("not a movie");
-    proxy.close();
+    // A whole proxy, and a clip ffmpeg cannot write: "clips" is a file.
+    writeFilm(proxyOf(interview));
+    QFile blocker(dir.filePath(QStringLiteral("clips")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     const QString out = dir.filePath(QStringLiteral("clips/clip.mov"));
-    QDir().mkpath(dir.filePath(QStringLiteral("clips")));
     answer = ClipChoice{out, false};
     ClipExporter::run(project, interview, 1, 2, services());
     ASSERT_TRUE(waitFor([&] { return !state.running(); }, 180000));
@@ -167,8 +177,8 @@ TEST_F(ClipExportTest, AProjectFolderMovedAwayIsToldWithHowToOpenItAgain)
     const QString moved = elsewhere.filePath(QStringLiteral("Entretiens"));
     ASSERT_TRUE(QDir().rename(folder, moved));
     for (const auto &[language, said] :
-         {std::pair{"fr", "Le dossier du projet « %1 » a été déplacé, renommé ou supprimé : le proxy de ce fichier "
-                          "est introuvable. Rouvrez le projet avec « Ouvrir un projet… »."},
+         {std::pair{"fr", "Le dossier du projet «\u00a0%1\u00a0» a été déplacé, renommé ou supprimé : le proxy de ce fichier "
+                          "est introuvable. Rouvrez le projet avec «\u00a0Ouvrir un projet…\u00a0»."},
           std::pair{"en", "The project's folder “%1” was moved, renamed or deleted: this file's proxy can't be "
                           "found. Open the project again with “Open Project…”."}}) {
         LanguageGuard guard(QString::fromLatin1(language));
