@@ -186,6 +186,18 @@ void EditorController::onTranscriptReplaced(const QUuid &project, const QUuid &m
 
 // --- Text ------------------------------------------------------------------
 
+
+namespace {
+// A step that changes words waits for edit mode; said alike from every path.
+QString textStepWaitsText(bool redo)
+{
+    return redo ? L::tr(QStringLiteral("Cette correction du texte se rétablit en mode édition (Ctrl+E)"),
+                        QStringLiteral("This text correction can be redone in edit mode (Ctrl+E)"))
+                : L::tr(QStringLiteral("Cette correction du texte s'annule en mode édition (Ctrl+E)"),
+                        QStringLiteral("This text correction can be undone in edit mode (Ctrl+E)"));
+}
+} // namespace
+
 bool EditorController::showTranslation() const
 {
     return (m_settings ? *m_settings : Settings::shared()).showTranslation();
@@ -344,11 +356,7 @@ bool EditorController::carriedUndoRedo(bool redo)
         return out;
     };
     if (!m_editMode && words(target) != words(*item->transcript)) {
-        ToastCenter::shared().show(
-            redo ? L::tr(QStringLiteral("Cette correction du texte se rétablit en mode édition (Ctrl+E)"),
-                         QStringLiteral("This text correction can be redone in edit mode (Ctrl+E)"))
-                 : L::tr(QStringLiteral("Cette correction du texte s'annule en mode édition (Ctrl+E)"),
-                         QStringLiteral("This text correction can be undone in edit mode (Ctrl+E)")));
+        ToastCenter::shared().show(textStepWaitsText(redo));
         return false;
     }
     from.removeLast();
@@ -663,11 +671,7 @@ bool EditorController::undoRedo(bool redo, const std::function<void()> &step)
     if (wordsChanged) {
         selectText(selection);
         // Said once per attempt, so that the key does not seem broken.
-        ToastCenter::shared().show(
-            redo ? L::tr(QStringLiteral("Cette correction du texte se rétablit en mode édition (Ctrl+E)"),
-                         QStringLiteral("This text correction can be redone in edit mode (Ctrl+E)"))
-                 : L::tr(QStringLiteral("Cette correction du texte s'annule en mode édition (Ctrl+E)"),
-                         QStringLiteral("This text correction can be undone in edit mode (Ctrl+E)")));
+        ToastCenter::shared().show(textStepWaitsText(redo));
         return false;
     }
     m_rebuildTimer.stop();
