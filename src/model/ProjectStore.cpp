@@ -1123,10 +1123,20 @@ QString ProjectStore::findFolderAgain(const QUuid &project) const
             paths << dir.filePath(name);
         return paths;
     };
+    // A project never written yet (renamed before its first document
+    // landed) is known by the mark of the folder made for it alone, as long
+    // as that folder holds no project document.
+    const bool unwritten = !m_writes->get(project).isValid();
+    const auto madeForIt = [&](const QString &folder) {
+        const QDir dir(folder);
+        return unwritten && !taken.contains(QDir::cleanPath(folder))
+            && !QFileInfo::exists(dir.filePath(ProjectFolders::kDocument))
+            && !QFileInfo::exists(dir.filePath(ProjectFolders::kBackup));
+    };
     // Renamed where it was: the folder of its parent that bears its mark.
     if (const QString mark = m_folderMarks.value(project); !mark.isEmpty())
         for (const QString &folder : folders(QFileInfo(old).absolutePath()))
-            if (ProjectFolders::folderMark(folder) == mark && holds(folder))
+            if (ProjectFolders::folderMark(folder) == mark && (holds(folder) || madeForIt(folder)))
                 return folder;
     // Else a folder of the projects folder holding the project.
     for (const QString &folder : folders(m_root))

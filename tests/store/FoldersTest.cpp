@@ -6,10 +6,12 @@
 #include "Await.h"
 #include "StoreSupport.h"
 #include "TestMedia.h"
+#include "model/SaveQueue.h"
 #include "pipeline/Proxy.h"
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QSemaphore>
 
 namespace {
 
@@ -245,6 +247,42 @@ TEST_F(FoldersTest, AFolderRenamedWhileOpenIsFoundAgainAndNeverMadeAgain)
     EXPECT_TRUE(store->startUpNotices().isEmpty());
     EXPECT_EQ(store->media(project, media)->transcript->paragraphs[0].words[0].text, QStringLiteral("Bonjour"));
     EXPECT_GT(QFileInfo(QDir(store->mediaDir(project, media)).filePath(QStringLiteral("proxy.m4a"))).size(), 0);
+}
+
+// A new project's folder renamed before its first document was written (the
+// save thread busy with another project's write): the write that finds the
+// folder gone goes to the folder where it is now, and the project is there
+// at the next start.
+TEST_F(FoldersTest, AFolderRenamedBeforeItsFirstDocumentIsWrittenWhereItIs)
+{
+    QSemaphore hold, holding;
+    SaveQueue::shared().submit(QUuid::createUuid(), [&] {
+        holding.release();
+        hold.acquire();
+    });
+    holding.acquire();
+    const QString renamed = folderNamed(QStringLiteral("Entretien du marché"));
+    QUuid project;
+    {
+        auto store = makeStore();
+        QSignalSpy failed(store.get(), &ProjectStore::saveFailed);
+        project = store->createProject(QStringLiteral("Entretien du marché")).id;
+        ASSERT_TRUE(QFileInfo(standardFolder(project)).isDir());
+        ASSERT_TRUE(QDir().rename(standardFolder(project), renamed));
+        hold.release();
+        settleSaves();
+        settleSaves();
+        EXPECT_TRUE(failed.isEmpty()) << qPrintable(failed.value(0).value(1).toString());
+        EXPECT_TRUE(store->unsavedProjects().isEmpty());
+        EXPECT_EQ(store->projectFolder(project), renamed);
+        EXPECT_EQ(ProjectStore::readProject(renamed)->name, QStringLiteral("Entretien du marché"));
+    }
+    EXPECT_EQ(QDir(projectsRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Entretien du marché")});
+    auto store = makeStore();
+    ASSERT_EQ(store->projects().size(), 1);
+    EXPECT_EQ(store->projects().first().id, project);
+    EXPECT_EQ(store->projectFolder(project), renamed);
 }
 
 // A folder moved out of the projects folder while open cannot be found: the
