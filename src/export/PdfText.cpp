@@ -188,7 +188,7 @@ void widenSpaceBefore(QTextCursor &cursor, qreal points)
     space.clearSelection();
     QTextCharFormat format = space.charFormat();
     format.setProperty(kRoomAfter, format.doubleProperty(kRoomAfter) + points);
-    space.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+    space.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     space.setCharFormat(format);
 }
 
