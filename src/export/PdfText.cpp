@@ -1,11 +1,14 @@
 #include "export/PdfText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <optional>
@@ -127,9 +130,72 @@ bool pictographTheFaceLacks(char32_t code, const QRawFont &face)
     return (category == QChar::Symbol_Other || category == QChar::Symbol_Modifier) && !face.supportsCharacter(code);
 }
 
+// A keycap emoji: a digit, # or * with U+20E3 around it, and U+FE0F between
+// them or not.
+bool keycap(QStringView cluster)
+{
+    const qsizetype size = cluster.size();
+    return (size == 2 || (size == 3 && cluster.at(1) == QChar(0xFE0F))) && cluster.back() == QChar(0x20E3)
+           && (cluster.front().isDigit() || cluster.front() == u'#' || cluster.front() == u'*')
+           && cluster.front().unicode() < 0x80;
+}
+
+// Room (in points) kept after a character, written on its format and made
+// letter spacing for the paint device by fitSpacing().
+constexpr int kRoomAfter = QTextFormat::UserProperty + 2;
+
+struct Room {
+    qreal before = 0, after = 0;
+};
+
+// How far the drawing of `cluster` reaches out of its advance on either
+// side, in points. The enclosing mark of a keycap has no advance of its own
+// and is wider than the digit it frames: left as it is, the frame covers the
+// spaces around it.
+Room overhang(const QString &cluster, const QFont &font)
+{
+    if (font.pointSizeF() <= 0)
+        return {};
+    // Measured large, so that glyph boxes rounded to pixels do not matter.
+    constexpr qreal scale = 64;
+    QFont large = font;
+    large.setPointSizeF(font.pointSizeF() * scale);
+    QTextLayout layout(cluster, large);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QRectF ink;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            if (const QRectF box = run.rawFont().boundingRect(glyphs[i]); !box.isEmpty())
+                ink |= box.translated(positions[i]);
+    }
+    if (ink.isNull())
+        return {};
+    const qreal toPoints = 72.0 / QFontMetricsF(large).fontDpi() / scale;
+    return {std::max<qreal>(0, -ink.left()) * toPoints, std::max<qreal>(0, ink.right() - line.horizontalAdvance()) * toPoints};
+}
+
+// Widens the space before the cursor by `points`, when there is one in the
+// paragraph.
+void widenSpaceBefore(QTextCursor &cursor, qreal points)
+{
+    if (points <= 0 || cursor.positionInBlock() == 0 || !cursor.block().text().at(cursor.positionInBlock() - 1).isSpace())
+        return;
+    QTextCursor space(cursor);
+    space.clearSelection();
+    QTextCharFormat format = space.charFormat();
+    format.setProperty(kRoomAfter, format.doubleProperty(kRoomAfter) + points);
+    space.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    space.setCharFormat(format);
+}
+
 struct Style {
     bool shaped = false;
     bool upright = false; // an italic format's character that only an upright face has
+    qreal roomAfter = 0;  // points
     bool operator==(const Style &) const = default;
 };
 
@@ -161,6 +227,8 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         if (style.upright)
             pieceFont.setItalic(false);
         piece.setFont(pieceFont);
+        if (style.roomAfter > 0)
+            piece.setProperty(kRoomAfter, style.roomAfter);
         return piece;
     };
     std::optional<Style> current;
@@ -169,6 +237,25 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         if (to > from)
             cursor.insertText(text.mid(from, to - from), formatOf(current.value_or(Style{})));
         from = to;
+    };
+    // A keycap is an emoji: upright in italic, and unshaped, so that U+FE0F
+    // keeps a glyph of its own and with it its place in the text layer. The
+    // spaces beside it are widened by as much as its frame covers of them;
+    // a gap beside a letter or a mark would be read as a word break.
+    // Returns where the text goes on after it (and its widened space).
+    auto insertKeycap = [&](qsizetype start, qsizetype end) {
+        flush(start);
+        const Style emoji{false, true, 0};
+        const Room room = overhang(text.mid(start, end - start), formatOf(emoji).font());
+        widenSpaceBefore(cursor, room.before);
+        current = emoji;
+        flush(end);
+        if (end < text.size() && text.at(end).isSpace() && room.after > 0) {
+            current = Style{false, true, room.after};
+            flush(++end);
+            current = emoji;
+        }
+        return end;
     };
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype start = i;
@@ -186,6 +273,10 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
             i += length;
         }
         const QChar::Script script = QChar::script(base);
+        if (marked && keycap(QStringView(text).mid(start, i - start))) {
+            i = insertKeycap(start, i);
+            continue;
+        }
         if (neutral(script) && !marked && drawable)
             continue;
         Style style;
@@ -204,6 +295,47 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         current = style;
     }
     flush(text.size());
+}
+
+void fitSpacing(QTextDocument &document)
+{
+    const QPaintDevice *device = document.documentLayout()->paintDevice();
+    if (!device)
+        return;
+    struct Span {
+        int position, length;
+        QTextCharFormat format;
+    };
+    QList<Span> spans;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment fragment = it.fragment(); fragment.charFormat().hasProperty(kRoomAfter))
+                spans.append({fragment.position(), fragment.length(), fragment.charFormat()});
+    for (const Span &span : spans) {
+        // How many pixels of the device one unit of absolute letter spacing
+        // makes: Qt scales it by a factor of its own.
+        const QFont font = span.format.font();
+        auto width = [&](qreal spacing) {
+            QFont probe = font;
+            probe.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+            QTextLayout layout(QStringLiteral("x"), probe, device);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            return line.horizontalAdvance();
+        };
+        const qreal pixelsPerUnit = (width(100) - width(0)) / 100;
+        if (pixelsPerUnit <= 0)
+            continue;
+        const qreal pixels = span.format.doubleProperty(kRoomAfter) * device->logicalDpiX() / 72.0;
+        QTextCharFormat spaced;
+        spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        spaced.setFontLetterSpacing(pixels / pixelsPerUnit);
+        QTextCursor cursor(&document);
+        cursor.setPosition(span.position);
+        cursor.setPosition(span.position + span.length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(spaced);
+    }
 }
 
 } // namespace PdfText

@@ -4,6 +4,7 @@
 
 class QTextCharFormat;
 class QTextCursor;
+class QTextDocument;
 
 // How the PDF writer puts text into its document so that every character is
 // drawn and the PDF's text layer gives the text back.
@@ -18,7 +19,13 @@ namespace PdfText {
 // - with an italic format, characters that the italic face cannot draw,
 //   upright;
 // - a letter that no installed face draws, as U+FFFD: left in, it would
-//   turn the digits, punctuation and spaces beside it into boxes too.
+//   turn the digits, punctuation and spaces beside it into boxes too;
+// - a keycap emoji upright, with room kept around it for the part of its
+//   frame that reaches out of its digit's advance.
 void insert(QTextCursor &cursor, const QString &text, const QTextCharFormat &format);
+
+// Makes the room that insert() keeps around characters letter spacing for
+// the paint device the document is now laid out for.
+void fitSpacing(QTextDocument &document);
 
 } // namespace PdfText

@@ -253,6 +253,7 @@ void writePDF(const QList<DocBlock> &blocks, const QString &path, const QPageSiz
 
         std::unique_ptr<QTextDocument> document = attributed(blocks);
         document->documentLayout()->setPaintDevice(&writer);
+        PdfText::fitSpacing(*document);
         // One long column of the page's width, cut into pages below: no
         // page numbers, as print() would add.
         const QSizeF page(writer.width(), writer.height());

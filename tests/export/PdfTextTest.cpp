@@ -71,6 +71,19 @@ void expectEveryCharacterDrawable(const QList<DocBlock> &blocks)
         }
 }
 
+// The box of the printed line that holds `word`: the words whose middle is
+// level with it (faces of other scripts have boxes of other heights).
+QRectF lineHolding(const QList<WordBox> &words, const QString &word)
+{
+    QRectF line;
+    for (const WordBox &box : words)
+        if (box.text == word)
+            for (const WordBox &other : words)
+                if (other.points.center().y() > box.points.top() && other.points.center().y() < box.points.bottom())
+                    line |= other.points;
+    return line;
+}
+
 } // namespace
 
 // Arabic passed through untranslated into an italic translation line: no
@@ -121,56 +134,118 @@ TEST(PdfText, TranslationLineKeepsTheWordsItsItalicFaceCannotDraw)
 }
 
 // Emoji in an italic translation line have no italic face: they print
-// upright, as the upright line prints them, with their space before the next
-// word; the words around them stay italic.
+// upright, as the upright line prints them, with their space before and after
+// them; the words around them stay italic. A keycap (a digit, # or * with its
+// enclosing mark) is one such emoji, as wide as its frame, and the text layer
+// gives it back whole. Lines as labelled in French and in English.
 TEST(PdfText, EmojiOfATranslationLinePrintUprightWithTheirSpace)
 {
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     const QString smile = QStringLiteral("\U0001F642");
-    const QString line = QStringLiteral("Translation: The family ") + family + QStringLiteral(" lives here ") + smile
-                         + QStringLiteral(" happily.");
-    const QList<DocBlock> blocks{DocBlock::translation(line)};
+    const QString one = QStringLiteral("1\uFE0F\u20E3"), hash = QStringLiteral("#\uFE0F\u20E3"),
+                  star = QStringLiteral("*\uFE0F\u20E3");
+    struct Between {
+        QString emoji, before, after;
+    };
+    // Each line as written, and its emoji between the words around them.
+    const struct {
+        QStringList parts;
+        QList<Between> emoji;
+    } lines[] = {
+        {{QStringLiteral("Traduction : la famille "), family, QStringLiteral(" vit ici "), smile, QStringLiteral(" heureuse.")},
+         {{family, QStringLiteral("famille"), QStringLiteral("vit")}, {smile, QStringLiteral("ici"), QStringLiteral("heureuse.")}}},
+        {{QStringLiteral("Translation: the family "), one, QStringLiteral(" lives at "), hash, QStringLiteral(" home "), smile,
+          QStringLiteral(" or "), star, QStringLiteral(" there.")},
+         {{smile, QStringLiteral("home"), QStringLiteral("or")},
+          {one, QStringLiteral("family"), QStringLiteral("lives")},
+          {hash, QStringLiteral("at"), QStringLiteral("home")},
+          {star, QStringLiteral("or"), QStringLiteral("there.")}}},
+        {{QStringLiteral("Traduction : la famille "), one, QStringLiteral(" vit au "), hash, QStringLiteral(" foyer "), smile,
+          QStringLiteral(" ou "), star, QStringLiteral(" l\u00E0.")},
+         {{smile, QStringLiteral("foyer"), QStringLiteral("ou")},
+          {one, QStringLiteral("famille"), QStringLiteral("vit")},
+          {hash, QStringLiteral("au"), QStringLiteral("foyer")},
+          {star, QStringLiteral("ou"), QStringLiteral("l\u00E0.")}}}};
+    QList<DocBlock> blocks;
+    QStringList italic, upright;
+    for (const auto &line : lines) {
+        blocks.append(DocBlock::translation(line.parts.join(QString())));
+        // The words are the even parts, the emoji the odd ones.
+        italic.append(QString()), upright.append(QString());
+        for (qsizetype i = 0; i < line.parts.size(); ++i)
+            (i % 2 ? upright.last() += line.parts[i] + u' ' : italic.last() += line.parts[i]);
+        italic.last().replace(QStringLiteral("  "), QStringLiteral(" "));
+    }
     expectEveryCharacterDrawable(blocks);
     const auto document = DocumentBuilder::attributed(blocks);
-    QString italic, upright;
-    for (auto it = document->begin().begin(); !it.atEnd(); ++it)
-        (it.fragment().charFormat().font().italic() ? italic : upright) += it.fragment().text();
-    EXPECT_EQ(italic, QStringLiteral("Translation: The family lives here happily."));
-    EXPECT_EQ(upright, family + u' ' + smile + u' ');
+    QStringList italicPieces, uprightPieces;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        italicPieces.append(QString()), uprightPieces.append(QString());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            (it.fragment().charFormat().font().italic() ? italicPieces : uprightPieces).last() += it.fragment().text();
+    }
+    EXPECT_EQ(italicPieces.join(u'\n').toStdString(), italic.join(u'\n').toStdString());
+    EXPECT_EQ(uprightPieces.join(u'\n').toStdString(), upright.join(u'\n').toStdString());
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("emoji.pdf"));
     DocumentBuilder::writePDF(blocks, pdf);
+    // The keycaps whole, between their words. (Qt's PDF text layer has no
+    // text for glyphs of characters beyond U+FFFF, such as the smile.)
+    const QString extracted = textLines(pdf).join(u'\n');
+    for (const auto &line : lines)
+        for (const Between &c : line.emoji)
+            if (c.emoji.endsWith(QChar(0x20E3))) {
+                const QString words = c.before + u' ' + c.emoji + u' ' + c.after;
+                EXPECT_TRUE(extracted.contains(words)) << words.toStdString() << " not in:\n" << extracted.toStdString();
+            }
+
     const QImage page = pageImage(pdf);
     const QList<WordBox> words = wordBoxes(pdf);
-    const auto boxOf = [&](const QString &text) {
-        for (const WordBox &word : words)
-            if (word.text == text)
-                return word.points;
-        ADD_FAILURE() << "no word " << text.toStdString() << " in the text layer";
-        return QRectF();
-    };
     const QFontMetricsF metrics(uprightPdfFont(10.5));
     const double space = metrics.horizontalAdvance(u' ') * dpi / 72.0;
-    const struct {
-        QString emoji, before, after;
-    } cases[] = {{family, QStringLiteral("family"), QStringLiteral("lives")},
-                 {smile, QStringLiteral("here"), QStringLiteral("happily.")}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.before.toStdString());
-        const QRect before = pixelsOf(boxOf(c.before), 0), after = pixelsOf(boxOf(c.after), 0);
-        // The ink between the two words, the gaps of their spaces included.
-        const QRect between(QPoint(before.right() + 1, before.top()), QPoint(after.left() - 1, before.bottom()));
-        const QRect ink = inkBounds(page, between);
-        ASSERT_TRUE(ink.isValid());
-        EXPECT_GE(ink.left() - before.right(), 0.5 * space);
-        EXPECT_GE(after.left() - ink.right(), 0.5 * space);
-        const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), c.emoji, uprightPdfFont(10.5),
-                                             QColor(0x0E7490));
-        const QRect controlInk = inkBounds(control, control.rect());
-        EXPECT_NEAR(ink.width(), controlInk.width(), 3);
-        EXPECT_NEAR(ink.height(), controlInk.height(), 3);
-        EXPECT_GT(likeness(page, ink, control, controlInk), 0.8);
+    for (const auto &line : lines) {
+        // The line is found by its last word.
+        const QRectF row = lineHolding(words, line.emoji.last().after);
+        const auto boxOf = [&](const QString &text) {
+            for (const WordBox &word : words)
+                if (word.text == text && row.contains(word.points.center()))
+                    return word.points;
+            ADD_FAILURE() << "no word " << text.toStdString() << " in the line of " << line.emoji.last().after.toStdString();
+            return QRectF();
+        };
+        int plainGap = 0;
+        for (const Between &c : line.emoji) {
+            SCOPED_TRACE(c.before.toStdString() + " " + c.emoji.toStdString() + " " + c.after.toStdString());
+            const QRect before = pixelsOf(boxOf(c.before), 0), after = pixelsOf(boxOf(c.after), 0);
+            // The ink between the two words, the gaps of their spaces included.
+            const QRect between(QPoint(before.right() + 1, before.top()), QPoint(after.left() - 1, before.bottom()));
+            const QRect ink = inkBounds(page, between);
+            ASSERT_TRUE(ink.isValid());
+            EXPECT_GE(ink.left() - before.right(), 0.5 * space);
+            EXPECT_GE(after.left() - ink.right(), 0.5 * space);
+            // A keycap has as much room as the smile of its line.
+            const int gap = std::min(ink.left() - before.right(), after.left() - ink.right());
+            if (c.emoji == smile) {
+                plainGap = gap;
+            } else if (c.emoji.endsWith(QChar(0x20E3))) {
+                EXPECT_GE(gap, plainGap - 0.25 * space);
+            }
+            // Upright: as wide and as tall as the upright face draws it, and
+            // drawn alike (a slanted frame is wider, and leans).
+            const QImage control = drawnDirectly(dir.filePath(QStringLiteral("control.pdf")), c.emoji, uprightPdfFont(10.5),
+                                                 QColor(0x0E7490));
+            const QRect controlInk = inkBounds(control, control.rect());
+            EXPECT_NEAR(ink.width(), controlInk.width(), 3);
+            EXPECT_NEAR(ink.height(), controlInk.height(), 3);
+            // Thin strokes (the frame, the smile) are compared at the
+            // placement that fits best: a pixel of rounding is no difference.
+            double alike = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    alike = std::max(alike, likeness(page, ink.translated(dx, dy), control, controlInk));
+            EXPECT_GT(alike, 0.8);
+        }
     }
 }
 
@@ -260,19 +335,6 @@ struct Beside {
     QString name;
     QString word;
 };
-
-// The box of the printed line that holds `word`: the words whose middle is
-// level with it (faces of other scripts have boxes of other heights).
-QRectF lineHolding(const QList<WordBox> &words, const QString &word)
-{
-    QRectF line;
-    for (const WordBox &box : words)
-        if (box.text == word)
-            for (const WordBox &other : words)
-                if (other.points.center().y() > box.points.top() && other.points.center().y() < box.points.bottom())
-                    line |= other.points;
-    return line;
-}
 
 QString withoutIsolates(QString text)
 {
