@@ -84,6 +84,8 @@ bool holdsComplexScript(const QString &text)
 // bold, italic and size beside them.
 QString complexScriptProperties(QString properties)
 {
+    if (properties.contains(QStringLiteral("<w:szCs ")))
+        return properties; // already
     static const QRegularExpression size(QStringLiteral("<w:sz w:val=\"(\\d+)\"/>"));
     properties.replace(QStringLiteral("<w:b/>"), QStringLiteral("<w:b/><w:bCs/>"));
     properties.replace(QStringLiteral("<w:i/>"), QStringLiteral("<w:i/><w:iCs/>"));
@@ -252,8 +254,12 @@ QString transcriptParagraph(const DocBlock *label, const DocBlock &block)
                                          "w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>")
                         : QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>");
     out = withDirection(out, direction);
+    // Word processors set the timecode's digits and brackets in a
+    // right-to-left paragraph with the complex-script twins.
     if (label)
-        out += endingLine(lineRuns(labelProps(*label), label->text, Qt::LeftToRight, direction));
+        out += endingLine(lineRuns(direction == Qt::RightToLeft ? complexScriptProperties(labelProps(*label))
+                                                                 : labelProps(*label),
+                                   label->text, Qt::LeftToRight, direction));
     Runs runs = runsOf(text, direction);
     for (const DocRun &r : block.runs)
         out += r.text.isEmpty() ? run(r.highlighted ? highlightProps : kBodyProps, r.text)

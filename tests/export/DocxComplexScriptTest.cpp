@@ -20,8 +20,8 @@ namespace {
 
 // Each run of the DOCX's paragraphs as read by python-docx: its text
 // (without the break that ends a line), then the properties that decide its
-// look ("b bCs i iCs sz=20 szCs=20 rtl", those it has). The date line is
-// left out.
+// look ("b bCs i iCs sz=20 szCs=20 rtl", those it has, each as often as it
+// stands). The date line is left out.
 QStringList docxRuns(const QString &path)
 {
     static const QString script = QStringLiteral(
@@ -34,8 +34,7 @@ QStringList docxRuns(const QString &path)
         "        rpr = r._r.rPr\n"
         "        flags = []\n"
         "        for name in ('b', 'bCs', 'i', 'iCs', 'sz', 'szCs', 'rtl'):\n"
-        "            e = rpr.find(qn('w:' + name)) if rpr is not None else None\n"
-        "            if e is not None:\n"
+        "            for e in (rpr.findall(qn('w:' + name)) if rpr is not None else []):\n"
         "                v = e.get(qn('w:val'))\n"
         "                flags.append(name + ('=' + v if v else ''))\n"
         "        text = r.text.rstrip('\\n')\n"
@@ -79,8 +78,9 @@ TEST(DocxComplexScript, BoldItalicAndSizeReachComplexScriptRunsOfEveryDirection)
                   // The name reads right to left; the Persian digit after it
                   // takes the label's direction, and is bold all the same.
                   // The label, isolated left to right, opens the
-                  // right-to-left paragraph.
-                  QStringLiteral("\u2066[10:00:00:00]  |b sz=20"),
+                  // right-to-left paragraph: its timecode is set as
+                  // complex script there.
+                  QStringLiteral("\u2066[10:00:00:00]  |b bCs sz=20 szCs=20"),
                   QStringLiteral("مریم|b bCs sz=20 szCs=20 rtl"),
                   QStringLiteral(" ۲\u2069|b bCs sz=20 szCs=20"),
                   QStringLiteral("سلام ۱۲ دوستان.|sz=22 szCs=22 rtl"),
