@@ -125,9 +125,9 @@ QList<QStringList> linesOf(const QList<WordBox> &page)
     return lines;
 }
 
-// What goes wrong in one laid out document, as "page 3 ends with
-// [10:00:04:00] Bo" or "File07 on page 3, NotesEnd07 on page 4".
-QStringList faults(const QString &pdf)
+// What goes wrong in the laid out document of `items`, as "page 3 ends
+// with [10:00:04:00] Bo" or "File07 on page 3, NotesEnd07 on page 4".
+QStringList faults(const QString &pdf, const QList<MediaItem> &items)
 {
     static const QRegularExpression label(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\]$"));
     static const QRegularExpression fileLine(QStringLiteral("^(File|Notes|NotesEnd)\\d\\d$"));
@@ -152,11 +152,11 @@ QStringList faults(const QString &pdf)
             out.append(marker("File", f) + QStringLiteral(" not printed"));
             continue;
         }
-        // Notes are left out of some files; the first paragraph never is.
-        for (const char *kind : {"Notes", "NotesEnd", "Opening"}) {
-            const QString word = marker(kind, f);
-            const bool optional = QByteArrayView(kind) != "Opening";
-            if (pageOf.value(word) != title && !(optional && !pageOf.contains(word)))
+        QStringList under{marker("Opening", f)};
+        if (items[f].details)
+            under << marker("Notes", f) << marker("NotesEnd", f);
+        for (const QString &word : under) {
+            if (pageOf.value(word) != title)
                 out.append(QStringLiteral("%1 on page %2, %3 on page %4")
                                .arg(marker("File", f))
                                .arg(title)
@@ -176,9 +176,10 @@ TEST(DocxPageFoot, NoTitleOrLabelEndsAPageLaidOutByLibreOffice)
         GTEST_SKIP() << "LibreOffice is not installed (libreoffice-writer-nogui)";
     QTemporaryDir dir;
     QStringList written;
+    QList<QList<MediaItem>> documents;
     for (int layout = 0; layout < kLayouts; ++layout) {
         LanguageGuard guard(language(layout));
-        const QList<MediaItem> items = files(layout);
+        const QList<MediaItem> &items = documents.emplace_back(files(layout));
         const QString path = dir.filePath(name(layout) + QStringLiteral(".docx"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -192,7 +193,7 @@ TEST(DocxPageFoot, NoTitleOrLabelEndsAPageLaidOutByLibreOffice)
         const QString pdf = dir.filePath(name(layout) + QStringLiteral(".pdf"));
         ASSERT_TRUE(QFile::exists(pdf)) << name(layout).toStdString();
         ASSERT_GT(pageCount(pdf), 5);
-        for (const QString &fault : faults(pdf))
+        for (const QString &fault : faults(pdf, documents[layout]))
             failed.append(name(layout) + QStringLiteral(": ") + fault);
     }
     EXPECT_TRUE(failed.isEmpty()) << failed.size() << " faults:\n" << failed.join(u'\n').toStdString();
