@@ -84,6 +84,8 @@ bool holdsComplexScript(const QString &text)
 // bold, italic and size beside them.
 QString complexScriptProperties(QString properties)
 {
+    if (properties.contains(QStringLiteral("<w:szCs ")))
+        return properties; // already
     static const QRegularExpression size(QStringLiteral("<w:sz w:val=\"(\\d+)\"/>"));
     properties.replace(QStringLiteral("<w:b/>"), QStringLiteral("<w:b/><w:bCs/>"));
     properties.replace(QStringLiteral("<w:i/>"), QStringLiteral("<w:i/><w:iCs/>"));
@@ -141,27 +143,36 @@ QString withDirection(const QString &start, Qt::LayoutDirection direction)
     return out;
 }
 
-// A paragraph start that keeps its paragraph on the page of the next one.
-QString withKeepNext(const QString &start)
+// The runs of one line of `text` that reads `own` way inside a paragraph
+// that reads `paragraph` way: isolated (LRI or RLI … PDI) when the two
+// differ, so that the line keeps its own order.
+QString lineRuns(const QString &properties, const QString &text, Qt::LayoutDirection own,
+                 Qt::LayoutDirection paragraph)
 {
-    static const QString properties = QStringLiteral("<w:pPr>");
-    if (start.contains(QStringLiteral("<w:keepNext/>")))
-        return start;
-    QString out = start;
-    out.insert(out.indexOf(properties) + properties.size(), QStringLiteral("<w:keepNext/>"));
-    return out;
+    if (text.isEmpty())
+        return run(properties, text);
+    Runs runs = runsOf(text, own);
+    if (own != paragraph) {
+        const bool rightToLeft = own == Qt::RightToLeft;
+        runs.text = QChar(rightToLeft ? 0x2067 : 0x2066) + runs.text + QChar(0x2069);
+        runs.rightToLeft.prepend(rightToLeft);
+        runs.rightToLeft.append(rightToLeft);
+    }
+    return runs.next(properties, runs.text.size());
 }
 
-QString paragraph(const QString &start, const QString &properties, const QString &text,
-                  std::optional<Qt::LayoutDirection> direction = std::nullopt)
+// Runs that end their line: the break in the last run, so that it takes
+// that line's size.
+QString endingLine(QString runs)
 {
-    const Qt::LayoutDirection reading = direction.value_or(TextDirection::of(text));
-    QString out = withDirection(start, reading);
-    if (text.isEmpty())
-        out += run(properties, text);
-    else
-        out += runsOf(text, reading).next(properties, text.size());
-    return out + QStringLiteral("</w:p>");
+    static const QString end = QStringLiteral("</w:r>");
+    return runs.insert(runs.lastIndexOf(end), QStringLiteral("<w:br/>"));
+}
+
+QString paragraph(const QString &start, const QString &properties, const QString &text)
+{
+    const Qt::LayoutDirection reading = TextDirection::of(text);
+    return withDirection(start, reading) + lineRuns(properties, text, reading, reading) + QStringLiteral("</w:p>");
 }
 
 QString labelColor(const std::optional<qint64> &index)
@@ -193,57 +204,114 @@ QString documentRelationships()
            + QStringLiteral("\"></Relationships>");
 }
 
+const QString kTitleProps = kFonts + QStringLiteral("<w:b/><w:sz w:val=\"36\"/>");
+const QString kMetaProps = kFonts + QStringLiteral("<w:color w:val=\"64748B\"/><w:sz w:val=\"18\"/>");
+const QString kBodyProps = kFonts + QStringLiteral("<w:sz w:val=\"22\"/>");
+
+// The height of an empty paragraph in the reader's default font (10 pt,
+// single spacing), in twentieths of a point.
+constexpr int kSpacerTwips = 230;
+
+// A title and the information lines under it (and the gap below them) as
+// one paragraph, each line ending with a break, a little leading standing
+// for the space between them: word processors keep the lines of one
+// paragraph together, where a chain of paragraphs kept with the next one is
+// not always honoured. It stays on the page of what it introduces.
+QString heading(const QList<DocBlock> &lines, bool gapBelow, bool keep)
+{
+    const int after = (lines.size() > 1 ? 60 : 120) + (gapBelow ? kSpacerTwips : 0);
+    const Qt::LayoutDirection direction = TextDirection::of(lines.constFirst().text);
+    QString out = withDirection(QStringLiteral("<w:p><w:pPr>") + (keep ? QStringLiteral("<w:keepNext/>") : QString())
+                                    + QStringLiteral("<w:keepLines/><w:spacing w:after=\"") + QString::number(after)
+                                    + QStringLiteral("\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr>"),
+                                direction);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString runs = lineRuns(i == 0 ? kTitleProps : kMetaProps, lines[i].text, TextDirection::of(lines[i].text),
+                                      direction);
+        out += i + 1 < lines.size() ? endingLine(runs) : runs;
+    }
+    return out + QStringLiteral("</w:p>");
+}
+
+QString labelProps(const DocBlock &label)
+{
+    return kFonts + QStringLiteral("<w:b/><w:color w:val=\"") + labelColor(label.speakerColor)
+           + QStringLiteral("\"/><w:sz w:val=\"20\"/>");
+}
+
+// A transcript paragraph, after its label's line when it has one: one
+// paragraph, so that the label never ends a page without the paragraph's
+// first line (widow control keeps two lines together). The label reads left
+// to right, the timecode first.
+QString transcriptParagraph(const DocBlock *label, const DocBlock &block)
+{
+    const QString highlightProps = kBodyProps + QStringLiteral("<w:highlight w:val=\"yellow\"/>");
+    QString text;
+    for (const DocRun &r : block.runs)
+        text += r.text;
+    const Qt::LayoutDirection direction = TextDirection::of(text);
+    QString out = label ? QStringLiteral("<w:p><w:pPr><w:widowControl/><w:spacing w:before=\"200\" w:after=\"120\" "
+                                         "w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>")
+                        : QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>");
+    out = withDirection(out, direction);
+    // Word processors set the timecode's digits and brackets in a
+    // right-to-left paragraph with the complex-script twins.
+    if (label)
+        out += endingLine(lineRuns(direction == Qt::RightToLeft ? complexScriptProperties(labelProps(*label))
+                                                                 : labelProps(*label),
+                                   label->text, Qt::LeftToRight, direction));
+    Runs runs = runsOf(text, direction);
+    for (const DocRun &r : block.runs)
+        out += r.text.isEmpty() ? run(r.highlighted ? highlightProps : kBodyProps, r.text)
+                                : runs.next(r.highlighted ? highlightProps : kBodyProps, r.text.size());
+    return out + QStringLiteral("</w:p>");
+}
+
 QString body(const QList<DocBlock> &blocks)
 {
-    const QString titleStart = QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>");
-    const QString titleProps = kFonts + QStringLiteral("<w:b/><w:sz w:val=\"36\"/>");
     const QString metaStart = QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"60\"/></w:pPr>");
-    const QString metaProps = kFonts + QStringLiteral("<w:color w:val=\"64748B\"/><w:sz w:val=\"18\"/>");
     const QString labelStart =
         QStringLiteral("<w:p><w:pPr><w:keepNext/><w:spacing w:before=\"200\" w:after=\"40\"/></w:pPr>");
-    const QString paragraphStart =
-        QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>");
-    const QString bodyProps = kFonts + QStringLiteral("<w:sz w:val=\"22\"/>");
-    const QString highlightProps = bodyProps + QStringLiteral("<w:highlight w:val=\"yellow\"/>");
     const QString translationStart = QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr>");
     const QString translationProps =
         kFonts + QStringLiteral("<w:i/><w:color w:val=\"0E7490\"/><w:sz w:val=\"20\"/>");
 
-    const QList<bool> kept = DocumentBuilder::keptWithNext(blocks);
     QString out;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const DocBlock &block = blocks[i];
         switch (block.kind) {
-        case DocBlock::Kind::Title:
-            out += paragraph(kept[i] ? withKeepNext(titleStart) : titleStart, titleProps, block.text);
-            break;
-        case DocBlock::Kind::Meta:
-            out += paragraph(kept[i] ? withKeepNext(metaStart) : metaStart, metaProps, block.text);
-            break;
-        case DocBlock::Kind::Label:
-            out += paragraph(labelStart,
-                             kFonts + QStringLiteral("<w:b/><w:color w:val=\"") + labelColor(block.speakerColor)
-                                 + QStringLiteral("\"/><w:sz w:val=\"20\"/>"),
-                             block.text, Qt::LeftToRight);
-            break;
-        case DocBlock::Kind::Paragraph: {
-            QString text;
-            for (const DocRun &r : block.runs)
-                text += r.text;
-            const Qt::LayoutDirection direction = TextDirection::of(text);
-            out += withDirection(paragraphStart, direction);
-            Runs runs = runsOf(text, direction);
-            for (const DocRun &r : block.runs)
-                out += r.text.isEmpty() ? run(r.highlighted ? highlightProps : bodyProps, r.text)
-                                        : runs.next(r.highlighted ? highlightProps : bodyProps, r.text.size());
-            out += QStringLiteral("</w:p>");
+        case DocBlock::Kind::Title: {
+            QList<DocBlock> lines{block};
+            while (i + 1 < blocks.size() && blocks[i + 1].kind == DocBlock::Kind::Meta)
+                lines.append(blocks[++i]);
+            const bool gapBelow = i + 1 < blocks.size() && blocks[i + 1].kind == DocBlock::Kind::Spacer;
+            if (gapBelow)
+                ++i;
+            const bool introduces = i + 1 < blocks.size() && blocks[i + 1].kind != DocBlock::Kind::Title
+                                    && blocks[i + 1].kind != DocBlock::Kind::Spacer;
+            out += heading(lines, gapBelow, introduces);
             break;
         }
+        case DocBlock::Kind::Meta:
+            out += paragraph(metaStart, kMetaProps, block.text);
+            break;
+        case DocBlock::Kind::Label:
+            if (i + 1 < blocks.size() && blocks[i + 1].kind == DocBlock::Kind::Paragraph) {
+                out += transcriptParagraph(&block, blocks[i + 1]);
+                ++i;
+            } else {
+                out += labelStart + lineRuns(labelProps(block), block.text, Qt::LeftToRight, Qt::LeftToRight)
+                       + QStringLiteral("</w:p>");
+            }
+            break;
+        case DocBlock::Kind::Paragraph:
+            out += transcriptParagraph(nullptr, block);
+            break;
         case DocBlock::Kind::Translation:
             out += paragraph(translationStart, translationProps, block.text);
             break;
         case DocBlock::Kind::Spacer:
-            out += kept[i] ? QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr></w:p>") : QStringLiteral("<w:p/>");
+            out += QStringLiteral("<w:p/>");
             break;
         }
     }

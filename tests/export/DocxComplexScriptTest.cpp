@@ -18,26 +18,27 @@ using namespace ExportFixtures;
 
 namespace {
 
-// Each run of the DOCX's paragraphs as read by python-docx: its text, then
-// the properties that decide its look ("b bCs i iCs sz=20 szCs=20 rtl",
-// those it has). The date line is left out.
+// Each run of the DOCX's paragraphs as read by python-docx: its text
+// (without the break that ends a line), then the properties that decide its
+// look ("b bCs i iCs sz=20 szCs=20 rtl", those it has, each as often as it
+// stands). The date line is left out.
 QStringList docxRuns(const QString &path)
 {
     static const QString script = QStringLiteral(
         "import sys, docx\n"
         "from docx.oxml.ns import qn\n"
         "for p in docx.Document(sys.argv[1]).paragraphs:\n"
-        "    if p.text.startswith('Palomet'):\n"
-        "        continue\n"
         "    for r in p.runs:\n"
+        "        if r.text.startswith('Palomet'):\n"
+        "            continue\n"
         "        rpr = r._r.rPr\n"
         "        flags = []\n"
         "        for name in ('b', 'bCs', 'i', 'iCs', 'sz', 'szCs', 'rtl'):\n"
-        "            e = rpr.find(qn('w:' + name)) if rpr is not None else None\n"
-        "            if e is not None:\n"
+        "            for e in (rpr.findall(qn('w:' + name)) if rpr is not None else []):\n"
         "                v = e.get(qn('w:val'))\n"
         "                flags.append(name + ('=' + v if v else ''))\n"
-        "        sys.stdout.buffer.write((r.text + '|' + ' '.join(flags) + '\\n').encode('utf-8'))\n");
+        "        text = r.text.rstrip('\\n')\n"
+        "        sys.stdout.buffer.write((text + '|' + ' '.join(flags) + '\\n').encode('utf-8'))\n");
     return PdfReadback::pythonLines(script, path);
 }
 
@@ -76,9 +77,12 @@ TEST(DocxComplexScript, BoldItalicAndSizeReachComplexScriptRunsOfEveryDirection)
                   QStringLiteral("Source: Interview 3.mov · TC 10:00:00:00 · 25 fps · French → English|sz=18"),
                   // The name reads right to left; the Persian digit after it
                   // takes the label's direction, and is bold all the same.
-                  QStringLiteral("[10:00:00:00]  |b sz=20"),
+                  // The label, isolated left to right, opens the
+                  // right-to-left paragraph: its timecode is set as
+                  // complex script there.
+                  QStringLiteral("\u2066[10:00:00:00]  |b bCs sz=20 szCs=20"),
                   QStringLiteral("مریم|b bCs sz=20 szCs=20 rtl"),
-                  QStringLiteral(" ۲|b bCs sz=20 szCs=20"),
+                  QStringLiteral(" ۲\u2069|b bCs sz=20 szCs=20"),
                   QStringLiteral("سلام ۱۲ دوستان.|sz=22 szCs=22 rtl"),
                   // Thai reads left to right.
                   QStringLiteral("[10:00:10:00]  สมชาย|b bCs sz=20 szCs=20"),

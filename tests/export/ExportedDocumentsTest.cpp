@@ -24,22 +24,30 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// The DOCX's paragraphs, each as "LTR|" or "RTL|" (whether it is a
-// bidirectional paragraph) and its runs' texts, a right-to-left run
-// written ⟨so⟩.
+// The lines of the DOCX's paragraphs (a paragraph's line breaks start new
+// lines), each as "LTR|" or "RTL|" (whether its paragraph is a
+// bidirectional one) and its runs' texts, a right-to-left run written ⟨so⟩.
 QStringList docxParagraphs(const QString &path)
 {
     static const QString script = QStringLiteral(
         "import sys, docx\n"
         "from docx.oxml.ns import qn\n"
+        "def out(line):\n"
+        "    sys.stdout.buffer.write((line + '\\n').encode('utf-8'))\n"
         "for p in docx.Document(sys.argv[1]).paragraphs:\n"
         "    ppr = p._p.pPr\n"
-        "    line = 'RTL|' if ppr is not None and ppr.find(qn('w:bidi')) is not None else 'LTR|'\n"
+        "    start = 'RTL|' if ppr is not None and ppr.find(qn('w:bidi')) is not None else 'LTR|'\n"
+        "    line = start\n"
         "    for r in p.runs:\n"
         "        rpr = r._r.rPr\n"
         "        rtl = rpr is not None and rpr.find(qn('w:rtl')) is not None\n"
-        "        line += '\\u27e8' + r.text + '\\u27e9' if rtl else r.text\n"
-        "    sys.stdout.buffer.write((line + '\\n').encode('utf-8'))\n");
+        "        for i, piece in enumerate(r.text.split('\\n')):\n"
+        "            if i:\n"
+        "                out(line)\n"
+        "                line = start\n"
+        "            line += '\\u27e8' + piece + '\\u27e9' if rtl and piece else piece\n"
+        "    if line != start or not p.text.endswith('\\n'):\n"
+        "        out(line)\n");
     return PdfReadback::pythonLines(script, path);
 }
 
@@ -271,7 +279,8 @@ TEST(ExportedDocuments, EachLanguagePunctuatesItsOwnWay)
 // as the PDF's do: an Arabic or Hebrew paragraph is bidirectional, so its
 // full stop ends the sentence on the left; right-to-left words are
 // right-to-left runs, also inside left-to-right paragraphs and labels;
-// labels read left to right, the timecode first.
+// labels read left to right, the timecode first, isolated so when they
+// open a right-to-left paragraph.
 TEST(ExportedDocuments, DocxParagraphsReadInTheDirectionOfTheirFirstLetter)
 {
     LanguageGuard en(QStringLiteral("en"));
@@ -298,14 +307,15 @@ TEST(ExportedDocuments, DocxParagraphsReadInTheDirectionOfTheirFirstLetter)
     EXPECT_EQ(paragraphs, (QStringList{
                               QStringLiteral("LTR|Transcript — Interview 3.mov"),
                               QStringLiteral("LTR|Source: Interview 3.mov · TC 10:00:00:00 · 25 fps · French"),
-                              QStringLiteral("LTR|"),
-                              QStringLiteral("LTR|[10:00:00:00]  ⟨سارة⟩"),
+                              // A label is the first line of its paragraph,
+                              // isolated left to right in a right-to-left one.
+                              QStringLiteral("RTL|\u2066[10:00:00:00]  ⟨سارة⟩\u2069"),
                               QStringLiteral("RTL|⟨مرحبا بكم في المقابلة.⟩"),
-                              QStringLiteral("LTR|[10:00:10:00]  ⟨דוד כהן⟩"),
+                              QStringLiteral("RTL|\u2066[10:00:10:00]  ⟨דוד כהן⟩\u2069"),
                               QStringLiteral("RTL|⟨שלום, ⟩⟨ברוכים⟩⟨ הבאים.⟩"),
                               QStringLiteral("LTR|[10:00:20:00]  Ana"),
                               QStringLiteral("LTR|Hello, the word ⟨שלום⟩ means peace."),
-                              QStringLiteral("LTR|[10:00:30:00]  ⟨דוד כהן⟩"),
+                              QStringLiteral("RTL|\u2066[10:00:30:00]  ⟨דוד כהן⟩\u2069"),
                               QStringLiteral("RTL|⟨אמרתי ⟩Hello⟨ לכולם.⟩"),
                           }));
 
@@ -316,10 +326,9 @@ TEST(ExportedDocuments, DocxParagraphsReadInTheDirectionOfTheirFirstLetter)
     EXPECT_EQ(paragraphs, (QStringList{
                               QStringLiteral("LTR|Highlights — Interview 3.mov"),
                               QStringLiteral("LTR|Source: Interview 3.mov · TC 10:00:00:00 · 25 fps · French"),
-                              QStringLiteral("LTR|"),
-                              QStringLiteral("LTR|[10:00:00:00 – 10:00:03:10]"),
+                              QStringLiteral("RTL|\u2066[10:00:00:00 – 10:00:03:10]\u2069"),
                               QStringLiteral("RTL|⟨\u2068سارة\u2069: مرحبا بكم في المقابلة.⟩"),
-                              QStringLiteral("LTR|[10:00:11:00 – 10:00:11:10]"),
+                              QStringLiteral("RTL|\u2066[10:00:11:00 – 10:00:11:10]\u2069"),
                               QStringLiteral("RTL|⟨\u2068דוד כהן\u2069: ברוכים⟩"),
                               QStringLiteral("LTR|[10:00:20:00 – 10:00:25:10]"),
                               QStringLiteral("LTR|\u2068Ana\u2069: Hello, the word ⟨שלום⟩ means peace."),

@@ -145,14 +145,36 @@ TEST(DocxWriter, PackageHoldsFourPartsAndTheExactMarkup)
     EXPECT_TRUE(doc.contains(QStringLiteral("<w:sz w:val=\"22\"/><w:highlight w:val=\"yellow\"/></w:rPr><w:t xml:space=\"preserve\">tout</w:t>")));
     EXPECT_TRUE(doc.contains(QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr>") + rf
                              + QStringLiteral("<w:i/><w:color w:val=\"0E7490\"/><w:sz w:val=\"20\"/></w:rPr>")));
-    // The title, its information line and the gap under it stay on the
-    // page of the label, which stays with its paragraph.
-    EXPECT_TRUE(doc.contains(QStringLiteral("<w:body><w:p><w:pPr><w:keepNext/><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr>")
-                             + rf + QStringLiteral("<w:b/><w:sz w:val=\"36\"/>")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("</w:p><w:p><w:pPr><w:keepNext/><w:spacing w:after=\"60\"/></w:pPr><w:r><w:rPr>")
-                             + rf + QStringLiteral("<w:color w:val=\"64748B\"/>")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("</w:p><w:p><w:pPr><w:keepNext/></w:pPr></w:p><w:p><w:pPr><w:keepNext/><w:spacing w:before=\"200\"")));
-    EXPECT_EQ(doc.count(QStringLiteral("<w:keepNext/>")), 5);
+    // The title and its information line are one paragraph, the gap under
+    // them its space after, kept with what follows; a label is the first
+    // line of its paragraph; a label with nothing under it keeps with what
+    // comes next.
+    const QString title = QStringLiteral("<w:r><w:rPr>") + rf
+                          + QStringLiteral("<w:b/><w:sz w:val=\"36\"/></w:rPr><w:t xml:space=\"preserve\">"
+                                           "Transcription — Entretien</w:t><w:br/></w:r>");
+    const QString date = QStringLiteral("<w:r><w:rPr>") + rf
+                         + QStringLiteral("<w:color w:val=\"64748B\"/><w:sz w:val=\"18\"/></w:rPr>"
+                                          "<w:t xml:space=\"preserve\">Palomet · 14 mars 2026</w:t></w:r>");
+    const QString label = QStringLiteral("<w:r><w:rPr>") + rf
+                          + QStringLiteral("<w:b/><w:color w:val=\"F43F5E\"/><w:sz w:val=\"20\"/></w:rPr>"
+                                           "<w:t xml:space=\"preserve\">[10:00:01:00]  Ana</w:t><w:br/></w:r>");
+    EXPECT_TRUE(doc.contains(QStringLiteral("<w:body><w:p><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:after=\"290\" "
+                                            "w:line=\"276\" w:lineRule=\"auto\"/></w:pPr>")
+                             + title + date
+                             + QStringLiteral("</w:p><w:p><w:pPr><w:widowControl/><w:spacing w:before=\"200\" "
+                                              "w:after=\"120\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>")
+                             + label + QStringLiteral("<w:r><w:rPr>") + rf
+                             + QStringLiteral("<w:sz w:val=\"22\"/></w:rPr><w:t xml:space=\"preserve\">Nous avons </w:t>")))
+        << doc.toStdString();
+    EXPECT_TRUE(doc.endsWith(QStringLiteral("<w:p><w:pPr><w:keepNext/><w:spacing w:before=\"200\" w:after=\"40\"/></w:pPr>"
+                                            "<w:r><w:rPr>")
+                             + rf
+                             + QStringLiteral("<w:b/><w:color w:val=\"4F46E5\"/><w:sz w:val=\"20\"/></w:rPr>"
+                                              "<w:t xml:space=\"preserve\">[10:00:09:12]</w:t></w:r></w:p>")
+                             + QStringLiteral("<w:sectPr><w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" "
+                                              "w:left=\"1134\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>"
+                                              "</w:sectPr></w:body></w:document>")));
+    EXPECT_FALSE(doc.contains(QStringLiteral("<w:p/>")));
 }
 
 // Characters XML forbids never reach the document: xmllint reads every part,
