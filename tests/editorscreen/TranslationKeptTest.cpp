@@ -464,6 +464,29 @@ TEST_P(TranslationKept, ARefusedEditSaysWhatWasRefused)
     EXPECT_EQ(onDisk(), original);
 }
 
+// Playback's underlines stay on their words through an edit before them (a
+// paste at the top), and go with an edit that takes in their word.
+TEST_P(TranslationKept, TheUnderlinesStayOnTheirWordsThroughAnEditBeforeThem)
+{
+    start(original, true);
+    const auto underlined = [&](const std::optional<TextRange> &r) {
+        return r ? text().mid(r->location, r->length) : QString();
+    };
+    appEditor->player()->seek(8.1); // "He knew every field." and its translation
+    ASSERT_TRUE(waitFor([&] { return underlined(appEditor->currentWord()) == QStringLiteral("He"); }));
+    const QString translated = underlined(appEditor->currentTranslatedWord());
+    ASSERT_TRUE(translated.startsWith(QStringLiteral("Il"))) << translated.toStdString();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Buenos días "));
+    caret(0);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(underlined(appEditor->currentWord()), QStringLiteral("He"));
+    EXPECT_EQ(underlined(appEditor->currentTranslatedWord()), translated);
+    select(QStringLiteral("He knew"), QStringLiteral("knew"));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(appEditor->currentWord(), std::nullopt);
+    EXPECT_EQ(underlined(appEditor->currentTranslatedWord()), translated);
+}
+
 // Return inside a word then Backspace gives the word back whole, with its
 // times; so does the same on a word typed since (which has no times).
 TEST_P(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
