@@ -405,9 +405,28 @@ void EditorController::scheduleRebuild()
     m_rebuildTimer.start();
 }
 
+namespace {
+// An underline after a change of the characters: moved by a change before
+// it, gone with one that takes in its word (the next report draws it
+// again). Whether it changed.
+bool followChange(std::optional<TextRange> &range, int position, int removed, int added)
+{
+    if (!range || removed == added || position >= range->end())
+        return false;
+    if (position + removed <= range->location)
+        range->location += added - removed;
+    else
+        range.reset();
+    return true;
+}
+} // namespace
+
 void EditorController::onContentsChange(int position, int removed, int added)
 {
     m_mapsStale = true;
+    const bool word = followChange(m_currentWord, position, removed, added);
+    if (followChange(m_currentTransWord, position, removed, added) || word)
+        emit underlineChanged();
     if (m_internal > 0)
         return;
     // A new edit ends what could be redone from before a display change.

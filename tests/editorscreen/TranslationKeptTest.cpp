@@ -3,7 +3,11 @@
 
 #include "editor/TranscriptClip.h"
 #include "model/Json.h"
+#include "translation/TranslationController.h"
+#include "ui/shell/DialogPresenter.h"
+#include "ui/translation/TranslateSheet.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -50,14 +54,53 @@ QString sentenceTexts(const Paragraph &p)
     return texts.join(QLatin1Char('|'));
 }
 
+// The translate dialog's engine: a pair that is installed, and nothing to
+// translate here (the transcript comes translated).
+class InstalledPair : public TranslationEngine
+{
+public:
+    QCoro::Task<QStringList> languages() override
+    {
+        QStringList codes{QStringLiteral("fr")};
+        co_return codes;
+    }
+    QCoro::Task<TranslationAvailability> availability(QString, QString) override
+    {
+        TranslationAvailability installed;
+        installed.status = TranslationAvailability::Status::Installed;
+        installed.modes = QStringList{QStringLiteral("eng-fra")};
+        co_return installed;
+    }
+    QCoro::Task<void> translate(QString, QString, QList<TranslationRequest>, ResponseHandler, ActivityHandler) override
+    {
+        co_return;
+    }
+    void cancel() override {}
+};
+
 } // namespace
 
-// The translated interview in the window, in edit mode (Ctrl+E).
-struct TranslationKept : ScreenInWindow {
+// The translated interview in the window, in edit mode (Ctrl+E), in the
+// interface language of the run, with the translate dialog the window's menu
+// opens (Ctrl+Shift+T).
+struct TranslationKept : ScreenInWindow, testing::WithParamInterface<const char *> {
     Transcript original;
+    std::optional<LanguageGuard> language;
+    std::optional<ShowTranslation> shownBefore; // gives the setting back
+    InstalledPair engine;
+    std::unique_ptr<TranslationController> translation;
+    DialogPresenter *presenter = nullptr; // the window's
+
+    // The text of the run's language.
+    QString tr(const char *french, const char *english) const
+    {
+        return QString::fromUtf8(QByteArray(GetParam()) == "fr" ? french : english);
+    }
 
     void beforeScreen() override
     {
+        language.emplace(QString::fromUtf8(GetParam()));
+        shownBefore.emplace(true);
         store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = translated::interview(); });
         original = *store->media(project, first)->transcript;
     }
@@ -65,6 +108,30 @@ struct TranslationKept : ScreenInWindow {
     void SetUp() override
     {
         ScreenInWindow::SetUp();
+        translation = std::make_unique<TranslationController>(*store, Settings::shared(), toasts, engine);
+        DialogPresenter::Factories factories;
+        factories.translate = [this](const MediaRef &ref, QWidget *parent) -> QDialog * {
+            return new TranslateSheet(ref.project, ref.media, *translation, *store, *appEditor, Settings::shared(),
+                                      parent);
+        };
+        presenter = new DialogPresenter(*store, *model, window.get(), std::move(factories));
+        presenter->setStartUpAlerts(false);
+        editMode();
+    }
+
+    void TearDown() override
+    {
+        ScreenInWindow::TearDown();
+        translation.reset();
+    }
+
+    // The item as it opens with `t` stored, the translation shown or not.
+    void start(const Transcript &t, bool shown)
+    {
+        appEditor->flushPendingRebuild();
+        Settings::shared().setValue(ShowTranslation::key(), shown);
+        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = t; });
+        appEditor->reloadText();
         editMode();
     }
 
@@ -76,12 +143,32 @@ struct TranslationKept : ScreenInWindow {
         ASSERT_TRUE(appEditor->editMode());
     }
 
-    // What the translate dialog's box does.
+    // The translation shown or hidden as the user does it: Ctrl+Shift+T,
+    // the box "Afficher la traduction dans l'éditeur" ticked or cleared,
+    // Escape; the text view has the keys again, still in edit mode.
     void display(bool on)
     {
-        Settings::shared().setValue(ShowTranslation::key(), on);
-        appEditor->relayText();
-        editMode();
+        QTest::keyClick(window->windowHandle(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QPointer<TranslateSheet> sheet;
+        ASSERT_TRUE(waitFor([&] {
+            sheet = window->findChild<TranslateSheet *>();
+            return sheet && sheet->isVisible();
+        }));
+        auto *box = sheet->findChild<QCheckBox *>(QStringLiteral("show"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), tr("Afficher la traduction dans l'éditeur", "Show the translation in the editor"));
+        ASSERT_NE(box->isChecked(), on);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+        ASSERT_EQ(box->isChecked(), on);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !model->translateMedia() && (!sheet || !sheet->isVisible()); }));
+        // The window system gives the window back its activation (offscreen
+        // nothing does); the window's own focus goes back to the text.
+        if (!QApplication::activeWindow())
+            window->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == screen->textView(); }));
+        ASSERT_TRUE(appEditor->editMode());
+        EXPECT_EQ(Settings::shared().showTranslation(), on);
     }
 
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -137,9 +224,9 @@ struct TranslationKept : ScreenInWindow {
 
 // Hiding the translation, editing, letting the edit be stored and showing
 // the translation again keeps every translated sentence where it was.
-TEST_F(TranslationKept, ShowingTheTranslationAgainAfterAnEditKeepsIt)
+TEST_P(TranslationKept, ShowingTheTranslationAgainAfterAnEditKeepsIt)
 {
-    ShowTranslation guard(true);
+    start(original, true);
     display(false);
     ASSERT_FALSE(text().contains(QStringLiteral("Je m'appelle")));
     caret(0);
@@ -165,7 +252,7 @@ TEST_F(TranslationKept, ShowingTheTranslationAgainAfterAnEditKeepsIt)
 // with the words they translate, and pasting back or undoing gives back the
 // transcript exactly, translations included. Shown, the same selections take
 // in a translation line: the cut is refused and a toast says why.
-TEST_F(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
+TEST_P(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
 {
     const struct {
         const char *shape;
@@ -179,11 +266,9 @@ TEST_F(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
         {"a whole paragraph", "The farm", "He knew", true},
     };
     for (bool shown : {false, true}) {
-        ShowTranslation guard(shown);
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
-            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-            display(shown);
+            start(original, shown);
             const QString before = text();
             select(QString::fromUtf8(c.from), QString::fromUtf8(c.to), c.until);
             ToastCenter::shared().setMessage(std::nullopt);
@@ -193,7 +278,8 @@ TEST_F(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
                 EXPECT_EQ(text(), before);
                 EXPECT_EQ(stored(), original);
                 EXPECT_EQ(ToastCenter::shared().message(),
-                          QStringLiteral("Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"));
+                          tr("Coupe refusée : la sélection comprend une ligne de traduction, qui ne se modifie pas",
+                             "Cut refused: the selection takes in a translation line, which cannot be changed"));
                 continue;
             }
             ASSERT_NE(text(), before);
@@ -228,10 +314,9 @@ TEST_F(TranslationKept, CutsAcrossParagraphsKeepTranslationsWithTheirWords)
 // A cut across two paragraphs, checked paragraph by paragraph: a cut of "grandfather.⏎He knew"
 // leaves the third paragraph's sentences with the words that remain of it,
 // now in the second paragraph.
-TEST_F(TranslationKept, AJoinKeepsBothParagraphsSentencesInOrder)
+TEST_P(TranslationKept, AJoinKeepsBothParagraphsSentencesInOrder)
 {
-    ShowTranslation guard(false);
-    display(false);
+    start(original, false);
     select(QStringLiteral("grandfather."), QStringLiteral("He knew"));
     key(Qt::Key_X, Qt::ControlModifier);
     const Transcript t = onDisk();
@@ -244,13 +329,11 @@ TEST_F(TranslationKept, AJoinKeepsBothParagraphsSentencesInOrder)
 
 // Return splits a paragraph: each half keeps the sentences whose words it
 // holds, whether the translation is shown or not; Backspace joins them back.
-TEST_F(TranslationKept, ASplitGivesEachHalfItsSentences)
+TEST_P(TranslationKept, ASplitGivesEachHalfItsSentences)
 {
     for (bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");
-        ShowTranslation guard(shown);
-        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-        display(shown);
+        start(original, shown);
         const QString before = text();
         // Before "It", the second sentence of the second paragraph.
         caret(text().indexOf(QStringLiteral("It was")));
@@ -271,7 +354,7 @@ TEST_F(TranslationKept, ASplitGivesEachHalfItsSentences)
 // words back with their times, highlight, uncertainty and paragraph breaks
 // with their speakers, as the same copy does with the translation hidden;
 // the sentences stay with the words they were copied from.
-TEST_F(TranslationKept, CopyAcrossATranslationLinePastesTheWordsWithTheirTimes)
+TEST_P(TranslationKept, CopyAcrossATranslationLinePastesTheWordsWithTheirTimes)
 {
     const struct {
         const char *shape;
@@ -289,9 +372,7 @@ TEST_F(TranslationKept, CopyAcrossATranslationLinePastesTheWordsWithTheirTimes)
         QList<QStringList> speakers;
         for (bool shown : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
-            ShowTranslation guard(shown);
-            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-            display(shown);
+            start(original, shown);
             const QString before = text();
             select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
             key(Qt::Key_C, Qt::ControlModifier);
@@ -341,40 +422,76 @@ TEST_F(TranslationKept, CopyAcrossATranslationLinePastesTheWordsWithTheirTimes)
     }
 }
 
-// A refused edit says why, in the interface language.
-TEST_F(TranslationKept, ARefusedEditSaysWhyInBothLanguages)
+// A refused edit says what was refused, in the interface language, and
+// speaks of a selection only when the user made one.
+TEST_P(TranslationKept, ARefusedEditSaysWhatWasRefused)
 {
-    ShowTranslation guard(true);
-    display(true);
+    const QString atCaret = tr("Une ligne de traduction ne se modifie pas : placez le curseur dans le texte transcrit",
+                               "A translation line cannot be changed: put the cursor in the transcript text");
+    const QString selected = tr("Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit",
+                                "A translation line cannot be changed: select only the transcript text");
+    const QString cut = tr("Coupe refusée : la sélection comprend une ligne de traduction, qui ne se modifie pas",
+                           "Cut refused: the selection takes in a translation line, which cannot be changed");
     const struct {
-        const char *language;
-        const char *message;
+        const char *shape;
+        const char *from; // the caret before it (at the text's end when empty), or the selection's start
+        const char *to;   // the selection's end, or nothing for a caret
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const QString &message;
     } cases[] = {
-        {"fr", "Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"},
-        {"en", "A translation line cannot be changed: select only the transcript text"},
+        {"a letter typed inside a line", "m'appelle", nullptr, Qt::Key_X, Qt::NoModifier, atCaret},
+        {"Backspace inside a line", "m'appelle", nullptr, Qt::Key_Backspace, Qt::NoModifier, atCaret},
+        {"a letter typed at the text's end, after the last line", "", nullptr, Qt::Key_X, Qt::NoModifier, atCaret},
+        {"Delete over a selection across a line", "Paul.", "I grew", Qt::Key_Delete, Qt::NoModifier, selected},
+        {"a cut across a line", "Paul.", "I grew", Qt::Key_X, Qt::ControlModifier, cut},
     };
+    start(original, true);
+    const QString before = text();
     for (const auto &c : cases) {
-        LanguageGuard language(QString::fromUtf8(c.language));
-        const QString before = text();
-        // Typing inside a translation line, then cutting across one.
-        caret(text().indexOf(QStringLiteral("m'appelle")));
+        SCOPED_TRACE(c.shape);
+        if (c.to)
+            select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
+        else if (!*c.from)
+            caret(text().size());
+        else
+            caret(text().indexOf(QString::fromUtf8(c.from)));
         ToastCenter::shared().setMessage(std::nullopt);
-        key(Qt::Key_X);
-        EXPECT_EQ(ToastCenter::shared().message(), QString::fromUtf8(c.message));
-        select(QStringLiteral("Paul."), QStringLiteral("I grew"));
-        ToastCenter::shared().setMessage(std::nullopt);
-        key(Qt::Key_X, Qt::ControlModifier);
-        EXPECT_EQ(ToastCenter::shared().message(), QString::fromUtf8(c.message));
+        key(c.key, c.modifiers);
+        EXPECT_EQ(ToastCenter::shared().message(), c.message);
         EXPECT_EQ(text(), before);
     }
+    EXPECT_EQ(onDisk(), original);
+}
+
+// Playback's underlines stay on their words through an edit before them (a
+// paste at the top), and go with an edit that takes in their word.
+TEST_P(TranslationKept, TheUnderlinesStayOnTheirWordsThroughAnEditBeforeThem)
+{
+    start(original, true);
+    const auto underlined = [&](const std::optional<TextRange> &r) {
+        return r ? text().mid(r->location, r->length) : QString();
+    };
+    appEditor->player()->seek(8.1); // "He knew every field." and its translation
+    ASSERT_TRUE(waitFor([&] { return underlined(appEditor->currentWord()) == QStringLiteral("He"); }));
+    const QString translated = underlined(appEditor->currentTranslatedWord());
+    ASSERT_TRUE(translated.startsWith(QStringLiteral("Il"))) << translated.toStdString();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Buenos días "));
+    caret(0);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(underlined(appEditor->currentWord()), QStringLiteral("He"));
+    EXPECT_EQ(underlined(appEditor->currentTranslatedWord()), translated);
+    select(QStringLiteral("He knew"), QStringLiteral("knew"));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(appEditor->currentWord(), std::nullopt);
+    EXPECT_EQ(underlined(appEditor->currentTranslatedWord()), translated);
 }
 
 // Return inside a word then Backspace gives the word back whole, with its
 // times; so does the same on a word typed since (which has no times).
-TEST_F(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
+TEST_P(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
 {
-    ShowTranslation guard(false);
-    display(false);
+    start(original, false);
     const QString before = text();
     caret(text().indexOf(QStringLiteral("grandfather")) + 5);
     key(Qt::Key_Return);
@@ -401,7 +518,7 @@ TEST_F(TranslationKept, ReturnThenBackspaceGivesTheWordBack)
 // from an earlier join, starts where "Paul." starts; shown or hidden alike.
 // A copy of its words pasted before they were deleted carries their times
 // whole and keeps it. Undo gives back the transcript as it was.
-TEST_F(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
+TEST_P(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
 {
     Transcript joined = original;
     Word &the = joined.paragraphs[1].words[0];
@@ -423,9 +540,7 @@ TEST_F(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
     for (const auto &c : cases) {
         for (bool shown : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
-            ShowTranslation guard(shown);
-            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = c.start; });
-            display(shown);
+            start(c.start, shown);
             if (c.pasteACopy) {
                 select(QStringLiteral(" Paul."), QStringLiteral("Paul."));
                 key(Qt::Key_C, Qt::ControlModifier);
@@ -492,7 +607,7 @@ private:
 // back come back whole: times, marks, speaker, paragraph id and the
 // sentences they were spoken in, from the clipboard's own form. An undo
 // after the display change gives back what was stored before the cut.
-TEST_F(TranslationKept, CutWordsPastedAfterADisplayChangeComeBackWhole)
+TEST_P(TranslationKept, CutWordsPastedAfterADisplayChangeComeBackWhole)
 {
     Transcript moved = original; // "It was built by my grandfather." now opens the last paragraph
     {
@@ -525,9 +640,7 @@ TEST_F(TranslationKept, CutWordsPastedAfterADisplayChangeComeBackWhole)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);
-        ShowTranslation guard(c.shownFirst);
-        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-        display(c.shownFirst);
+        start(original, c.shownFirst);
         select(QString::fromUtf8(c.from), QString::fromUtf8(c.to), c.until);
         key(Qt::Key_X, Qt::ControlModifier);
         const Transcript cut = onDisk();
@@ -552,13 +665,11 @@ TEST_F(TranslationKept, CutWordsPastedAfterADisplayChangeComeBackWhole)
 // Which sentence a word was spoken in is read from its times, wherever it
 // stands: moved to the end of the last paragraph, then reloaded, then the
 // paragraph's own first word deleted, "I grew up here." keeps its sentence.
-TEST_F(TranslationKept, ASentenceStaysWithItsWordsWhereverTheyStand)
+TEST_P(TranslationKept, ASentenceStaysWithItsWordsWhereverTheyStand)
 {
     for (bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");
-        ShowTranslation guard(shown);
-        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-        display(shown);
+        start(original, shown);
         select(QStringLiteral("I grew"), QStringLiteral("here."));
         key(Qt::Key_X, Qt::ControlModifier);
         caret(text().indexOf(QStringLiteral("ago.")) + 4);
@@ -579,7 +690,7 @@ TEST_F(TranslationKept, ASentenceStaysWithItsWordsWhereverTheyStand)
 
 // Plain text (from another program, or a translation line) has no times:
 // it gets times between its neighbours, never one word's times for all.
-TEST_F(TranslationKept, PlainTextTakesTimesBetweenItsNeighbours)
+TEST_P(TranslationKept, PlainTextTakesTimesBetweenItsNeighbours)
 {
     const struct {
         const char *shape;
@@ -596,9 +707,7 @@ TEST_F(TranslationKept, PlainTextTakesTimesBetweenItsNeighbours)
     for (bool shown : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
-            ShowTranslation guard(shown);
-            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-            display(shown);
+            start(original, shown);
             QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char(' ')) + QLatin1Char(' '));
             caret(text().indexOf(QString::fromUtf8(c.before)));
             key(Qt::Key_V, Qt::ControlModifier);
@@ -629,7 +738,7 @@ TEST_F(TranslationKept, PlainTextTakesTimesBetweenItsNeighbours)
 // Words pasted at a paragraph's start join it: the words that were there
 // keep their paragraph's id and speaker; pasted paragraphs that come with
 // breaks bring their own speakers.
-TEST_F(TranslationKept, WordsPastedAtAParagraphsStartJoinIt)
+TEST_P(TranslationKept, WordsPastedAtAParagraphsStartJoinIt)
 {
     const struct {
         const char *shape;
@@ -645,9 +754,7 @@ TEST_F(TranslationKept, WordsPastedAtAParagraphsStartJoinIt)
     for (bool shown : {false, true}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
-            ShowTranslation guard(shown);
-            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-            display(shown);
+            start(original, shown);
             select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
             key(Qt::Key_C, Qt::ControlModifier);
             caret(text().indexOf(QString::fromUtf8(c.pasteAt)));
@@ -677,7 +784,7 @@ TEST_F(TranslationKept, WordsPastedAtAParagraphsStartJoinIt)
 // Shown or hidden, the same edit stores the same thing: a sentence whose
 // words are all deleted goes with them (and comes back on undo), and a
 // Backspace at a paragraph's start joins it to the one before.
-TEST_F(TranslationKept, ShownOrHiddenTheSameEditStoresTheSame)
+TEST_P(TranslationKept, ShownOrHiddenTheSameEditStoresTheSame)
 {
     Transcript withoutSold = original;
     withoutSold.paragraphs[2].words = original.paragraphs[2].words.mid(0, 4);
@@ -698,9 +805,7 @@ TEST_F(TranslationKept, ShownOrHiddenTheSameEditStoresTheSame)
     for (const auto &c : cases) {
         for (bool shown : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
-            ShowTranslation guard(shown);
-            store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-            display(shown);
+            start(original, shown);
             ToastCenter::shared().setMessage(std::nullopt);
             if (c.to) {
                 select(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
@@ -726,7 +831,7 @@ TEST_F(TranslationKept, ShownOrHiddenTheSameEditStoresTheSame)
 // A display change (the translation shown or hidden, the font size) keeps
 // the undo history: undo after it gives back what was stored before, step
 // by step, and redo the edits again.
-TEST_F(TranslationKept, ADisplayChangeKeepsTheUndoHistory)
+TEST_P(TranslationKept, ADisplayChangeKeepsTheUndoHistory)
 {
     const struct {
         const char *shape;
@@ -739,9 +844,7 @@ TEST_F(TranslationKept, ADisplayChangeKeepsTheUndoHistory)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);
-        ShowTranslation guard(c.shownFirst);
-        store->mutateMedia(project, first, false, [&](MediaItem &m) { m.transcript = original; });
-        display(c.shownFirst);
+        start(original, c.shownFirst);
         caret(text().indexOf(QStringLiteral("That was")));
         key(Qt::Key_A);
         const Transcript typed = onDisk();
@@ -771,10 +874,9 @@ TEST_F(TranslationKept, ADisplayChangeKeepsTheUndoHistory)
 // Words copied from another item keep their text and marks, not its times
 // (nor its paragraphs and sentences): they take times between their
 // neighbours here, as plain text does.
-TEST_F(TranslationKept, WordsFromAnotherItemComeWithoutItsTimes)
+TEST_P(TranslationKept, WordsFromAnotherItemComeWithoutItsTimes)
 {
-    ShowTranslation guard(false);
-    display(false);
+    start(original, false);
     select(QStringLiteral("He knew"), QStringLiteral("knew"));
     key(Qt::Key_C, Qt::ControlModifier);
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
@@ -802,3 +904,6 @@ TEST_F(TranslationKept, WordsFromAnotherItemComeWithoutItsTimes)
     EXPECT_EQ(t.paragraphs[3].translation, original.paragraphs[3].translation);
     EXPECT_EQ(t.paragraphs[2], original.paragraphs[2]);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TranslationKept, testing::Values("fr", "en"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

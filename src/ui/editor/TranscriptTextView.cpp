@@ -273,7 +273,7 @@ bool TranscriptTextView::isTranslationCharacter(qsizetype index) const
     return false; // the paragraph break
 }
 
-bool TranscriptTextView::shouldChangeText(TextRange range)
+bool TranscriptTextView::shouldChangeText(TextRange range, Change change)
 {
     if (m_controller && m_controller->isInternalChange())
         return true;
@@ -282,13 +282,24 @@ bool TranscriptTextView::shouldChangeText(TextRange range)
         return false;
     if (touchesTranslation(range)) {
         QApplication::beep();
-        ToastCenter::shared().show(
-            L::tr(QStringLiteral("Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"),
-                  QStringLiteral("A translation line cannot be changed: select only the transcript text")));
+        ToastCenter::shared().show(refusalText(change, textCursor().hasSelection()));
         emit changeRefused();
         return false;
     }
     return true;
+}
+
+// Says what was refused, and speaks of a selection only where there is one.
+QString TranscriptTextView::refusalText(Change change, bool selected)
+{
+    if (change == Change::Cut)
+        return L::tr(QStringLiteral("Coupe refusée : la sélection comprend une ligne de traduction, qui ne se modifie pas"),
+                     QStringLiteral("Cut refused: the selection takes in a translation line, which cannot be changed"));
+    if (!selected)
+        return L::tr(QStringLiteral("Une ligne de traduction ne se modifie pas : placez le curseur dans le texte transcrit"),
+                     QStringLiteral("A translation line cannot be changed: put the cursor in the transcript text"));
+    return L::tr(QStringLiteral("Une ligne de traduction ne se modifie pas : ne sélectionnez que le texte transcrit"),
+                 QStringLiteral("A translation line cannot be changed: select only the transcript text"));
 }
 
 // The characters a key would change, or nothing when it changes none.
@@ -550,7 +561,7 @@ void TranscriptTextView::cut()
         return;
     }
     const QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection() || !shouldChangeText(selectionOf(cursor)))
+    if (!cursor.hasSelection() || !shouldChangeText(selectionOf(cursor), Change::Cut))
         return;
     if (!m_controller) {
         QTextEdit::cut();

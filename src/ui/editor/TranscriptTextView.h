@@ -60,8 +60,9 @@ public:
 
     // The edit gate for a change of the characters in range: the editor's own
     // changes pass; the user's only in edit mode and off translation lines
-    // (refused with a beep there).
-    bool shouldChangeText(TextRange range);
+    // (refused with a beep there, and a toast naming what was refused).
+    enum class Change { Edit, Cut };
+    bool shouldChangeText(TextRange range, Change change = Change::Edit);
     // A range of one character or more that overlaps a translation line
     // (with the separators around it), or a caret strictly inside one (its
     // two edges do not count).
@@ -123,6 +124,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QString refusalText(Change change, bool selected);
     void applyEditMode(bool on);
     void copyPlainText();
     void undoRedo(bool redo);
