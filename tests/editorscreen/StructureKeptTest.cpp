@@ -1,0 +1,172 @@
+#include "ScreenFixture.h"
+#include "TranslatedTranscript.h"
+
+#include <QTest>
+
+// What the transcript holds of its structure through edits made with keys
+// in the window: a new paragraph's id, a word's own times, and which
+// translated sentences its words keep.
+namespace {
+
+QStringList sentenceTexts(const Transcript &t)
+{
+    QStringList texts;
+    for (const Paragraph &p : t.paragraphs)
+        for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
+            texts.append(s.text);
+    return texts;
+}
+
+} // namespace
+
+struct StructureKept : ScreenInWindow {
+    bool had = false;
+
+    void beforeScreen() override
+    {
+        had = Settings::shared().contains(QStringLiteral("showTranslation"));
+        store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = translated::interview(); });
+    }
+
+    void TearDown() override
+    {
+        if (!had)
+            Settings::shared().remove(QStringLiteral("showTranslation"));
+        ScreenInWindow::TearDown();
+    }
+
+    // The interview afresh, laid out with or without its translation, in
+    // edit mode (Ctrl+E).
+    void start(bool shown)
+    {
+        store->mutateMedia(project, first, false, [](MediaItem &m) { m.transcript = translated::interview(); });
+        Settings::shared().setValue(QStringLiteral("showTranslation"), shown);
+        appEditor->reloadText();
+        screen->textView()->setFocus();
+        if (!appEditor->editMode())
+            QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(appEditor->editMode());
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(screen->textView(), k, mods); }
+    void type(const char *keys) { QTest::keyClicks(screen->textView(), QString::fromUtf8(keys)); }
+
+    void caretBefore(const QString &word)
+    {
+        QTextCursor cursor(appEditor->document());
+        cursor.setPosition(int(appEditor->document()->toRawText().indexOf(word)));
+        screen->textView()->setTextCursor(cursor);
+    }
+
+    Transcript stored()
+    {
+        appEditor->flushPendingRebuild();
+        return *store->media(project, first)->transcript;
+    }
+
+    // The stored paragraph whose first word is `word`.
+    std::optional<Paragraph> paragraphStarting(const QString &word)
+    {
+        for (const Paragraph &p : stored().paragraphs)
+            if (!p.words.isEmpty() && p.words.first().text == word)
+                return p;
+        return std::nullopt;
+    }
+};
+
+// A paragraph made by a split keeps the id it got then, whatever is split
+// or joined before it later, through undo and redo, and once reopened.
+TEST_F(StructureKept, ASplitParagraphKeepsTheIdItGot)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(shown);
+        caretBefore(QStringLiteral("built"));
+        key(Qt::Key_Return);
+        const std::optional<Paragraph> made = paragraphStarting(QStringLiteral("built"));
+        ASSERT_TRUE(made);
+        for (const Paragraph &p : translated::interview().paragraphs)
+            EXPECT_NE(made->id, p.id);
+
+        // Split before it, in the same paragraph and in the one above.
+        caretBefore(QStringLiteral("farm"));
+        key(Qt::Key_Return);
+        caretBefore(QStringLiteral("Paul."));
+        key(Qt::Key_Return);
+        ASSERT_EQ(stored().paragraphs.size(), 7);
+        EXPECT_EQ(paragraphStarting(QStringLiteral("built"))->id, made->id);
+        // Joined back, one after the other.
+        caretBefore(QStringLiteral("Paul."));
+        key(Qt::Key_Backspace);
+        caretBefore(QStringLiteral("farm"));
+        key(Qt::Key_Backspace);
+        ASSERT_EQ(stored().paragraphs.size(), 5);
+        EXPECT_EQ(paragraphStarting(QStringLiteral("built"))->id, made->id);
+        const std::optional<Paragraph> farm = paragraphStarting(QStringLiteral("The"));
+        for (int i = 0; i < 4; ++i)
+            key(Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < 4; ++i)
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(paragraphStarting(QStringLiteral("built"))->id, made->id);
+        EXPECT_EQ(paragraphStarting(QStringLiteral("The")), farm);
+
+        const Transcript before = stored();
+        appEditor->close();
+        appEditor->open(project, first);
+        EXPECT_EQ(stored(), before);
+    }
+}
+
+// Words typed where a sentence's words were deleted take times between
+// their neighbours that may lie inside that sentence's span: they are not
+// words spoken in it and do not bring its translation back, shown or
+// hidden, before and after the item is opened again. Words pasted out of
+// time order never end before they start.
+TEST_F(StructureKept, TypedWordsDoNotBringBackADeletedSentence)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(shown);
+        // "I grew up here." goes, its sentence with it.
+        const QString text = appEditor->document()->toRawText();
+        QTextCursor cursor(appEditor->document());
+        cursor.setPosition(int(text.indexOf(QStringLiteral("I grew"))));
+        cursor.setPosition(int(text.indexOf(QStringLiteral("here.")) + 5), QTextCursor::KeepAnchor);
+        screen->textView()->setTextCursor(cursor);
+        key(Qt::Key_Delete);
+        ASSERT_FALSE(sentenceTexts(stored()).contains(QStringLiteral("J'ai grandi ici.")));
+        // Four words in the gap from 1.23 s to 3.55 s: the second one's
+        // times lie within the sentence's span (1.55 to 2.73 s).
+        type("one two three four");
+        const Transcript typed = stored();
+        const Word &two = typed.paragraphs[0].words[5];
+        ASSERT_EQ(two.text, QStringLiteral("two"));
+        ASSERT_GE(two.start, 1.55);
+        ASSERT_LE(two.end, 2.73);
+        EXPECT_EQ(sentenceTexts(typed),
+                  QStringList({QStringLiteral("Je m'appelle Paul."), QStringLiteral("La ferme est ancienne."),
+                               QStringLiteral("Elle a été construite par mon grand-père."),
+                               QStringLiteral("Il connaissait chaque champ."), QStringLiteral("Nous l'avons vendue."),
+                               QStringLiteral("C'était il y a longtemps.")}));
+        appEditor->close();
+        appEditor->open(project, first);
+        EXPECT_EQ(stored(), typed);
+
+        // "old." (4.45 s) pasted after "name", a word typed after it and
+        // before "is" (0.65 s).
+        start(shown);
+        const QString again = appEditor->document()->toRawText();
+        cursor = QTextCursor(appEditor->document());
+        cursor.setPosition(int(again.indexOf(QStringLiteral("old."))));
+        cursor.setPosition(int(again.indexOf(QStringLiteral("old.")) + 4), QTextCursor::KeepAnchor);
+        screen->textView()->setTextCursor(cursor);
+        key(Qt::Key_C, Qt::ControlModifier);
+        caretBefore(QStringLiteral("is Paul"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        type(" new ");
+        const QList<Word> words = stored().paragraphs[0].words;
+        ASSERT_EQ(words[3].text, QStringLiteral("new"));
+        for (const Word &w : words)
+            EXPECT_LE(w.start, w.end) << w.text.toStdString();
+    }
+}
