@@ -485,18 +485,19 @@ void EditorController::endUserInput()
     --m_internal;
 }
 
-// A paragraph the user made (a split, a break typed or pasted) gets its id
-// now, on its block, in the same undo step: Qt gives a new block the format
-// of the one it came from. Of blocks sharing an id, the first that holds
-// words keeps it (its words stay where they were); so does a block that
-// lost its id to nothing.
+// A paragraph the user made (a split, a break typed or pasted, the first
+// words of an empty text) gets its id now, on its block, in the same undo
+// step: Qt gives a new block the format of the one it came from. Of blocks
+// sharing an id, the first that holds words keeps it (its words stay where
+// they were).
 void EditorController::idNewParagraphs()
 {
     const auto [from, to] = std::exchange(m_touched, {});
     if (to <= from)
         return;
     const QTextBlock first = m_document->findBlock(from);
-    if (m_document->blockCount() == m_blocksBefore && first == m_document->findBlock(to))
+    if (m_document->blockCount() == m_blocksBefore && first == m_document->findBlock(to)
+        && !QUuid(first.blockFormat().stringProperty(plPara)).isNull())
         return;
     QHash<QUuid, QTextBlock> keeper;
     QList<QTextBlock> others;

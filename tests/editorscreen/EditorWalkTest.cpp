@@ -45,6 +45,20 @@ QList<SentenceId> sentencesOf(const Transcript &t)
     return all;
 }
 
+// Each paragraph's id, speaker and words, a line each.
+QString outline(const Transcript &t)
+{
+    QStringList lines;
+    for (const Paragraph &p : t.paragraphs) {
+        QStringList words;
+        for (const Word &w : p.words)
+            words.append(w.text);
+        lines.append(p.id.toString(QUuid::WithoutBraces) + QLatin1Char(' ') + p.speakerID + QLatin1Char(' ')
+                     + words.join(QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QByteArray bytes(const Transcript &t)
 {
     return Json::writeTranscript(t);
@@ -83,13 +97,40 @@ struct EditorWalk : ScreenInWindow {
     const QTextDocument *loaded = nullptr; // the document loaded then
     Transcript last;         // stored after the step before
     bool speakersMayChange = false; // the step may give a paragraph another speaker
+    QSet<qsizetype> edited; // paragraphs of `last` the step's keys edited
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
     QTextDocument *document() const { return appEditor->document(); }
     int length() const { return document()->characterCount() - 1; }
     QString text() const { return document()->toRawText(); }
     Transcript stored() const { return *store->media(project, first)->transcript; }
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(screen->textView(), k, mods); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        if (k != Qt::Key_Z)
+            noteEdited();
+        QTest::keyClick(screen->textView(), k, mods);
+    }
+
+    // The paragraphs (indexes among those with words) an edit at the
+    // selection reaches: those it spans, and their neighbours, which a
+    // Backspace or a Delete at an edge joins. Pasted text may make words
+    // like theirs again: they are not told apart by their words.
+    void noteEdited()
+    {
+        appEditor->refreshMaps();
+        const QTextCursor cursor = screen->textView()->textCursor();
+        const int from = document()->findBlock(std::max(0, cursor.selectionStart() - 1)).blockNumber();
+        const int to = document()->findBlock(std::min(length(), cursor.selectionEnd() + 1)).blockNumber();
+        qsizetype index = 0;
+        const QList<ParaInfo> &blocks = appEditor->maps().paragraphs;
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            if (blocks[b].wordCount == 0)
+                continue;
+            if (b >= from && b <= to)
+                edited.insert(index);
+            ++index;
+        }
+    }
 
     void editMode()
     {
@@ -321,11 +362,13 @@ struct EditorWalk : ScreenInWindow {
                     .arg(lines ? QStringLiteral("with its translation") : QStringLiteral("without it"),
                          QString::fromUtf8(bytes(again)));
         }
-        // A paragraph whose words no step touched keeps its id, and its
-        // speaker unless the step gave it another. Paragraphs of the very
-        // same words (a paste of a copy) cannot be told apart by them.
-        for (const Paragraph &p : std::as_const(last.paragraphs)) {
-            if (std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
+        // A paragraph the step did not edit keeps its id, and its speaker
+        // unless the step gave it another, wherever its words now stand.
+        // Paragraphs of the very same words (a paste of a copy) cannot be
+        // told apart by them.
+        for (qsizetype i = 0; i < last.paragraphs.size(); ++i) {
+            const Paragraph &p = last.paragraphs[i];
+            if (edited.contains(i) || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
                                  [&](const Paragraph &q) { return q.words == p.words; })
                        > 1)
                 continue;
@@ -380,12 +423,14 @@ struct EditorWalk : ScreenInWindow {
             ADD_FAILURE() << "seed " << seed << ", after step " << steps.size() << ": " << why.toStdString()
                           << "\nsteps:\n" << steps.join(QLatin1Char('\n')).toStdString() << "\ntext:\n"
                           << text().replace(QChar::LineSeparator, QStringLiteral(" | ")).toStdString()
-                          << "\nstored:\n" << QString::fromUtf8(bytes(stored())).toStdString();
+                          << "\nstored:\n" << QString::fromUtf8(bytes(stored())).toStdString()
+                          << "\nbefore the step:\n" << outline(last).toStdString();
         };
         last = stored();
         for (int i = 0; i < count; ++i) {
             bool paused = false;
             speakersMayChange = false;
+            edited.clear();
             QString done = step(paused);
             // An undo or redo from before a display change loads the text anew.
             if (document() != loaded) {

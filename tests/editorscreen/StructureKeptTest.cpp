@@ -1,6 +1,8 @@
 #include "ScreenFixture.h"
 #include "TranslatedTranscript.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 // What the transcript holds of its structure through edits made with keys
@@ -168,5 +170,27 @@ TEST_F(StructureKept, TypedWordsDoNotBringBackADeletedSentence)
         ASSERT_EQ(words[3].text, QStringLiteral("new"));
         for (const Word &w : words)
             EXPECT_LE(w.start, w.end) << w.text.toStdString();
+    }
+}
+
+// Text pasted with a line break makes a paragraph of its own: the
+// paragraph it was pasted into and every other keep their ids.
+TEST_F(StructureKept, APastedBreakMakesAParagraphOfItsOwn)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(shown);
+        const Transcript before = stored();
+        QGuiApplication::clipboard()->setText(QStringLiteral(" y más\nluego "));
+        caretBefore(QStringLiteral("name"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        const Transcript after = stored();
+        ASSERT_EQ(after.paragraphs.size(), before.paragraphs.size() + 1);
+        EXPECT_EQ(after.paragraphs[0].id, before.paragraphs[0].id);
+        for (qsizetype i = 1; i < before.paragraphs.size(); ++i)
+            EXPECT_EQ(after.paragraphs[i + 1].id, before.paragraphs[i].id) << i;
+        for (const Paragraph &p : before.paragraphs)
+            EXPECT_NE(after.paragraphs[1].id, p.id);
+        EXPECT_EQ(after.paragraphs[1].words.first().text, QStringLiteral("luego"));
     }
 }
