@@ -122,8 +122,7 @@ TEST_F(StructureKept, ASplitParagraphKeepsTheIdItGot)
 // Words typed where a sentence's words were deleted take times between
 // their neighbours that may lie inside that sentence's span: they are not
 // words spoken in it and do not bring its translation back, shown or
-// hidden, before and after the item is opened again. Words pasted out of
-// time order never end before they start.
+// hidden, before and after the item is opened again.
 TEST_F(StructureKept, TypedWordsDoNotBringBackADeletedSentence)
 {
     for (bool shown : {false, true}) {
@@ -154,22 +153,34 @@ TEST_F(StructureKept, TypedWordsDoNotBringBackADeletedSentence)
         appEditor->open(project, first);
         EXPECT_EQ(stored(), typed);
 
-        // "old." (4.45 s) pasted after "name", a word typed after it and
-        // before "is" (0.65 s).
+    }
+}
+
+// A word typed between neighbours out of time order (words pasted before
+// earlier ones) gets no time rather than end before it starts.
+TEST_F(StructureKept, AWordBetweenWordsOutOfTimeOrderNeverEndsBeforeItStarts)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
         start(shown);
+        // "new" typed before "is" (0.65 s), then "farm " (3.85 s) pasted
+        // before it.
+        caretBefore(QStringLiteral("is Paul"));
+        type("new ");
         const QString again = appEditor->document()->toRawText();
-        cursor = QTextCursor(appEditor->document());
-        cursor.setPosition(int(again.indexOf(QStringLiteral("old."))));
-        cursor.setPosition(int(again.indexOf(QStringLiteral("old.")) + 4), QTextCursor::KeepAnchor);
+        QTextCursor cursor(appEditor->document());
+        cursor.setPosition(int(again.indexOf(QStringLiteral("farm "))));
+        cursor.setPosition(int(again.indexOf(QStringLiteral("farm ")) + 5), QTextCursor::KeepAnchor);
         screen->textView()->setTextCursor(cursor);
         key(Qt::Key_C, Qt::ControlModifier);
-        caretBefore(QStringLiteral("is Paul"));
+        caretBefore(QStringLiteral("new "));
         key(Qt::Key_V, Qt::ControlModifier);
-        type(" new ");
         const QList<Word> words = stored().paragraphs[0].words;
         ASSERT_EQ(words[3].text, QStringLiteral("new"));
         for (const Word &w : words)
             EXPECT_LE(w.start, w.end) << w.text.toStdString();
+        EXPECT_EQ(words[3].start, words[2].end);
+        EXPECT_EQ(words[3].end, words[2].end);
     }
 }
 
