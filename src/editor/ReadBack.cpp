@@ -28,6 +28,7 @@ struct ReadParagraph {
     QList<Word> words;
     QString speaker;
     std::optional<QUuid> carried; // the paragraph id its block carries
+    QSet<int> pasted; // sentence keys its timed characters came with (plSentence)
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -197,6 +198,8 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 const QVariant e = format.property(plEnd);
                 if (e.isValid())
                     finish = std::max(finish, e.toDouble());
+                if (s.isValid() && e.isValid() && format.hasProperty(plSentence))
+                    out.pasted.insert(format.intProperty(plSentence));
                 highlighted = highlighted || format.hasProperty(plHL);
                 uncertain = uncertain && format.hasProperty(plUncertain);
             }
@@ -291,10 +294,11 @@ private:
 };
 
 // A translated sentence is stored while a word spoken in it is in the text:
-// a word whose own times (those its characters carry) its span holds.
-// Typed or pasted words have no times of their own: the times they are
-// given between their neighbours never keep a sentence, nor bring back one
-// whose words are gone. The sentence goes with the paragraph holding the
+// a word whose own times (those its characters carry) the span of a
+// sentence stored at the load holds, or pasted words that came with it.
+// Typed words and plain text have no times of their own: the times they
+// are given between their neighbours never keep a sentence, nor bring back
+// one whose words are gone. The sentence goes with the paragraph holding the
 // last word its span holds, timed or given times, so that the transcript
 // reads back the same once those times are stored; shown or hidden alike.
 // An undo or a paste that brings a word back brings the sentence back. A
@@ -304,11 +308,21 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
 {
     const SentenceSpans spans(sentences.byKey);
     QSet<int> spoken;
-    for (const ReadParagraph &paragraph : read)
+    for (const ReadParagraph &paragraph : read) {
+        for (int key : paragraph.pasted) {
+            // With the sentences of the very same span (one the translator
+            // split in two).
+            const TranslatedSentence &s = sentences.byKey.value(key);
+            for (int same : spans.at({s.start, s.end}))
+                spoken.insert(same);
+            spoken.insert(key);
+        }
         for (const Word &word : paragraph.words)
             if (word.start >= 0 && word.end >= 0)
                 for (int key : spans.at({word.start, word.end}))
-                    spoken.insert(key);
+                    if (key < sentences.loaded)
+                        spoken.insert(key);
+    }
     QHash<int, qsizetype> owner;
     for (qsizetype i = 0; i < read.size(); ++i)
         for (const Word &word : std::as_const(transcript.paragraphs[i].words))

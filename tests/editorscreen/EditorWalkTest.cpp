@@ -98,6 +98,10 @@ struct EditorWalk : ScreenInWindow {
     Transcript last;         // stored after the step before
     bool speakersMayChange = false; // the step may give a paragraph another speaker
     QSet<qsizetype> edited; // paragraphs of `last` the step's keys edited
+    // The step was an undo or a redo: it gives back paragraphs as a step
+    // left them, which words pasted since may resemble; the stretch check
+    // (everything undone, then redone) holds it to the whole transcript.
+    bool stepBack = false;
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
     QTextDocument *document() const { return appEditor->document(); }
@@ -250,11 +254,13 @@ struct EditorWalk : ScreenInWindow {
         }
         if (r < 79) {
             speakersMayChange = true;
+            stepBack = true;
             key(Qt::Key_Z, Qt::ControlModifier);
             return QStringLiteral("undo");
         }
         if (r < 84) {
             speakersMayChange = true;
+            stepBack = true;
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             return QStringLiteral("redo");
         }
@@ -368,7 +374,7 @@ struct EditorWalk : ScreenInWindow {
         // told apart by them.
         for (qsizetype i = 0; i < last.paragraphs.size(); ++i) {
             const Paragraph &p = last.paragraphs[i];
-            if (edited.contains(i) || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
+            if (stepBack || edited.contains(i) || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
                                  [&](const Paragraph &q) { return q.words == p.words; })
                        > 1)
                 continue;
@@ -431,6 +437,7 @@ struct EditorWalk : ScreenInWindow {
             bool paused = false;
             speakersMayChange = false;
             edited.clear();
+            stepBack = false;
             QString done = step(paused);
             // An undo or redo from before a display change loads the text anew.
             if (document() != loaded) {

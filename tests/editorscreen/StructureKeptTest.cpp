@@ -53,6 +53,17 @@ struct StructureKept : ScreenInWindow {
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(screen->textView(), k, mods); }
     void type(const char *keys) { QTest::keyClicks(screen->textView(), QString::fromUtf8(keys)); }
 
+    // From the start of `from` to the end of `to`, searched in the text.
+    void select(const QString &from, const QString &to)
+    {
+        const QString text = appEditor->document()->toRawText();
+        const qsizetype a = text.indexOf(from);
+        QTextCursor cursor(appEditor->document());
+        cursor.setPosition(int(a));
+        cursor.setPosition(int(text.indexOf(to, a) + to.size()), QTextCursor::KeepAnchor);
+        screen->textView()->setTextCursor(cursor);
+    }
+
     void caretBefore(const QString &word)
     {
         QTextCursor cursor(appEditor->document());
@@ -181,6 +192,44 @@ TEST_F(StructureKept, AWordBetweenWordsOutOfTimeOrderNeverEndsBeforeItStarts)
             EXPECT_LE(w.start, w.end) << w.text.toStdString();
         EXPECT_EQ(words[3].start, words[2].end);
         EXPECT_EQ(words[3].end, words[2].end);
+    }
+}
+
+// Words pasted with their sentence bring it back; undoing the paste takes
+// it away again, even where words typed earlier, stored since, lie in its
+// span: what is stored follows the text, not what was once pasted into it.
+TEST_F(StructureKept, UndoingAPasteTakesBackTheSentenceItBrought)
+{
+    const QString longAgo = QStringLiteral("C'était il y a longtemps.");
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(shown);
+        select(QStringLiteral("long"), QStringLiteral("ago."));
+        key(Qt::Key_C, Qt::ControlModifier);
+        // The last paragraph's words give way to four typed ones, the last
+        // of which takes times (12.13 to 12.53 s) inside the span of the
+        // sentence (12.05 to 13.23 s): it is not brought back.
+        select(QStringLiteral("That"), QStringLiteral("ago."));
+        key(Qt::Key_Delete);
+        type("one two three four");
+        ASSERT_FALSE(sentenceTexts(stored()).contains(longAgo));
+        appEditor->close();
+        appEditor->open(project, first);
+        screen->textView()->setFocus();
+        QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(appEditor->editMode());
+        const Transcript before = stored();
+        ASSERT_FALSE(sentenceTexts(before).contains(longAgo));
+
+        key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_Space);
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(sentenceTexts(stored()).contains(longAgo));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(stored().paragraphs.last().words.size(), 4);
+        EXPECT_FALSE(sentenceTexts(stored()).contains(longAgo));
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(stored(), before);
     }
 }
 
