@@ -489,20 +489,31 @@ void EditorController::endUserInput()
 // words of an empty text) gets its id now, on its block, in the same undo
 // step: Qt gives a new block the format of the one it came from. Of blocks
 // sharing an id, the first that holds words keeps it (its words stay where
-// they were).
+// they were). A block without a speaker takes the one it shows, that of the
+// block before it, so that it keeps it when that block goes.
 void EditorController::idNewParagraphs()
 {
     const auto [from, to] = std::exchange(m_touched, {});
     if (to <= from)
         return;
+    const auto owned = [](const QTextBlock &block) {
+        const QTextBlockFormat format = block.blockFormat();
+        return !QUuid(format.stringProperty(plPara)).isNull() && format.hasProperty(plSpeaker);
+    };
     const QTextBlock first = m_document->findBlock(from);
-    if (m_document->blockCount() == m_blocksBefore && first == m_document->findBlock(to)
-        && !QUuid(first.blockFormat().stringProperty(plPara)).isNull())
+    if (m_document->blockCount() == m_blocksBefore && first == m_document->findBlock(to) && owned(first))
         return;
     QHash<QUuid, QTextBlock> keeper;
     QList<QTextBlock> others;
+    QList<std::pair<QTextBlock, QString>> unspoken; // blocks without a speaker, and the one they show
+    QString speaker = m_speakers.isEmpty() ? QStringLiteral("S1") : m_speakers.first().id;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        const QUuid id(block.blockFormat().stringProperty(plPara));
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.hasProperty(plSpeaker))
+            speaker = format.stringProperty(plSpeaker);
+        else
+            unspoken.append({block, speaker});
+        const QUuid id(format.stringProperty(plPara));
         if (id.isNull()) {
             others.append(block);
             continue;
@@ -517,10 +528,15 @@ void EditorController::idNewParagraphs()
             others.append(block);
         }
     }
-    if (others.isEmpty())
+    if (others.isEmpty() && unspoken.isEmpty())
         return;
     QTextCursor step(m_document);
     step.joinPreviousEditBlock();
+    for (const auto &[block, shown] : std::as_const(unspoken)) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(plSpeaker, shown);
+        QTextCursor(block).setBlockFormat(format);
+    }
     for (const QTextBlock &block : std::as_const(others)) {
         QTextBlockFormat format = block.blockFormat();
         format.setProperty(plPara, QUuid::createUuid().toString(QUuid::WithoutBraces));

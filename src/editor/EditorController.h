@@ -287,7 +287,8 @@ private:
     // An undo or redo past the document's own steps: the transcript carried
     // from before the last display change.
     bool carriedUndoRedo(bool redo);
-    // Gives the paragraphs the current input made an id of their own.
+    // Gives the paragraphs the current input made an id and a speaker of
+    // their own.
     void idNewParagraphs();
     void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present);
     // The transcript and maps the text holds now (nothing stored).

@@ -233,8 +233,9 @@ TEST_F(StructureKept, UndoingAPasteTakesBackTheSentenceItBrought)
     }
 }
 
-// Text pasted with a line break makes a paragraph of its own: the
-// paragraph it was pasted into and every other keep their ids.
+// Text pasted with a line break makes a paragraph of its own, with an id
+// of its own that a split before it leaves alone: the paragraph it was
+// pasted into and every other keep their ids.
 TEST_F(StructureKept, APastedBreakMakesAParagraphOfItsOwn)
 {
     for (bool shown : {false, true}) {
@@ -252,5 +253,9 @@ TEST_F(StructureKept, APastedBreakMakesAParagraphOfItsOwn)
         for (const Paragraph &p : before.paragraphs)
             EXPECT_NE(after.paragraphs[1].id, p.id);
         EXPECT_EQ(after.paragraphs[1].words.first().text, QStringLiteral("luego"));
+        // And keeps its own through a split before it.
+        caretBefore(QStringLiteral(" y más"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(paragraphStarting(QStringLiteral("luego"))->id, after.paragraphs[1].id);
     }
 }
