@@ -217,10 +217,11 @@ void Reader::words(TextRange content, ReadParagraph &out)
     }
 }
 
-// A paragraph's id is its block's. Where several blocks carry one id (the
-// halves of a split), the first keeps it; the others, and blocks without
-// one, get a new id, derived from the text alone so that it stays the same
-// from one read-back to the next and through undo and redo.
+// A paragraph's id is its block's: the editor gives a block the user makes
+// its own id as it is made. A document changed otherwise may hold blocks
+// without one, or several carrying one (the halves of a split): the first
+// keeps it; the others get an id derived from the text alone, so that it
+// stays the same from one read-back to the next and through undo and redo.
 QList<QUuid> settleIds(const QList<ReadParagraph> &read)
 {
     QHash<QUuid, qsizetype> owner; // the first block carrying each id
