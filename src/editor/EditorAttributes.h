@@ -31,6 +31,9 @@ enum EditorAttribute : int {
     plTransEnd,
     plTransWordStart,
     plTransWordEnd,
+    // int: key (in the document's sentence table) of the translated sentence
+    // pasted words came with; loaded words carry none.
+    plSentence,
 };
 
 // A translated sentence or word with its time span. Two references are the

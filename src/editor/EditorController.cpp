@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTextDocument>
+#include <QHash>
+#include <QTextBlock>
 #include <QTextFrame>
 
 #include <algorithm>
@@ -427,6 +429,12 @@ void EditorController::onContentsChange(int position, int removed, int added)
     const bool word = followChange(m_currentWord, position, removed, added);
     if (followChange(m_currentTransWord, position, removed, added) || word)
         emit underlineChanged();
+    if (m_userInput > 0) {
+        const int end = position + std::max(added, 1);
+        m_touched = m_touched.second > m_touched.first
+                        ? std::pair{std::min(m_touched.first, position), std::max(m_touched.second, end)}
+                        : std::pair{position, end};
+    }
     if (m_internal > 0)
         return;
     // A new edit ends what could be redone from before a display change.
@@ -449,6 +457,10 @@ void EditorController::beginUserInput(bool asOneStep, const std::optional<QTextC
 {
     if (m_userInput == 0)
         m_replaced = replaced;
+    if (m_userInput == 0) {
+        m_blocksBefore = m_document->blockCount();
+        m_touched = {};
+    }
     if (m_userInput++ == 0 && asOneStep) {
         // Opened at the caret: undoing the step puts the caret back there,
         // not at the top of the text.
@@ -488,7 +500,68 @@ void EditorController::endUserInput()
                                     m_style, replaced);
         step.endEditBlock();
     }
+    idNewParagraphs();
     --m_internal;
+}
+
+// A paragraph the user made (a split, a break typed or pasted, the first
+// words of an empty text) gets its id now, on its block, in the same undo
+// step: Qt gives a new block the format of the one it came from. Of blocks
+// sharing an id, the first that holds words keeps it (its words stay where
+// they were). A block without a speaker takes the one it shows, that of the
+// block before it, so that it keeps it when that block goes.
+void EditorController::idNewParagraphs()
+{
+    const auto [from, to] = std::exchange(m_touched, {});
+    if (to <= from)
+        return;
+    const auto owned = [](const QTextBlock &block) {
+        const QTextBlockFormat format = block.blockFormat();
+        return !QUuid(format.stringProperty(plPara)).isNull() && format.hasProperty(plSpeaker);
+    };
+    const QTextBlock first = m_document->findBlock(from);
+    if (m_document->blockCount() == m_blocksBefore && first == m_document->findBlock(to) && owned(first))
+        return;
+    QHash<QUuid, QTextBlock> keeper;
+    QList<QTextBlock> others;
+    QList<std::pair<QTextBlock, QString>> unspoken; // blocks without a speaker, and the one they show
+    QString speaker = m_speakers.isEmpty() ? QStringLiteral("S1") : m_speakers.first().id;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.hasProperty(plSpeaker))
+            speaker = format.stringProperty(plSpeaker);
+        else
+            unspoken.append({block, speaker});
+        const QUuid id(format.stringProperty(plPara));
+        if (id.isNull()) {
+            others.append(block);
+            continue;
+        }
+        auto it = keeper.find(id);
+        if (it == keeper.end()) {
+            keeper.insert(id, block);
+        } else if (!EditorText::holdsWords(*it) && EditorText::holdsWords(block)) {
+            others.append(*it);
+            *it = block;
+        } else {
+            others.append(block);
+        }
+    }
+    if (others.isEmpty() && unspoken.isEmpty())
+        return;
+    QTextCursor step(m_document);
+    step.joinPreviousEditBlock();
+    for (const auto &[block, shown] : std::as_const(unspoken)) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(plSpeaker, shown);
+        QTextCursor(block).setBlockFormat(format);
+    }
+    for (const QTextBlock &block : std::as_const(others)) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(plPara, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QTextCursor(block).setBlockFormat(format);
+    }
+    step.endEditBlock();
 }
 
 void EditorController::noteInsertion(TextRange range)

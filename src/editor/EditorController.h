@@ -287,6 +287,9 @@ private:
     // An undo or redo past the document's own steps: the transcript carried
     // from before the last display change.
     bool carriedUndoRedo(bool redo);
+    // Gives the paragraphs the current input made an id and a speaker of
+    // their own.
+    void idNewParagraphs();
     void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present);
     // The transcript and maps the text holds now (nothing stored).
     ReadBackResult readNow() const;
@@ -329,6 +332,8 @@ private:
     QTextCursor m_inputStep; // holds the undo step of the outermost input scope
     std::optional<QTextCharFormat> m_replaced; // what the outermost scope's input stands for
     QTextCursor m_notedInsertion;
+    int m_blocksBefore = 0;           // blocks when the outermost input scope opened
+    std::pair<int, int> m_touched;    // the positions its changes reached
     bool m_keepInserted = false; // what the outermost scope inserts keeps its formats
     bool m_mapsStale = false;
     int m_splitAt = -1; // the paragraph break the last edit inserted, or -1

@@ -360,6 +360,19 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
     const bool wordsBefore = EditorText::holdsWords(first, first.position(), at);
     const bool wordsAfter = EditorText::holdsWords(first, at, first.position() + first.length() - 1);
     const QTextCharFormat base = EditorFormats::base(m_style);
+    // Each timed run carries the sentence it was spoken in, among those it
+    // brings (the text's own sentences are found by their span).
+    TranscriptText::Sentences brought;
+    QList<int> keys;
+    if (ours) {
+        for (const TranslatedSentence &sentence : clip.sentences)
+            brought.add(sentence);
+        keys = TranscriptText::addSentences(*m_document, clip.sentences);
+    }
+    const auto keyOf = [&](const TranscriptClip::Run &run) {
+        const QList<TranslatedSentence> in = TranscriptText::sentencesSpoken(brought, {{run.start, run.end}});
+        return in.isEmpty() ? -1 : int(keys.value(clip.sentences.indexOf(in.first()), -1));
+    };
     for (qsizetype k = 0; k < clip.pieces.size(); ++k) {
         const TranscriptClip::Piece &piece = clip.pieces[k];
         if (k > 0)
@@ -369,6 +382,8 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
             if (ours && run.start >= 0) {
                 format.setProperty(plStart, run.start);
                 format.setProperty(plEnd, run.end);
+                if (const int key = keyOf(run); key >= 0)
+                    format.setProperty(plSentence, key);
             }
             if (run.highlighted)
                 EditorFormats::addHighlight(format, m_style);
@@ -385,8 +400,6 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
     // copy's does not take them from their paragraph.
     if (last > 0 && wordsAfter && !(cut(clip.pieces.last()) && holdsWords(clip.pieces.last())))
         QTextCursor(cursor.block()).setBlockFormat(home);
-    if (ours)
-        TranscriptText::addSentences(*m_document, clip.sentences);
 }
 
 std::optional<TimecodeCopy::Copied> EditorController::timecodeCopyText()

@@ -28,7 +28,7 @@ struct ReadParagraph {
     QList<Word> words;
     QString speaker;
     std::optional<QUuid> carried; // the paragraph id its block carries
-    QList<std::pair<double, double>> pieces; // the start and end each timed piece of its words carries
+    QSet<int> pasted; // sentence keys its timed characters came with (plSentence)
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -198,8 +198,8 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 const QVariant e = format.property(plEnd);
                 if (e.isValid())
                     finish = std::max(finish, e.toDouble());
-                if (s.isValid() && e.isValid())
-                    out.pieces.append({s.toDouble(), e.toDouble()});
+                if (s.isValid() && e.isValid() && format.hasProperty(plSentence))
+                    out.pasted.insert(format.intProperty(plSentence));
                 highlighted = highlighted || format.hasProperty(plHL);
                 uncertain = uncertain && format.hasProperty(plUncertain);
             }
@@ -217,10 +217,11 @@ void Reader::words(TextRange content, ReadParagraph &out)
     }
 }
 
-// A paragraph's id is its block's. Where several blocks carry one id (the
-// halves of a split), the first keeps it; the others, and blocks without
-// one, get a new id, derived from the text alone so that it stays the same
-// from one read-back to the next and through undo and redo.
+// A paragraph's id is its block's: the editor gives a block the user makes
+// its own id as it is made. A document changed otherwise may hold blocks
+// without one, or several carrying one (the halves of a split): the first
+// keeps it; the others get an id derived from the text alone, so that it
+// stays the same from one read-back to the next and through undo and redo.
 QList<QUuid> settleIds(const QList<ReadParagraph> &read)
 {
     QHash<QUuid, qsizetype> owner; // the first block carrying each id
@@ -293,19 +294,42 @@ private:
     QList<double> m_reach; // the latest end up to each of them
 };
 
-// A translated sentence is stored while one of its words is in the text (a
-// word, with the times it is stored with, that its span holds), with the
-// paragraph holding the last of them, shown or hidden alike; with none left it goes (an undo or a paste that brings a word back
-// brings it back). One loaded with a translation keeps an empty one.
+// A translated sentence is stored while a word spoken in it is in the text:
+// a word whose own times (those its characters carry) the span of a
+// sentence stored at the load holds, or pasted words that came with it.
+// Typed words and plain text have no times of their own: the times they
+// are given between their neighbours never keep a sentence, nor bring back
+// one whose words are gone. The sentence goes with the paragraph holding the
+// last word its span holds, timed or given times, so that the transcript
+// reads back the same once those times are stored; shown or hidden alike.
+// An undo or a paste that brings a word back brings the sentence back. A
+// paragraph loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
 {
     const SentenceSpans spans(sentences.byKey);
+    QSet<int> spoken;
+    for (const ReadParagraph &paragraph : read) {
+        for (int key : paragraph.pasted) {
+            // With the sentences of the very same span (one the translator
+            // split in two).
+            const TranslatedSentence &s = sentences.byKey.value(key);
+            for (int same : spans.at({s.start, s.end}))
+                spoken.insert(same);
+            spoken.insert(key);
+        }
+        for (const Word &word : paragraph.words)
+            if (word.start >= 0 && word.end >= 0)
+                for (int key : spans.at({word.start, word.end}))
+                    if (key < sentences.loaded)
+                        spoken.insert(key);
+    }
     QHash<int, qsizetype> owner;
     for (qsizetype i = 0; i < read.size(); ++i)
         for (const Word &word : std::as_const(transcript.paragraphs[i].words))
             for (int key : spans.at({word.start, word.end}))
-                owner.insert(key, i);
+                if (spoken.contains(key))
+                    owner.insert(key, i);
     QList<QList<int>> keys(read.size());
     for (auto it = owner.cbegin(); it != owner.cend(); ++it)
         keys[it.value()].append(it.key());
@@ -435,6 +459,10 @@ void interpolateRange(QList<WordRef> &words, qsizetype from, qsizetype to)
         if (j < count) {
             hi = words[j].start;
             lo = i > 0 ? words[i - 1].end : std::max(hi - 0.4 * double(j), 0.0);
+            // Between neighbours out of time order (words pasted before
+            // earlier ones), the words take no time rather than end before
+            // they start.
+            hi = std::max(hi, lo);
         } else {
             lo = i > 0 ? words[i - 1].end : 0;
             hi = lo + 0.4 * double(b);

@@ -204,13 +204,15 @@ int Sentences::add(const TranslatedSentence &sentence)
     return key;
 }
 
-void addSentences(QTextDocument &document, const QList<TranslatedSentence> &sentences)
+QList<int> addSentences(QTextDocument &document, const QList<TranslatedSentence> &sentences)
 {
+    QList<int> keys;
     const auto shared = document.resource(QTextDocument::UserResource, sentencesUrl).value<SharedSentences>();
     if (!shared)
-        return;
+        return keys;
     for (const TranslatedSentence &sentence : sentences)
-        shared->add(sentence);
+        keys.append(shared->add(sentence));
+    return keys;
 }
 
 void fill(QTextDocument &document, const std::optional<Transcript> &transcript, const EditorTextOptions &options)
@@ -238,6 +240,7 @@ void fill(QTextDocument &document, const std::optional<Transcript> &transcript, 
             builder.paragraph(paragraphs[i]);
         }
     }
+    sentences.loaded = int(sentences.byKey.size());
     cursor.endEditBlock();
     document.setUndoRedoEnabled(true);
     document.setModified(false);

@@ -33,6 +33,12 @@ namespace TranscriptText {
 struct Sentences {
     QList<TranslatedSentence> byKey;
     QSet<QUuid> translated; // paragraphs loaded with a translation, even an empty one
+    // Keys below this are the sentences stored when the text was loaded: a
+    // word whose own times their span holds was spoken in them. A sentence
+    // added later is spoken only in the pasted words that carry its key
+    // (plSentence), so that what a text stores depends on the text alone,
+    // not on what was once pasted into it.
+    int loaded = 0;
 
     // The sentence's key, added when it is not there yet.
     int add(const TranslatedSentence &sentence);
@@ -41,8 +47,8 @@ private:
     QMultiHash<double, int> m_byStart;
 };
 const Sentences &sentencesOf(const QTextDocument &document);
-// Sentences that pasted words bring along.
-void addSentences(QTextDocument &document, const QList<TranslatedSentence> &sentences);
+// Sentences that pasted words bring along; their keys, in the same order.
+QList<int> addSentences(QTextDocument &document, const QList<TranslatedSentence> &sentences);
 
 // Replaces the document's content with the transcript's text (empty without
 // a transcript) in one edit, drops the undo history, and returns the

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QTest>
 
 #include <optional>
@@ -44,6 +45,20 @@ QList<SentenceId> sentencesOf(const Transcript &t)
     return all;
 }
 
+// Each paragraph's id, speaker and words, a line each.
+QString outline(const Transcript &t)
+{
+    QStringList lines;
+    for (const Paragraph &p : t.paragraphs) {
+        QStringList words;
+        for (const Word &w : p.words)
+            words.append(w.text);
+        lines.append(p.id.toString(QUuid::WithoutBraces) + QLatin1Char(' ') + p.speakerID + QLatin1Char(' ')
+                     + words.join(QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QByteArray bytes(const Transcript &t)
 {
     return Json::writeTranscript(t);
@@ -64,17 +79,62 @@ struct EditorWalk : ScreenInWindow {
     QStringList steps;
     bool shown = true;
     QList<SentenceId> sentences = sentencesOf(translated::interview());
+    // The times of the recording's words.
+    struct Recorded {
+        QSet<double> starts, ends;
+    };
+    Recorded recorded = [] {
+        Recorded times;
+        for (const Paragraph &p : translated::interview().paragraphs)
+            for (const Word &w : p.words) {
+                times.starts.insert(w.start);
+                times.ends.insert(w.end);
+            }
+        return times;
+    }();
+
     QByteArray stretchStart; // the transcript stored when the text was last loaded
     const QTextDocument *loaded = nullptr; // the document loaded then
     Transcript last;         // stored after the step before
     bool speakersMayChange = false; // the step may give a paragraph another speaker
+    QSet<qsizetype> edited; // paragraphs of `last` the step's keys edited
+    // The step was an undo or a redo: it gives back paragraphs as a step
+    // left them, which words pasted since may resemble; the stretch check
+    // (everything undone, then redone) holds it to the whole transcript.
+    bool stepBack = false;
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
     QTextDocument *document() const { return appEditor->document(); }
     int length() const { return document()->characterCount() - 1; }
     QString text() const { return document()->toRawText(); }
     Transcript stored() const { return *store->media(project, first)->transcript; }
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(screen->textView(), k, mods); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        if (k != Qt::Key_Z)
+            noteEdited();
+        QTest::keyClick(screen->textView(), k, mods);
+    }
+
+    // The paragraphs (indexes among those with words) an edit at the
+    // selection reaches: those it spans, and their neighbours, which a
+    // Backspace or a Delete at an edge joins. Pasted text may make words
+    // like theirs again: they are not told apart by their words.
+    void noteEdited()
+    {
+        appEditor->refreshMaps();
+        const QTextCursor cursor = screen->textView()->textCursor();
+        const int from = document()->findBlock(std::max(0, cursor.selectionStart() - 1)).blockNumber();
+        const int to = document()->findBlock(std::min(length(), cursor.selectionEnd() + 1)).blockNumber();
+        qsizetype index = 0;
+        const QList<ParaInfo> &blocks = appEditor->maps().paragraphs;
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            if (blocks[b].wordCount == 0)
+                continue;
+            if (b >= from && b <= to)
+                edited.insert(index);
+            ++index;
+        }
+    }
 
     void editMode()
     {
@@ -194,11 +254,13 @@ struct EditorWalk : ScreenInWindow {
         }
         if (r < 79) {
             speakersMayChange = true;
+            stepBack = true;
             key(Qt::Key_Z, Qt::ControlModifier);
             return QStringLiteral("undo");
         }
         if (r < 84) {
             speakersMayChange = true;
+            stepBack = true;
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             return QStringLiteral("redo");
         }
@@ -269,20 +331,26 @@ struct EditorWalk : ScreenInWindow {
                 blocks.append(info.range);
         if (blocks.size() != t.paragraphs.size())
             return QStringLiteral("%1 paragraphs on screen, %2 stored").arg(blocks.size()).arg(t.paragraphs.size());
-        // A sentence is stored exactly while one of its words (both times
-        // inside its span) is, with the paragraph holding the last of them.
+        // A sentence is stored exactly while a word spoken in it is (one
+        // with times of the recording, both inside its span), with the
+        // paragraph holding the last word its span holds. Typed words take
+        // times between their neighbours, which may fall inside the span of
+        // a sentence whose words are gone: they do not bring it back.
         for (const SentenceId &s : std::as_const(sentences)) {
             qsizetype holder = -1;
+            bool spoken = false;
             for (qsizetype i = 0; i < t.paragraphs.size(); ++i)
                 for (const Word &w : t.paragraphs[i].words)
-                    if (w.start >= s.start - 1e-6 && w.end <= s.end + 1e-6)
+                    if (w.start >= s.start - 1e-6 && w.end <= s.end + 1e-6) {
                         holder = i;
+                        spoken = spoken || (recorded.starts.contains(w.start) && recorded.ends.contains(w.end));
+                    }
             const auto at = where.constFind(s);
             if (holder < 0 && at != where.cend())
                 return QStringLiteral("'%1' is stored without its words").arg(s.text);
-            if (holder >= 0 && at == where.cend())
+            if (spoken && at == where.cend())
                 return QStringLiteral("'%1' is lost while its words are there").arg(s.text);
-            if (holder >= 0 && *at != holder)
+            if (at != where.cend() && *at != holder)
                 return QStringLiteral("'%1' is stored with paragraph %2, the last of its words is in %3")
                     .arg(s.text)
                     .arg(*at)
@@ -300,14 +368,13 @@ struct EditorWalk : ScreenInWindow {
                     .arg(lines ? QStringLiteral("with its translation") : QStringLiteral("without it"),
                          QString::fromUtf8(bytes(again)));
         }
-        // A paragraph whose words no step touched keeps its id, and its
-        // speaker unless the step gave it another. Paragraphs of the very
-        // same words (a paste of a copy) cannot be told apart by them, and
-        // an id made for a new paragraph (a split, a copy) is derived from
-        // the paragraphs before it.
-        for (const Paragraph &p : std::as_const(last.paragraphs)) {
-            if (p.id.version() == QUuid::Sha1
-                || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
+        // A paragraph the step did not edit keeps its id, and its speaker
+        // unless the step gave it another, wherever its words now stand.
+        // Paragraphs of the very same words (a paste of a copy) cannot be
+        // told apart by them.
+        for (qsizetype i = 0; i < last.paragraphs.size(); ++i) {
+            const Paragraph &p = last.paragraphs[i];
+            if (stepBack || edited.contains(i) || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
                                  [&](const Paragraph &q) { return q.words == p.words; })
                        > 1)
                 continue;
@@ -362,12 +429,15 @@ struct EditorWalk : ScreenInWindow {
             ADD_FAILURE() << "seed " << seed << ", after step " << steps.size() << ": " << why.toStdString()
                           << "\nsteps:\n" << steps.join(QLatin1Char('\n')).toStdString() << "\ntext:\n"
                           << text().replace(QChar::LineSeparator, QStringLiteral(" | ")).toStdString()
-                          << "\nstored:\n" << QString::fromUtf8(bytes(stored())).toStdString();
+                          << "\nstored:\n" << QString::fromUtf8(bytes(stored())).toStdString()
+                          << "\nbefore the step:\n" << outline(last).toStdString();
         };
         last = stored();
         for (int i = 0; i < count; ++i) {
             bool paused = false;
             speakersMayChange = false;
+            edited.clear();
+            stepBack = false;
             QString done = step(paused);
             // An undo or redo from before a display change loads the text anew.
             if (document() != loaded) {
@@ -410,18 +480,17 @@ struct EditorWalk : ScreenInWindow {
 
 TEST_F(EditorWalk, SeededWalksKeepTheTranscriptWhole)
 {
-    // PL_WALK_SEEDS="5 6" walks those seeds. The walk finds sentences the
-    // read-back drops while words of theirs are in the text (seeds 1-12 but
-    // 7 fail): until that is mended it runs only when asked for.
-    const QString asked = qEnvironmentVariable("PL_WALK_SEEDS");
-    if (asked.isEmpty())
-        GTEST_SKIP() << "PL_WALK_SEEDS unset";
-    const bool had = Settings::shared().contains(QStringLiteral("showTranslation"));
+    // Seeds 1 to 10 of 500 steps each, a few minutes on two loaded cores;
+    // PL_WALK_SEEDS="11 12" walks other seeds, PL_WALK_STEPS=1500 longer.
     QList<quint32> seeds;
-    for (const QString &s : asked.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &s : qEnvironmentVariable("PL_WALK_SEEDS").split(QLatin1Char(' '), Qt::SkipEmptyParts))
         seeds.append(s.toUInt());
+    if (seeds.isEmpty())
+        seeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const int steps = qEnvironmentVariableIsSet("PL_WALK_STEPS") ? qEnvironmentVariableIntValue("PL_WALK_STEPS") : 500;
+    const bool had = Settings::shared().contains(QStringLiteral("showTranslation"));
     for (quint32 seed : std::as_const(seeds)) {
-        walk(seed, 1500);
+        walk(seed, steps);
         if (HasFailure())
             break;
     }
