@@ -87,13 +87,7 @@ protected:
     // The item as an import makes it and the first stage leaves it.
     MediaItem processed(const QString &source)
     {
-        MediaItem item;
-        item.sourcePath = source;
-        item.info = valueOf(await(MediaProbe::probe(source), std::chrono::minutes(5))).info;
-        item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("aac"), QStringLiteral("Track 1")};
-        item.rate = FrameRate{25, 1, false};
-        item.startTimecode = QStringLiteral("00:00:00:00");
-        item.proxyFileName = item.info.videoCodec ? QStringLiteral("proxy.mov") : QStringLiteral("proxy.m4a");
+        MediaItem item = probedItem(source);
         if (!item.info.audioStreams.isEmpty())
             item.audio.codec = item.info.audioStreams.first().codec;
         Proxy::Callbacks callbacks;

@@ -82,13 +82,7 @@ struct ReadRun : ::testing::Test {
     // Both files of `source` as the job makes them, and what each read.
     std::vector<Proxy::Reading> build(const QString &source)
     {
-        MediaItem item;
-        item.sourcePath = source;
-        item.info = valueOf(await(MediaProbe::probe(source), std::chrono::minutes(5))).info;
-        item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("aac"), QStringLiteral("Track 1")};
-        item.rate = FrameRate{25, 1, false};
-        item.startTimecode = QStringLiteral("00:00:00:00");
-        item.proxyFileName = item.info.videoCodec ? QStringLiteral("proxy.mov") : QStringLiteral("proxy.m4a");
+        MediaItem item = probedItem(source);
         std::vector<Proxy::Reading> read;
         Proxy::Callbacks callbacks;
         callbacks.newProcess = [&] { return runs.emplace_back(std::make_unique<ToolProcess>()).get(); };

@@ -541,6 +541,22 @@ void speaks(const Palomet &user, const char *language)
     settings.write(QByteArray("[General]\nuiLanguage=") + language + "\n");
 }
 
+// The self-test of `source` in `language` ends with a line matching `last`
+// (failing unless it is "SELFTEST OK"), and what was read is kept.
+void expectRunEnds(const QString &source, const char *language, const QString &last)
+{
+    const Palomet user;
+    speaks(user, language);
+    const Outcome run = user.selfTest(source, kEnglishSpeech);
+    ASSERT_FALSE(run.lines.isEmpty()) << qPrintable(run.err);
+    EXPECT_EQ(run.status, last == "SELFTEST OK" ? 0 : 1) << qPrintable(run.text());
+    EXPECT_TRUE(QRegularExpression("^" + last + "$").match(run.lines.constLast()).hasMatch())
+        << qPrintable(run.text());
+    const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
+    EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
+    EXPECT_TRUE(media.value("transcript").isObject());
+}
+
 // Sound files whose length ffprobe takes from what is there fail the run
 // too: an Ogg file cut short (its last page torn) says its end is missing,
 // a WAV cut short the length its header promised; in the user's language.
@@ -564,17 +580,7 @@ TEST(SelfTestFailures, ACutOggOrWavFailsTheRun)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.what) + " in " + c.language);
-        const Palomet user;
-        speaks(user, c.language);
-        const Outcome run = user.selfTest(c.source, kEnglishSpeech);
-        ASSERT_FALSE(run.lines.isEmpty()) << qPrintable(run.err);
-        EXPECT_EQ(run.status, 1) << qPrintable(run.text());
-        EXPECT_TRUE(QRegularExpression("^" + c.pattern + "$").match(run.lines.constLast()).hasMatch())
-            << qPrintable(run.text());
-        // What was read is kept.
-        const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
-        EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
-        EXPECT_TRUE(media.value("transcript").isObject());
+        expectRunEnds(c.source, c.language, c.pattern);
     }
 }
 
@@ -599,15 +605,7 @@ TEST(SelfTestFailures, AFileIsJudgedByWhatItHolds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.what) + " in " + c.language);
-        const Palomet user;
-        speaks(user, c.language);
-        const Outcome run = user.selfTest(c.source, kEnglishSpeech);
-        ASSERT_FALSE(run.lines.isEmpty()) << qPrintable(run.err);
-        EXPECT_EQ(run.status, c.last == "SELFTEST OK" ? 0 : 1) << qPrintable(run.text());
-        EXPECT_TRUE(QRegularExpression("^" + c.last + "$").match(run.lines.constLast()).hasMatch())
-            << qPrintable(run.text());
-        const QJsonObject media = user.projects().value(0).value("media").toArray().at(0).toObject();
-        EXPECT_EQ(media.value("status").toString(), "ready") << qPrintable(run.text());
+        expectRunEnds(c.source, c.language, c.last);
     }
 }
 
