@@ -25,7 +25,7 @@
 // The editor screen, as the application builds it, open on a ready item
 // whose proxy is a film made by the application's own proxy stage.
 struct EditorOnFilm {
-    static constexpr int kWaitMs = 30000; // per move, for a loaded machine
+    static constexpr int kWaitMs = numberedproxy::kWaitMs;
 
     QTemporaryDir root;
     std::unique_ptr<Settings> settings;

@@ -17,7 +17,7 @@
 // place, the play stops there and the error is told.
 namespace {
 
-constexpr int kWaitMs = 60000; // a hang, not a speed
+constexpr int kFailureWaitMs = 60000; // a hang, not a speed
 
 struct EngineFailureTest : numberedproxy::Suite {
     FakeMediaBackend *engine = new FakeMediaBackend;
@@ -34,7 +34,7 @@ struct EngineFailureTest : numberedproxy::Suite {
         player.load(url);
         engine->finishLoading(14);
         // Our own decode has opened the file and read it whole.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.pictureAspect() > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.pictureAspect() > 0; }, kFailureWaitMs));
     }
 
     // Playing, the engine showing the picture of `seconds`.
@@ -44,13 +44,13 @@ struct EngineFailureTest : numberedproxy::Suite {
             player.togglePlay();
             // An engine that failed is loaded anew first, and shows where it
             // was sent.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
             engine->showPicture(engine->pos);
         }
         ASSERT_TRUE(engine->isPlaying());
         engine->pos = seconds;
         engine->showPicture(seconds);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.time() == seconds; }, kWaitMs)) << seconds;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.time() == seconds; }, kFailureWaitMs)) << seconds;
     }
 };
 
@@ -68,7 +68,7 @@ TEST_F(EngineFailureTest, APlayTheEngineFailsGoesOnFromThePictureOnShow)
     EXPECT_TRUE(player.isPlaying()) << "no stop is shown";
     EXPECT_EQ(errors.count(), 0);
     // Loaded again, sent to the picture on show and playing from it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
     EXPECT_EQ(engine->source(), url);
     EXPECT_FALSE(engine->hasFailed());
     EXPECT_DOUBLE_EQ(engine->pos, 3.0);
@@ -88,7 +88,7 @@ TEST_F(EngineFailureTest, APlayTheEngineFailsGoesOnFromThePictureOnShow)
     ASSERT_NO_FATAL_FAILURE(playTo(6.0));
     engine->fail(QStringLiteral("Internal data stream error."));
     EXPECT_TRUE(player.isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
     EXPECT_DOUBLE_EQ(engine->pos, 6.0);
     EXPECT_EQ(errors.count(), 1);
 }
@@ -131,7 +131,7 @@ TEST_F(EngineFailureTest, ALostSoundOutputPlaysOnWithoutSoundAndAStopIsTold)
         engine->soundDead = true;
         engine->fail(QStringLiteral("pa_stream_writable_size() failed: Connection terminated"));
         EXPECT_TRUE(player.isPlaying());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
         EXPECT_FALSE(engine->hasSound());
         EXPECT_DOUBLE_EQ(engine->pos, 3.0);
         EXPECT_EQ(rates.count(), 1) << "no stop was shown";
@@ -152,7 +152,7 @@ TEST_F(EngineFailureTest, ALostSoundOutputPlaysOnWithoutSoundAndAStopIsTold)
         player.togglePlay();
         EXPECT_TRUE(player.isPlaying());
         EXPECT_TRUE(player.notice().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
         EXPECT_FALSE(engine->hasSound());
         EXPECT_DOUBLE_EQ(engine->pos, 3.0);
         EXPECT_EQ(errors.count(), 2);
@@ -161,7 +161,7 @@ TEST_F(EngineFailureTest, ALostSoundOutputPlaysOnWithoutSoundAndAStopIsTold)
         player.pause();
         engine->soundDead = false;
         player.togglePlay();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
         EXPECT_TRUE(engine->hasSound());
         EXPECT_TRUE(player.isPlaying());
         EXPECT_EQ(errors.count(), 2);
@@ -186,7 +186,7 @@ TEST_F(EngineFailureTest, APauseOrASeekWhileTheEngineLoadsAgain)
     player.seek(9.0);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_DOUBLE_EQ(player.time(), 9.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isPlaying(); }, kFailureWaitMs));
     EXPECT_DOUBLE_EQ(engine->pos, 9.0);
     EXPECT_DOUBLE_EQ(player.time(), 9.0);
 }
@@ -209,18 +209,18 @@ TEST_F(EngineFailureTest, TheRealEngineFailingInAPlayGoesOn)
     });
     real.setVideoOutput(&output);
     real.load(url);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return real.duration() > 0 && shown == 0 && real.pictureAspect() > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.duration() > 0 && shown == 0 && real.pictureAspect() > 0; }, kFailureWaitMs));
     QSignalSpy rates(&real, &PlayerController::rateChanged);
     QSignalSpy errors(&real, &PlayerController::errorOccurred);
     real.togglePlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return real.time() >= 2.0 && shown >= 25; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.time() >= 2.0 && shown >= 25; }, kFailureWaitMs));
     QMediaPlayer *failed = real.mediaPlayer();
     lowest = shown;
     emit failed->errorOccurred(QMediaPlayer::ResourceError, QStringLiteral("Internal data stream error."));
     EXPECT_TRUE(real.isPlaying());
     EXPECT_NE(real.mediaPlayer(), nullptr);
     const int before = shown;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return real.time() >= 4.0 && shown >= before + 25; }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.time() >= 4.0 && shown >= before + 25; }, kFailureWaitMs))
         << (real.isPlaying() ? "playing" : "stopped") << " at " << real.time() << ", picture " << shown;
     EXPECT_NE(real.mediaPlayer(), failed) << "a new player took the file up";
     EXPECT_GE(lowest, before - 1) << "it went on from the picture on show";
@@ -228,6 +228,6 @@ TEST_F(EngineFailureTest, TheRealEngineFailingInAPlayGoesOn)
     EXPECT_EQ(errors.count(), 0);
     real.togglePlay();
     EXPECT_TRUE(QTest::qWaitFor([&] { return numberedproxy::timecodeAt(real.time()) == numberedproxy::timecodeOf(shown); },
-                                kWaitMs))
+                                kFailureWaitMs))
         << "timecode " << numberedproxy::timecodeAt(real.time()).toStdString() << ", picture " << shown;
 }

@@ -19,7 +19,7 @@ namespace {
 using numberedproxy::kFps;
 using numberedproxy::numberOf;
 
-constexpr int kWaitMs = 30000;
+using numberedproxy::kWaitMs;
 
 struct EnginePlacement : numberedproxy::Suite {
     FakeMediaBackend *engine = nullptr;

@@ -16,7 +16,6 @@
 namespace {
 
 using numberedproxy::kFps;
-using numberedproxy::kSeconds;
 using numberedproxy::numberOf;
 
 struct FrameDecoderTest : numberedproxy::Suite {
@@ -27,7 +26,7 @@ struct FrameDecoderTest : numberedproxy::Suite {
     }
 };
 
-constexpr qint64 kFrames = qint64(kSeconds * kFps);
+constexpr qint64 kFrames = qint64(numberedproxy::kSeconds * kFps);
 
 } // namespace
 
@@ -72,7 +71,8 @@ TEST_F(FrameDecoderTest, EveryFrameForwardsBackwardsAndAtRandom)
 // picture does not decode. Each is still its own frame.
 TEST_F(FrameDecoderTest, AProxyInOpenGroupsGivesEveryFrameToo)
 {
-    const QString older = dir->filePath(QStringLiteral("open-groups.mov"));
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("open-groups.mov"));
     const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                            QStringLiteral("-y"), QStringLiteral("-i"), film, QStringLiteral("-an"),
                            QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),

@@ -20,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -32,7 +33,7 @@ namespace {
 constexpr int kPatches = 5;
 constexpr std::array<const char *, kPatches> kPatchNames{"white", "red", "green", "blue", "grey"};
 constexpr std::array<const char *, kPatches> kPatchColours{"white", "0xFF0000", "0x00FF00", "0x0000FF", "0x808080"};
-constexpr double kSeconds = 2;
+constexpr double kPatchFilmSeconds = 2;
 // Per channel, out of 255. The mapping keeps the reference white a few levels
 // under the twin's (highlights above it need room). The zero channels of a
 // saturated primary are coarse in 10-bit BT.2020 (up to 30 levels off after
@@ -72,13 +73,13 @@ QString makeFilm(const QString &folder, Light light, int width, int height)
                      .arg(QLatin1String(kPatchColours[i]))
                      .arg(width / kPatches)
                      .arg(height / 2)
-                     .arg(kSeconds)
+                     .arg(kPatchFilmSeconds)
                      .arg(i);
     graph += QStringLiteral("color=c=black:s=%1x%2:r=25:d=%3[below];[p0][p1][p2][p3][p4]hstack=5[above];"
                             "[above][below]vstack,format=gbrpf32le,zscale=tin=bt709:pin=bt709:npl=203:")
                  .arg(width)
                  .arg(height / 2)
-                 .arg(kSeconds);
+                 .arg(kPatchFilmSeconds);
     QString transfer = QStringLiteral("bt709");
     QString primaries = QStringLiteral("bt709");
     QString matrix = QStringLiteral("bt709");
@@ -94,7 +95,7 @@ QString makeFilm(const QString &folder, Light light, int width, int height)
                       light == Light::Standard ? QStringLiteral("yuv420p") : QStringLiteral("yuv420p10le"));
     const QString film = QDir(folder).filePath(name);
     output(ffmpeg(), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", graph, "-f", "lavfi", "-i",
-                      QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds), "-c:v", "libx265", "-preset",
+                      QStringLiteral("sine=f=440:r=48000:d=%1").arg(kPatchFilmSeconds), "-c:v", "libx265", "-preset",
                       "ultrafast", "-crf", "12", "-x265-params", "log-level=error", "-tag:v", "hvc1",
                       "-color_primaries", primaries, "-color_trc", transfer, "-colorspace", matrix, "-c:a", "aac",
                       "-shortest", film});
@@ -108,7 +109,7 @@ MediaItem itemOf(const QString &film)
     item.sourcePath = film;
     item.info.container = QStringLiteral("QuickTime / MOV");
     item.info.videoCodec = QStringLiteral("hevc");
-    item.info.duration = kSeconds;
+    item.info.duration = kPatchFilmSeconds;
     item.audio = AudioChoice{0, std::nullopt, 1, QStringLiteral("AAC"), QStringLiteral("Track 1")};
     item.rate = FrameRate{25, 1, false};
     item.startTimecode = QStringLiteral("10:00:00:00");
@@ -178,20 +179,24 @@ void expectTwins(const Colours &seen, const Colours &twin, const char *where, in
 }
 
 struct HdrFilm : ::testing::Test {
-    // Made once: the films and the application's proxies of them.
-    static inline std::unique_ptr<QTemporaryDir> dir;
-    static inline QString twin, pq, hlg;
-
-    static void SetUpTestSuite()
+    // The films and the application's proxies of them, each made once for
+    // the whole program when a test first needs it.
+    static QString folder()
     {
-        if (ffmpeg().isEmpty())
-            return;
-        dir = std::make_unique<QTemporaryDir>();
-        twin = proxyOf(makeFilm(dir->path(), Light::Standard, 320, 180));
-        pq = proxyOf(makeFilm(dir->path(), Light::PQ, 320, 180));
-        hlg = proxyOf(makeFilm(dir->path(), Light::HLG, 320, 180));
+        static QTemporaryDir dir;
+        return dir.path();
     }
-    static void TearDownTestSuite() { dir.reset(); }
+    static QString proxyOfFilm(Light light)
+    {
+        static std::map<Light, QString> made;
+        QString &proxy = made[light];
+        if (proxy.isEmpty())
+            proxy = proxyOf(makeFilm(folder(), light, 320, 180));
+        return proxy;
+    }
+    static QString twin() { return proxyOfFilm(Light::Standard); }
+    static QString pq() { return proxyOfFilm(Light::PQ); }
+    static QString hlg() { return proxyOfFilm(Light::HLG); }
 
     void SetUp() override
     {
@@ -199,10 +204,13 @@ struct HdrFilm : ::testing::Test {
             GTEST_SKIP() << "ffmpeg is not installed";
     }
 
-    static QString clipOf(const QString &proxy, bool burnIn)
+    // The test's clips, apart from the proxies others read.
+    QTemporaryDir clips;
+
+    QString clipOf(const QString &proxy, bool burnIn)
     {
-        const QString out = QDir(QFileInfo(proxy).absolutePath())
-                                .filePath(burnIn ? QStringLiteral("burnt.mov") : QStringLiteral("copy.mov"));
+        const QString out = clips.filePath(QFileInfo(proxy).dir().dirName()
+                                           + (burnIn ? QStringLiteral("-burnt.mov") : QStringLiteral("-copy.mov")));
         const auto run = await(ClipExporter::perform(itemOf(proxy), proxy, out, 0.2, 1.2, burnIn, {}), kLimit);
         if (run->error)
             std::rethrow_exception(run->error);
@@ -216,13 +224,13 @@ const std::string kStandard = "bt709/bt709/bt709";
 
 TEST_F(HdrFilm, TheProxyIsStandardVideoInTheTwinsColours)
 {
-    const Colours expected = patchesOf(twin);
-    for (const auto &[proxy, name] : {std::pair{pq, "PQ"}, std::pair{hlg, "HLG"}}) {
+    const Colours expected = patchesOf(twin());
+    for (const auto &[proxy, name] : {std::pair{pq(), "PQ"}, std::pair{hlg(), "HLG"}}) {
         EXPECT_EQ(colourTags(proxy).toStdString(), kStandard) << name;
         expectTwins(patchesOf(proxy), expected, name);
     }
     // The twin's own colours came through the proxy.
-    expectTwins(expected, patchesOf(QDir(dir->path()).filePath(QStringLiteral("twin.mov"))), "twin");
+    expectTwins(expected, patchesOf(QDir(folder()).filePath(QStringLiteral("twin.mov"))), "twin");
 }
 
 // A film taller than the proxy (a phone's is 4K) is made small before it is
@@ -238,7 +246,7 @@ TEST_F(HdrFilm, AFilmTallerThanTheProxyIsMappedAsWell)
                   .toStdString(),
               "720");
     EXPECT_EQ(colourTags(proxy).toStdString(), kStandard);
-    expectTwins(patchesOf(proxy), patchesOf(twin), "PQ 1280×800");
+    expectTwins(patchesOf(proxy), patchesOf(twin()), "PQ 1280×800");
 }
 
 // Paused, the picture on show is the application's own decode of the proxy;
@@ -272,10 +280,10 @@ TEST_F(HdrFilm, PausedAndPlayingPicturesShowTheTwinsColours)
         player.pause();
         return pictures;
     };
-    const Pictures expected = picturesOf(twin);
-    expectTwins(expected.paused, patchesOf(twin), "the twin's paused picture");
-    expectTwins(expected.playing, patchesOf(twin), "the twin playing");
-    for (const auto &[proxy, name] : {std::pair{pq, "PQ"}, std::pair{hlg, "HLG"}}) {
+    const Pictures expected = picturesOf(twin());
+    expectTwins(expected.paused, patchesOf(twin()), "the twin's paused picture");
+    expectTwins(expected.playing, patchesOf(twin()), "the twin playing");
+    for (const auto &[proxy, name] : {std::pair{pq(), "PQ"}, std::pair{hlg(), "HLG"}}) {
         const Pictures seen = picturesOf(proxy);
         expectTwins(seen.paused, expected.paused, (std::string(name) + " paused").c_str());
         expectTwins(seen.playing, expected.playing, (std::string(name) + " playing").c_str());
@@ -288,8 +296,8 @@ TEST_F(HdrFilm, ClipsShowTheTwinsColours)
 {
     for (const bool burnIn : {false, true}) {
         const char *mode = burnIn ? "burnt-in clip" : "copied clip";
-        const Colours expected = patchesOf(clipOf(twin, burnIn));
-        for (const auto &[proxy, name] : {std::pair{pq, "PQ"}, std::pair{hlg, "HLG"}}) {
+        const Colours expected = patchesOf(clipOf(twin(), burnIn));
+        for (const auto &[proxy, name] : {std::pair{pq(), "PQ"}, std::pair{hlg(), "HLG"}}) {
             const QString clip = clipOf(proxy, burnIn);
             EXPECT_EQ(colourTags(clip).toStdString(), kStandard) << name << ' ' << mode;
             expectTwins(patchesOf(clip), expected, mode);
@@ -303,7 +311,8 @@ TEST_F(HdrFilm, ClipsShowTheTwinsColours)
 TEST_F(HdrFilm, AnUnmappedHdrProxyGivesAMappedBurntInClip)
 {
     QTemporaryDir old;
-    const QString source = QDir(dir->path()).filePath(QStringLiteral("phone-pq.mov"));
+    pq(); // made with its source
+    const QString source = QDir(folder()).filePath(QStringLiteral("phone-pq.mov"));
     const QString proxy = QDir(old.path()).filePath(QStringLiteral("proxy.mov"));
     output(ffmpeg(), {"-nostdin", "-v", "error", "-y", "-i", source, "-vf", "format=yuv420p", "-c:v", "libx265",
                       "-preset", "ultrafast", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-c:a", "copy",
@@ -314,5 +323,5 @@ TEST_F(HdrFilm, AnUnmappedHdrProxyGivesAMappedBurntInClip)
     const QString burnt = clipOf(proxy, true);
     EXPECT_EQ(colourTags(burnt).toStdString(), kStandard);
     // 8-bit PQ is coarser still: a saturated primary's zero channels are up to 64 levels off.
-    expectTwins(patchesOf(burnt), patchesOf(clipOf(twin, true)), "burnt-in clip of an unmapped proxy", 64);
+    expectTwins(patchesOf(burnt), patchesOf(clipOf(twin(), true)), "burnt-in clip of an unmapped proxy", 64);
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 
 // A film whose every picture carries its own number, made into a proxy by
@@ -33,6 +34,7 @@ constexpr int kFps = 25;
 constexpr int kBits = 10;
 constexpr double kSeconds = 14;
 inline const QString kStart = QStringLiteral("10:00:00:00");
+constexpr int kWaitMs = 30000; // per move, for a loaded machine
 
 inline FrameRate rate()
 {
@@ -169,17 +171,33 @@ inline QString timecodeOf(int picture)
     return Timecode::string(Timecode::frames(kStart, rate()).value_or(0) + picture, rate());
 }
 
-// A test suite that plays one numbered proxy, made once for all its tests.
+// The film make() gives for these arguments, made once for the whole
+// program and kept until it ends: tests only read it, or copy it to harm
+// it. Empty when ffmpeg is missing; throws when the making fails.
+inline QString shared(const FrameRate &filmRate = rate(), const QString &start = kStart, bool variable = false,
+                      double seconds = kSeconds, double soundSeconds = 0)
+{
+    static QTemporaryDir films;
+    static std::map<QString, QString> made;
+    const QString key = QStringLiteral("%1-%2-%3-%4-%5-%6")
+                            .arg(filmRate.num)
+                            .arg(filmRate.den)
+                            .arg(filmRate.dropFrame ? 1 : 0)
+                            .arg(QString(start).replace(QLatin1Char(':'), QLatin1Char('.')))
+                            .arg(variable ? QStringLiteral("variable") : QStringLiteral("even"))
+                            .arg(QStringLiteral("%1-%2").arg(seconds).arg(soundSeconds));
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    const QString folder = films.filePath(key);
+    QDir().mkpath(folder);
+    return made[key] = make(folder, filmRate, start, variable, seconds, soundSeconds);
+}
+
+// A test suite that plays the numbered proxy of kFps from kStart.
 struct Suite : ::testing::Test {
-    static inline std::unique_ptr<QTemporaryDir> dir;
     static inline QString film;
 
-    static void SetUpTestSuite()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        film = make(dir->path());
-    }
-    static void TearDownTestSuite() { dir.reset(); }
+    static void SetUpTestSuite() { film = shared(); }
 };
 
 } // namespace numberedproxy

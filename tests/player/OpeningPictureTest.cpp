@@ -37,7 +37,7 @@ using numberedproxy::numberOf;
 using numberedproxy::timecodeAt;
 using numberedproxy::timecodeOf;
 
-constexpr int kWaitMs = 30000;
+using numberedproxy::kWaitMs;
 
 struct OpeningPictureTest : numberedproxy::Suite {
 

@@ -21,7 +21,7 @@ using numberedproxy::numberOf;
 using numberedproxy::timecodeAt;
 using numberedproxy::timecodeOf;
 
-constexpr int kWaitMs = 30000; // per picture, for a loaded machine
+using numberedproxy::kWaitMs;
 
 struct PausedPictureTest : numberedproxy::Suite {
 

@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 // The editor screen on the application's own proxy of a film whose every
@@ -41,7 +40,7 @@ namespace {
 
 using numberedproxy::numberOf;
 
-constexpr int kWaitMs = EditorOnFilm::kWaitMs;
+using numberedproxy::kWaitMs;
 
 struct Rate {
     const char *name;
@@ -80,16 +79,6 @@ Transcript transcript()
 }
 
 struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
-    // One proxy per rate, made once for the whole run.
-    static inline std::unique_ptr<QTemporaryDir> films;
-    static inline std::map<QString, QString> made;
-
-    static void TearDownTestSuite()
-    {
-        made.clear();
-        films.reset();
-    }
-
     FrameRate rate;
     qint64 startFrames = 0;
     TranscriptTextView *text = nullptr;
@@ -134,14 +123,8 @@ struct PictureTimecodeTest : ::testing::TestWithParam<Rate>, EditorOnFilm {
         const Rate &r = GetParam();
         rate = r.rate;
         startFrames = Timecode::frames(QString::fromLatin1(r.start), rate).value_or(0);
-        if (!films)
-            films = std::make_unique<QTemporaryDir>();
-        QString &film = made[QString::fromLatin1(r.name)];
-        if (film.isEmpty()) {
-            const QString folder = films->filePath(QString::fromLatin1(r.name));
-            QDir().mkpath(folder);
-            film = numberedproxy::make(folder, rate, QString::fromLatin1(r.start), r.variable);
-        }
+        // The proxy of each rate is made once for the whole program.
+        const QString film = numberedproxy::shared(rate, QString::fromLatin1(r.start), r.variable);
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
 

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 
 #include <csignal>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ namespace {
 
 using numberedproxy::numberOf;
 
-constexpr double kSeconds = 3;
+constexpr double kShortFilmSeconds = 3;
 constexpr const char *kFilmsVariable = "PALOMET_PLAY_FILMS";
 
 struct Film {
@@ -63,28 +65,36 @@ const char *const kLongSound = "LongSound";
 // with the opening and a click while playing, plays from ten places.
 const double kClicks[] = {0.1, 0.25, 0.4, 0.5, 0.6, 0.72, 0.8, 0.9};
 
-struct PlayToTheEnd : ::testing::Test {
-    static inline std::unique_ptr<QTemporaryDir> films;
+// The film played while the sound server ends.
+const Film &kFilmWhoseSoundEnds = kFilms[1]; // 25 frames a second
 
-    static void SetUpTestSuite()
+struct PlayToTheEnd : ::testing::Test {
+    // The folder of the films: every one, or only the one played while the
+    // sound server ends, each made once for the whole program (the program
+    // run for each sound set-up plays its parent's). Empty when ffmpeg is
+    // missing.
+    static QString films(bool every)
     {
-        // In the program run for each sound set-up, the films are its parent's.
-        if (qEnvironmentVariableIsSet(kFilmsVariable))
-            return;
-        films = std::make_unique<QTemporaryDir>();
-        for (const Film &f : kFilms) {
-            const QString folder = films->filePath(QString::fromLatin1(f.name));
+        static QTemporaryDir dir;
+        static std::set<std::string> made;
+        const auto need = [&](const Film &f, double seconds, double soundSeconds) {
+            if (made.count(f.name))
+                return true;
+            const QString folder = dir.filePath(QString::fromLatin1(f.name));
             QDir().mkpath(folder);
-            if (numberedproxy::make(folder, f.rate, QString::fromLatin1(f.start), f.variable, kSeconds).isEmpty()) {
-                films.reset();
-                return;
-            }
-        }
-        const QString folder = films->filePath(QString::fromLatin1(kLongSound));
-        QDir().mkpath(folder);
-        numberedproxy::make(folder, numberedproxy::rate(), numberedproxy::kStart, false, kPictureSeconds, kSoundSeconds);
+            if (numberedproxy::make(folder, f.rate, QString::fromLatin1(f.start), f.variable, seconds, soundSeconds)
+                    .isEmpty())
+                return false;
+            made.insert(f.name);
+            return true;
+        };
+        for (const Film &f : kFilms)
+            if ((every || &f == &kFilmWhoseSoundEnds) && !need(f, kShortFilmSeconds, 0))
+                return {};
+        if (every && !need(Film{kLongSound, numberedproxy::rate()}, kPictureSeconds, kSoundSeconds))
+            return {};
+        return dir.path();
     }
-    static void TearDownTestSuite() { films.reset(); }
 
     // Runs the films in a program of their own (the sound devices are read
     // once per program), with PULSE_SERVER set to `server`; whether the
@@ -92,10 +102,11 @@ struct PlayToTheEnd : ::testing::Test {
     void playInAProgram(const QString &server, bool withSound,
                         const QString &test = QStringLiteral("PlayToTheEnd.DISABLED_EveryFilm"), qint64 serverPid = 0)
     {
-        if (!films)
+        const QString folder = films(test == QStringLiteral("PlayToTheEnd.DISABLED_EveryFilm"));
+        if (folder.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kFilmsVariable), films->path());
+        env.insert(QString::fromLatin1(kFilmsVariable), folder);
         env.insert(QStringLiteral("PULSE_SERVER"), server);
         env.insert(QStringLiteral("PALOMET_PLAY_SOUND"), withSound ? QStringLiteral("1") : QStringLiteral("0"));
         env.insert(QStringLiteral("PALOMET_SOUND_SERVER_PID"), QString::number(serverPid));
@@ -120,7 +131,7 @@ struct FilmInEditor : EditorOnFilm {
     FrameRate rate;
     qint64 startFrames = 0;
 
-    void open(const Film &f, const QString &path, double seconds = kSeconds)
+    void open(const Film &f, const QString &path, double seconds = kShortFilmSeconds)
     {
         rate = f.rate;
         const QString start = QString::fromLatin1(f.start);
@@ -137,7 +148,7 @@ struct FilmInEditor : EditorOnFilm {
         return f ? *f - startFrames : -1;
     }
     int shown() const { return numberOf(surface->frame()); }
-    qint64 lastFrame() const { return FrameTimes::frameAt(rate, kSeconds - 1e-6); }
+    qint64 lastFrame() const { return FrameTimes::frameAt(rate, kShortFilmSeconds - 1e-6); }
     void space() { QTest::keyClick(screen->textView(), Qt::Key_Space); }
     QString playSymbol() const { return screen->sidePanel()->transport()[2]->symbol(); }
     QString pictureSymbol() const { return screen->sidePanel()->picture()->playButton()->symbol(); }
@@ -204,7 +215,7 @@ TEST_F(PlayToTheEnd, DISABLED_SoundServerEnds)
         if (const std::optional<QString> m = ToastCenter::shared().message())
             toasts << *m;
     });
-    const Film &f = kFilms[1]; // 25 frames a second
+    const Film &f = kFilmWhoseSoundEnds;
     FilmInEditor editor;
     ASSERT_NO_FATAL_FAILURE(editor.open(f, QDir(folder).filePath(QString::fromLatin1(f.name) + "/proxy.mov")));
     editor.screen->textView()->setFocus();

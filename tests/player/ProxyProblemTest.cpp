@@ -20,7 +20,7 @@
 // whole file goes, so that the next processing builds it again.
 namespace {
 
-constexpr int kWaitMs = EditorOnFilm::kWaitMs;
+using numberedproxy::kWaitMs;
 
 const char *const kMissingFr =
     "Le proxy de ce fichier est introuvable : son image et son son ne peuvent pas être lus.\n"

@@ -134,8 +134,7 @@ void expectEveryPictureNamed(Output output)
 {
     for (const FrameRate rate : {FrameRate{24000, 1001, false}, FrameRate{25, 1, false}, FrameRate{30000, 1001, false}}) {
         const std::string cell = std::to_string(rate.perSecond()) + " fps";
-        QTemporaryDir dir;
-        const QString film = numberedproxy::make(dir.path(), rate, numberedproxy::kStart, false, 6);
+        const QString film = numberedproxy::shared(rate, numberedproxy::kStart, false, 6);
         if (film.isEmpty())
             GTEST_SKIP() << "ffmpeg is not installed";
         QtMediaBackend engine;
