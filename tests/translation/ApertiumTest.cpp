@@ -185,14 +185,27 @@ std::shared_ptr<Outcome<bool>> run(ApertiumEngine &engine, const char *source, c
                  std::chrono::seconds(300));
 }
 
-// Whether the pairs a test needs are installed; asked of the program once.
-bool installed(std::initializer_list<const char *> wanted)
+// The modes installed, asked of the program once: they decide which tests
+// run and the routes of the reference runs.
+const QStringList &installedModes()
 {
     static const QStringList present = valueOf(await(ApertiumEngine().installedModes()));
+    return present;
+}
+
+bool installed(std::initializer_list<const char *> wanted)
+{
     for (const char *mode : wanted)
-        if (!present.contains(s(mode)))
+        if (!installedModes().contains(s(mode)))
             return false;
     return true;
+}
+
+// The route the engine plans between installed modes (which packages are
+// present only matters to a route still to install).
+TranslationAvailability installedRoute(const QString &source, const QString &target)
+{
+    return ApertiumRoutes::plan(source, target, installedModes(), {});
 }
 
 } // namespace
@@ -287,7 +300,7 @@ TEST(ApertiumRun, AbbreviationsComeOutAsApertiumGivesThem)
         for (const Case &c : cases)
             if (ends == QStringList{s(c.source), s(c.target)})
                 requests.append({QString::number(requests.size()), s(c.sentence)});
-        const QStringList route = valueOf(await(engine.availability(ends.at(0), ends.at(1)))).modes;
+        const QStringList route = installedRoute(ends.at(0), ends.at(1)).modes;
         const QHash<QString, QString> byId =
             translated(engine, ends.at(0).toUtf8().constData(), ends.at(1).toUtf8().constData(), requests);
         QStringList reference;
@@ -461,8 +474,7 @@ TEST(ApertiumRun, EmojiJoinedIntoOneStayOne)
         }
         ControllerRun run(engine);
         ASSERT_TRUE(run.translate(paragraphs, route.target, route.source));
-        const QStringList modes =
-            valueOf(await(engine.availability(s(route.source), s(route.target)))).modes;
+        const QStringList modes = installedRoute(s(route.source), s(route.target)).modes;
         const QStringList plain = plainApertium(modes, texts);
         ASSERT_EQ(plain.size(), texts.size());
         const Transcript stored = run.stored();
@@ -502,7 +514,7 @@ TEST(ApertiumRun, SubdivisionFlagsComeBackWhole)
     QStringList ran;
     for (const Route &route : routes) {
         SCOPED_TRACE(std::string(route.source) + " -> " + route.target);
-        const TranslationAvailability plan = valueOf(await(engine.availability(s(route.source), s(route.target))));
+        const TranslationAvailability plan = installedRoute(s(route.source), s(route.target));
         if (plan.status != Status::Installed)
             continue;
         ran << s(route.source) + u'>' + s(route.target);
