@@ -21,24 +21,22 @@
 
 namespace {
 
-constexpr int width = 384;
-constexpr int height = 216;
-constexpr int blocks = 12;
-constexpr int blockWidth = width / blocks;
+constexpr int kNumberBlocks = 12;
+constexpr int blockWidth = kPictureWidth / kNumberBlocks;
 constexpr int blockHeight = 48; // the number's rows; the rest stays black for the burnt-in timecode
 
 // The frame number a picture carries, read from the middle of each block.
 int frameNumber(const QByteArray &gray)
 {
-    if (gray.size() != width * height)
+    if (gray.size() != kPictureWidth * kPictureHeight)
         return -1;
     int n = 0;
-    for (int b = 0; b < blocks; ++b) {
+    for (int b = 0; b < kNumberBlocks; ++b) {
         qint64 sum = 0;
         int count = 0;
         for (int y = blockHeight / 4; y < blockHeight * 3 / 4; ++y) {
             for (int x = b * blockWidth + blockWidth / 4; x < (b + 1) * blockWidth - blockWidth / 4; ++x) {
-                sum += quint8(gray[y * width + x]);
+                sum += quint8(gray[y * kPictureWidth + x]);
                 ++count;
             }
         }
@@ -62,7 +60,7 @@ QString trackTimecode(const QString &movie)
 // The lower part of a picture, where the timecode is drawn.
 QByteArray lowerPart(const QByteArray &gray)
 {
-    return gray.mid(blockHeight * width * 2);
+    return gray.mid(blockHeight * kPictureWidth * 2);
 }
 
 struct RateCase {
@@ -70,7 +68,7 @@ struct RateCase {
     QString startTimecode;
 };
 
-MediaItem item(const RateCase &c)
+MediaItem numberedItem(const RateCase &c)
 {
     MediaItem m;
     m.name = QStringLiteral("Frames.mov");
@@ -90,8 +88,8 @@ QString numberedProxy(const QString &dir, const RateCase &c)
     const QString pattern =
         QStringLiteral("nullsrc=s=%1x%2:r=%3:d=3,geq=lum='if(lt(Y,%4),255*mod(floor(N/pow(2,floor(X/%5))),2),0)'"
                        ":cb=128:cr=128")
-            .arg(width)
-            .arg(height)
+            .arg(kPictureWidth)
+            .arg(kPictureHeight)
             .arg(rate)
             .arg(blockHeight)
             .arg(blockWidth);
@@ -132,8 +130,8 @@ QByteArray drawn(const MediaItem &m, qint64 frame, const QString &dir)
                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("color=c=black:s=%1x%2:r=%3/%4:d=0.1")
-                        .arg(width)
-                        .arg(height)
+                        .arg(kPictureWidth)
+                        .arg(kPictureHeight)
                         .arg(m.rate.num)
                         .arg(m.rate.den),
                     QStringLiteral("-vf"), ClipExporter::burnInFilter(m, at, Tools::burnInFont()),
@@ -155,7 +153,7 @@ TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
                                 {{60000, 1001, true}, QStringLiteral("01:09:58;00")}};
     QTemporaryDir dir;
     for (const RateCase &c : rates) {
-        const MediaItem m = item(c);
+        const MediaItem m = numberedItem(c);
         const QString proxy = numberedProxy(dir.path(), c);
         const qint64 startFrames = Timecode::frames(c.startTimecode, c.rate).value_or(0);
         const qint64 n = c.rate.nominal();
