@@ -68,6 +68,11 @@ struct RateCase {
     QString startTimecode;
 };
 
+void PrintTo(const RateCase &c, std::ostream *os)
+{
+    *os << c.rate.label().toStdString() << " from " << c.startTimecode.toStdString();
+}
+
 MediaItem numberedItem(const RateCase &c)
 {
     MediaItem m;
@@ -140,66 +145,74 @@ QByteArray drawn(const MediaItem &m, qint64 frame, const QString &dir)
     return lowerPart(grayPicture(reference));
 }
 
-} // namespace
-
 // Every rate the system counts, drop-frame included, at start frames of
 // every phase within their second and on both sides of a minute that drops
-// frame labels.
-TEST(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
+// frame labels. One test a rate, so that the encoding spreads over shards.
+class ClipFrames : public ::testing::TestWithParam<RateCase>
 {
-    const QList<RateCase> rates{{{24000, 1001, false}, QStringLiteral("10:00:00:00")},
-                                {{25, 1, false}, QStringLiteral("09:59:59:00")},
-                                {{30000, 1001, true}, QStringLiteral("00:00:58;00")},
-                                {{60000, 1001, true}, QStringLiteral("01:09:58;00")}};
+};
+
+TEST_P(ClipFrames, TheTimecodeOfEveryClipNamesItsFirstPicture)
+{
+    const RateCase &c = GetParam();
     QTemporaryDir dir;
-    for (const RateCase &c : rates) {
-        const MediaItem m = numberedItem(c);
-        const QString proxy = numberedProxy(dir.path(), c);
-        const qint64 startFrames = Timecode::frames(c.startTimecode, c.rate).value_or(0);
-        const qint64 n = c.rate.nominal();
-        // Frames at the start, the middle and the end of a second, one
-        // selection starting inside its frame rather than at its start.
-        // (2n - 1 is a leading picture of the key frame at 2n.) And one
-        // starting half a millisecond before a key frame: its frame is the
-        // one before the key frame.
-        qint64 next = 0;
-        for (const qint64 k : keyframes(proxy, c.rate))
-            if (k > n + n / 2 && (next == 0 || k < next))
-                next = k;
-        ASSERT_GT(next, 0);
-        const QList<std::pair<qint64, double>> starts{{n + n / 3, 0},
-                                                      {2 * n - 1, 0},
-                                                      {2 * n + 5, 0.6},
-                                                      {2 * n + n / 2 + 1, 0},
-                                                      {next - 1, 1 - 0.0005 * c.rate.perSecond()}};
-        for (const auto &[frame, phase] : starts) {
-            const double start = (double(frame) + phase) * c.rate.den / c.rate.num;
-            for (const bool burnIn : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("%1 fps, frame %2, %3")
-                                 .arg(c.rate.label())
-                                 .arg(frame)
-                                 .arg(burnIn ? QStringLiteral("burn-in") : QStringLiteral("copy"))
-                                 .toStdString());
-                const QString out = dir.filePath(QStringLiteral("clip-%1-%2.mov").arg(frame).arg(burnIn));
-                valueOf(await(ClipExporter::perform(m, proxy, out, start, start + 0.3, burnIn, {}),
-                              std::chrono::seconds(120)));
-                const QByteArray picture = grayPicture(out);
-                const int shown = frameNumber(picture);
-                ASSERT_GE(shown, 0);
-                if (burnIn)
-                    EXPECT_EQ(shown, frame); // re-encoded from the selection's own frame
-                else
-                    EXPECT_LE(shown, frame); // copied from the key frame before it
-                const QString expected = Timecode::string(startFrames + shown, c.rate);
-                EXPECT_EQ(trackTimecode(out), expected);
-                if (burnIn && frame == 2 * n + 5) {
-                    // The drawn digits are closest to the picture's own timecode.
-                    const QByteArray lower = lowerPart(picture);
-                    const double own = meanDifference(lower, drawn(m, shown, dir.path()));
-                    EXPECT_LT(own, meanDifference(lower, drawn(m, shown - 1, dir.path())));
-                    EXPECT_LT(own, meanDifference(lower, drawn(m, shown + 1, dir.path())));
-                }
+    const MediaItem m = numberedItem(c);
+    const QString proxy = numberedProxy(dir.path(), c);
+    const qint64 startFrames = Timecode::frames(c.startTimecode, c.rate).value_or(0);
+    const qint64 n = c.rate.nominal();
+    // Frames at the start, the middle and the end of a second, one
+    // selection starting inside its frame rather than at its start.
+    // (2n - 1 is a leading picture of the key frame at 2n.) And one
+    // starting half a millisecond before a key frame: its frame is the
+    // one before the key frame.
+    qint64 next = 0;
+    for (const qint64 k : keyframes(proxy, c.rate))
+        if (k > n + n / 2 && (next == 0 || k < next))
+            next = k;
+    ASSERT_GT(next, 0);
+    const QList<std::pair<qint64, double>> starts{{n + n / 3, 0},
+                                                  {2 * n - 1, 0},
+                                                  {2 * n + 5, 0.6},
+                                                  {2 * n + n / 2 + 1, 0},
+                                                  {next - 1, 1 - 0.0005 * c.rate.perSecond()}};
+    for (const auto &[frame, phase] : starts) {
+        const double start = (double(frame) + phase) * c.rate.den / c.rate.num;
+        for (const bool burnIn : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 fps, frame %2, %3")
+                             .arg(c.rate.label())
+                             .arg(frame)
+                             .arg(burnIn ? QStringLiteral("burn-in") : QStringLiteral("copy"))
+                             .toStdString());
+            const QString out = dir.filePath(QStringLiteral("clip-%1-%2.mov").arg(frame).arg(burnIn));
+            valueOf(await(ClipExporter::perform(m, proxy, out, start, start + 0.3, burnIn, {}),
+                          std::chrono::seconds(120)));
+            const QByteArray picture = grayPicture(out);
+            const int shown = frameNumber(picture);
+            ASSERT_GE(shown, 0);
+            if (burnIn)
+                EXPECT_EQ(shown, frame); // re-encoded from the selection's own frame
+            else
+                EXPECT_LE(shown, frame); // copied from the key frame before it
+            const QString expected = Timecode::string(startFrames + shown, c.rate);
+            EXPECT_EQ(trackTimecode(out), expected);
+            if (burnIn && frame == 2 * n + 5) {
+                // The drawn digits are closest to the picture's own timecode.
+                const QByteArray lower = lowerPart(picture);
+                const double own = meanDifference(lower, drawn(m, shown, dir.path()));
+                EXPECT_LT(own, meanDifference(lower, drawn(m, shown - 1, dir.path())));
+                EXPECT_LT(own, meanDifference(lower, drawn(m, shown + 1, dir.path())));
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, ClipFrames,
+                         ::testing::Values(RateCase{{24000, 1001, false}, QStringLiteral("10:00:00:00")},
+                                           RateCase{{25, 1, false}, QStringLiteral("09:59:59:00")},
+                                           RateCase{{30000, 1001, true}, QStringLiteral("00:00:58;00")},
+                                           RateCase{{60000, 1001, true}, QStringLiteral("01:09:58;00")}),
+                         [](const ::testing::TestParamInfo<RateCase> &info) {
+                             return QStringLiteral("Fps%1_%2").arg(info.param.rate.num).arg(info.param.rate.den).toStdString();
+                         });
+
+} // namespace
