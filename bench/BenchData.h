@@ -6,8 +6,6 @@
 #include "Measure.h"
 #include "model/Records.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -97,28 +95,6 @@ double cpuSeconds(F &&work)
     work();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
     return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
-}
-
-// Runs the benchmarks named on the command line, once the application is set up.
-inline int runBenchmarks(int &argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-
-// Text layout without a display, with the fonts already known, as in the
-// application long before a transcript is opened or exported.
-inline int runWithFonts(int &argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QFontDatabase::families();
-    return runBenchmarks(argc, argv);
 }
 
 } // namespace BenchData

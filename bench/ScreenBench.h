@@ -5,9 +5,8 @@
 // a large case against a small anchor in alternating pairs.
 
 #include "RatioReporter.h"
-#include "ui/kit/Theme.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -59,15 +58,11 @@ struct Case {
     std::function<std::function<double()>(int size)> prepare;
 };
 
-// The program: --<size>=N (least 1) and --pairs=N (default and least 3), then
-// the large side against the anchor in alternating pairs, reported as
-// "open_close_s" and "ratio" (goal: under 2 s).
-inline int main(int argc, char **argv, Case c)
+// The case's benchmark: --<size>=N (least 1) and --pairs=N (default and least
+// 3), then the large side against the anchor in alternating pairs, reported
+// as "open_close_s" and "ratio" (goal: under 2 s).
+inline void registerCase(int argc, char **argv, Case c)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
     int pairs = 3;
     const size_t flagLength = std::strlen(c.sizeFlag);
     for (int i = 1; i < argc; ++i) {
@@ -77,7 +72,7 @@ inline int main(int argc, char **argv, Case c)
             pairs = std::max(3, std::atoi(argv[i] + 8));
     }
     benchmark::RegisterBenchmark(c.benchmark,
-                                 [&](benchmark::State &state) {
+                                 [c, pairs](benchmark::State &state) {
                                      const auto large = c.prepare(c.size);
                                      const auto anchor = c.prepare(c.anchor);
                                      const PairNames names{std::to_string(c.size) + ' ' + c.unit,
@@ -91,10 +86,6 @@ inline int main(int argc, char **argv, Case c)
                                  })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace ScreenBench

@@ -48,7 +48,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+namespace AudioToReadyBench {
 
 double g_seconds = 1800;
 int g_pairs = 3;
@@ -204,23 +204,18 @@ void BM_AudioToReady(benchmark::State &state)
     report(state, "by_hand_proxy_s", handProxy);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void registerBenchmarks(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             g_seconds = std::clamp(std::atof(argv[i] + 10), 60.0, 7200.0);
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             g_pairs = std::max(3, std::atoi(argv[i] + 8));
     }
-    benchmark::RegisterBenchmark("BM_AudioToReady", BM_AudioToReady)
+    benchmark::RegisterBenchmark("audio_to_ready/BM_AudioToReady", BM_AudioToReady)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace AudioToReadyBench

@@ -47,7 +47,7 @@ public:
                                  Qt::MouseEventSource source);
 };
 
-namespace {
+namespace EditorSpeakersBench {
 
 // One media item whose speakers each speak one short paragraph, the last
 // ones none (a detection that found many voices and kept few turns).
@@ -168,14 +168,8 @@ double wheelToTheEnd(Setup &setup)
     return total / std::max(1, notches);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void registerBenchmarks(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
     int speakers = 100000;
     const int anchor = 1000;
     int pairs = 3;
@@ -185,8 +179,8 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             pairs = std::max(3, std::atoi(argv[i] + 8));
     }
-    benchmark::RegisterBenchmark("BM_WheelToTheLastOfManySpeakers",
-                                 [&](benchmark::State &state) {
+    benchmark::RegisterBenchmark("editor_speakers/BM_WheelToTheLastOfManySpeakers",
+                                 [=](benchmark::State &state) {
                                      Setup large(speakers);
                                      Setup small(anchor);
                                      const PairNames names{std::to_string(speakers) + " speakers",
@@ -201,8 +195,6 @@ int main(int argc, char **argv)
                                  })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace EditorSpeakersBench

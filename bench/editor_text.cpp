@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace EditorTextBench {
 
 using BenchData::seconds;
 
@@ -130,12 +130,16 @@ void BM_ReadBackAfterOneWordEdit(benchmark::State &state)
     state.counters["read_cpu_ms"] = benchmark::Counter(cpuTotal * 1000, benchmark::Counter::kAvgIterations);
 }
 
-} // namespace
-
-BENCHMARK(BM_LoadTranscript)->Apply(BenchData::wordCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBackAfterOneWordEdit)->Apply(BenchData::wordCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
+void registerBenchmarks(int, char **)
 {
-    return BenchData::runWithFonts(argc, argv);
+    benchmark::RegisterBenchmark("editor_text/BM_LoadTranscript", BM_LoadTranscript)
+        ->Apply(BenchData::wordCounts)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("editor_text/BM_ReadBackAfterOneWordEdit", BM_ReadBackAfterOneWordEdit)
+        ->Apply(BenchData::wordCounts)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
+
+} // namespace EditorTextBench

@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace EditorViewBench {
 
 using BenchData::seconds;
 
@@ -88,15 +88,12 @@ void BM_OpenFromClosedEditor(benchmark::State &state)
     state.counters["us_per_word"] = benchmark::Counter(total * 1e6 / words, benchmark::Counter::kAvgIterations);
 }
 
-} // namespace
-
-BENCHMARK(BM_OpenFromClosedEditor)->Apply(BenchData::wordCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
+void registerBenchmarks(int, char **)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Theme::registerFonts();
-    return BenchData::runBenchmarks(argc, argv);
+    benchmark::RegisterBenchmark("editor_view/BM_OpenFromClosedEditor", BM_OpenFromClosedEditor)
+        ->Apply(BenchData::wordCounts)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
+
+} // namespace EditorViewBench

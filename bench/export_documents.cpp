@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace ExportDocumentsBench {
 
 const MediaItem &item()
 {
@@ -81,15 +81,15 @@ void BM_PdfHighlights(benchmark::State &state)
         DocumentBuilder::writePDF(b, path);
 }
 
-} // namespace
-
-BENCHMARK(BM_Blocks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Docx)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PdfHighlights)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char **argv)
+void registerBenchmarks(int, char **)
 {
-    return BenchData::runWithFonts(argc, argv);
+    benchmark::RegisterBenchmark("export_documents/BM_Blocks", BM_Blocks)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export_documents/BM_Docx", BM_Docx)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export_documents/BM_Text", BM_Text)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export_documents/BM_Pdf", BM_Pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("export_documents/BM_PdfHighlights", BM_PdfHighlights)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
+
+} // namespace ExportDocumentsBench

@@ -51,7 +51,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 
-namespace {
+namespace JobMemoryBench {
 
 QList<int> g_minutes{10, 60, 120};
 int g_pairs = 2;
@@ -230,14 +230,19 @@ void BM_JobPeakMemory(benchmark::State &state)
     }
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The job process this program starts of itself ("--one=SOURCE"); -1 when
+// not asked for one.
+int childMain(int argc, char **argv)
 {
+    if (argc != 2 || std::strncmp(argv[1], "--one=", 6) != 0)
+        return -1;
     QCoreApplication app(argc, argv);
+    return runOne(QString::fromLocal8Bit(argv[1] + 6));
+}
+
+void registerBenchmarks(int argc, char **argv)
+{
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--one=", 6) == 0)
-            return runOne(QString::fromLocal8Bit(argv[i] + 6));
         if (std::strncmp(argv[i], "--minutes=", 10) == 0) {
             g_minutes.clear();
             for (const QString &m : QString::fromLatin1(argv[i] + 10).split(','))
@@ -246,9 +251,9 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             g_pairs = std::max(2, std::atoi(argv[i] + 8));
     }
-    benchmark::RegisterBenchmark("BM_JobPeakMemory", BM_JobPeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("job_memory/BM_JobPeakMemory", BM_JobPeakMemory)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
 }
+
+} // namespace JobMemoryBench

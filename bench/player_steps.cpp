@@ -40,7 +40,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
+namespace PlayerStepsBench {
 
 int g_pairs = 5;
 constexpr double kSeconds = 30;
@@ -220,22 +220,17 @@ void BM_StepsMemory(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_HeldSteps)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_StepsMemory)->Unit(benchmark::kSecond)->Iterations(1);
-
-} // namespace
-
-int main(int argc, char **argv)
+// The proxy is made by the first Rig, before anything is measured.
+void registerBenchmarks(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             g_pairs = std::max(5, std::atoi(argv[i] + 8));
-    benchmark::Initialize(&argc, argv);
-    proxyPath();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("player_steps/BM_HeldSteps", BM_HeldSteps)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("player_steps/BM_StepsMemory", BM_StepsMemory)->Unit(benchmark::kSecond)->Iterations(1);
 }
+
+} // namespace PlayerStepsBench

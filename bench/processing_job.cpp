@@ -52,7 +52,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+namespace ProcessingJobBench {
 
 double g_seconds = 120;
 int g_runs = 3;
@@ -194,20 +194,20 @@ void BM_FullJob(benchmark::State &state)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void registerBenchmarks(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             g_seconds = std::clamp(std::atof(argv[i] + 10), 10.0, 600.0);
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
             g_runs = std::max(3, std::atoi(argv[i] + 7));
     }
-    benchmark::RegisterBenchmark("BM_FullJob", BM_FullJob)->Arg(0)->Arg(10)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(g_runs);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("processing_job/BM_FullJob", BM_FullJob)
+        ->Arg(0)
+        ->Arg(10)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond)
+        ->Iterations(g_runs);
 }
+
+} // namespace ProcessingJobBench

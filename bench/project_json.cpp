@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-namespace {
+namespace ProjectJsonBench {
 
 constexpr int mediaCount = 20;
 constexpr int wordsPerMedia = 10000;
@@ -93,8 +93,16 @@ void writeDocument(benchmark::State &state)
     report(state, ours, bare);
 }
 
-} // namespace
+void registerBenchmarks(int, char **)
+{
+    benchmark::RegisterBenchmark("project_json/readDocument", readDocument)
+        ->UseManualTime()
+        ->MinTime(2)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("project_json/writeDocument", writeDocument)
+        ->UseManualTime()
+        ->MinTime(2)
+        ->Unit(benchmark::kMillisecond);
+}
 
-BENCHMARK(readDocument)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(writeDocument)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+} // namespace ProjectJsonBench

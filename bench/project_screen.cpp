@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace {
+namespace ProjectScreenBench {
 
 // Items as an import leaves them, in every status, a few with notes.
 Project largeProject(int items)
@@ -92,13 +92,14 @@ double openAndClose(Setup &setup)
     });
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void registerBenchmarks(int argc, char **argv)
 {
-    return ScreenBench::main(argc, argv,
-                             {"BM_ProjectScreenOpenAndClose", "--items=", "items", 5000, 10, [](int items) {
-                                  auto setup = std::make_shared<Setup>(items);
-                                  return std::function<double()>([setup] { return openAndClose(*setup); });
-                              }});
+    ScreenBench::registerCase(argc, argv,
+                              {"project_screen/BM_ProjectScreenOpenAndClose", "--items=", "items", 5000, 10,
+                               [](int items) {
+                                   auto setup = std::make_shared<Setup>(items);
+                                   return std::function<double()>([setup] { return openAndClose(*setup); });
+                               }});
 }
+
+} // namespace ProjectScreenBench

@@ -34,7 +34,7 @@
 
 #include <sys/resource.h>
 
-namespace {
+namespace ProxyStageBench {
 
 double g_seconds = 20;
 int g_pairs = 3;
@@ -121,22 +121,19 @@ void BM_StageAgainstByHand(benchmark::State &state)
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK(BM_StageAgainstByHand)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-
-} // namespace
-
-int main(int argc, char **argv)
+// The source is made by item(), before anything is measured.
+void registerBenchmarks(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             g_seconds = std::clamp(std::atof(argv[i] + 10), 1.0, 120.0);
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             g_pairs = std::max(3, std::atoi(argv[i] + 8));
     }
-    benchmark::Initialize(&argc, argv);
-    sourcePath();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("proxy_stage/BM_StageAgainstByHand", BM_StageAgainstByHand)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
 }
+
+} // namespace ProxyStageBench

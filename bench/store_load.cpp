@@ -38,7 +38,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace StoreLoadBench {
 
 constexpr int kItems = 3;
 
@@ -276,23 +276,41 @@ void BareSerialise(benchmark::State &state)
         benchmark::DoNotOptimize(Json::writeProject(p));
 }
 
-} // namespace
-
-BENCHMARK(LoadVsParallelParse)->Arg(50)->Arg(200)->Arg(500)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(HeadersOnly)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveOnTheMainThread)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(SaveWritten)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(BareSerialise)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-
-int main(int argc, char **argv)
+// The measured load of a child process this program starts of itself
+// ("--child MODE ROOT"); -1 when not asked for one.
+int childMain(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-        QCoreApplication app(argc, argv);
-        return child(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
-    }
+    if (argc != 4 || std::strcmp(argv[1], "--child") != 0)
+        return -1;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return child(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
 }
+
+void registerBenchmarks(int, char **)
+{
+    benchmark::RegisterBenchmark("store_load/LoadVsParallelParse", LoadVsParallelParse)
+        ->Arg(50)
+        ->Arg(200)
+        ->Arg(500)
+        ->Iterations(6)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("store_load/HeadersOnly", HeadersOnly)
+        ->Arg(500)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("store_load/SaveOnTheMainThread", SaveOnTheMainThread)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1);
+    benchmark::RegisterBenchmark("store_load/SaveWritten", SaveWritten)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("store_load/BareSerialise", BareSerialise)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2)
+        ->UseRealTime();
+}
+
+} // namespace StoreLoadBench

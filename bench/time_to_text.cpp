@@ -57,7 +57,7 @@
 
 #include <sys/resource.h>
 
-namespace {
+namespace TimeToTextBench {
 
 constexpr int kPairs = 3;
 
@@ -379,18 +379,26 @@ void BM_SpeechWavPeak(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_TimeToText)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_ProxyCpu)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SpeechMapStep)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_SpeechWavPeak)->Arg(10)->Arg(60)->Arg(120)->Unit(benchmark::kSecond)->Iterations(1);
-
-} // namespace
-
-int main(int argc, char **argv)
+void registerBenchmarks(int, char **)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("time_to_text/BM_TimeToText", BM_TimeToText)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("time_to_text/BM_ProxyCpu", BM_ProxyCpu)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("time_to_text/BM_SpeechMapStep", BM_SpeechMapStep)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("time_to_text/BM_SpeechWavPeak", BM_SpeechWavPeak)
+        ->Arg(10)
+        ->Arg(60)
+        ->Arg(120)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
 }
+
+} // namespace TimeToTextBench

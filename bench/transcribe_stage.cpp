@@ -32,7 +32,7 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace {
+namespace TranscribeStageBench {
 
 double g_seconds = 60;
 
@@ -86,6 +86,10 @@ int g_pairs = 3;
 // written coalesced; the saves still pending when the program ends count.
 void BM_TranscribeStageAgainstBare(benchmark::State &state)
 {
+    if (!QFileInfo(program()).isExecutable() || !QFile::exists(model())) {
+        state.SkipWithError("whisper.cpp was not built (scripts/build-engines): nothing to measure");
+        return;
+    }
     QTemporaryDir root;
     Settings settings(root.filePath(QStringLiteral("settings.ini")));
     ProjectStore store(root.path(), settings);
@@ -130,26 +134,19 @@ void BM_TranscribeStageAgainstBare(benchmark::State &state)
     state.counters["progress_values"] = updates;
 }
 
-BENCHMARK(BM_TranscribeStageAgainstBare)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-
-} // namespace
-
-int main(int argc, char **argv)
+// The speech WAV is made by pieces(), before anything is measured.
+void registerBenchmarks(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             g_seconds = std::clamp(std::atof(argv[i] + 10), 1.0, 120.0);
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             g_pairs = std::max(3, std::atoi(argv[i] + 8));
     }
-    benchmark::Initialize(&argc, argv);
-    if (!QFileInfo(program()).isExecutable() || !QFile::exists(model())) {
-        std::fprintf(stderr, "whisper.cpp was not built (scripts/build-engines): nothing to measure\n");
-        return 0;
-    }
-    speechWav();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("transcribe_stage/BM_TranscribeStageAgainstBare", BM_TranscribeStageAgainstBare)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
 }
+
+} // namespace TranscribeStageBench

@@ -18,14 +18,12 @@
 
 namespace {
 
-constexpr int width = 384;
-constexpr int height = 216;
 
 // Picture `index` of a movie, the lower half (where the timecode is drawn).
 QByteArray lowerHalf(const QString &movie, int index)
 {
     const QByteArray gray = grayPicture(movie, index);
-    return gray.size() == width * height ? gray.mid(width * height / 2) : QByteArray();
+    return gray.size() == kPictureWidth * kPictureHeight ? gray.mid(kPictureWidth * kPictureHeight / 2) : QByteArray();
 }
 
 // `text` drawn as the clip draws its timecode, on a black picture.
@@ -38,8 +36,8 @@ QByteArray drawnText(const QString &text, const FrameRate &rate, const QString &
                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("color=c=black:s=%1x%2:r=%3/%4:d=0.1")
-                        .arg(width)
-                        .arg(height)
+                        .arg(kPictureWidth)
+                        .arg(kPictureHeight)
                         .arg(rate.num)
                         .arg(rate.den),
                     QStringLiteral("-vf"),
@@ -59,7 +57,7 @@ QString blackProxy(const QString &dir, const FrameRate &rate, const QString &tim
     TestMedia::run(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("color=c=black:s=%1x%2:r=%3:d=3").arg(width).arg(height).arg(r),
+                    QStringLiteral("color=c=black:s=%1x%2:r=%3:d=3").arg(kPictureWidth).arg(kPictureHeight).arg(r),
                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("sine=f=440:d=3"), QStringLiteral("-r"), r, QStringLiteral("-c:v"),
                     QStringLiteral("libx265"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),

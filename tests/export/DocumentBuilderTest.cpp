@@ -23,15 +23,6 @@ QList<Kind> kinds(const QList<DocBlock> &blocks)
     return out;
 }
 
-ExportOptions options(ExportContent content = ExportContent::Full, bool speakers = true, bool translation = true)
-{
-    ExportOptions o;
-    o.content = content;
-    o.includeSpeakers = speakers;
-    o.includeTranslation = translation;
-    return o;
-}
-
 } // namespace
 
 TEST(DocumentBuilder, RunsKeepTheSeparatingSpacesOutOfHighlights)

@@ -28,7 +28,7 @@ using namespace PdfReadback;
 namespace {
 
 constexpr int kLayouts = 28;
-constexpr int kFiles = 25;
+constexpr int kFilesPerLayout = 25;
 
 QString marker(const char *kind, int file)
 {
@@ -50,7 +50,7 @@ QList<MediaItem> files(int layout)
 {
     Random random{quint32(layout) * 7919u + 3u};
     QList<MediaItem> items;
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < kFilesPerLayout; ++f) {
         QList<Paragraph> paragraphs;
         double t = 0;
         const quint32 count = 1 + random.below(std::array<quint32, 3>{2, 6, 12}[random.below(3)]);
@@ -146,7 +146,7 @@ QStringList faults(const QString &pdf, const QList<MediaItem> &items)
             || std::any_of(last.begin(), last.end(), [](const QString &w) { return fileLine.match(w).hasMatch(); }))
             out.append(QStringLiteral("page %1 ends with %2").arg(page + 1).arg(last.join(u' ')));
     }
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < kFilesPerLayout; ++f) {
         const int title = pageOf.value(marker("File", f));
         if (title == 0) {
             out.append(marker("File", f) + QStringLiteral(" not printed"));

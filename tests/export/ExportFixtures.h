@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportOptions.h"
 #include "model/Records.h"
 
 #include <QDateTime>
@@ -53,6 +54,16 @@ inline Project project(QList<MediaItem> media, const QString &name = QStringLite
     p.name = name;
     p.media = std::move(media);
     return p;
+}
+
+// Options of the given content, speakers and translation included unless said.
+inline ExportOptions options(ExportContent content = ExportContent::Full, bool speakers = true, bool translation = true)
+{
+    ExportOptions o;
+    o.content = content;
+    o.includeSpeakers = speakers;
+    o.includeTranslation = translation;
+    return o;
 }
 
 inline QDateTime fixedNow()

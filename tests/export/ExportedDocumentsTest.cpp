@@ -57,7 +57,7 @@ QString docxText(QString paragraph)
     return paragraph.mid(4).remove(QChar(0x27E8)).remove(QChar(0x27E9));
 }
 
-QStringList textLines(const QString &path)
+QStringList textFileLines(const QString &path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -101,15 +101,6 @@ Written writeAll(const QTemporaryDir &dir, const MediaItem &item, ExportOptions 
     return out;
 }
 
-ExportOptions options(ExportContent content)
-{
-    ExportOptions o;
-    o.content = content;
-    o.includeSpeakers = true;
-    o.includeTranslation = true;
-    return o;
-}
-
 QStringList startingWith(const QStringList &lines, const QString &prefix)
 {
     QStringList out;
@@ -147,7 +138,7 @@ TEST(ExportedDocuments, EmptyTranslatedSentencesLeaveNoSpaceInHighlights)
     const QStringList expected{QStringLiteral("Traduction : Première phrase. Troisième phrase."),
                                QStringLiteral("Traduction : Bêta. Gamma."), QStringLiteral("Traduction : Delta.")};
     const QString prefix = QStringLiteral("Traduction");
-    EXPECT_EQ(startingWith(textLines(written.txt), prefix), expected);
+    EXPECT_EQ(startingWith(textFileLines(written.txt), prefix), expected);
     QStringList docx;
     for (const QString &paragraph : docxParagraphs(written.docx))
         docx.append(docxText(paragraph));
@@ -181,7 +172,7 @@ TEST(ExportedDocuments, TranslatedSentencesJoinByOneSpaceWhateverTheirBlanks)
         SCOPED_TRACE(int(content));
         QTemporaryDir dir;
         const Written written = writeAll(dir, m, options(content), QStringLiteral("blanks"));
-        EXPECT_EQ(startingWith(textLines(written.txt), prefix), expected);
+        EXPECT_EQ(startingWith(textFileLines(written.txt), prefix), expected);
         QStringList docx;
         for (const QString &paragraph : docxParagraphs(written.docx))
             docx.append(docxText(paragraph));
@@ -247,7 +238,7 @@ TEST(ExportedDocuments, EachLanguagePunctuatesItsOwnWay)
         LanguageGuard language(c.language);
         QTemporaryDir dir;
         const Written written = writeAll(dir, m, options(c.content), QStringLiteral("document"));
-        QStringList txt = textLines(written.txt);
+        QStringList txt = textFileLines(written.txt);
         ASSERT_GT(txt.size(), 3);
         EXPECT_TRUE(txt[2].startsWith(QStringLiteral("Palomet · ")));
         txt.removeAt(2);

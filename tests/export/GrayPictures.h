@@ -6,6 +6,10 @@
 // Pictures of a movie read back as ffmpeg decodes them, one byte of grey a
 // pixel, for comparing what a clip shows with what it should.
 
+// The size of the pictures the clip tests make and read back.
+constexpr int kPictureWidth = 384;
+constexpr int kPictureHeight = 216;
+
 // Picture `index` of `movie`, through `filter` when one is given; empty when
 // ffmpeg gives none.
 QByteArray grayPicture(const QString &movie, int index = 0, const QString &filter = {});

@@ -19,7 +19,7 @@ using namespace PdfReadback;
 
 namespace {
 
-constexpr int kFiles = 60;
+constexpr int kTitledFiles = 60;
 
 QString titleWord(int file)
 {
@@ -41,7 +41,7 @@ QList<MediaItem> manyFiles()
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % below;
     };
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < kTitledFiles; ++f) {
         QList<Paragraph> paragraphs;
         double t = 0;
         const quint32 count = 1 + next(12);
@@ -85,11 +85,11 @@ QHash<QString, int> pagesOf(const QString &pdf, const QSet<QString> &words)
 QStringList titlesApart(const QString &pdf)
 {
     QSet<QString> words;
-    for (int f = 0; f < kFiles; ++f)
+    for (int f = 0; f < kTitledFiles; ++f)
         words << titleWord(f) << openingWord(f);
     const QHash<QString, int> pages = pagesOf(pdf, words);
     QStringList apart;
-    for (int f = 0; f < kFiles; ++f) {
+    for (int f = 0; f < kTitledFiles; ++f) {
         const int title = pages.value(titleWord(f)), opening = pages.value(openingWord(f));
         if (title == 0 || title != opening)
             apart.append(QStringLiteral("%1: page %2, its paragraph page %3").arg(titleWord(f)).arg(title).arg(opening));

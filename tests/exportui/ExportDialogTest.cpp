@@ -20,13 +20,14 @@
 
 #include <optional>
 
-namespace {
-
-struct Call {
+// What the dialog handed to the exporter (a member of the fixture below).
+struct ExportCall {
     Project project;
     QList<MediaItem> media;
     ExportOptions options;
 };
+
+namespace {
 
 QStringList names(const QList<MediaItem> &media)
 {
@@ -56,12 +57,12 @@ void clickBox(QCheckBox *box)
 class ExportDialogTest : public ExportUiFixture
 {
 protected:
-    std::optional<Call> call;
+    std::optional<ExportCall> call;
     std::unique_ptr<ExportDialog> open(bool wholeProject)
     {
         auto dialog = std::make_unique<ExportDialog>(
             wholeProject, *store, *editor,
-            [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) { call = Call{p, m, o}; });
+            [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) { call = ExportCall{p, m, o}; });
         dialog->show();
         return dialog;
     }
@@ -231,7 +232,7 @@ TEST_F(ExportDialogTest, PresentedForTheExportRequest)
     factories.exportDialog = [&](bool wholeProject, QWidget *parent) -> QDialog * {
         return new ExportDialog(wholeProject, *store, model.editor(),
                                 [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) {
-                                    call = Call{p, m, o};
+                                    call = ExportCall{p, m, o};
                                 },
                                 parent);
     };
@@ -268,7 +269,7 @@ TEST_F(ExportDialogTest, HighlightsTabButtonOpensTheDialogOnTheHighlights)
     factories.exportDialog = [&](bool, QWidget *parent) -> QDialog * {
         return ExportDialog::forRequest(
             model, *store, parent,
-            [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) { call = Call{p, m, o}; });
+            [this](const Project &p, const QList<MediaItem> &m, const ExportOptions &o) { call = ExportCall{p, m, o}; });
     };
     new DialogPresenter(*store, model, &window, std::move(factories));
 

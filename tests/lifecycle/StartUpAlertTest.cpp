@@ -355,8 +355,8 @@ TEST_F(StartUpAlert, AnAlertClosedWithTheApplicationIsToldAgain)
 
 // The real program: the alert comes once the window shows; the launch
 // automation does not stop at it, and standard error tells it in English.
-struct App : AppProcess {
-    App(const QString &root, const QString &config, const QString &snapshot = {}) : AppProcess(root, {}, config)
+struct StartedApp : AppProcess {
+    StartedApp(const QString &root, const QString &config, const QString &snapshot = {}) : AppProcess(root, {}, config)
     {
         if (!snapshot.isEmpty())
             env.insert(QStringLiteral("PL_SNAPSHOT"), snapshot);
@@ -370,7 +370,7 @@ TEST_F(StartUpAlert, TheApplicationShowsItUntilReadAndItsAutomationGoesOn)
     const QString folder = damagedProject(root, kName, 1);
     QString kept;
     {
-        App app(root, config);
+        StartedApp app(root, config);
         ASSERT_TRUE(app.waitForLine("start-up alert shown")) << app.err.constData();
         app.quit(); // SIGTERM, as at logout, before anyone pressed OK
         kept = setAsideIn(folder);
@@ -386,7 +386,7 @@ TEST_F(StartUpAlert, TheApplicationShowsItUntilReadAndItsAutomationGoesOn)
     // Not read: the next start shows it again, and so does the one after a
     // crash (SIGKILL) with the alert on screen.
     for (const bool kill : {true, false}) {
-        App app(root, config);
+        StartedApp app(root, config);
         ASSERT_TRUE(app.waitForLine("start-up alert shown")) << app.err.constData();
         if (kill) {
             app.process.kill();
@@ -405,7 +405,7 @@ TEST_F(StartUpAlert, TheApplicationShowsItUntilReadAndItsAutomationGoesOn)
     // with its snapshot, and the alert is still to be shown at the next start.
     QTemporaryDir other;
     const QString unreadable = damagedProject(other.path(), kName, 0);
-    App automated(other.path(), config, dir.filePath(QStringLiteral("shot.png")));
+    StartedApp automated(other.path(), config, dir.filePath(QStringLiteral("shot.png")));
     ASSERT_TRUE(automated.process.waitForFinished(90000));
     automated.err += automated.process.readAllStandardError();
     EXPECT_EQ(automated.process.exitCode(), 0) << automated.err.constData();
@@ -418,7 +418,7 @@ TEST_F(StartUpAlert, TheApplicationShowsItUntilReadAndItsAutomationGoesOn)
                                            .arg(unreadable)
                                            .toUtf8()))
         << automated.err.constData();
-    App after(other.path(), config);
+    StartedApp after(other.path(), config);
     EXPECT_TRUE(after.waitForLine("start-up alert shown")) << after.err.constData();
     after.quit();
 }

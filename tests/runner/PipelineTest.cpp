@@ -21,7 +21,8 @@ using Mode = Pipeline::Mode;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition)
+// Unlike WaitFor.h's, also runs the deletions deferred meanwhile.
+bool waitDeletingLater(const std::function<bool()> &condition)
 {
     return QTest::qWaitFor(condition, 180000);
 }
@@ -41,7 +42,7 @@ protected:
     {
         for (auto &[media, gate] : gates)
             gate->open();
-        EXPECT_TRUE(waitFor([this] { return !pipeline.isActive(); }));
+        EXPECT_TRUE(waitDeletingLater([this] { return !pipeline.isActive(); }));
     }
 
     Gate &gate(const QUuid &media)
@@ -82,7 +83,7 @@ protected:
     bool isCurrent(const Job &job) const { return pipeline.current() == job; }
     bool waitUntilDrained()
     {
-        return waitFor([this] { return !pipeline.isActive(); });
+        return waitDeletingLater([this] { return !pipeline.isActive(); });
     }
     Job job(const QUuid &project, Mode mode = Mode::Full) const { return Job{project, QUuid::createUuid(), mode}; }
     void enqueue(const Job &job) { pipeline.enqueue(job.project, job.media, job.mode); }
@@ -110,7 +111,7 @@ TEST_F(PipelineQueue, DuplicateRequestsAreDroppedWaitingAndRunning)
     pipeline.enqueue(p2, a.media, Mode::Retranscribe);
     EXPECT_EQ(pipeline.queue(), QList<Job>{a});
 
-    ASSERT_TRUE(waitFor([&] { return isCurrent(a); }));
+    ASSERT_TRUE(waitDeletingLater([&] { return isCurrent(a); }));
     pipeline.enqueue(p1, a.media, Mode::Speakers);
     EXPECT_TRUE(pipeline.queue().isEmpty());
     EXPECT_TRUE(pipeline.isBusy(a.media));
@@ -131,9 +132,9 @@ TEST_F(PipelineQueue, RunsInSubmissionOrderWithALateEnqueue)
     gate(c.media).open();
     gate(d.media).open();
 
-    ASSERT_TRUE(waitFor([&] { return isCurrent(a); }));
+    ASSERT_TRUE(waitDeletingLater([&] { return isCurrent(a); }));
     gate(a.media).open();
-    ASSERT_TRUE(waitFor([&] { return isCurrent(b); }));
+    ASSERT_TRUE(waitDeletingLater([&] { return isCurrent(b); }));
     EXPECT_FALSE(pipeline.isBusy(a.media));
     EXPECT_TRUE(pipeline.isBusy(b.media));
     EXPECT_TRUE(pipeline.isBusy(c.media));
@@ -168,7 +169,7 @@ TEST_F(PipelineQueue, CancelAllStopsTheRunningToolAndKeepsOtherProjectsInOrder)
     for (const Job &j : {running, other1, mine1, other2, mine2})
         enqueue(j);
 
-    ASSERT_TRUE(waitFor([&] { return pipeline.processes().size() == 1 && pipeline.processes()[0]->isRunning(); }));
+    ASSERT_TRUE(waitDeletingLater([&] { return pipeline.processes().size() == 1 && pipeline.processes()[0]->isRunning(); }));
     pipeline.cancelAll(p1);
     EXPECT_EQ(pipeline.queue(), (QList<Job>{other1, other2}));
     EXPECT_TRUE(pipeline.processes()[0]->isCancelled());
@@ -188,7 +189,7 @@ TEST_F(PipelineQueue, NoNewRunStartsAfterACancelBetweenTwoRuns)
     enqueue(a);
     enqueue(b);
 
-    ASSERT_TRUE(waitFor([&] { return firstRunDone; }));
+    ASSERT_TRUE(waitDeletingLater([&] { return firstRunDone; }));
     pipeline.cancel(a.media);
     EXPECT_TRUE(pipeline.isCancelled(a));
     gate(a.media).open();
@@ -204,7 +205,7 @@ TEST_F(PipelineQueue, CancellingAWaitingItemLeavesTheRunningJobAlone)
     const Job a = job(p1), b = job(p1);
     enqueue(a);
     enqueue(b);
-    ASSERT_TRUE(waitFor([&] { return isCurrent(a); }));
+    ASSERT_TRUE(waitDeletingLater([&] { return isCurrent(a); }));
     pipeline.cancel(b.media);
     pipeline.cancel(QUuid::createUuid());
     pipeline.cancelAll(QUuid::createUuid());
@@ -223,7 +224,7 @@ TEST_F(PipelineQueue, WaitUntilIdleEndsWhenTheCancelledJobHasEnded)
     longRun.insert(a.media);
     enqueue(a);
     enqueue(b);
-    ASSERT_TRUE(waitFor([&] { return pipeline.processes().size() == 1 && pipeline.processes()[0]->isRunning(); }));
+    ASSERT_TRUE(waitDeletingLater([&] { return pipeline.processes().size() == 1 && pipeline.processes()[0]->isRunning(); }));
 
     // Nothing of p2 runs yet: no wait.
     EXPECT_TRUE(await(pipeline.waitUntilIdle(p2), std::chrono::milliseconds(0))->done);
@@ -268,7 +269,7 @@ protected:
         item.status = MediaStatus::Ready;
         media = item.id;
         store.addMedia(item, project); // queues its full job
-        ASSERT_TRUE(waitFor([this] { return !pipeline.isActive(); }));
+        ASSERT_TRUE(waitDeletingLater([this] { return !pipeline.isActive(); }));
         ran.clear();
         folders.clear();
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Disque"))));
@@ -298,7 +299,7 @@ TEST_F(QueueDuringAMove, AJobAskedForDuringTheMoveRunsInTheMovedFolder)
 
     const auto moved = await(std::move(moving));
     ASSERT_TRUE(moved->done && !moved->error);
-    ASSERT_TRUE(waitFor([this] { return !ran.isEmpty() && !pipeline.isActive(); }));
+    ASSERT_TRUE(waitDeletingLater([this] { return !ran.isEmpty() && !pipeline.isActive(); }));
     EXPECT_EQ(ran, (QList<Job>{{project, media, Mode::Speakers}}));
     EXPECT_FALSE(movingSeen);
     EXPECT_TRUE(folders.value(0).startsWith(root.filePath(QStringLiteral("Disque/Entretiens.plproject/"))));
@@ -314,7 +315,7 @@ TEST_F(QueueDuringAMove, AHeldJobThatIsCancelledNeverRuns)
     ASSERT_TRUE(moved->done && !moved->error);
     // A later request runs alone: a held job still kept would run first.
     pipeline.enqueue(project, media, Mode::Speakers);
-    ASSERT_TRUE(waitFor([this] { return !ran.isEmpty() && !pipeline.isActive(); }));
+    ASSERT_TRUE(waitDeletingLater([this] { return !ran.isEmpty() && !pipeline.isActive(); }));
     EXPECT_EQ(ran, (QList<Job>{{project, media, Mode::Speakers}}));
 }
 

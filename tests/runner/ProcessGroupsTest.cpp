@@ -6,6 +6,7 @@
 #include "Await.h"
 #include "PrivateEnvironment.h"
 #include "ReadyInterview.h"
+#include "Shell.h"
 #include "WaitFor.h"
 #include "pipeline/ToolProcess.h"
 #include "pipeline/ToolProcessGroups.h"
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString shell = QStringLiteral("/bin/sh");
 
 // A pipeline in the background, a program that ignores SIGTERM, then a
 // pipeline in the foreground: the shapes a wrapper script takes.

@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "LanguageGuard.h"
+#include "Shell.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString shell = QStringLiteral("/bin/sh");
 
 struct Captured {
     std::shared_ptr<Outcome<ToolOutput>> outcome;

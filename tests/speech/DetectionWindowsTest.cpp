@@ -1,3 +1,4 @@
+#include "RegionPrint.h"
 #include "pipeline/SpeechDetection.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,6 @@
 using QualityControl::Region;
 using SpeechDetection::WindowPlan;
 using SpeechDetection::Windows;
-
-namespace QualityControl {
-static void PrintTo(const Region &r, std::ostream *os) { *os << "(" << r.start << ", " << r.end << ")"; }
-} // namespace QualityControl
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "RegionPrint.h"
 #include "model/Errors.h"
 #include "pipeline/SpeechDetection.h"
 
@@ -10,10 +11,6 @@
 #include <vector>
 
 using QualityControl::Region;
-
-namespace QualityControl {
-static void PrintTo(const Region &r, std::ostream *os) { *os << "(" << r.start << ", " << r.end << ")"; }
-} // namespace QualityControl
 
 namespace {
 

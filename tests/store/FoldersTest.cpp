@@ -38,18 +38,35 @@ struct FoldersTest : StoreTest {
         item.info.videoCodec.reset();
         item.audio = AudioChoice{0, std::nullopt, 2, QStringLiteral("PCM"), QStringLiteral("Piste 1")};
         item.proxyFileName = QStringLiteral("proxy.m4a");
+        const QString made = proxyStageOutput(item);
+        ASSERT_FALSE(made.isEmpty()) << "the proxy stage failed";
         {
             auto store = makeStore();
             project = store->createProject(QStringLiteral("Entretien du port")).id;
             store->addMedia(item, project);
             const QString dir = store->mediaDir(project, item.id);
-            const auto run = await(Proxy::makeProxy(item, dir, QDir(dir).filePath(QStringLiteral("audio16k.wav")), {}),
-                                   std::chrono::minutes(5));
-            EXPECT_TRUE(run->done && !run->error);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), made + QStringLiteral("/."), dir}),
+                      0);
             store->renameProject(project, QStringLiteral("Entretien du port")); // a backup beside the document
         }
         settleSaves();
         media = item.id;
+    }
+
+    // What the proxy stage leaves in a media folder for the item (the same
+    // for every item of this fixture): made once for the program, then copied
+    // into each test's folder. Empty when the stage failed.
+    static QString proxyStageOutput(const MediaItem &item)
+    {
+        static QTemporaryDir made;
+        static const bool done = [&item] {
+            const auto run = await(
+                Proxy::makeProxy(item, made.path(), QDir(made.path()).filePath(QStringLiteral("audio16k.wav")), {}),
+                std::chrono::minutes(5));
+            return run->done && !run->error;
+        }();
+        return done ? made.path() : QString();
     }
 
     // name -> bytes of every file below a folder.

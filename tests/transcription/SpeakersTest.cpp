@@ -46,9 +46,9 @@ TEST(Diarization, ArgumentsAndThreads)
             << count;
     EXPECT_EQ(arguments("/d/seg.onnx", "/d/emb.onnx", 4, 3, "/w/a.wav"),
               common + QStringList({"--clustering.num-clusters=3", "/w/a.wav"}));
-    EXPECT_EQ(threadCount(2), 4);
-    EXPECT_EQ(threadCount(6), 6);
-    EXPECT_EQ(threadCount(12), 8);
+    EXPECT_EQ(Speakers::threadCount(2), 4);
+    EXPECT_EQ(Speakers::threadCount(6), 6);
+    EXPECT_EQ(Speakers::threadCount(12), 8);
 }
 
 TEST(Diarization, TurnLines)
@@ -243,7 +243,7 @@ TEST(ApplySpeakers, NamesFollowTheirVoices)
     LanguageGuard french("fr");
     const QList<Speaker> existing{{"S1", "Marie", 0}, {"S2", "Speaker 2", 1}};
     // The program numbers the voices the other way round this time.
-    const Result r = applySpeakers(twoSpeakers(), {{0, 2.9, 1}, {2.9, 9, 0}}, existing);
+    const Speakers::Result r = applySpeakers(twoSpeakers(), {{0, 2.9, 1}, {2.9, 9, 0}}, existing);
     EXPECT_EQ(speakerIds(r.transcript.paragraphs), (QStringList{"S1", "S2"}));
     // Marie keeps her voice; a default name from the other language is not a user's name.
     EXPECT_EQ(r.speakers, (QList<Speaker>{{"S1", "Marie", 0}, {"S2", "Locuteur 2", 1}}));
@@ -256,12 +256,12 @@ TEST(ApplySpeakers, NewVoiceGetsAFreeIdAndOldOnesGo)
     LanguageGuard english("en");
     const QList<Speaker> existing{{"S1", "Marie", 0}, {"S2", "Paul", 1}};
     // Paul's words now split in two voices; the larger part stays Paul.
-    const Result r = applySpeakers(twoSpeakers(), {{0, 2.9, 7}, {2.9, 3.9, 8}, {3.9, 9, 9}}, existing);
+    const Speakers::Result r = applySpeakers(twoSpeakers(), {{0, 2.9, 7}, {2.9, 3.9, 8}, {3.9, 9, 9}}, existing);
     EXPECT_EQ(speakerIds(r.transcript.paragraphs), (QStringList{"S1", "S3", "S2"}));
     EXPECT_EQ(r.speakers, (QList<Speaker>{{"S1", "Marie", 0}, {"S3", "Speaker 3", 2}, {"S2", "Paul", 1}}));
 
     // One voice for everything: it takes the id of the speaker it shares most with.
-    const Result one = applySpeakers(twoSpeakers(), {{0, 9, 4}}, existing);
+    const Speakers::Result one = applySpeakers(twoSpeakers(), {{0, 9, 4}}, existing);
     EXPECT_EQ(one.speakers, (QList<Speaker>{{"S1", "Marie", 0}}));
     EXPECT_EQ(sizes(one.transcript.paragraphs), QList<qsizetype>{6});
 }
@@ -271,7 +271,7 @@ TEST(ApplySpeakers, TranslationsFollowTheirParagraph)
     Transcript t = twoSpeakers();
     // A sentence whose middle lies before every paragraph goes to the first.
     t.paragraphs[1].translation->prepend({-3, -1, "before"});
-    const Result r = applySpeakers(t, {{0, 0.9, 0}, {0.9, 9, 1}}, {});
+    const Speakers::Result r = applySpeakers(t, {{0, 0.9, 0}, {0.9, 9, 1}}, {});
     ASSERT_EQ(r.transcript.paragraphs.size(), 2);
     EXPECT_EQ(sizes(r.transcript.paragraphs), (QList<qsizetype>{1, 5}));
     const auto textsOf = [](const Paragraph &p) {
@@ -285,6 +285,6 @@ TEST(ApplySpeakers, TranslationsFollowTheirParagraph)
     // Words keep every field.
     EXPECT_EQ(r.transcript.paragraphs[1].words.first(), t.paragraphs[0].words[1]);
 
-    const Result plain = applySpeakers(twoSpeakers(), {{0, 0.9, 0}, {0.9, 9, 1}}, {});
+    const Speakers::Result plain = applySpeakers(twoSpeakers(), {{0, 0.9, 0}, {0.9, 9, 1}}, {});
     EXPECT_FALSE(plain.transcript.paragraphs[0].translation.has_value());
 }

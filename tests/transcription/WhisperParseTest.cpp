@@ -160,7 +160,7 @@ TEST_F(ResultFiles, MapsPiecesToSourceTimeAndShiftsSegments)
         piece(1, {{20, 21}, {30, 33}},
               result({segment(" two three", 0, 2000, {token(" two", 500), token(" three", 1700)})})),
     };
-    const Result r = readResults(pieces, "auto");
+    const Transcription::Result r = readResults(pieces, "auto");
     EXPECT_EQ(texts(r.words), (QStringList{"one", "two", "three"}));
     EXPECT_DOUBLE_EQ(r.words[0].start, 10.0);
     EXPECT_DOUBLE_EQ(r.words[0].end, 11.0);
@@ -196,7 +196,7 @@ TEST_F(ResultFiles, MissingResultsFail)
 
 TEST_F(ResultFiles, EmptyTranscriptionIsNoWordsAndBadJsonFails)
 {
-    const Result r = readResults({piece(0, {}, result({}))}, "fr");
+    const Transcription::Result r = readResults({piece(0, {}, result({}))}, "fr");
     EXPECT_TRUE(r.words.isEmpty());
     EXPECT_EQ(r.language, "en");
 
@@ -230,8 +230,8 @@ TEST(Arguments, TranscriptionAndDetection)
               (QStringList{"-m", "/m/x.bin", "-l", "auto", "-ojf", "-pp", "-np", "-sns", "-t", "4", "-f", "/w/p0.wav"}));
     EXPECT_EQ(languageArguments("/m/x.bin", "/w/a.wav"),
               (QStringList{"-m", "/m/x.bin", "-f", "/w/a.wav", "-l", "auto", "-dl"}));
-    EXPECT_EQ(threadCount(2), 4);
-    EXPECT_EQ(threadCount(10), 8);
+    EXPECT_EQ(Transcription::threadCount(2), 4);
+    EXPECT_EQ(Transcription::threadCount(10), 8);
 }
 
 // The technical line under a failed transcription is the program's own
