@@ -19,18 +19,14 @@
 using Mode = Pipeline::Mode;
 using S = MediaStatus;
 
-namespace {
-
-struct Seen {
-    QStringList toasts;
-    QStringList saveFailures;
-};
-
-} // namespace
-
 class RenamedFolder : public JobFixture
 {
 protected:
+    struct Seen {
+        QStringList toasts;
+        QStringList saveFailures;
+    };
+
     void SetUp() override
     {
         JobFixture::SetUp();
