@@ -163,6 +163,11 @@ struct RunKind {
     bool withProxy;
 };
 
+void PrintTo(const RunKind &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
 namespace {
 
 const RunKind kRunKinds[] = {
