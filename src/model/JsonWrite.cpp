@@ -41,14 +41,14 @@ QString checkedDate(Key key, const QDateTime &value)
 
 // The shared vocabulary of both outputs.
 template <class Out>
-struct Members {
+struct SharedMembers {
     Out &self() { return static_cast<Out &>(*this); }
     void uuid(Key key, const QUuid &value) { self().text(key, uuidText(value)); }
     void date(Key key, const QDateTime &value) { self().text(key, checkedDate(key, value)); }
     void bytes(Key key, const QByteArray &value) { self().text(key, QString::fromLatin1(value.toBase64())); }
 };
 
-class ObjectOut : public Members<ObjectOut>
+class ObjectOut : public SharedMembers<ObjectOut>
 {
 public:
     void text(Key key, const QString &value) { m_object.insert(key, value); }
@@ -86,7 +86,7 @@ private:
 template <class T>
 void writeRecord(JsonTextWriter &writer, const T &value);
 
-class TextOut : public Members<TextOut>
+class TextOut : public SharedMembers<TextOut>
 {
 public:
     explicit TextOut(JsonTextWriter &writer) : m_writer(writer) {}

@@ -18,7 +18,7 @@
 namespace {
 
 // A report with a removed passage and a detected language, for the quality tab.
-QCReport report()
+QCReport reportWithOneRemoval()
 {
     QCReport qc;
     qc.totalSeconds = 65;
@@ -38,7 +38,7 @@ struct AppearanceSwitchTest : ScreenFixture {
     {
         ScreenFixture::SetUp();
         store->mutateMedia(project, first, false, [](MediaItem &m) {
-            m.qc = report();
+            m.qc = reportWithOneRemoval();
             m.info.container = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
             m.audio.label = QStringLiteral("Piste 1");
             m.audio.codec = QStringLiteral("aac");

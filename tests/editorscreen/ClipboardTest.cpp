@@ -10,19 +10,6 @@
 #include <QMenuBar>
 #include <QTest>
 
-static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-
-// Paragraph by paragraph: its id, speaker, and each word with its times and marks.
-static void PrintTo(const Transcript &t, std::ostream *os)
-{
-    for (const Paragraph &p : t.paragraphs) {
-        *os << "\n" << p.id.toString().toStdString() << " " << p.speakerID.toStdString() << ":";
-        for (const Word &w : p.words)
-            *os << " " << w.text.toStdString() << "(" << w.start << "-" << w.end << (w.highlighted ? " hl" : "")
-                << (w.uncertain ? (*w.uncertain ? " unc" : " sure") : "") << ")";
-    }
-}
-
 namespace {
 
 using editorfixture::word;

@@ -10,7 +10,7 @@
 namespace {
 
 // A report with removed passages and a detected language, for the quality tab.
-QCReport report()
+QCReport reportWithLongRemovals()
 {
     QCReport qc;
     qc.totalSeconds = 65;
@@ -34,7 +34,7 @@ QCReport report()
 TEST_F(ScreenFixture, LooksRightWithEachTabLanguageAndAppearance)
 {
     store->mutateMedia(project, first, false, [](MediaItem &m) {
-        m.qc = report();
+        m.qc = reportWithLongRemovals();
         m.details = QStringLiteral("Entretien avec Anne Martin, Lyon");
         m.whisperModel = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
         m.info.container = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");

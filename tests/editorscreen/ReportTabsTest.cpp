@@ -22,16 +22,6 @@ struct ReportTabsTest : ScreenFixture {
     }
 };
 
-QCReport report(bool enabled, qint64 regions)
-{
-    QCReport qc;
-    qc.enabled = enabled;
-    qc.totalSeconds = 65;
-    qc.speechSeconds = 42.4;
-    qc.speechRegions = regions;
-    return qc;
-}
-
 // The rows of ink of a picture: those with a pixel darker than the background.
 QList<int> inkRows(const QImage &image, const QColor &background)
 {
@@ -62,7 +52,7 @@ TEST_F(ReportTabsTest, TheModelRowNamesWhatTranscribed)
                                                     QStringLiteral("TRANSCRIPTION MODEL")));
         return label < 0 ? QString() : shown.value(label + 1);
     };
-    QCReport qc = report(true, 3);
+    QCReport qc = speechReport(true, 3);
     qc.transcriptionEngine = QStringLiteral("stand-in");
     store->mutateMedia(project, first, false, [&qc](MediaItem &m) {
         m.whisperModel = QStringLiteral("ggml-tiny.bin");
@@ -133,7 +123,7 @@ TEST_F(ReportTabsTest, TheVoiceLineCountsPassagesInTheRightNumber)
         {0, "0:42 sur 1:05 (0 passage)", "0:42 of 1:05 (0 passages)"},
     };
     for (const auto &c : cases) {
-        setReport(report(true, c.regions));
+        setReport(speechReport(true, c.regions));
         for (const char *language : {"fr", "en"}) {
             LanguageGuard lang(QString::fromLatin1(language));
             QualityPanel panel(context());
@@ -152,7 +142,7 @@ TEST_F(ReportTabsTest, AFailedSpeakerDetectionIsSaidWithItsCause)
     editor->open(project, first);
     const QString cause = QStringLiteral("sherpa-onnx-offline-speaker-diarization (1): Failed to load model '/x.onnx'");
     for (const bool applied : {true, false}) {
-        QCReport qc = report(applied, 3);
+        QCReport qc = speechReport(applied, 3);
         qc.speakerDetectionError = cause;
         setReport(qc);
         for (const char *language : {"fr", "en"}) {
@@ -177,7 +167,7 @@ TEST_F(ReportTabsTest, AFailedSpeakerDetectionIsSaidWithItsCause)
                                       .arg(QLatin1String(language)));
         }
     }
-    setReport(report(true, 3));
+    setReport(speechReport(true, 3));
     QualityPanel fine(context());
     EXPECT_EQ(fine.findChild<QWidget *>(QStringLiteral("speakerFailure")), nullptr);
 }
@@ -194,7 +184,7 @@ TEST_F(ReportTabsTest, AFailedLaterRunStaysInTheQualityTab)
                                         "program's output covers a word heard\n140.6 -- 150.6 speaker_00");
     LanguageGuard english("en");
     for (const bool applied : {true, false}) {
-        setReport(report(applied, 3));
+        setReport(speechReport(applied, 3));
         store->mutateMedia(project, first, false, [&](MediaItem &m) {
             m.status = MediaStatus::Ready;
             m.errorMessage = lead + u'\n' + told;

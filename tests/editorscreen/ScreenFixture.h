@@ -25,6 +25,37 @@
 
 #include <memory>
 
+// The main window's sidebar and its divider take this much of the window.
+constexpr int sidebarWidth = 261;
+
+// Where a text block breaks a line without ending its paragraph.
+constexpr QChar lineSeparator(QChar::LineSeparator);
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+// Paragraph by paragraph: its id, speaker, and each word with its times and marks.
+inline void PrintTo(const Transcript &t, std::ostream *os)
+{
+    for (const Paragraph &p : t.paragraphs) {
+        *os << "\n" << p.id.toString().toStdString() << " " << p.speakerID.toStdString() << ":";
+        for (const Word &w : p.words)
+            *os << " " << w.text.toStdString() << "(" << w.start << "-" << w.end << (w.highlighted ? " hl" : "")
+                << (w.uncertain ? (*w.uncertain ? " unc" : " sure") : "") << ")";
+    }
+}
+
+// A quality report of the 65 s item: whether it was applied, and in how many
+// regions its 42.4 s of speech lie.
+inline QCReport speechReport(bool enabled, qint64 regions = 3)
+{
+    QCReport qc;
+    qc.enabled = enabled;
+    qc.totalSeconds = 65;
+    qc.speechSeconds = 42.4;
+    qc.speechRegions = regions;
+    return qc;
+}
+
 // Source paths the check reports offline. The check runs on the pool's
 // threads: it holds its own share of them, never the fixture.
 class OfflinePaths

@@ -18,16 +18,6 @@ namespace {
 
 using TabsTest = ScreenFixture;
 
-QCReport report(bool enabled)
-{
-    QCReport qc;
-    qc.enabled = enabled;
-    qc.totalSeconds = 65;
-    qc.speechSeconds = 42.4;
-    qc.speechRegions = 3;
-    return qc;
-}
-
 } // namespace
 
 // --- Speakers ---------------------------------------------------------------
@@ -304,13 +294,13 @@ TEST_F(TabsTest, QualityTexts)
 {
     {
         LanguageGuard english(QStringLiteral("en"));
-        EXPECT_EQ(QualityPanel::voiceValue(report(true)), QStringLiteral("0:42 of 1:05 (3 passages)"));
+        EXPECT_EQ(QualityPanel::voiceValue(speechReport(true)), QStringLiteral("0:42 of 1:05 (3 passages)"));
         EXPECT_EQ(QualityPanel::languageValue(QStringLiteral("fr"), 0.987), QStringLiteral("French (99 %)"));
         EXPECT_EQ(QualityPanel::languageValue(QStringLiteral("fr"), std::nullopt), QStringLiteral("French"));
         EXPECT_EQ(QualityPanel::languageValue(QStringLiteral("xx"), std::nullopt), QStringLiteral("xx"));
     }
     LanguageGuard french(QStringLiteral("fr"));
-    EXPECT_EQ(QualityPanel::voiceValue(report(true)), QStringLiteral("0:42 sur 1:05 (3 passages)"));
+    EXPECT_EQ(QualityPanel::voiceValue(speechReport(true)), QStringLiteral("0:42 sur 1:05 (3 passages)"));
 }
 
 // The language line: the detected language, "none" when detection found none
@@ -336,7 +326,7 @@ TEST_F(TabsTest, QualitySaysWhenNoLanguageWasDetected)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         store->mutateMedia(project, first, false, [&c](MediaItem &m) {
-            m.qc = report(true);
+            m.qc = speechReport(true);
             m.qc->languageDetected = c.detected;
             m.qc->languageProbability = c.detected == QStringLiteral("fr") ? std::optional<double>(0.97) : std::nullopt;
             if (!m.transcript)
@@ -362,7 +352,7 @@ TEST_F(TabsTest, QualitySaysWhenNoLanguageWasDetected)
 TEST_F(TabsTest, QualityNamesTheEngines)
 {
     LanguageGuard english(QStringLiteral("en"));
-    QCReport qc = report(true);
+    QCReport qc = speechReport(true);
     EXPECT_FALSE(QualityPanel::enginesText(qc));
     qc.transcriptionEngine = QStringLiteral("whisper.cpp 1.9.3");
     qc.speechEngine = QStringLiteral("stand-in");
@@ -384,7 +374,7 @@ TEST_F(TabsTest, QualityPanelForms)
     LanguageGuard english(QStringLiteral("en"));
     editor->open(project, first);
     const std::pair<std::optional<QCReport>, bool> cases[] = {
-        {std::nullopt, false}, {report(false), false}, {report(true), true}};
+        {std::nullopt, false}, {speechReport(false), false}, {speechReport(true), true}};
     for (const auto &[qc, applied] : cases) {
         store->mutateMedia(project, first, false, [&qc = qc](MediaItem &m) { m.qc = qc; });
         QualityPanel panel(context());
@@ -405,7 +395,7 @@ TEST_F(TabsTest, QualityPanelForms)
 TEST_F(TabsTest, RemovedPassagesListenAndRestore)
 {
     LanguageGuard english(QStringLiteral("en"));
-    QCReport qc = report(true);
+    QCReport qc = speechReport(true);
     qc.removed = {QCItem{QUuid::createUuid(), 0.3, 0.9, QStringLiteral("un deux"), QStringLiteral("loop")},
                   QCItem{QUuid::createUuid(), 4.0, 4.6, QStringLiteral("trois quatre cinq"), QStringLiteral("other")}};
     store->mutateMedia(project, first, false, [&](MediaItem &m) { m.qc = qc; });

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The main window's sidebar and its divider take this much of the window.
-constexpr int sidebarWidth = 261;
-
 struct ToolBarFitsTest : ScreenFixture {
     // Checks every tool bar label and the selection read whole in the screen
     // as it is laid out now; the context names the case on failure.

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The main window's sidebar and its divider take this much of the window.
-constexpr int sidebarWidth = 261;
-
 // Where a widget lies in the screen.
 QRect placeOf(const QWidget *w, const QWidget *screen)
 {

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QChar lineSeparator(QChar::LineSeparator);
-
 // The translation display for the guard's lifetime, as the translate
 // dialog's box sets it (the application's editor reads the shared settings).
 class ShowTranslation
@@ -46,7 +44,7 @@ private:
     QVariant m_old;
 };
 
-QString sentenceTexts(const Paragraph &p)
+QString joinedSentenceTexts(const Paragraph &p)
 {
     QStringList texts;
     for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
@@ -321,7 +319,7 @@ TEST_P(TranslationKept, AJoinKeepsBothParagraphsSentencesInOrder)
     key(Qt::Key_X, Qt::ControlModifier);
     const Transcript t = onDisk();
     ASSERT_EQ(t.paragraphs.size(), 3);
-    EXPECT_EQ(sentenceTexts(t.paragraphs[1]),
+    EXPECT_EQ(joinedSentenceTexts(t.paragraphs[1]),
               QStringLiteral("La ferme est ancienne.|Elle a été construite par mon grand-père.|"
                              "Il connaissait chaque champ.|Nous l'avons vendue."));
     EXPECT_EQ(t.paragraphs[1].id, original.paragraphs[1].id);
@@ -340,8 +338,8 @@ TEST_P(TranslationKept, ASplitGivesEachHalfItsSentences)
         key(Qt::Key_Return);
         const Transcript split = onDisk();
         ASSERT_EQ(split.paragraphs.size(), 5);
-        EXPECT_EQ(sentenceTexts(split.paragraphs[1]), QStringLiteral("La ferme est ancienne."));
-        EXPECT_EQ(sentenceTexts(split.paragraphs[2]), QStringLiteral("Elle a été construite par mon grand-père."));
+        EXPECT_EQ(joinedSentenceTexts(split.paragraphs[1]), QStringLiteral("La ferme est ancienne."));
+        EXPECT_EQ(joinedSentenceTexts(split.paragraphs[2]), QStringLiteral("Elle a été construite par mon grand-père."));
         EXPECT_EQ(split.paragraphs[2].speakerID, QStringLiteral("S1"));
         key(Qt::Key_Backspace);
         EXPECT_EQ(text(), before);
@@ -554,7 +552,7 @@ TEST_P(TranslationKept, ASentenceWhoseWordsAreDeletedFollowsThemNotASharedTime)
             ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size());
             EXPECT_EQ(t.paragraphs[0].words, original.paragraphs[0].words.mid(4));
             for (int i : {0, 1})
-                EXPECT_EQ(sentenceTexts(t.paragraphs[i]), shown ? c.shown[i] : c.hidden[i]) << i;
+                EXPECT_EQ(joinedSentenceTexts(t.paragraphs[i]), shown ? c.shown[i] : c.hidden[i]) << i;
             for (qsizetype i = 2; i < t.paragraphs.size(); ++i)
                 EXPECT_EQ(t.paragraphs[i], before.paragraphs[i]) << i;
             key(Qt::Key_Z, Qt::ControlModifier);
@@ -682,8 +680,8 @@ TEST_P(TranslationKept, ASentenceStaysWithItsWordsWhereverTheyStand)
         key(Qt::Key_Delete);
         const Transcript t = onDisk();
         ASSERT_EQ(t.paragraphs.size(), 4);
-        EXPECT_EQ(sentenceTexts(t.paragraphs[0]), QStringLiteral("Je m'appelle Paul."));
-        EXPECT_EQ(sentenceTexts(t.paragraphs[3]), QStringLiteral("J'ai grandi ici.|C'était il y a longtemps."));
+        EXPECT_EQ(joinedSentenceTexts(t.paragraphs[0]), QStringLiteral("Je m'appelle Paul."));
+        EXPECT_EQ(joinedSentenceTexts(t.paragraphs[3]), QStringLiteral("J'ai grandi ici.|C'était il y a longtemps."));
         EXPECT_EQ(idsOf(t), idsOf(original));
     }
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr QChar lineSeparator(0x2028);
-
 // Paragraphs of ordinary speech, with a few long words.
 Transcript longInterview()
 {

@@ -42,6 +42,10 @@ inline void PrintTo(const Transcript &t, std::ostream *os)
 
 namespace fixture {
 
+// The separators a text block holds: a line break inside a paragraph, and a paragraph end.
+inline const QString LS(QChar::LineSeparator);
+inline const QString PS(QChar::ParagraphSeparator);
+
 inline Word word(const char *text, double start, double end, bool highlighted = false,
                  std::optional<bool> uncertain = std::nullopt)
 {

@@ -11,8 +11,6 @@ using namespace fixture;
 
 namespace {
 
-const QString LS(QChar::LineSeparator);
-
 QList<WordRef> refs(std::initializer_list<std::pair<double, double>> times)
 {
     QList<WordRef> result;

@@ -13,9 +13,6 @@ using namespace fixture;
 
 namespace {
 
-const QString LS(QChar::LineSeparator);
-const QString PS(QChar::ParagraphSeparator);
-
 bool has(const EditorText &text, qsizetype index, int key)
 {
     return text.formatAt(index).hasProperty(key);

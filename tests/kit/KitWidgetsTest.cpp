@@ -1,3 +1,4 @@
+#include "KitShared.h"
 #include "base/ToastCenter.h"
 #include "ui/kit/Badge.h"
 #include "ui/kit/Card.h"
@@ -19,12 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct PaletteGuard
-{
-    QPalette saved = QApplication::palette();
-    ~PaletteGuard() { QApplication::setPalette(saved); }
-};
 
 bool hasInk(const QImage &image)
 {

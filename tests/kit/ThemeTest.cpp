@@ -1,3 +1,4 @@
+#include "KitShared.h"
 #include "base/Settings.h"
 #include "ui/kit/Theme.h"
 
@@ -8,17 +9,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Puts the application's palette back after a test that applies one.
-struct PaletteGuard
-{
-    QPalette saved = QApplication::palette();
-    ~PaletteGuard() { QApplication::setPalette(saved); }
-};
-
-} // namespace
 
 TEST(Theme, AlphaOfHighlightAndSearchFollowsTheAppearance)
 {

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kTiny = QStringLiteral("ggml-tiny.bin");
-
 struct ModelDownloadTest : ::testing::Test {
     LanguageGuard english{QStringLiteral("en")};
     QTemporaryDir dir;

@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kTiny = QStringLiteral("ggml-tiny.bin");
 const QString kBase = QStringLiteral("ggml-base.bin");
 const QString kMedium = QStringLiteral("ggml-medium-q5_0.bin");
 const QString kTurboQ5 = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <functional>
 
+// The smallest catalogue model, the one the tests install and download.
+inline const QString kTiny = QStringLiteral("ggml-tiny.bin");
+
 // Restores an environment variable (or its absence) when it goes.
 class EnvGuard
 {

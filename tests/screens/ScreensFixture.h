@@ -35,6 +35,14 @@ struct MissingFiles {
     }
 };
 
+// Holds the queue's current job until it sends opened().
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 // A store on a temporary data root (no job queue of its own, so nothing is
 // queued behind the tests' back), the application state, a queue, source
 // checks answered from `missing`, and a window registry of its own.

@@ -15,13 +15,6 @@
 
 namespace {
 
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
 // The main window's row: the sidebar, its divider, a central screen.
 std::unique_ptr<QWidget> window(QWidget *sidebar, QWidget *central)
 {
@@ -155,5 +148,3 @@ TEST_F(ScreensGallery, EveryScreenInBothLanguagesAndAppearances)
     }
     QApplication::setPalette(saved);
 }
-
-#include "ScreensGalleryTest.moc"

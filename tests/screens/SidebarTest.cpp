@@ -33,14 +33,6 @@ public:
     void edit() { markEdited(); }
 };
 
-// Holds the queue's current job until released.
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
 struct SidebarTest : ScreensFixture {
     Project a, b;
     void SetUp() override
@@ -329,8 +321,6 @@ TEST_F(SidebarTest, NamesAreShownAsPlainText)
     for (QLabel *label : row->findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
-
-#include "SidebarTest.moc"
 
 // The engine line says what would transcribe the next file, and follows the
 // models folder and the "whisperModel" setting as they change: no model at

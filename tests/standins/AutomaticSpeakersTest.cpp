@@ -19,13 +19,8 @@ TEST(AutomaticSpeakers, SelfTestGivesEachTurnOfTwoVoicesItsSpeaker)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
-    QList<Turn> turns;
-    for (int i = 0; i < 8; ++i)
-        turns.append({QStringLiteral("en-us"), QString::fromUtf8(kInterviewLines[i]),
-                      {QStringLiteral("-p"), i % 2 == 0 ? QStringLiteral("40") : QStringLiteral("60")}});
-    QList<Span> spans;
-    const QString wav = QDir(dir.path()).filePath(QStringLiteral("interview.wav"));
-    ASSERT_TRUE(speak(turns, 0.6, 0.3, wav, spans));
+    const QString wav = interview({"en-us", {"-p", "40"}}, {"en-us", {"-p", "60"}}).wav;
+    ASSERT_FALSE(wav.isEmpty());
 
     for (const char *name : {"root", "config", "data", "cache", "runtime", "work"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(name)));

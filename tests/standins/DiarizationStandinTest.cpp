@@ -10,14 +10,6 @@ using namespace standin;
 
 namespace {
 
-// A voice of espeak-ng: its name and extra arguments. Note that espeak-ng
-// takes no variant after "en-gb" ("en-gb+f3" is its plain man's voice): the
-// British woman is "en+f3".
-struct Voice {
-    const char *name;
-    QStringList args;
-};
-
 class DiarizationStandin : public ::testing::Test
 {
 protected:
@@ -27,21 +19,6 @@ protected:
         ASSERT_TRUE(dir->isValid());
     }
     static void TearDownTestSuite() { delete dir; }
-
-    // An interview of eight turns of a few seconds, questions in voice `a`
-    // and answers in voice `b`, 0.6 s apart.
-    static QString interview(const QString &name, const Voice &a, const Voice &b, QList<Span> &spans)
-    {
-
-        QList<Turn> turns;
-        for (int i = 0; i < 8; ++i) {
-            const Voice &v = i % 2 == 0 ? a : b;
-            turns.append({QString::fromLatin1(v.name), QString::fromUtf8(kInterviewLines[i]), v.args});
-        }
-        const QString wav = dir->filePath(name);
-        EXPECT_TRUE(speak(turns, 0.6, 0.3, wav, spans));
-        return wav;
-    }
 
     static QList<SpeakerTurn> diarize(const QString &wav, const QString &clustering)
     {
@@ -128,10 +105,11 @@ TEST_F(DiarizationStandin, TellsClearlyDifferentVoicesApartAndKeepsOneVoiceWhole
         {"one Scottish man", {"en-gb-scotland", {}}, {"en-gb-scotland", {}}},
         {"one man with a high voice", {"en-us", {"-p", "70"}}, {"en-us", {"-p", "70"}}},
     };
-    int n = 0;
     for (const Case &c : cases) {
-        QList<Span> spans;
-        const QString wav = interview(QStringLiteral("case%1.wav").arg(n++), c.a, c.b, spans);
+        const Interview spoken = interview(c.a, c.b);
+        const QString &wav = spoken.wav;
+        const QList<Span> &spans = spoken.spans;
+        ASSERT_FALSE(wav.isEmpty()) << c.what;
         ASSERT_EQ(spans.size(), 8) << c.what;
         const bool one = QString::fromLatin1(c.a.name) == QString::fromLatin1(c.b.name) && c.a.args == c.b.args;
         QList<int> expected;
@@ -154,8 +132,8 @@ TEST_F(DiarizationStandin, TellsClearlyDifferentVoicesApartAndKeepsOneVoiceWhole
 
 TEST_F(DiarizationStandin, PrintsTurnsInTheProgramsForm)
 {
-    QList<Span> spans;
-    const QString wav = interview(QStringLiteral("form.wav"), {"en-us", {}}, {"en+f3", {}}, spans);
+    const QString wav = interview({"en-us", {}}, {"en+f3", {}}).wav;
+    ASSERT_FALSE(wav.isEmpty());
     const ToolRun r = run(devTool(QStringLiteral("sherpa/diar/sherpa-onnx-offline-speaker-diarization")),
                       {QStringLiteral("--segmentation.pyannote-model=")
                            + devTool(QStringLiteral("sherpa/diar/segmentation.onnx")),

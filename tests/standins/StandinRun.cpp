@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,6 +98,27 @@ bool speak(const QList<Turn> &turns, double pause, double lead, const QString &w
     }
     parts.append(wav);
     return sox(parts);
+}
+
+Interview interview(const Voice &a, const Voice &b)
+{
+    static const QTemporaryDir dir;
+    static QHash<QString, Interview> made;
+    const auto name = [](const Voice &v) { return (QString::fromLatin1(v.name) + u' ' + v.args.join(u' ')).trimmed(); };
+    const QString key = name(a) + u'|' + name(b);
+    if (const auto found = made.constFind(key); found != made.cend())
+        return *found;
+    QList<Turn> turns;
+    for (int i = 0; i < 8; ++i) {
+        const Voice &v = i % 2 == 0 ? a : b;
+        turns.append({QString::fromLatin1(v.name), QString::fromUtf8(kInterviewLines[i]), v.args});
+    }
+    Interview spoken;
+    const QString wav = dir.filePath(QStringLiteral("interview%1.wav").arg(made.size()));
+    if (speak(turns, 0.6, 0.3, wav, spoken.spans))
+        spoken.wav = wav;
+    made.insert(key, spoken);
+    return spoken;
 }
 
 bool silence(double seconds, const QString &wav)

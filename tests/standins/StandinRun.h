@@ -49,6 +49,24 @@ inline constexpr const char *kInterviewLines[8] = {
     "A small rowing boat takes about three months of steady work.",
 };
 
+// A voice of espeak-ng: its name and extra arguments. Note that espeak-ng
+// takes no variant after "en-gb" ("en-gb+f3" is its plain man's voice): the
+// British woman is "en+f3".
+struct Voice {
+    const char *name;
+    QStringList args;
+};
+
+// The interview's eight lines, questions in voice `a` and answers in voice
+// `b`, 0.6 s apart after 0.3 s, and where each turn's speech lies. Made once
+// for each pair of voices in a test program, only to be read: an empty path
+// when a tool failed.
+struct Interview {
+    QString wav;
+    QList<Span> spans;
+};
+Interview interview(const Voice &a, const Voice &b);
+
 // A WAV of `seconds` of digital silence.
 bool silence(double seconds, const QString &wav);
 

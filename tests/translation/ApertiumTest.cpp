@@ -1,4 +1,5 @@
 #include "Await.h"
+#include "Utf8Text.h"
 #include "LanguageGuard.h"
 #include "WaitFor.h"
 #include "WidgetParts.h"
@@ -42,10 +43,6 @@ QStringList modes(std::initializer_list<const char *> names)
     for (const char *name : names)
         list << QString::fromUtf8(name);
     return list;
-}
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
 }
 } // namespace
 
@@ -188,13 +185,27 @@ std::shared_ptr<Outcome<bool>> run(ApertiumEngine &engine, const char *source, c
                  std::chrono::seconds(300));
 }
 
-bool installed(ApertiumEngine &engine, std::initializer_list<const char *> wanted)
+// The modes installed, asked of the program once: they decide which tests
+// run and the routes of the reference runs.
+const QStringList &installedModes()
 {
-    const QStringList present = valueOf(await(engine.installedModes()));
+    static const QStringList present = valueOf(await(ApertiumEngine().installedModes()));
+    return present;
+}
+
+bool installed(std::initializer_list<const char *> wanted)
+{
     for (const char *mode : wanted)
-        if (!present.contains(s(mode)))
+        if (!installedModes().contains(s(mode)))
             return false;
     return true;
+}
+
+// The route the engine plans between installed modes (which packages are
+// present only matters to a route still to install).
+TranslationAvailability installedRoute(const QString &source, const QString &target)
+{
+    return ApertiumRoutes::plan(source, target, installedModes(), {});
 }
 
 } // namespace
@@ -202,7 +213,7 @@ bool installed(ApertiumEngine &engine, std::initializer_list<const char *> wante
 TEST(ApertiumRun, EnglishToSpanish)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"eng-spa"}))
+    if (!installed({"eng-spa"}))
         GTEST_SKIP() << "apertium-eng-spa is not installed";
     Collected out;
     const QList<TranslationRequest> requests = {{s("0:0"), s("The house is red.")},
@@ -260,7 +271,7 @@ QHash<QString, QString> translated(ApertiumEngine &engine, const char *source, c
 TEST(ApertiumRun, AbbreviationsComeOutAsApertiumGivesThem)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"eng-spa", "fr-es", "spa-eng"}))
+    if (!installed({"eng-spa", "fr-es", "spa-eng"}))
         GTEST_SKIP() << "apertium-eng-spa and apertium-fr-es are not installed";
     struct Case {
         const char *source;
@@ -289,7 +300,7 @@ TEST(ApertiumRun, AbbreviationsComeOutAsApertiumGivesThem)
         for (const Case &c : cases)
             if (ends == QStringList{s(c.source), s(c.target)})
                 requests.append({QString::number(requests.size()), s(c.sentence)});
-        const QStringList route = valueOf(await(engine.availability(ends.at(0), ends.at(1)))).modes;
+        const QStringList route = installedRoute(ends.at(0), ends.at(1)).modes;
         const QHash<QString, QString> byId =
             translated(engine, ends.at(0).toUtf8().constData(), ends.at(1).toUtf8().constData(), requests);
         QStringList reference;
@@ -314,7 +325,7 @@ TEST(ApertiumRun, AbbreviationsComeOutAsApertiumGivesThem)
 TEST(ApertiumRun, CharactersThatPrintNothingNeverCostASentence)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"eng-spa"}))
+    if (!installed({"eng-spa"}))
         GTEST_SKIP() << "apertium-eng-spa is not installed";
     const char32_t characters[] = {0x00AD, 0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF, 0x200E, 0x202E,
                                    0x2066, 0x0007, 0x001C, 0x001F, 0xFFFF, 0xFDD0, 0xE0001};
@@ -396,7 +407,7 @@ struct ControllerRun {
 TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"fr-es"}))
+    if (!installed({"fr-es"}))
         GTEST_SKIP() << "apertium-fr-es is not installed";
     ControllerRun run(engine);
     ASSERT_TRUE(run.translate({Word{s("Il"), 0, 1}, Word{s("a"), 1, 2}, Word{s("dit"), 2, 3}, Word{s("«"), 3, 3},
@@ -417,7 +428,7 @@ TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
 TEST(ApertiumRun, EmojiJoinedIntoOneStayOne)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"eng-spa", "fr-es", "spa-eng"}))
+    if (!installed({"eng-spa", "fr-es", "spa-eng"}))
         GTEST_SKIP() << "apertium-eng-spa and apertium-fr-es are not installed";
     const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
     const QString rainbow = QString::fromUcs4(U"\U0001F3F3\uFE0F\u200D\U0001F308");
@@ -463,8 +474,7 @@ TEST(ApertiumRun, EmojiJoinedIntoOneStayOne)
         }
         ControllerRun run(engine);
         ASSERT_TRUE(run.translate(paragraphs, route.target, route.source));
-        const QStringList modes =
-            valueOf(await(engine.availability(s(route.source), s(route.target)))).modes;
+        const QStringList modes = installedRoute(s(route.source), s(route.target)).modes;
         const QStringList plain = plainApertium(modes, texts);
         ASSERT_EQ(plain.size(), texts.size());
         const Transcript stored = run.stored();
@@ -504,7 +514,7 @@ TEST(ApertiumRun, SubdivisionFlagsComeBackWhole)
     QStringList ran;
     for (const Route &route : routes) {
         SCOPED_TRACE(std::string(route.source) + " -> " + route.target);
-        const TranslationAvailability plan = valueOf(await(engine.availability(s(route.source), s(route.target))));
+        const TranslationAvailability plan = installedRoute(s(route.source), s(route.target));
         if (plan.status != Status::Installed)
             continue;
         ran << s(route.source) + u'>' + s(route.target);
@@ -561,7 +571,7 @@ TEST(ApertiumRun, SubdivisionFlagsComeBackWhole)
 TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"fr-es", "spa-eng"}))
+    if (!installed({"fr-es", "spa-eng"}))
         GTEST_SKIP() << "apertium-fr-es and apertium-eng-spa are not installed";
     const TranslationAvailability plan = valueOf(await(engine.availability(s("fr"), s("en"))));
     EXPECT_EQ(plan.modes, modes({"fr-es", "spa-eng"}));
@@ -588,7 +598,7 @@ TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
 TEST(ApertiumRun, ASentenceAnsweredWithNothingCostsOnlyItself)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"spa-eng", "fr-es"}))
+    if (!installed({"spa-eng", "fr-es"}))
         GTEST_SKIP() << "apertium-eng-spa and apertium-fr-es are not installed";
     // What the fault rests on: alone, these sentences come back as nothing.
     EXPECT_EQ(plainApertium({s("spa-eng")}, {s("¡"), s("¿")}).join(u'|').remove(u'|').toStdString(), "");
@@ -670,7 +680,7 @@ TEST(ApertiumRun, MissingProgramAndMissingPair)
 TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
 {
     ApertiumEngine engine;
-    if (!installed(engine, {"eng-spa"}))
+    if (!installed({"eng-spa"}))
         GTEST_SKIP() << "apertium-eng-spa is not installed";
     QTemporaryDir dir;
     Settings settings(dir.filePath(s("settings.ini")));

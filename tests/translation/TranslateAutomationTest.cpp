@@ -3,6 +3,7 @@
 
 #include "PrivateEnvironment.h"
 #include "ReadyInterview.h"
+#include "Utf8Text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,15 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 // A translation that fails makes the run fail: the error is printed and the
 // status is not 0; one that works prints OK and ends with 0.

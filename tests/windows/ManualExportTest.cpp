@@ -103,17 +103,16 @@ TEST_F(ManualExportTest, UnwritableOutputOrMissingPageFailsAndLeavesNothing)
 
 TEST_F(ManualExportTest, HeadlessRunPrintsItsLineAndExitStatus)
 {
-    const QString out = dir.filePath(QStringLiteral("manual.pdf"));
-    int status = -1;
-    QString line = run(QStringLiteral(PALOMET_EXE), {QStringLiteral("--export-manual"), out}, &status);
-    EXPECT_EQ(status, 0);
-    const int pages = PdfReading::pageCount(out);
+    const PdfReading::HeadlessManual &manual = PdfReading::headlessManual();
+    EXPECT_EQ(manual.status, 0);
+    const int pages = PdfReading::pageCount(manual.pdf);
     EXPECT_GT(pages, 4);
-    EXPECT_EQ(line, QStringLiteral("MANUAL PDF OK (%1 pages)\n").arg(pages));
-    EXPECT_TRUE(PdfReading::pageText(out, 2).contains(QStringLiteral("Manuel d'utilisation")));
+    EXPECT_EQ(manual.line, QStringLiteral("MANUAL PDF OK (%1 pages)\n").arg(pages));
+    EXPECT_TRUE(PdfReading::pageText(manual.pdf, 2).contains(QStringLiteral("Manuel d'utilisation")));
 
-    line = run(QStringLiteral(PALOMET_EXE),
-               {QStringLiteral("--export-manual"), dir.filePath(QStringLiteral("missing/m.pdf"))}, &status);
+    int status = -1;
+    const QString line = run(QStringLiteral(PALOMET_EXE),
+                             {QStringLiteral("--export-manual"), dir.filePath(QStringLiteral("missing/m.pdf"))}, &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(line, QStringLiteral("MANUAL PDF FAILED\n"));
 }

@@ -1,3 +1,4 @@
+#include "BareText.h"
 #include "PdfReading.h"
 #include "WindowsFixture.h"
 
@@ -75,14 +76,6 @@ QList<QStringList> pagesOf(const QString &pdf)
     return pages;
 }
 
-// Text compared without its white space: a line may break after a "/"
-// without a space, which the reader cannot tell from a space.
-QString bare(QString text)
-{
-    text.removeIf([](QChar c) { return c.isSpace(); });
-    return text;
-}
-
 // What a reader finds in the pages, one text.
 QString textOf(const QList<QStringList> &pages)
 {
@@ -153,14 +146,12 @@ struct ManualPdfText : WindowsFixture {
 
 TEST_F(ManualPdfText, TheManualHoldsBothPagesWholeWithCleanPageBreaks)
 {
-    const QString out = dir.filePath(QStringLiteral("manual.pdf"));
-    int status = -1;
-    const QString line = run(QStringLiteral(PALOMET_EXE), {QStringLiteral("--export-manual"), out}, &status);
-    ASSERT_EQ(status, 0) << line.toStdString();
+    const PdfReading::HeadlessManual &manual = PdfReading::headlessManual();
+    ASSERT_EQ(manual.status, 0) << manual.line.toStdString();
 
-    const QList<QStringList> pages = pagesOf(out);
+    const QList<QStringList> pages = pagesOf(manual.pdf);
     ASSERT_GT(pages.size(), 2);
-    EXPECT_EQ(line, QStringLiteral("MANUAL PDF OK (%1 pages)\n").arg(pages.size()));
+    EXPECT_EQ(manual.line, QStringLiteral("MANUAL PDF OK (%1 pages)\n").arg(pages.size()));
     // The printed pages, between the covers.
     const QList<QStringList> printed = pages.mid(1, pages.size() - 2);
     const QString text = textOf(printed);

@@ -1,3 +1,4 @@
+#include "BareText.h"
 #include "RealEngines.h"
 
 #include "pipeline/Transcription.h"
@@ -19,13 +20,8 @@
 
 namespace {
 
-QString bare(QString text)
-{
-    text.removeIf([](QChar c) { return c.isSpace(); });
-    return text;
-}
-
-bool run(const QString &program, const QStringList &args, QString *output = nullptr)
+// Whether the program ran and ended well; what it wrote in `output`.
+bool succeeds(const QString &program, const QStringList &args, QString *output = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -46,13 +42,13 @@ TEST(ManualPictures, WhisperCliWritesTheInterviewInEachLanguage)
         SCOPED_TRACE(language.toStdString());
         QTemporaryDir dir;
         QString log;
-        ASSERT_TRUE(run(QStringLiteral("python3"),
+        ASSERT_TRUE(succeeds(QStringLiteral("python3"),
                         {QStringLiteral(PALOMET_SOURCE_DIR "/scripts/manual-interview.py"), language, dir.path()},
                         &log))
             << log.toStdString();
         // The 16 kHz mono WAV the application transcribes.
         const QString wav = dir.filePath(QStringLiteral("audio16k.wav"));
-        ASSERT_TRUE(run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"),
+        ASSERT_TRUE(succeeds(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"),
                                                   dir.filePath(QStringLiteral("interview.mov")), QStringLiteral("-ac"),
                                                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
                                                   QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav},
@@ -67,7 +63,7 @@ TEST(ManualPictures, WhisperCliWritesTheInterviewInEachLanguage)
 
         const QList<Transcription::Piece> pieces{{wav, QualityControl::SpeechMap({{0.0, duration}})}};
         const ActiveModel model{dir.filePath(QStringLiteral("scripted-%1.bin").arg(language)), QString()};
-        ASSERT_TRUE(run(RealEngines::program(QStringLiteral("whisper-cli")),
+        ASSERT_TRUE(succeeds(RealEngines::program(QStringLiteral("whisper-cli")),
                         Transcription::transcribeArguments(model, QStringLiteral("auto"), 4, pieces), &log))
             << log.toStdString();
         const Transcription::Result result = Transcription::readResults(pieces, QStringLiteral("auto"));

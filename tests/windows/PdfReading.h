@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace PdfReading {
 
@@ -38,6 +39,25 @@ inline QString pageText(const QString &pdf, int page, bool raw = false)
     args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page) << pdf
          << QStringLiteral("-");
     return run(QStringLiteral("pdftotext"), args);
+}
+
+// The manual as the application exports it headless, made once in a test
+// program and only read: the PDF, the line printed and the exit status.
+struct HeadlessManual {
+    QString pdf;
+    QString line;
+    int status = -1;
+};
+inline const HeadlessManual &headlessManual()
+{
+    static const QTemporaryDir dir;
+    static const HeadlessManual made = [] {
+        HeadlessManual manual;
+        manual.pdf = dir.filePath(QStringLiteral("manual.pdf"));
+        manual.line = run(QStringLiteral(PALOMET_EXE), {QStringLiteral("--export-manual"), manual.pdf}, &manual.status);
+        return manual;
+    }();
+    return made;
 }
 
 } // namespace PdfReading

@@ -38,7 +38,7 @@ namespace {
 constexpr int kMaxReadyHeight = 520;
 constexpr int kMinReadyHeight = 120;
 
-QFont timecodeFont()
+QFont sheetTimecodeFont()
 {
     return Font::mono(16, QFont::DemiBold);
 }
@@ -79,14 +79,6 @@ QString shownNumber(double value)
     if (text.endsWith(point))
         text.chop(point.size());
     return text;
-}
-
-QVBoxLayout *stack(QWidget *owner, int spacing)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
 }
 
 } // namespace
@@ -232,7 +224,7 @@ QWidget *ImportSheet::timecodeSection()
     fixed->setSpacing(8);
     m_readOnlyTc = Kit::plainLabel(QString(), m_readOnlyRow);
     m_readOnlyTc->setObjectName(QStringLiteral("readOnlyTc"));
-    m_readOnlyTc->setFont(timecodeFont());
+    m_readOnlyTc->setFont(sheetTimecodeFont());
     fixed->addWidget(m_readOnlyTc);
     fixed->addWidget(new Badge(L::tr(QStringLiteral("lu dans la source"), QStringLiteral("read from source")),
                                Theme::success, m_readOnlyRow));
@@ -283,7 +275,7 @@ QWidget *ImportSheet::timecodeFieldRow()
     m_field = new QLineEdit(part);
     m_field->setObjectName(QStringLiteral("tcField"));
     m_field->setPlaceholderText(QStringLiteral("00:00:00:00"));
-    m_field->setFont(timecodeFont());
+    m_field->setFont(sheetTimecodeFont());
     m_field->setFrame(false);
     m_field->setTextMargins(10, 10, 10, 10);
     m_field->setFixedWidth(170);

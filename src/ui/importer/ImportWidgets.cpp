@@ -19,6 +19,14 @@
 
 #include <cmath>
 
+QVBoxLayout *stack(QWidget *owner, int spacing)
+{
+    auto *column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
 void setLabelColor(QLabel *label, const ThemeColor &color)
 {
     Kit::setTextColor(label, color());

@@ -11,6 +11,7 @@ class QKeyEvent;
 class LevelBar;
 class QLabel;
 class QTimer;
+class QVBoxLayout;
 class SymbolView;
 struct TrackCandidate;
 
@@ -19,6 +20,8 @@ void setLabelColor(QLabel *label, const ThemeColor &color);
 // A plain-text label in Lato of that size and weight, in a theme colour.
 QLabel *themedLabel(const QString &text, qreal size, const ThemeColor &color, QWidget *parent,
                     QFont::Weight weight = QFont::Normal);
+// A column laid on `owner` with no margins and that spacing.
+QVBoxLayout *stack(QWidget *owner, int spacing);
 // Escape and Return of the form dialogs: true when the key was one of them.
 bool handleDialogKey(QKeyEvent *event, const std::function<void()> &escape, const std::function<void()> &enter);
 

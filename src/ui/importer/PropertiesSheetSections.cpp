@@ -31,14 +31,6 @@ QLabel *note(const QString &text, QWidget *parent)
     return l;
 }
 
-QVBoxLayout *stack(QWidget *owner, int spacing)
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
 QString fieldStyle(const char *type)
 {
     return QStringLiteral("%1 { border: 1px solid %2; border-radius: 8px; background: %3; color: %4; }")

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int kPadH = 8;
-constexpr int kPadV = 3;
+constexpr int kBadgePadH = 8;
+constexpr int kBadgePadV = 3;
 
 ThemeColor fixed(const QColor &c)
 {
@@ -41,7 +41,7 @@ void Badge::setColor(const ThemeColor &color)
 QSize Badge::sizeHint() const
 {
     const QFont font = Font::lato(11, QFont::Bold);
-    return {Kit::textWidth(font, m_text) + 2 * kPadH, QFontMetrics(font).height() + 2 * kPadV};
+    return {Kit::textWidth(font, m_text) + 2 * kBadgePadH, QFontMetrics(font).height() + 2 * kBadgePadV};
 }
 
 void Badge::paintEvent(QPaintEvent *)
@@ -59,6 +59,6 @@ void Badge::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(color);
     // Shown verbatim, never as markup.
-    const QString shown = Kit::elide(font, m_text, width() - 2 * kPadH);
-    p.drawText(r.adjusted(kPadH, 0, -kPadH, 0), Qt::AlignCenter, shown);
+    const QString shown = Kit::elide(font, m_text, width() - 2 * kBadgePadH);
+    p.drawText(r.adjusted(kBadgePadH, 0, -kBadgePadH, 0), Qt::AlignCenter, shown);
 }

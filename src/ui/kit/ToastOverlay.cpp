@@ -13,8 +13,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kPadH = 18;
-constexpr int kPadV = 10;
+constexpr int kToastPadH = 18;
+constexpr int kToastPadV = 10;
 
 QFont toastFont()
 {
@@ -109,7 +109,7 @@ int ToastOverlay::textRoom() const
     const int natural = Kit::textWidth(toastFont(), m_text) + 2;
     if (!m_host)
         return natural;
-    return std::max(24, std::min(natural, m_host->width() - 2 * bottomMargin - 2 * kPadH));
+    return std::max(24, std::min(natural, m_host->width() - 2 * bottomMargin - 2 * kToastPadH));
 }
 
 QStringList ToastOverlay::shownLines() const
@@ -121,8 +121,8 @@ QSize ToastOverlay::sizeHint() const
 {
     const QFontMetrics fm(toastFont());
     const qsizetype lines = std::max<qsizetype>(1, shownLines().size());
-    const int w = textRoom() + 2 * kPadH;
-    return {w, fm.height() + static_cast<int>(lines - 1) * fm.lineSpacing() + 2 * kPadV};
+    const int w = textRoom() + 2 * kToastPadH;
+    return {w, fm.height() + static_cast<int>(lines - 1) * fm.lineSpacing() + 2 * kToastPadV};
 }
 
 QRect ToastOverlay::restingGeometry() const
@@ -159,7 +159,7 @@ void ToastOverlay::paintEvent(QPaintEvent *)
     const QFontMetrics fm(font);
     const QRectF r = QRectF(rect());
     // A capsule for one line; longer messages keep its rounded ends.
-    const qreal radius = std::min(r.height(), qreal(fm.height() + 2 * kPadV)) / 2;
+    const qreal radius = std::min(r.height(), qreal(fm.height() + 2 * kToastPadV)) / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(r, radius, radius);
     p.fillPath(capsule, Theme::primary());
@@ -168,7 +168,7 @@ void ToastOverlay::paintEvent(QPaintEvent *)
     // The message is shown verbatim, wrapped to fit.
     const QStringList lines = shownLines();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRectF line(kPadH, kPadV + i * fm.lineSpacing(), width() - 2 * kPadH, fm.height());
+        const QRectF line(kToastPadH, kToastPadV + i * fm.lineSpacing(), width() - 2 * kToastPadH, fm.height());
         p.drawText(line, Qt::AlignCenter, lines[i]);
     }
 }

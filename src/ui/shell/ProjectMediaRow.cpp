@@ -51,7 +51,7 @@ QWidget *fixedCell(QWidget *content, int width, int gap = 8)
     return cell;
 }
 
-QFont timecodeFont()
+QFont rowTimecodeFont()
 {
     return Font::mono(12, QFont::Medium);
 }
@@ -152,7 +152,7 @@ ProjectMediaRow::ProjectMediaRow(QWidget *parent)
     auto *h = m_row->row();
     h->addWidget(buildNameCell(), 1);
     m_duration = plainCell();
-    m_timecode = new TextLabel(QString(), timecodeFont(), Theme::text2);
+    m_timecode = new TextLabel(QString(), rowTimecodeFont(), Theme::text2);
     m_timecode->setElide(Qt::ElideRight);
     m_rate = plainCell();
     m_language = plainCell();
