@@ -184,7 +184,9 @@ TEST_F(AudioFiles, AFailedTranscriptionKeepsOnlyTheWorkingWavTheRetryReads)
 TEST_F(AudioFiles, AFailedProxyLeavesNoWorkingAudio)
 {
     openGate();
-    const QString source = QDir(mediaFolder()).filePath(QStringLiteral("one-pixel.mov"));
+    // Named apart from the one-pixel film of the encoder's reason: made
+    // otherwise, it shares the program's media folder.
+    const QString source = QDir(mediaFolder()).filePath(QStringLiteral("one-pixel-png.mov"));
     if (!QFileInfo::exists(source)) {
         QProcess make;
         make.start(QStringLiteral("ffmpeg"),
@@ -240,8 +242,9 @@ TEST(FailedJobFiles, OnlyAWholeWavBesideACompleteProxyStays)
         ASSERT_TRUE(d.mkpath(QStringLiteral("pieces")));
         ASSERT_TRUE(writeFile(d.filePath(QStringLiteral("pieces/piece00000.wav")), "x"));
         ASSERT_TRUE(writeFile(d.filePath(QStringLiteral("proxy.m4a")), "x"));
-        if (c.marker)
+        if (c.marker) {
             ASSERT_TRUE(writeFile(Proxy::completeMarkerPath(dir.path()), {}));
+        }
         if (c.keepAll)
             qputenv("PL_KEEP", "");
         else

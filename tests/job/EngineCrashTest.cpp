@@ -9,8 +9,6 @@
 
 #include <functional>
 
-namespace {
-
 class EngineCrashTest : public JobFixture
 {
 protected:
@@ -23,8 +21,6 @@ protected:
         return damaged;
     }
 };
-
-} // namespace
 
 // An engine killed by a signal (a damaged model file makes whisper-cli crash)
 // fails the item with a message that names the model file and says to

@@ -16,7 +16,7 @@ namespace {
 // encoder refuses the picture after the audio filter's notes.
 QString onePixelVideo(const QString &dir)
 {
-    const QString path = QDir(dir).filePath(QStringLiteral("one-pixel.mov"));
+    const QString path = QDir(dir).filePath(QStringLiteral("one-pixel-ffv1.mov"));
     if (!QFileInfo::exists(path))
         TestMedia::run(QStringLiteral("ffmpeg"),
                        {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",

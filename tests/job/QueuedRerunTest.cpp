@@ -25,11 +25,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace {
-
 class QueuedRerun : public JobFixture
 {
 };
+
+namespace {
 
 // The titles of the stages the processing card shows, in order.
 QStringList shownStages(const ProcessingScreen &card)
@@ -46,8 +46,7 @@ QStringList shownStages(const ProcessingScreen &card)
 TEST_F(QueuedRerun, TheFileStaysInTheEditorUntilItsTurnAndTheCardListsItsOwnStages)
 {
     script(heard(kHello));
-    const QUuid file = addAudio(TestMedia::voice(mediaFolder()), 0, QStringLiteral("en"));
-    ASSERT_TRUE(waitIdle());
+    const QUuid file = addProcessed();
     ASSERT_EQ(item(file).status, MediaStatus::Ready);
     ASSERT_TRUE(item(file).transcript);
 

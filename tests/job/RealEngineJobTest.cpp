@@ -132,8 +132,9 @@ TEST_F(ScriptedWhisperJob, AutoDetectsFrenchAndStoresTheScriptedWordsInSourceTim
         EXPECT_LT(words[i].start, words[i].end);
         EXPECT_GE(words[i].start, 0.0);
         EXPECT_LE(words[i].end, m.info.duration + 0.05);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(words[i].start, words[i - 1].start);
+        }
     }
     // The first piece's words, taken back to source time through its map:
     // "witness1" from 0.0 s and "two1" from 2.0 s of the piece.

@@ -19,18 +19,14 @@
 using Mode = Pipeline::Mode;
 using S = MediaStatus;
 
-namespace {
-
-struct Seen {
-    QStringList toasts;
-    QStringList saveFailures;
-};
-
-} // namespace
-
 class RenamedFolder : public JobFixture
 {
 protected:
+    struct Seen {
+        QStringList toasts;
+        QStringList saveFailures;
+    };
+
     void SetUp() override
     {
         JobFixture::SetUp();
@@ -190,69 +186,95 @@ TEST_F(RenamedFolder, BeforeItsJobStartsTheJobWorksInTheRenamedFolder)
     EXPECT_EQ(seen.saveFailures, QStringList{});
 }
 
+// A kind of job whose folder is renamed as each of its programs starts.
+struct RenamedJob {
+    const char *name; // the test's name
+    QString (*source)();
+    std::optional<Mode> rerun; // none: the first processing
+    QStringList words;
+};
+
+void PrintTo(const RenamedJob &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
+namespace {
+
+QString voiceSource()
+{
+    return TestMedia::voice(mediaFolder());
+}
+
+QString filmSource()
+{
+    return TestMedia::dropFrameMov(mediaFolder());
+}
+
+const RenamedJob kRenamedJobs[] = {
+    {"FirstProcessingOfASound", voiceSource, std::nullopt, {"Hello", "there."}},
+    {"FirstProcessingOfAFilm", filmSource, std::nullopt, {"Hello", "there."}},
+    {"DetectSpeakers", voiceSource, Mode::Speakers, {"Hello", "there."}},
+    {"Retranscription", voiceSource, Mode::Retranscribe, {"Goodbye"}},
+};
+
+} // namespace
+
+// One test per kind of job, so that shards share them out.
+class RenamedAtEveryProgram : public RenamedFolder, public ::testing::WithParamInterface<RenamedJob>
+{
+};
+
 // Renamed as each program of a job is about to start (the paths it was
 // given are those of the old folder): the job follows the folder and ends
 // as a job left alone ends.
-TEST_F(RenamedFolder, AtEveryProgramOfEveryKindOfJobTheRunFollowsTheFolder)
+TEST_P(RenamedAtEveryProgram, TheRunFollowsTheFolder)
 {
-    struct Kind {
-        const char *what;
-        std::function<QString()> source;
-        std::optional<Mode> rerun; // none: the first processing
-        QStringList words;
-    };
-    const QList<Kind> kinds = {
-        {"first processing of a sound", [] { return TestMedia::voice(mediaFolder()); }, std::nullopt,
-         {"Hello", "there."}},
-        {"first processing of a film", [] { return TestMedia::dropFrameMov(mediaFolder()); }, std::nullopt,
-         {"Hello", "there."}},
-        {"detect speakers", [] { return TestMedia::voice(mediaFolder()); }, Mode::Speakers, {"Hello", "there."}},
-        {"retranscription", [] { return TestMedia::voice(mediaFolder()); }, Mode::Retranscribe, {"Goodbye"}},
-    };
+    const RenamedJob &kind = GetParam();
     int row = 0;
-    for (const Kind &kind : kinds) {
-        SCOPED_TRACE(kind.what);
-        script(heard(kHello));
-        // A run left alone gives the number of programs.
-        QUuid probe;
-        int programs = 0;
-        if (kind.rerun) {
-            probe = ready(QStringLiteral("Compte %1").arg(row));
-            if (*kind.rerun == Mode::Retranscribe)
-                script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
-            programs = programsOf(probe, *kind.rerun);
-        } else {
-            int n = 0;
-            const auto c = QObject::connect(&pipeline, &Pipeline::processStarting, &pipeline, [&n] { ++n; });
-            probe = processed(QStringLiteral("Compte %1").arg(row), kind.source());
-            QObject::disconnect(c);
-            programs = n;
-        }
-        ASSERT_GE(programs, 2);
-        for (int nth = 1; nth <= programs; ++nth) {
-            SCOPED_TRACE("renamed as program " + std::to_string(nth) + " of " + std::to_string(programs) + " starts");
-            ++row;
-            // A re-run goes over the same item again, its folder renamed once more.
-            const QUuid id = kind.rerun ? probe : queued(QStringLiteral("Projet %1").arg(row), kind.source());
-            const QString old = store->projectFolder(projectId);
-            const QString renamed = QDir(projects()).filePath(QStringLiteral("Renommé é %1").arg(row));
-            renameAtProgram(nth, renamed);
-            if (kind.rerun)
-                enqueue(id, *kind.rerun);
-            ASSERT_TRUE(waitIdle());
-            unhook();
-            ASSERT_TRUE(QFileInfo(renamed).isDir());
-            const MediaItem m = item(id);
-            EXPECT_EQ(m.status, S::Ready);
-            EXPECT_EQ(m.errorMessage, std::nullopt);
-            EXPECT_EQ(m.runKind, std::nullopt);
-            EXPECT_EQ(wordTexts(m), kind.words);
-            expectOneFolder(renamed, old, id);
-            EXPECT_EQ(seen.toasts, QStringList{});
-            EXPECT_EQ(seen.saveFailures, QStringList{});
-        }
+    script(heard(kHello));
+    // A run left alone gives the number of programs.
+    QUuid probe;
+    int programs = 0;
+    if (kind.rerun) {
+        probe = ready(QStringLiteral("Compte %1").arg(row));
+        if (*kind.rerun == Mode::Retranscribe)
+            script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
+        programs = programsOf(probe, *kind.rerun);
+    } else {
+        int n = 0;
+        const auto c = QObject::connect(&pipeline, &Pipeline::processStarting, &pipeline, [&n] { ++n; });
+        probe = processed(QStringLiteral("Compte %1").arg(row), kind.source());
+        QObject::disconnect(c);
+        programs = n;
+    }
+    ASSERT_GE(programs, 2);
+    for (int nth = 1; nth <= programs; ++nth) {
+        SCOPED_TRACE("renamed as program " + std::to_string(nth) + " of " + std::to_string(programs) + " starts");
+        ++row;
+        // A re-run goes over the same item again, its folder renamed once more.
+        const QUuid id = kind.rerun ? probe : queued(QStringLiteral("Projet %1").arg(row), kind.source());
+        const QString old = store->projectFolder(projectId);
+        const QString renamed = QDir(projects()).filePath(QStringLiteral("Renommé é %1").arg(row));
+        renameAtProgram(nth, renamed);
+        if (kind.rerun)
+            enqueue(id, *kind.rerun);
+        ASSERT_TRUE(waitIdle());
+        unhook();
+        ASSERT_TRUE(QFileInfo(renamed).isDir());
+        const MediaItem m = item(id);
+        EXPECT_EQ(m.status, S::Ready);
+        EXPECT_EQ(m.errorMessage, std::nullopt);
+        EXPECT_EQ(m.runKind, std::nullopt);
+        EXPECT_EQ(wordTexts(m), kind.words);
+        expectOneFolder(renamed, old, id);
+        EXPECT_EQ(seen.toasts, QStringList{});
+        EXPECT_EQ(seen.saveFailures, QStringList{});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfJob, RenamedAtEveryProgram, ::testing::ValuesIn(kRenamedJobs),
+                         [](const ::testing::TestParamInfo<RenamedJob> &info) { return std::string(info.param.name); });
 
 // Moved out of the projects folder during the transcription: nothing can
 // find it, so the run says so in words, and once the user opened it again

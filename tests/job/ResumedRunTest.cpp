@@ -41,13 +41,6 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
-struct Killed {
-    QString at; // what the run was doing
-    std::unique_ptr<QTemporaryDir> root;
-    S status;
-    QStringList words; // as saved
-};
-
 const QStringList kEdited{"Bonjour", "there."};
 
 } // namespace
@@ -55,6 +48,14 @@ const QStringList kEdited{"Bonjour", "there."};
 class ResumedRun : public JobFixture
 {
 protected:
+    // A copy of the data root as a kill left it.
+    struct Killed {
+        QString at; // what the run was doing
+        std::unique_ptr<QTemporaryDir> root;
+        S status;
+        QStringList words; // as saved
+    };
+
     // The data root as a kill leaves it now: every save asked for is on disk.
     void kill(const QString &at, const QUuid &media)
     {
@@ -156,61 +157,78 @@ private:
     QSet<QString> m_seen;
 };
 
-TEST_F(ResumedRun, KilledAtEveryStepTheSameKindOfRunResumesAndKeepsEveryEdit)
+struct RunKind {
+    const char *name; // the test's name
+    std::optional<Mode> mode; // none: the first processing of an import
+    bool withProxy;
+};
+
+void PrintTo(const RunKind &kind, std::ostream *out)
 {
-    struct Kind {
-        const char *what;
-        std::optional<Mode> mode; // none: the first processing of an import
-        bool withProxy;
-    };
-    const QList<Kind> kinds = {
-        {"first processing", std::nullopt, false},
-        {"processing again over a transcript, proxy built", Mode::Full, true},
-        {"retranscription, proxy built", Mode::Retranscribe, true},
-        {"retranscription, no proxy", Mode::Retranscribe, false},
-        {"detect speakers, proxy built", Mode::Speakers, true},
-        {"detect speakers, no proxy", Mode::Speakers, false},
-    };
-    for (const Kind &kind : kinds) {
-        SCOPED_TRACE(kind.what);
-        QUuid id;
-        if (kind.mode) {
-            id = editedItem(kind.withProxy);
-            if (*kind.mode == Mode::Full) // the user's retry of a failed run
-                store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.status = S::Failed; });
-            if (*kind.mode != Mode::Speakers)
-                script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
-        } else {
-            script(heard(kHello));
-            id = addAudio(TestMedia::voice(mediaFolder()));
+    *out << kind.name;
+}
+
+namespace {
+
+const RunKind kRunKinds[] = {
+    {"FirstProcessing", std::nullopt, false},
+    {"ProcessingAgainOverATranscriptProxyBuilt", Mode::Full, true},
+    {"RetranscriptionProxyBuilt", Mode::Retranscribe, true},
+    {"RetranscriptionNoProxy", Mode::Retranscribe, false},
+    {"DetectSpeakersProxyBuilt", Mode::Speakers, true},
+    {"DetectSpeakersNoProxy", Mode::Speakers, false},
+};
+
+} // namespace
+
+// One test per kind of run, so that shards share them out.
+class KilledAtEveryStep : public ResumedRun, public ::testing::WithParamInterface<RunKind>
+{
+};
+
+TEST_P(KilledAtEveryStep, TheSameKindOfRunResumesAndKeepsEveryEdit)
+{
+    const RunKind &kind = GetParam();
+    QUuid id;
+    if (kind.mode) {
+        id = editedItem(kind.withProxy);
+        if (*kind.mode == Mode::Full) // the user's retry of a failed run
+            store->mutateMedia(projectId, id, false, [](MediaItem &m) { m.status = S::Failed; });
+        if (*kind.mode != Mode::Speakers)
+            script(heard({{" Goodbye", 0.1, 0.6, 0.95}}));
+    } else {
+        script(heard(kHello));
+        id = addAudio(TestMedia::voice(mediaFolder()));
+    }
+    const Mode mode = kind.mode.value_or(Mode::Full);
+    runKilledAtEveryStep(id, kind.mode);
+    ASSERT_EQ(item(id).status, S::Ready);
+    ASSERT_GE(m_killed.size(), 4u);
+    for (const Killed &k : m_killed) {
+        SCOPED_TRACE("killed " + k.at.toStdString());
+        const Restart r = restart(k, id);
+        if (!isUnfinished(k.status)) {
+            // Not begun, or over: nothing is taken up, nothing lost.
+            EXPECT_EQ(r.resumed.join(u',').toStdString(), "");
+            EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), k.words.join(u' ').toStdString());
+            continue;
         }
-        const Mode mode = kind.mode.value_or(Mode::Full);
-        runKilledAtEveryStep(id, kind.mode);
-        ASSERT_EQ(item(id).status, S::Ready);
-        ASSERT_GE(m_killed.size(), 4u);
-        for (const Killed &k : m_killed) {
-            SCOPED_TRACE("killed " + k.at.toStdString());
-            const Restart r = restart(k, id);
-            if (!isUnfinished(k.status)) {
-                // Not begun, or over: nothing is taken up, nothing lost.
-                EXPECT_EQ(r.resumed.join(u',').toStdString(), "");
-                EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), k.words.join(u' ').toStdString());
-                continue;
-            }
-            EXPECT_EQ(r.resumed.join(u',').toStdString(), jobModeText(mode).toStdString());
-            EXPECT_EQ(r.item.status, S::Ready) << r.item.errorMessage.value_or("").toStdString();
-            EXPECT_EQ(r.item.runKind, std::nullopt);
-            if (mode == Mode::Speakers) {
-                EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Bonjour there."); // the user's words, cut anew
-            } else if (kind.mode) {
-                EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Goodbye");
-                EXPECT_TRUE(r.backups.contains(kEdited.join(u' '))) << r.backups.join(" / ").toStdString();
-            } else {
-                EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Hello there.");
-            }
+        EXPECT_EQ(r.resumed.join(u',').toStdString(), jobModeText(mode).toStdString());
+        EXPECT_EQ(r.item.status, S::Ready) << r.item.errorMessage.value_or("").toStdString();
+        EXPECT_EQ(r.item.runKind, std::nullopt);
+        if (mode == Mode::Speakers) {
+            EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Bonjour there."); // the user's words, cut anew
+        } else if (kind.mode) {
+            EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Goodbye");
+            EXPECT_TRUE(r.backups.contains(kEdited.join(u' '))) << r.backups.join(" / ").toStdString();
+        } else {
+            EXPECT_EQ(wordTexts(r.item).join(u' ').toStdString(), "Hello there.");
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfRun, KilledAtEveryStep, ::testing::ValuesIn(kRunKinds),
+                         [](const ::testing::TestParamInfo<RunKind> &info) { return std::string(info.param.name); });
 
 // The same through the application itself: started on what a kill during
 // "Detect speakers" left (the working audio being taken from the proxy), it

@@ -138,15 +138,17 @@ TEST_F(SpeakerTurns, ARunThatToldNoOneApartFailsTheDetectionAndTheTextStillArriv
         EXPECT_EQ(m.speakers, (QList<Speaker>{{"S1", "Speaker 1", 0}}));
         ASSERT_TRUE(m.qc->speakerDetectionError);
         const QString stored = *m.qc->speakerDetectionError;
-        if (!c.stored.isEmpty())
+        if (!c.stored.isEmpty()) {
             EXPECT_EQ(stored, c.stored);
-        else // the reason first, then the program's last lines
+        } else { // the reason first, then the program's last lines
             EXPECT_EQ(stored.split(u'\n').first(), c.cause);
-        if (c.script == kChatty)
+        }
+        if (c.script == kChatty) {
             EXPECT_EQ(stored.split(u'\n'),
                       (QStringList{c.cause, "progress line 2996 of 3000, 0.00 s done",
                                    "progress line 2997 of 3000, 0.00 s done", "progress line 2998 of 3000, 0.00 s done",
                                    "progress line 2999 of 3000, 0.00 s done", "progress line 3000 of 3000, 0.00 s done"}));
+        }
         for (const QChar ch : stored)
             EXPECT_TRUE(ch == u'\n' || ch.category() != QChar::Other_Control) << int(ch.unicode());
 

@@ -72,8 +72,9 @@ TEST_F(WorkingFiles, TextStartsBeforeTheProxyAndReadyWaitsForIt)
     const QString proxy = QDir(mediaDir(id)).filePath(QStringLiteral("proxy.mov"));
     EXPECT_FALSE(QFileInfo::exists(proxy));
     // Done with the text, the job shows what it waits for.
-    if (transcribed)
+    if (transcribed) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return item(id).status == S::Proxy; }, 180000));
+    }
     EXPECT_NE(item(id).status, S::Ready);
     openGate();
     ASSERT_TRUE(waitIdle());
