@@ -1,5 +1,6 @@
 #include "editor/TranscriptText.h"
 
+#include "model/Keycaps.h"
 #include "model/TextBlank.h"
 #include "model/TranslationTiming.h"
 
@@ -157,6 +158,21 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
     }
 }
 
+// The room (in pixels of `font`) that the space between `left` and
+// `right` keeps for the frame of a keycap standing against it: a keycap's
+// frame reaches out of its advance, over the spaces beside it.
+qreal keycapRoom(const QString &left, const QString &right, const QFont &font)
+{
+    qreal room = 0;
+    for (const Keycaps::Span &span : Keycaps::in(left))
+        if (span.end == left.size())
+            room = Keycaps::reach(left.mid(span.start), font).most();
+    for (const Keycaps::Span &span : Keycaps::in(right))
+        if (span.start == 0)
+            room = std::max(room, Keycaps::reach(right.left(span.end), font).most());
+    return room * font.pixelSize();
+}
+
 void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, const QList<Word> &words)
 {
     QTextCharFormat format = withPlaceholders(EditorFormats::translation(m_options.style),
@@ -167,8 +183,14 @@ void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, cons
     setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});
     for (qsizetype q = 0; q < pieces.size(); ++q) {
         // The space after a translated word shares its reference.
-        if (q > 0)
-            m_cursor.insertText(space, format);
+        if (q > 0) {
+            QTextCharFormat spaceFormat = format;
+            if (const qreal room = keycapRoom(pieces[q - 1], pieces[q], format.font()); room > 0) {
+                spaceFormat.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                spaceFormat.setFontLetterSpacing(room);
+            }
+            m_cursor.insertText(space, spaceFormat);
+        }
         setTranslatedWordRef(format, {m_nextRef++, times[q].first, times[q].second});
         m_cursor.insertText(pieces[q], format);
     }
