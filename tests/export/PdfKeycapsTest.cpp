@@ -41,13 +41,12 @@ QStringList tokensOf(QString line)
     return line.replace(directionControls(), QStringLiteral(" ")).split(u' ', Qt::SkipEmptyParts);
 }
 
-QFont keycapFont(qreal points, bool italic = false)
+QFont keycapFont(qreal points)
 {
     QFont font;
     if (QFontDatabase::families().contains(QStringLiteral("Lato")))
         font.setFamily(QStringLiteral("Lato"));
     font.setPointSizeF(points);
-    font.setItalic(italic);
     return font;
 }
 
@@ -102,18 +101,20 @@ TEST(PdfKeycaps, KeycapsOfRightToLeftLinesStayWholeWithRoomOnBothSides)
         DocBlock block;
         QStringList keycaps;
         qreal points;
-        bool italic;
+        // The least blank beside a keycap, in spaces: a plain space leaves
+        // about one; a letter of the italic line leans into it.
+        double gap;
     } lines[] = {
         {DocBlock::paragraph({{QStringLiteral("שלום ") + one + QStringLiteral(" עולם ") + two + QStringLiteral(" ו ") + hash
                                    + QStringLiteral(" סוף."),
                                false}}),
          {one, two, hash},
          11.5,
-         false},
+         0.8},
         {DocBlock::translation(QStringLiteral("תרגום: שלום ") + star + QStringLiteral(" עולם ") + three + QStringLiteral(" סוף.")),
          {star, three},
          10.5,
-         true},
+         0.6},
     };
     // In a document that reads left to right, as the reader finds it: its
     // text layer then gives a right-to-left line's runs in the order they
@@ -131,14 +132,14 @@ TEST(PdfKeycaps, KeycapsOfRightToLeftLinesStayWholeWithRoomOnBothSides)
     // (The reader gives a * in a right-to-left run, neither a letter nor a
     // digit to it, after its marks, as it does any character it reads right
     // to left.)
-    QStringList extracted = textLines(pdf);
-    ASSERT_EQ(extracted.size(), 5) << extracted.join(u'\n').toStdString();
-    extracted = extracted.mid(3);
+    const QStringList extracted = textLines(pdf);
+    EXPECT_EQ(extracted.size(), 5) << extracted.join(u'\n').toStdString();
     const QList<WordBox> words = wordBoxes(pdf);
     const QImage page = pageImage(pdf, 1, kKeycapDpi);
     for (qsizetype l = 0; l < 2; ++l) {
-        const QStringList tokens = tokensOf(extracted[l]);
-        SCOPED_TRACE(extracted[l].toStdString());
+        const QString printed = extracted.value(3 + l);
+        const QStringList tokens = tokensOf(printed);
+        SCOPED_TRACE(printed.toStdString());
         for (const QString &keycap : lines[l].keycaps)
             if (keycap != star)
                 EXPECT_EQ(tokens.count(keycap), 1) << keycap.toStdString();
@@ -161,8 +162,8 @@ TEST(PdfKeycaps, KeycapsOfRightToLeftLinesStayWholeWithRoomOnBothSides)
                                                  keycapFont(lines[l].points), Qt::black);
             const QRect controlInk = inkBounds(control, control.rect());
             EXPECT_NEAR(ink.right - ink.left + 1, controlInk.width() * kKeycapDpi / double(dpi), 3);
-            EXPECT_GE(ink.blankLeft, 0.5 * space);
-            EXPECT_GE(ink.blankRight, 0.5 * space);
+            EXPECT_GE(ink.blankLeft, lines[l].gap * space);
+            EXPECT_GE(ink.blankRight, lines[l].gap * space);
         }
     }
 }
