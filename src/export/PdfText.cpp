@@ -137,10 +137,9 @@ bool pictographTheFaceLacks(char32_t code, const QRawFont &face)
 // letter spacing for the paint device by fitSpacing().
 constexpr int kRoomAfter = QTextFormat::UserProperty + 2;
 
-// A keycap's reach out of its advance on either side, in points, on its
-// format: a keycap that begins a line is moved into it by that much.
-constexpr int kReachLeft = QTextFormat::UserProperty + 3;
-constexpr int kReachRight = QTextFormat::UserProperty + 4;
+// Marks a keycap's characters: a line that begins with one is moved in as
+// far as its frame reaches into the margin.
+constexpr int kKeycap = QTextFormat::UserProperty + 3;
 
 // Widens the space before the cursor by `points`, when there is one in the
 // paragraph.
@@ -160,7 +159,7 @@ struct Style {
     bool shaped = false;
     bool upright = false; // an italic format's character that only an upright face has
     qreal roomAfter = 0;  // points
-    qreal reachLeft = 0, reachRight = 0; // a keycap's, in points
+    bool keycap = false;
     bool operator==(const Style &) const = default;
 };
 
@@ -194,10 +193,8 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         piece.setFont(pieceFont);
         if (style.roomAfter > 0)
             piece.setProperty(kRoomAfter, style.roomAfter);
-        if (style.reachLeft > 0 || style.reachRight > 0) {
-            piece.setProperty(kReachLeft, style.reachLeft);
-            piece.setProperty(kReachRight, style.reachRight);
-        }
+        if (style.keycap)
+            piece.setProperty(kKeycap, true);
         return piece;
     };
     std::optional<Style> current;
@@ -231,11 +228,9 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         flush(start);
         const Style upright{false, true};
         const QFont font = formatOf(upright).font();
-        const Keycaps::Reach reach = Keycaps::reach(text.mid(start, end - start), font);
-        const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 0;
-        const qreal room = reach.most() * points;
+        const qreal room = Keycaps::reach(text.mid(start, end - start), font).most() * std::max<qreal>(0, font.pointSizeF());
         widenSpaceBefore(cursor, room);
-        const Style emoji{false, true, 0, reach.left * points, reach.right * points};
+        const Style emoji{false, true, 0, true};
         const bool isolated = !text.at(start).isDigit() && readsRightToLeft(start);
         if (isolated)
             cursor.insertText(QString(QChar(0x2066)), formatOf(upright));
@@ -332,10 +327,6 @@ void fitSpacing(QTextDocument &document)
     }
 }
 
-} // namespace PdfText
-
-namespace PdfText {
-
 qreal inkShift(const QTextBlock &block, const QTextLine &line, qreal width)
 {
     // The line's first character, past the isolating controls.
@@ -348,7 +339,7 @@ qreal inkShift(const QTextBlock &block, const QTextLine &line, qreal width)
     for (auto it = block.begin(); !it.atEnd() && !keycap; ++it) {
         const QTextFragment fragment = it.fragment();
         const int from = fragment.position() - block.position();
-        keycap = from <= at && at < from + fragment.length() && fragment.charFormat().hasProperty(kReachLeft);
+        keycap = from <= at && at < from + fragment.length() && fragment.charFormat().hasProperty(kKeycap);
     }
     if (!keycap)
         return 0;
