@@ -173,6 +173,32 @@ qreal keycapRoom(const QString &left, const QString &right, const QFont &font)
     return room * font.pixelSize();
 }
 
+// `piece` with each keycap of # or * isolated left to right (LRI … PDI)
+// when the line holds right-to-left letters: among them it would be laid out
+// right to left, its frame drawn apart from it over the next letter. A
+// digit's keycap reads left to right as it is.
+QString keycapsLeftToRight(const QString &piece, bool rightToLeftLine)
+{
+    if (!rightToLeftLine)
+        return piece;
+    QString out = piece;
+    const QList<Keycaps::Span> spans = Keycaps::in(piece);
+    for (auto span = spans.crbegin(); span != spans.crend(); ++span)
+        if (!piece.at(span->start).isDigit()) {
+            out.insert(span->end, QChar(0x2069));
+            out.insert(span->start, QChar(0x2066));
+        }
+    return out;
+}
+
+bool holdsRightToLeft(const QString &text)
+{
+    for (const char32_t code : text.toUcs4())
+        if (QChar::direction(code) == QChar::DirR || QChar::direction(code) == QChar::DirAL)
+            return true;
+    return false;
+}
+
 void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, const QList<Word> &words)
 {
     QTextCharFormat format = withPlaceholders(EditorFormats::translation(m_options.style),
@@ -181,6 +207,7 @@ void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, cons
     const QStringList pieces = TextBlank::words(sentence.text);
     const auto times = TranslationAlign::times(words, pieces, sentence);
     setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});
+    const bool rightToLeft = holdsRightToLeft(sentence.text);
     for (qsizetype q = 0; q < pieces.size(); ++q) {
         // The space after a translated word shares its reference.
         if (q > 0) {
@@ -192,7 +219,7 @@ void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, cons
             m_cursor.insertText(space, spaceFormat);
         }
         setTranslatedWordRef(format, {m_nextRef++, times[q].first, times[q].second});
-        m_cursor.insertText(pieces[q], format);
+        m_cursor.insertText(keycapsLeftToRight(pieces[q], rightToLeft), format);
     }
 }
 

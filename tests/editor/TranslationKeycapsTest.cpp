@@ -8,10 +8,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-// Keycap emoji (1️⃣ #️⃣) in the editor's translation lines, as the view
+// Keycap emoji (1️⃣ #️⃣ *️⃣) in the editor's translation lines, as the view
 // draws them: the frame of a keycap reaches out of its character's advance,
 // and the spaces beside it keep that room, so that its ink stands clear of
-// the words on both sides ("Press 1️⃣ now", never "Press[1]now").
+// the words on both sides ("Press 1️⃣ now", never "Press[1]now"); amid
+// right-to-left words a keycap of # or * stays in its frame.
 
 namespace {
 
@@ -26,6 +27,8 @@ struct KeycapLineFixture : EditorFixture {
         store->mutateMedia(project, first, false, [](MediaItem &item) {
             item.transcript->paragraphs[0].translation = QList<TranslatedSentence>{
                 {1.0, 3.4, QStringLiteral("Press 1\uFE0F\u20E3 now, #\uFE0F\u20E3 then.")}};
+            item.transcript->paragraphs[1].translation = QList<TranslatedSentence>{
+                {5.0, 6.0, QStringLiteral("שלום 2\uFE0F\u20E3 עולם ו *\uFE0F\u20E3 סוף.")}};
         });
         makeProxy(first);
         view = std::make_unique<TranscriptTextView>(editor.get());
@@ -100,7 +103,9 @@ TEST_F(KeycapLineFixture, KeycapFramesInATranslationLineLeaveTheSpacesBesideThem
     ASSERT_FALSE(image.isNull());
     image.save(QStringLiteral(PALOMET_BINARY_DIR "/editor-keycaps.png"));
     const QRgb background = image.pixel(image.width() - 5, image.height() - 5);
-    for (const QString &keycap : {QStringLiteral("1\uFE0F\u20E3"), QStringLiteral("#\uFE0F\u20E3")}) {
+    // Left to right, and amid right-to-left words.
+    for (const QString &keycap : {QStringLiteral("1\uFE0F\u20E3"), QStringLiteral("#\uFE0F\u20E3"),
+                                  QStringLiteral("2\uFE0F\u20E3"), QStringLiteral("*\uFE0F\u20E3")}) {
         SCOPED_TRACE(keycap.toStdString());
         const qsizetype at = text.indexOf(keycap);
         ASSERT_GE(at, 0);
