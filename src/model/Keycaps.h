@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 // Keycap emoji (1️⃣ #️⃣ *️⃣): a digit, # or * framed by U+20E3, with U+FE0F
 // between them or not. The frame is a mark of no advance of its own, wider
 // than what it frames: laid out as text, it covers part of the spaces
