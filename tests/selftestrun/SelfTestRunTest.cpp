@@ -199,7 +199,7 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
     const Outcome &run = *s_main;
     EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
     expectLines(run, {
-        QStringLiteral("probe: QuickTime / MOV H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
+        QStringLiteral("probe: MOV \\(QuickTime\\) H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
         QStringLiteral("  track \\S.* -\\d+\\.\\d dB  distinct"),
         QStringLiteral("needs choice: false"),
         QStringLiteral("pipeline done in \\d+\\.\\ds"),
@@ -657,7 +657,7 @@ TEST(SelfTestAudio, SilenceDetectsNoLanguage)
     QFile full(user.path("work/full.txt"));
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(full.readAll());
-    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 fps · langue non détectée\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 i/s · langue non détectée\n")) << qPrintable(text);
 }
 
 TEST(SelfTestAudio, AnAudioFileGetsNoClips)
