@@ -430,7 +430,7 @@ TEST(MediaProbeRun, UnreadableFileFailsWithASentenceThenFfprobesErrorLines)
     } catch (const ToolError &error) {
         const QString message = error.message();
         EXPECT_TRUE(message.startsWith(QStringLiteral("Ce fichier n'est pas un fichier audio ou vidéo lisible.\n"
-                                                      "ffprobe (1): ")))
+                                                      "ffprobe (1) : ")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("cut-short.mov: "))) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("0x"))) << message.toStdString();

@@ -319,7 +319,7 @@ TEST_F(AnalyzerRun, AFullDiskIsSaidAsSuch)
             }
             const QString lead = language == QLatin1String("fr")
                                      ? QStringLiteral("Le disque qui contient « %1 » est plein : libérez de la place, "
-                                                      "puis relancez.\nffmpeg \\(\\d\\): ")
+                                                      "puis relancez.\nffmpeg \\(\\d\\) : ")
                                      : QStringLiteral("The disk holding \"%1\" is full: free some space, then try "
                                                       "again.\nffmpeg \\(\\d\\): ");
             EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + lead.arg(QRegularExpression::escape(previews)))

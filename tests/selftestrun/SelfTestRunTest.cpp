@@ -370,8 +370,9 @@ TEST(SelfTestSecondSeries, AFailedRetranscriptionIsNoSuccess)
         "The development transcription engine recognises English only).*"));
     ASSERT_GE(failed, 0) << qPrintable(run.text());
     ASSERT_LT(failed + 1, run.lines.size());
-    EXPECT_TRUE(run.lines.at(failed + 1).startsWith("whisper-cli (3): error: the development stand-in recognises "
-                                                    "English only")) << qPrintable(run.text());
+    EXPECT_TRUE(run.lines.at(failed + 1).contains(QRegularExpression(
+        "^whisper-cli \\(3\\) ?: error: the development stand-in recognises English only")))
+        << qPrintable(run.text());
 }
 
 TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
@@ -413,9 +414,9 @@ TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
     EXPECT_EQ(run.lines.filter(QRegularExpression("^engines: .*, speakers failed$")).size(), 1) << qPrintable(run.text());
     EXPECT_FALSE(run.text().contains("sherpa-onnx,") || run.text().contains("speakers sherpa-onnx"));
     ASSERT_FALSE(run.lines.isEmpty());
-    EXPECT_EQ(run.lines.constLast(), "SELFTEST FAILED: speaker detection failed: "
-                                     "sherpa-onnx-offline-speaker-diarization (3): error: cannot load the "
-                                     "segmentation model")
+    EXPECT_TRUE(run.lines.constLast().contains(QRegularExpression(
+        "^SELFTEST FAILED: speaker detection failed: sherpa-onnx-offline-speaker-diarization \\(3\\) ?: error: "
+        "cannot load the segmentation model$")))
         << qPrintable(run.text());
     EXPECT_FALSE(run.has("SELFTEST OK"));
     // The transcript is kept with the cause, as for any user.
