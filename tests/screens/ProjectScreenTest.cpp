@@ -35,7 +35,11 @@ TEST_F(ProjectScreenTest, EmptyProjectShowsTheDropArea)
     const Project p = project(QStringLiteral("Empty"));
     const auto s = screen(p);
     EXPECT_TRUE(s->isDropAreaShown());
-    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("0 file(s) · modified "))) << s->summaryText().toStdString();
+    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("0 files · modified "))) << s->summaryText().toStdString();
+    {
+        LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_TRUE(screen(p)->summaryText().startsWith(QStringLiteral("0 fichier · modifié ")));
+    }
     EXPECT_FALSE(s->exportButton()->isEnabled());
     EXPECT_EQ(s->nameField()->text(), QStringLiteral("Empty"));
 }
@@ -79,7 +83,7 @@ TEST_F(ProjectScreenTest, RowsShowEachItem)
     EXPECT_EQ(s->rows()[1]->statusShown(), QStringLiteral("Error"));
     EXPECT_FALSE(s->rows()[1]->isProgressShown());
     EXPECT_EQ(s->rows()[2]->statusShown(), QStringLiteral("Transcribed"));
-    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("3 file(s)")));
+    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("3 files")));
 
     // Progress updates the row in place.
     store->mutateMedia(p.id, notes.id, false, [](MediaItem &m) { m.progress = 0.75; });

@@ -323,7 +323,7 @@ TEST(SelfTestSecondSeries, PassesEveryCheckAndLeavesTwoEmptyProjects)
     EXPECT_EQ(run.lines.at(start - 1), "exports written");
     const QStringList expected{
         "  \u2714 start timecode changed \u2192 10:00:00:00",
-        "  \u2714 search finds \u201cBonj\u201d \\(2 result\\(s\\)\\)",
+        "  \u2714 search finds \u201cBonj\u201d \\(2 results\\)",
         "  \u2714 search with no result",
         "  \u2714 speaker detection afterwards: 2 speakers, words kept \\(8\\)",
         "  \u2714 retranscription done \\(8 words, quality report present\\)",
