@@ -158,6 +158,13 @@ TEST_F(ProjectScreenTest, ContainerColumnNamesTheKindOfFile)
         {"MXF (Material eXchange Format)", "/m/a.mxf", "MXF"},
         {"WAV / WAVE (Waveform Audio)", "/m/a.wav", "WAV"},
         {"DV (Digital Video)", "/m/a.dv", "DV"},
+        // As the probe names them now, from what the file holds.
+        {"MP4", "/m/renamed.mov", "MP4"},
+        {"MOV (QuickTime)", "/m/a.mp4", "MOV"},
+        {"3GP", "/m/voice.3gp", "3GP"},
+        {"MKV (Matroska)", "/m/a.webm", "MKV"},
+        {"WebM", "/m/a.webm", "WebM"},
+        {"MJ2 (Motion JPEG 2000)", "/m/a.mj2", "MJ2"},
         {"Ogg", "/m/a.ogg", "Ogg"},
     };
     for (const auto &c : cases)
