@@ -252,7 +252,14 @@ Result readReport(const QByteArray &report)
     result.writtenTimecode = info.sourceTimecode;
     judgeRate(result, {});
 
-    info.container = text(format, "format_long_name").value_or(text(format, "format_name").value_or(QStringLiteral("?")));
+    CodecNames::ContainerFacts facts{text(format, "format_name").value_or(QString()),
+                                     text(format, "format_long_name").value_or(QString()),
+                                     text(formatTags, "major_brand").value_or(QString()), {},
+                                     text(format, "filename").value_or(QString())};
+    for (const QJsonValue &stream : streams)
+        if (const std::optional<QString> codec = text(stream.toObject(), "codec_name"))
+            facts.codecs << *codec;
+    info.container = CodecNames::container(facts);
     // Only a finite, non-negative duration may enter a record: anything else
     // would make the project document unsavable.
     const auto duration = readDecimal(text(format, "duration").value_or(QString()));
@@ -501,7 +508,7 @@ QString codecLabel(const SourceInfo &info)
     else if (codec == QLatin1String("hevc"))
         label = QStringLiteral("H.265 / HEVC");
     else if (codec == QLatin1String("prores"))
-        label = QStringLiteral("ProRes");
+        return CodecNames::proRes(info.videoProfile);
     else if (codec == QLatin1String("mpeg2video"))
         label = QStringLiteral("MPEG-2");
     else if (codec == QLatin1String("dnxhd"))

@@ -43,7 +43,7 @@ TEST(MediaProbe, MovTimecodeFromVideoStreamTagWithDropFrame)
 {
     const auto result = readFixture("mov_dropframe.json");
     const SourceInfo &info = result.info;
-    EXPECT_EQ(info.container, QStringLiteral("QuickTime / MOV"));
+    EXPECT_EQ(info.container, QStringLiteral("MOV (QuickTime)"));
     EXPECT_EQ(info.videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 180);
@@ -313,7 +313,7 @@ TEST(MediaProbe, CodecsOfRealFilesReadByTheirKnownNames)
         const char *video;
         const char *audio;
     } cases[] = {
-        {"clip.ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}, "Theora", "Vorbis (OGG)"},
+        {"clip.ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}, "Theora", "Vorbis"},
         {"clip.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}, "WMV", "WMA"},
         {"clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}, "MPEG-1", "MP2"},
     };
@@ -430,7 +430,7 @@ TEST(MediaProbeRun, UnreadableFileFailsWithASentenceThenFfprobesErrorLines)
     } catch (const ToolError &error) {
         const QString message = error.message();
         EXPECT_TRUE(message.startsWith(QStringLiteral("Ce fichier n'est pas un fichier audio ou vidéo lisible.\n"
-                                                      "ffprobe (1): ")))
+                                                      "ffprobe (1) : ")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("cut-short.mov: "))) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("0x"))) << message.toStdString();

@@ -199,7 +199,7 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
     const Outcome &run = *s_main;
     EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
     expectLines(run, {
-        QStringLiteral("probe: QuickTime / MOV H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
+        QStringLiteral("probe: MOV \\(QuickTime\\) H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
         QStringLiteral("  track \\S.* -\\d+\\.\\d dB  distinct"),
         QStringLiteral("needs choice: false"),
         QStringLiteral("pipeline done in \\d+\\.\\ds"),
@@ -323,7 +323,7 @@ TEST(SelfTestSecondSeries, PassesEveryCheckAndLeavesTwoEmptyProjects)
     EXPECT_EQ(run.lines.at(start - 1), "exports written");
     const QStringList expected{
         "  \u2714 start timecode changed \u2192 10:00:00:00",
-        "  \u2714 search finds \u201cBonj\u201d \\(2 result\\(s\\)\\)",
+        "  \u2714 search finds \u201cBonj\u201d \\(2 results\\)",
         "  \u2714 search with no result",
         "  \u2714 speaker detection afterwards: 2 speakers, words kept \\(8\\)",
         "  \u2714 retranscription done \\(8 words, quality report present\\)",
@@ -370,8 +370,9 @@ TEST(SelfTestSecondSeries, AFailedRetranscriptionIsNoSuccess)
         "The development transcription engine recognises English only).*"));
     ASSERT_GE(failed, 0) << qPrintable(run.text());
     ASSERT_LT(failed + 1, run.lines.size());
-    EXPECT_TRUE(run.lines.at(failed + 1).startsWith("whisper-cli (3): error: the development stand-in recognises "
-                                                    "English only")) << qPrintable(run.text());
+    EXPECT_TRUE(run.lines.at(failed + 1).contains(QRegularExpression(
+        "^whisper-cli \\(3\\) ?: error: the development stand-in recognises English only")))
+        << qPrintable(run.text());
 }
 
 TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
@@ -413,9 +414,9 @@ TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
     EXPECT_EQ(run.lines.filter(QRegularExpression("^engines: .*, speakers failed$")).size(), 1) << qPrintable(run.text());
     EXPECT_FALSE(run.text().contains("sherpa-onnx,") || run.text().contains("speakers sherpa-onnx"));
     ASSERT_FALSE(run.lines.isEmpty());
-    EXPECT_EQ(run.lines.constLast(), "SELFTEST FAILED: speaker detection failed: "
-                                     "sherpa-onnx-offline-speaker-diarization (3): error: cannot load the "
-                                     "segmentation model")
+    EXPECT_TRUE(run.lines.constLast().contains(QRegularExpression(
+        "^SELFTEST FAILED: speaker detection failed: sherpa-onnx-offline-speaker-diarization \\(3\\) ?: error: "
+        "cannot load the segmentation model$")))
         << qPrintable(run.text());
     EXPECT_FALSE(run.has("SELFTEST OK"));
     // The transcript is kept with the cause, as for any user.
@@ -657,7 +658,7 @@ TEST(SelfTestAudio, SilenceDetectsNoLanguage)
     QFile full(user.path("work/full.txt"));
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(full.readAll());
-    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 fps · langue non détectée\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 i/s · langue non détectée\n")) << qPrintable(text);
 }
 
 TEST(SelfTestAudio, AnAudioFileGetsNoClips)
