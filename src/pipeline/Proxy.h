@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "pipeline/CafEnd.h"
 #include "pipeline/PictureColour.h"
 #include "pipeline/SourceEnd.h"
 
@@ -82,9 +83,13 @@ struct Promise {
     std::optional<double> length;
     // False where the source names no length to fall short of.
     bool lengthKnown = true;
+    // Its sound is plain samples, which carry no check (a CAF's PCM).
+    bool plainSamples = false;
 };
-// `probed`: the length ffprobe's stream lengths give (promisedLength).
-Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed);
+// `probed`: the length ffprobe's stream lengths give (promisedLength);
+// `caf`: what a CAF's chunks say, which replaces both.
+Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed,
+                  const CafEnd::Judgement &caf = {});
 // A file's reading: `seconds` read of it, ffmpeg's standard error while it
 // was written, and what the source promised.
 Reading readingOf(Reading::File file, std::optional<double> seconds, const QString &ffmpegErrors,
@@ -127,6 +132,12 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
 // ends well after such errors, with what it could read), in a source of
 // that kind.
 bool reportsDecodingErrors(const QString &errorText, SourceEnd::Kind kind = SourceEnd::Kind::Other);
+// ffmpeg's standard error (at the verbose level) says that the sound's
+// timestamps jumped: a stretch missing, filled with silence.
+bool reportsGaps(const QString &errorText);
+// ffmpeg's standard error as its default level shows it: lines tagged with
+// a level ("-loglevel level+...") below "info" are dropped, the tags removed.
+QString shownLevels(const QString &errorText);
 // A 16 kHz mono 16-bit WAV's length in seconds, from its data chunk.
 double wavSeconds(const QString &path);
 // The shortest stream of a media file, from ffprobe's "stream=codec_type,
