@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStorageInfo>
 
@@ -52,15 +55,16 @@ std::optional<std::pair<qint64, qint64>> frameSize(const SourceInfo &info)
     return std::pair{std::max<qint64>(halves, 1) * 2, height};
 }
 
-QString videoGraph(const MediaItem &item, const PictureColour::Colour &colour)
+QString videoGraph(const MediaItem &item, const PictureColour::Colour &colour, double firstPictureShift)
 {
-    // A picture stands in the frame its own time names: a first picture
-    // less than a frame after the start (a browser's, after its sound's
-    // codec delay) is the first frame, not the second, whatever the rate
-    // rounds it to.
-    QString graph = QStringLiteral("[0:v:0]setpts='if(lt(STARTPTS*TB,%1/%2),PTS-STARTPTS,PTS)',")
-                        .arg(item.rate.den > 0 ? item.rate.den : 1)
-                        .arg(item.rate.num > 0 ? item.rate.num : 25);
+    QString graph = QStringLiteral("[0:v:0]");
+    // A first picture less than a frame after the start (a browser's, whose
+    // sound's codec delay starts the file early) is the first frame, not
+    // the second, whatever the rate rounds its time to.
+    // (A fixed shift: the graph starts afresh where the picture's size
+    // changes, and its first time with it.)
+    if (firstPictureShift > 0 && std::isfinite(firstPictureShift))
+        graph += QStringLiteral("setpts=PTS-%1/TB,").arg(firstPictureShift, 0, 'f', 6);
     if (item.info.interlaced)
         graph += QStringLiteral("bwdif=mode=send_frame,");
     // Each picture keeps its own shape: one whose size changes within the
@@ -169,10 +173,10 @@ ToolProcess *processFor(const Callbacks &callbacks, std::unique_ptr<ToolProcess>
 
 } // namespace
 
-QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour)
+QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour, double firstPictureShift)
 {
     const QString audio = audioFilter(item.audio) + QStringLiteral(",aresample=48000") + kClock + QStringLiteral("[ap]");
-    return item.info.videoCodec ? videoGraph(item, colour) + audio : audio;
+    return item.info.videoCodec ? videoGraph(item, colour, firstPictureShift) + audio : audio;
 }
 
 QString wavGraph(const MediaItem &item)
@@ -189,11 +193,11 @@ qint64 gopSize(const FrameRate &rate)
 }
 
 QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding,
-                           const PictureColour::Colour &colour)
+                           const PictureColour::Colour &colour, double firstPictureShift)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                      QStringLiteral("-i"), MediaProbe::pathArgument(item.sourcePath),
-                     QStringLiteral("-filter_complex"), filterGraph(item, colour)};
+                     QStringLiteral("-filter_complex"), filterGraph(item, colour, firstPictureShift)};
     if (item.info.videoCodec) {
         args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-r")
              << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den) << QStringLiteral("-c:v")
@@ -492,6 +496,48 @@ std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading
     return read;
 }
 
+double firstPictureShift(const QByteArray &ffprobeJson, const FrameRate &rate)
+{
+    const QJsonObject report = QJsonDocument::fromJson(ffprobeJson).object();
+    const QJsonArray streams = report.value(QLatin1String("streams")).toArray();
+    if (streams.isEmpty() || rate.num <= 0 || rate.den <= 0)
+        return 0;
+    const auto seconds = [](const QJsonValue &value) {
+        return MediaProbe::readDecimal(value.toString());
+    };
+    const std::optional<double> picture = seconds(streams.first().toObject().value(QLatin1String("start_time")));
+    const std::optional<double> file =
+        seconds(report.value(QLatin1String("format")).toObject().value(QLatin1String("start_time")));
+    if (!picture || !file || !std::isfinite(*picture) || !std::isfinite(*file))
+        return 0;
+    // ffmpeg starts the file at its earliest packet; a start before 0 is a
+    // sound's codec delay (its first samples are dropped), not time.
+    const double after = *picture - std::max(*file, 0.0);
+    const double shift = *picture - *file; // where ffmpeg puts the first picture
+    return after * double(rate.num) < double(rate.den) && shift > 0 ? shift : 0;
+}
+
+namespace {
+
+QCoro::Task<double> probeFirstPicture(ToolProcess &process, QString path, FrameRate rate)
+{
+    const QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                           QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                           QStringLiteral("stream=start_time:format=start_time"), QStringLiteral("-of"),
+                           QStringLiteral("json"), MediaProbe::pathArgument(path)};
+    try {
+        const ToolOutput output =
+            co_await process.run(Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe")), args);
+        co_return firstPictureShift(output.out, rate);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return 0.0; // the proxy's own run says what fails
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callbacks)
 {
     std::unique_ptr<ToolProcess> own;
@@ -520,16 +566,19 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
     };
     // The proxy is always standard video: an HDR picture is mapped, as its stream's colour says.
     PictureColour::Colour colour;
+    double atStart = 0;
     if (item.info.videoCodec) {
         std::unique_ptr<ToolProcess> probing;
         colour = co_await PictureColour::probe(processFor(callbacks, probing), item.sourcePath);
+        std::unique_ptr<ToolProcess> timing;
+        atStart = co_await probeFirstPicture(*processFor(callbacks, timing), item.sourcePath, item.rate);
     }
     std::unique_ptr<ToolProcess> own;
     std::optional<ToolFailure> failed;
     QString printed;
     try {
         printed = (co_await processFor(callbacks, own)
-                       ->run(program, proxyArguments(item, partial, Encoding::Quick, colour), onLine))
+                       ->run(program, proxyArguments(item, partial, Encoding::Quick, colour, atStart), onLine))
                       .err;
     } catch (const ToolFailure &failure) {
         failed = failure;
@@ -543,7 +592,7 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         std::unique_ptr<ToolProcess> again;
         try {
             printed = (co_await processFor(callbacks, again)
-                           ->run(program, proxyArguments(item, partial, Encoding::Fallback, colour), onLine))
+                           ->run(program, proxyArguments(item, partial, Encoding::Fallback, colour, atStart), onLine))
                           .err;
         } catch (const ToolFailure &failure) {
             failed = failure;

@@ -36,7 +36,10 @@ inline qint64 pictureHeight(qint64 sourceHeight) { return std::min(sourceHeight,
 QString audioFilter(const AudioChoice &choice);
 // The proxy's filter graph: [v] (with video) and [ap]. A picture of
 // `colour` HDR is mapped to standard BT.709.
-QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour = {});
+// `firstPictureShift`: seconds the pictures are moved earlier, so that the
+// first is the proxy's first frame (firstPictureShift below).
+QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour = {},
+                    double firstPictureShift = 0);
 // The working WAV's filter graph: the chosen audio, both sides averaged, 16 kHz mono on [aw].
 QString wavGraph(const MediaItem &item);
 // "-g": the whole-number rate, at least 1.
@@ -47,7 +50,13 @@ qint64 gopSize(const FrameRate &rate);
 enum class Encoding { Quick, Fallback };
 // The ffmpeg arguments writing the proxy to partialPath, with progress lines.
 QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding = Encoding::Quick,
-                           const PictureColour::Colour &colour = {});
+                           const PictureColour::Colour &colour = {}, double firstPictureShift = 0);
+// From ffprobe's JSON report of the first video stream's and the file's
+// start times: where a first picture less than a frame of `rate` after the
+// file's start stands on ffmpeg's clock (which begins at the earliest
+// packet), so that it is moved to the first frame; 0 for any other. A
+// start before 0 (a sound's codec delay) counts as 0.
+double firstPictureShift(const QByteArray &ffprobeJson, const FrameRate &rate);
 // The ffmpeg arguments writing the working WAV from the source to wavPath.
 QStringList wavArguments(const MediaItem &item, const QString &wavPath);
 

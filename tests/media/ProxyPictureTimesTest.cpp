@@ -29,8 +29,9 @@ namespace {
 constexpr int kStripes = 11; // one always white, then ten bits of the picture's number
 
 // `seconds` of pictures at `fps`, each carrying its number in stripes,
-// the first `offset` seconds after the sound begins (Opus, whose codec
-// delay starts the sound before 0), in WebM as a browser writes it.
+// the first `offset` seconds after the sound begins, in WebM as a browser
+// writes it: Opus sound, whose codec delay starts it before 0, and
+// pictures at their own times.
 QString numberedWebm(const QString &dir, int fps, double offset, double seconds = 3)
 {
     const QString name = QStringLiteral("numbered-%1-%2.webm").arg(fps).arg(offset);
@@ -40,23 +41,36 @@ QString numberedWebm(const QString &dir, int fps, double offset, double seconds 
     const QString picture =
         QStringLiteral("color=c=black:s=320x180:r=%1:d=%2,format=yuv420p,"
                        "geq=lum='if(lt(Y\\,H/2)\\,16\\,if(eq(floor(X*%3/W)\\,0)\\,235\\,"
-                       "if(bitand(N\\,pow(2\\,floor(X*%3/W)-1))\\,235\\,16)))':cb=128:cr=128,"
-                       "setpts=PTS+%4/TB")
+                       "if(bitand(N\\,pow(2\\,floor(X*%3/W)-1))\\,235\\,16)))':cb=128:cr=128,settb=1/1000")
             .arg(fps)
             .arg(seconds)
-            .arg(kStripes)
-            .arg(offset);
+            .arg(kStripes);
     const QString partial = QDir(dir).filePath(QStringLiteral("making-") + name);
     TestMedia::run(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,
+                    QStringLiteral("-y"), QStringLiteral("-itsoffset"), QString::number(offset),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,
                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("sine=f=440:r=48000:d=%1").arg(seconds + offset), QStringLiteral("-c:v"),
-                    QStringLiteral("libvpx"), QStringLiteral("-deadline"), QStringLiteral("realtime"),
-                    QStringLiteral("-b:v"), QStringLiteral("2M"), QStringLiteral("-c:a"), QStringLiteral("libopus"),
-                    partial});
+                    QStringLiteral("sine=f=440:r=48000:d=%1").arg(seconds + offset), QStringLiteral("-fps_mode"),
+                    QStringLiteral("passthrough"), QStringLiteral("-enc_time_base:v"), QStringLiteral("1/1000"),
+                    QStringLiteral("-c:v"), QStringLiteral("libvpx"),
+                    QStringLiteral("-deadline"), QStringLiteral("realtime"), QStringLiteral("-b:v"),
+                    QStringLiteral("2M"), QStringLiteral("-c:a"), QStringLiteral("libopus"), partial});
     QFile::rename(partial, path);
     return path;
+}
+
+// Where a file's time line starts (ffprobe's start time, before 0 where
+// the sound's codec delay starts it early).
+double startOf(const QString &film)
+{
+    QProcess ffprobe;
+    ffprobe.setStandardInputFile(QProcess::nullDevice());
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                              QStringLiteral("-show_entries"), QStringLiteral("format=start_time"),
+                                              QStringLiteral("-of"), QStringLiteral("csv=p=0"), film});
+    ffprobe.waitForFinished(600000);
+    return ffprobe.readAllStandardOutput().trimmed().toDouble();
 }
 
 // A screen recording whose picture grows from 1280x720 to 1440x900 after
@@ -213,16 +227,48 @@ protected:
     }
 };
 
+TEST(ProxyPictureStart, AFirstPictureWithinAFrameOfTheStartIsTheFirstFrame)
+{
+    const auto report = [](const char *picture, const char *file) {
+        return QStringLiteral("{\"streams\": [{\"start_time\": \"%1\"}], \"format\": {\"start_time\": \"%2\"}}")
+            .arg(QString::fromLatin1(picture), QString::fromLatin1(file))
+            .toUtf8();
+    };
+    const FrameRate thirty{30, 1, false};
+    const FrameRate sixty{60, 1, false};
+    // A browser's: the picture 14 ms in, the sound's codec delay before 0;
+    // ffmpeg's clock starts at the sound's first packet.
+    EXPECT_DOUBLE_EQ(Proxy::firstPictureShift(report("0.014000", "-0.006500"), thirty), 0.0205);
+    EXPECT_DOUBLE_EQ(Proxy::firstPictureShift(report("0.014000", "-0.006500"), sixty), 0.0205);
+    EXPECT_EQ(Proxy::firstPictureShift(report("0.021000", "-0.006500"), sixty), 0.0);
+    // A transport stream starts late: its pictures count from its start.
+    EXPECT_NEAR(Proxy::firstPictureShift(report("1.430000", "1.400000"), thirty), 0.03, 1e-9);
+    EXPECT_EQ(Proxy::firstPictureShift(report("2.400000", "1.400000"), thirty), 0.0);
+    EXPECT_EQ(Proxy::firstPictureShift(report("0.000000", "0.000000"), thirty), 0.0);
+    // Nothing to judge by: the pictures stay where ffmpeg puts them.
+    EXPECT_EQ(Proxy::firstPictureShift(report("N/A", "0.0"), thirty), 0.0);
+    EXPECT_EQ(Proxy::firstPictureShift("{}", thirty), 0.0);
+    EXPECT_EQ(Proxy::firstPictureShift(report("0.01", "0.0"), FrameRate{30, 0, false}), 0.0);
+    MediaItem item;
+    item.info.videoCodec = QStringLiteral("vp8");
+    EXPECT_TRUE(Proxy::filterGraph(item, {}, 0.0205).startsWith(QLatin1String("[0:v:0]setpts=PTS-0.020500/TB,scale=")));
+}
+
 TEST_F(ProxyPictures, EachPictureStandsInTheFrameOfItsOwnTime)
 {
     const struct {
         int fps;
-        double offset; // the first picture after the sound's first packet
+        double offset;  // the pictures after the sound
+        double frames;  // the first picture after the start, in frames, at least
+        int late;       // the proxy's frames before the first picture's
     } cases[] = {
-        // A browser's film: its first picture 14 ms after the sound (the
-        // sound's codec delay aside), most of a frame at 60 fps.
-        {60, 0.021},
-        {25, 0.035},
+        // A browser's film: its first picture 14 ms after its sound, 21 ms
+        // after the start its sound's codec delay sets: most of a frame at
+        // 30 fps, more than one at 60.
+        {30, 0.007, 0.55, 0},
+        {60, 0.007, 1.1, 0},
+        // Pictures that start later keep their place.
+        {25, 1.0, 25, 25},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, offset " << c.offset);
@@ -231,14 +277,17 @@ TEST_F(ProxyPictures, EachPictureStandsInTheFrameOfItsOwnTime)
         ASSERT_GE(stored.size(), size_t(3 * c.fps));
         for (int n = 0; n < int(stored.size()); ++n)
             ASSERT_EQ(stored[n].number, n) << "the film as made";
+        const double first = (stored[0].seconds - startOf(source)) * c.fps;
+        ASSERT_GE(first, c.frames) << "the first picture's place in the film as made";
+        ASSERT_LT(first, c.frames + 0.5);
         // Every picture of the proxy is the source's picture of its time:
-        // frame k of the proxy's clock holds picture k.
+        // frame k of the proxy's clock holds picture k - late.
         const std::vector<Picture> shown = picturesOf(proxyOf(source, c.fps));
-        ASSERT_GE(shown.size() + 1, stored.size());
+        ASSERT_GE(shown.size() + 1, stored.size() + c.late);
         std::vector<Picture> expected;
         for (const Picture &p : shown) {
             const int frame = int(std::lround(p.seconds * c.fps));
-            expected.push_back({std::clamp(frame, 0, int(stored.size()) - 1), p.seconds});
+            expected.push_back({std::clamp(frame - c.late, 0, int(stored.size()) - 1), p.seconds});
         }
         EXPECT_EQ(shown, expected);
     }

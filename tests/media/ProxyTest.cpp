@@ -57,8 +57,7 @@ TEST(Proxy, InterlacedTwentyFiveGoldenArguments)
     const QStringList args = Proxy::proxyArguments(videoItem(), QStringLiteral("/m/partial-proxy.mov"));
     const QStringList expected{
         "-hide_banner", "-nostdin", "-y", "-i", "file:/src/interview.mov", "-filter_complex",
-        "[0:v:0]setpts='if(lt(STARTPTS*TB,1/25),PTS-STARTPTS,PTS)',bwdif=mode=send_frame,"
-        "scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];"
+        "[0:v:0]bwdif=mode=send_frame,scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];"
         "[0:a:0]aformat=channel_layouts=stereo,aresample=48000" + kClock + "[ap]",
         "-map", "[v]", "-r", "25/1", "-c:v", "libx265", "-preset", "ultrafast", "-crf", "28", "-g", "25",
         "-x265-params", "open-gop=0", "-tag:v", "hvc1", "-timecode", "10:00:00:00",
@@ -116,7 +115,7 @@ TEST(Proxy, RateAndGroupOfPictures)
     const QStringList args = Proxy::proxyArguments(item, QStringLiteral("/m/p"));
     EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-r")) + 1), QStringLiteral("24000/1001"));
     EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-g")) + 1), QStringLiteral("24"));
-    EXPECT_TRUE(args.at(6).startsWith(QLatin1String("[0:v:0]setpts='if(lt(STARTPTS*TB,1001/24000),")));
+    EXPECT_TRUE(args.at(6).startsWith(QLatin1String("[0:v:0]scale=")));
     EXPECT_EQ(Proxy::gopSize(FrameRate{30000, 1001, true}), 30);
     EXPECT_EQ(Proxy::gopSize(FrameRate{1, 3, false}), 1);
     EXPECT_EQ(Proxy::gopSize(FrameRate{25, 0, false}), 1); // hand-edited document
@@ -277,7 +276,8 @@ TEST_F(ProxyRun, FailureLeavesNoProxyAndSaysWhyWithoutTheInputListing)
         EXPECT_TRUE(message.startsWith(QLatin1String("Couldn't extract the audio of this file.\nffmpeg (")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("matches no streams"))) << message.toStdString();
-        for (const char *listing : {"Input #", "Stream #", "Duration:", "0x"})
+        // Nor the levels the working audio's run tags its lines with.
+        for (const char *listing : {"Input #", "Stream #", "Duration:", "0x", "[error]", "[verbose]", "[info]"})
             EXPECT_FALSE(message.contains(QLatin1String(listing))) << message.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.m4a"))));
