@@ -52,7 +52,12 @@ std::optional<std::pair<qint64, qint64>> frameSize(const SourceInfo &info)
         return std::nullopt;
     const qint64 height = pictureHeight(*info.height);
     const qint64 halves = (2 * height * *info.width + 2 * *info.height) / (4 * *info.height); // rounded
-    return std::pair{std::max<qint64>(halves, 1) * 2, height};
+    // A picture a few pixels across has no frame to fit into (its fitted
+    // size rounds to nothing): it is scaled as it is, and the encoder says
+    // why it refuses it.
+    if (height < 16 || halves < 8)
+        return std::nullopt;
+    return std::pair{halves * 2, height};
 }
 
 QString videoGraph(const MediaItem &item, const PictureColour::Colour &colour, double firstPictureShift)
