@@ -521,14 +521,21 @@ TEST(SelfTestFailures, AFileThatEndsEarlyFailsTheRun)
         const double read = shortRead.value("readSeconds").toDouble();
         EXPECT_NEAR(shortRead.value("expectedSeconds").toDouble(), 10.0, 0.05);
         EXPECT_GT(read, 1.0);
-        EXPECT_LT(read, 9.0) << "a file that lost data reads shorter";
-        // Damaged in the middle, its end whole: damaged, not incomplete.
+        // Damaged in the middle, its end whole: damaged, not incomplete; what
+        // it lost there is silence of its length, so it keeps its length.
         const bool damaged = QString(c.what) == "damaged in the middle";
-        EXPECT_EQ(run.lines.constLast(),
-                  QStringLiteral("SELFTEST FAILED: Fichier %1 : seules %2 s sur 10,0 s ont pu être lues%3")
-                      .arg(damaged ? "endommagé" : "incomplet", QString::number(read, 'f', 1).replace('.', ','),
-                           damaged ? ", des passages peuvent manquer." : "."))
-            << qPrintable(run.text());
+        if (damaged) {
+            EXPECT_NEAR(read, 10.0, 0.1);
+            EXPECT_EQ(run.lines.constLast(), "SELFTEST FAILED: Fichier endommagé : FFmpeg a signalé des erreurs de "
+                                             "décodage, des passages peuvent manquer.")
+                << qPrintable(run.text());
+        } else {
+            EXPECT_LT(read, 9.0) << "a file that lost its end reads shorter";
+            EXPECT_EQ(run.lines.constLast(),
+                      QStringLiteral("SELFTEST FAILED: Fichier incomplet : seules %1 s sur 10,0 s ont pu être lues.")
+                          .arg(QString::number(read, 'f', 1).replace('.', ',')))
+                << qPrintable(run.text());
+        }
         EXPECT_FALSE(run.has("SELFTEST OK"));
     }
 }
