@@ -30,6 +30,11 @@ struct Stop {
     QList<int> sent;
 };
 
+void PrintTo(const Stop &stop, std::ostream *out)
+{
+    *out << stop.name;
+}
+
 const Stop kStops[] = {{"SIGHUP", {SIGHUP}}, {"SIGTERM then SIGHUP", {SIGTERM, SIGHUP}}};
 
 void send(const QProcess &app, const Stop &stop)
@@ -283,6 +288,11 @@ void prepare(const QString &base, Kind kind)
         QFile marker(media.filePath(QStringLiteral(".proxy-complete")));
         marker.open(QIODevice::WriteOnly);
     }
+}
+
+void PrintTo(const RunCase &c, std::ostream *out)
+{
+    *out << c.name << ", " << c.stop.name;
 }
 
 class HangUpDuringARun : public ::testing::TestWithParam<RunCase>

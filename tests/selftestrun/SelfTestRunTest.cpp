@@ -9,6 +9,7 @@
 #include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -609,12 +610,31 @@ TEST(SelfTestFailures, AFileIsJudgedByWhatItHolds)
     }
 }
 
-// Stopped from outside while it runs, the self-test fails and says why.
+// Processes whose command line names `text` (a run's own folder).
+QList<qint64> processesNaming(const QString &text)
+{
+    QList<qint64> found;
+    const QByteArray wanted = text.toLocal8Bit();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && pid != QCoreApplication::applicationPid() && cmdline.open(QIODevice::ReadOnly)
+            && cmdline.readAll().contains(wanted))
+            found.append(pid);
+    }
+    return found;
+}
+
+// Stopped from outside while it runs (a logout, Ctrl+C, a closed terminal,
+// a hang-up right after the logout's SIGTERM), the self-test fails, says
+// why, and leaves none of its programs running.
 TEST(SelfTestFailures, AStopBySignalFailsTheRun)
 {
     const QString source = TestMedia::interview(TestMedia::sharedDir());
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    const QList<QList<int>> stops{{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGHUP}};
+    for (const QList<int> &stop : stops) {
+        SCOPED_TRACE(stop.size() == 1 ? stop.constFirst() : -stop.constLast());
         const Palomet user;
         QProcess process;
         process.setProcessEnvironment(privateEnvironment(user.path(QString())));
@@ -628,13 +648,24 @@ TEST(SelfTestFailures, AStopBySignalFailsTheRun)
             out += process.readAllStandardOutput();
         }
         ASSERT_TRUE(out.contains("needs choice:")) << out.constData();
-        ::kill(pid_t(process.processId()), signal);
+        // A program of the run is at work (the proxy's, on the run's folder).
+        while (processesNaming(user.path(QString())).isEmpty() && process.state() == QProcess::Running)
+            process.waitForReadyRead(20);
+        for (const int signal : stop)
+            ::kill(pid_t(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(600000));
         out += process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << out.constData();
         const QList<QByteArray> lines = out.trimmed().split('\n');
-        EXPECT_EQ(lines.constLast(), "SELFTEST FAILED: stopped by signal " + QByteArray::number(signal)) << out.constData();
+        QStringList told;
+        for (const int signal : stop)
+            told << QStringLiteral("SELFTEST FAILED: stopped by signal %1").arg(signal);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(lines.constLast()))) << out.constData();
+        const QList<qint64> left = processesNaming(user.path(QString()));
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        EXPECT_EQ(left, QList<qint64>{});
     }
 }
 
