@@ -7,7 +7,10 @@
 #include "JobFixture.h"
 #include "LanguageGuard.h"
 #include "SmallDisk.h"
+#include "WidgetParts.h"
 #include "model/Json.h"
+
+#include <QMessageBox>
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +110,32 @@ TEST_F(BackupOnAFullDisk, TheTranscriptStaysAsCorrected)
         pipeline.setJobBody([this](Pipeline::Job j) { return job->process(j); });
         properties = {};
     }
+}
+
+// The confirmation names everything a new transcript replaces, the
+// speakers' names included, and the copy that is kept.
+TEST_F(BackupOnAFullDisk, TheConfirmationSaysWhatIsReplaced)
+{
+    const QUuid id = addProcessed();
+    const struct {
+        const char *language;
+        const char *text;
+    } cases[] = {
+        {"fr", "Le texte actuel (corrections, highlights, traduction, noms des locuteurs) sera remplacé par une "
+               "nouvelle transcription. Une copie de sécurité du texte actuel est gardée dans le dossier du projet."},
+        {"en", "The current text (corrections, highlights, translation, speaker names) will be replaced by a new "
+               "transcript. A backup of the current text is kept in the project folder."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard guard(QString::fromLatin1(c.language));
+        Properties properties = openProperties(id);
+        clickNamed(*properties.sheet, "retranscribe");
+        ASSERT_NE(properties.sheet->alert(), nullptr);
+        EXPECT_EQ(properties.sheet->alert()->informativeText(), QString::fromUtf8(c.text));
+        properties.sheet->alert()->reject();
+    }
+    EXPECT_TRUE(pipeline.queue().isEmpty());
 }
 
 } // namespace
