@@ -175,7 +175,7 @@ TEST_P(HangUpWhileTyping, TheWordJustTypedIsSaved)
         if (window.isEmpty())
             return false;
         // The text lies in the middle of the window, below the words.
-        display.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), window});
         display.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                                                 QStringLiteral("700"), QStringLiteral("600"), QStringLiteral("click"),
                                                 QStringLiteral("1")});
