@@ -1,6 +1,5 @@
 #include "base/TempFolder.h"
 
-#include "base/L.h"
 #include "base/SafeWrite.h"
 
 #include <QDir>
@@ -66,7 +65,10 @@ TempFolder::TempFolder(const QString &parent)
             error = errno;
             continue;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd)) {
+        // Where the file system takes no lock, no sweep can take one either:
+        // the folder is used unlocked.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || !stillNamed(fd)) {
             error = EBUSY;
             ::close(fd);
             continue;
