@@ -8,8 +8,8 @@
 #include "TestMedia.h"
 #include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
+#include "pipeline/ToolProcessGroups.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -610,25 +610,10 @@ TEST(SelfTestFailures, AFileIsJudgedByWhatItHolds)
     }
 }
 
-// Processes whose command line names `text` (a run's own folder).
-QList<qint64> processesNaming(const QString &text)
-{
-    QList<qint64> found;
-    const QByteArray wanted = text.toLocal8Bit();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (number && pid != QCoreApplication::applicationPid() && cmdline.open(QIODevice::ReadOnly)
-            && cmdline.readAll().contains(wanted))
-            found.append(pid);
-    }
-    return found;
-}
-
 // Stopped from outside while it runs (a logout, Ctrl+C, a closed terminal,
 // a hang-up right after the logout's SIGTERM), the self-test fails, says
-// why, and leaves none of its programs running.
+// why, and leaves none of its programs running: here the speaker program,
+// held with a child that refuses SIGTERM.
 TEST(SelfTestFailures, AStopBySignalFailsTheRun)
 {
     const QString source = TestMedia::interview(TestMedia::sharedDir());
@@ -636,25 +621,34 @@ TEST(SelfTestFailures, AStopBySignalFailsTheRun)
     for (const QList<int> &stop : stops) {
         SCOPED_TRACE(stop.size() == 1 ? stop.constFirst() : -stop.constLast());
         const Palomet user;
+        const QString group = user.path("speakers.group");
+        QList<std::pair<QString, QString>> variables;
+        withSpeakerProgram(user,
+                           "#!/bin/sh\n(trap '' TERM HUP; exec sleep 600) &\necho $$ > '" + QFile::encodeName(group)
+                               + "'\nexec sleep 600\n",
+                           variables);
+        QProcessEnvironment env = privateEnvironment(user.path(QString()));
+        for (const auto &[key, value] : variables)
+            env.insert(key, value);
         QProcess process;
-        process.setProcessEnvironment(privateEnvironment(user.path(QString())));
+        process.setProcessEnvironment(env);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(QStringLiteral(PALOMET_EXE), {"--selftest", source, user.path("work")});
         ASSERT_TRUE(process.waitForStarted());
-        // Once the file is being processed.
-        QByteArray out;
-        while (!out.contains("needs choice:") && process.state() == QProcess::Running) {
-            process.waitForReadyRead(1000);
-            out += process.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains("needs choice:")) << out.constData();
-        // A program of the run is at work (the proxy's, on the run's folder).
-        while (processesNaming(user.path(QString())).isEmpty() && process.state() == QProcess::Running)
+        // Once the speaker program and its child are at work.
+        pid_t leader = 0;
+        while (process.state() == QProcess::Running
+               && (leader == 0 || ProcessGroups::members(leader).size() < 2)) {
             process.waitForReadyRead(20);
+            QFile file(group);
+            if (file.open(QIODevice::ReadOnly))
+                leader = pid_t(file.readAll().trimmed().toInt());
+        }
+        ASSERT_GT(leader, 0) << process.readAllStandardOutput().constData();
         for (const int signal : stop)
             ::kill(pid_t(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(600000));
-        out += process.readAllStandardOutput();
+        const QByteArray out = process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << out.constData();
         const QList<QByteArray> lines = out.trimmed().split('\n');
@@ -662,10 +656,10 @@ TEST(SelfTestFailures, AStopBySignalFailsTheRun)
         for (const int signal : stop)
             told << QStringLiteral("SELFTEST FAILED: stopped by signal %1").arg(signal);
         EXPECT_TRUE(told.contains(QString::fromUtf8(lines.constLast()))) << out.constData();
-        const QList<qint64> left = processesNaming(user.path(QString()));
-        for (const qint64 pid : left)
-            ::kill(pid_t(pid), SIGKILL);
-        EXPECT_EQ(left, QList<qint64>{});
+        const QList<pid_t> left = ProcessGroups::members(leader);
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        EXPECT_EQ(left, QList<pid_t>{});
     }
 }
 
