@@ -359,8 +359,9 @@ TEST_F(TabsTest, QualitySaysWhenNoLanguageWasDetected)
             const QString label = french ? QStringLiteral("Langue détectée") : QStringLiteral("Language detected");
             const std::optional<QString> value = french ? c.shownFr : c.shown;
             EXPECT_EQ(shown.contains(label), value.has_value()) << qPrintable(shown.join(u'|'));
-            if (value)
+            if (value) {
                 EXPECT_TRUE(shown.contains(*value)) << qPrintable(shown.join(u'|'));
+            }
             EXPECT_FALSE(shown.contains(QStringLiteral("Automatic detection"))
                          || shown.contains(QStringLiteral("Détection automatique")));
         }

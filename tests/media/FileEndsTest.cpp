@@ -123,8 +123,9 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
         ASSERT_TRUE(item.shortRead);
         const ShortRead &said = *item.shortRead;
         const bool lengthSaid = said.isShort();
-        if (!kind.promised)
+        if (!kind.promised) {
             EXPECT_FALSE(lengthSaid) << "no length named, none to fall short of";
+        }
         if (lengthSaid) {
             EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
             EXPECT_NEAR(said.readSeconds, read, 0.1);
@@ -163,8 +164,9 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
     EXPECT_LT(said.readSeconds, kind.seconds - 0.3);
     EXPECT_EQ(item.length(), said.readSeconds);
     const bool lengthSaid = kind.promised && said.readSeconds < *kind.promised - ShortRead::tolerance;
-    if (kind.promised)
+    if (kind.promised) {
         EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+    }
     for (const bool french : {true, false}) {
         const QString x = seconds(said.readSeconds, french);
         const QString y = seconds(said.expectedSeconds, french);

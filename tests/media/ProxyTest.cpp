@@ -145,8 +145,9 @@ TEST(Proxy, ProgressLines)
     for (const Case &c : cases) {
         const auto value = Proxy::progressFromLine(QString::fromLatin1(c.line), c.duration);
         ASSERT_EQ(value.has_value(), c.progress.has_value()) << c.line;
-        if (value)
+        if (value) {
             EXPECT_DOUBLE_EQ(*value, *c.progress) << c.line;
+        }
     }
 }
 

@@ -165,8 +165,9 @@ TEST(SourceEnd, HostileBytesAreJudgedWithoutFailing)
         QBuffer buffer(&copy);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
         const SourceEnd::Judgement j = SourceEnd::judge(buffer, 3);
-        if (j.promised)
+        if (j.promised) {
             EXPECT_TRUE(std::isfinite(*j.promised)) << bytes.left(16).toHex().toStdString();
+        }
     }
 }
 

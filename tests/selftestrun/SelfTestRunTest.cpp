@@ -8,6 +8,7 @@
 #include "TestMedia.h"
 #include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
+#include "pipeline/ToolProcessGroups.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -617,32 +618,56 @@ TEST(SelfTestFailures, AFileIsJudgedByWhatItHolds)
     }
 }
 
-// Stopped from outside while it runs, the self-test fails and says why.
+// Stopped from outside while it runs (a logout, Ctrl+C, a closed terminal,
+// a hang-up right after the logout's SIGTERM), the self-test fails, says
+// why, and leaves none of its programs running: here the speaker program,
+// held with a child that refuses SIGTERM.
 TEST(SelfTestFailures, AStopBySignalFailsTheRun)
 {
     const QString source = TestMedia::interview(TestMedia::sharedDir());
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    const QList<QList<int>> stops{{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGHUP}};
+    for (const QList<int> &stop : stops) {
+        SCOPED_TRACE(stop.size() == 1 ? stop.constFirst() : -stop.constLast());
         const Palomet user;
+        const QString group = user.path("speakers.group");
+        QList<std::pair<QString, QString>> variables;
+        withSpeakerProgram(user,
+                           "#!/bin/sh\n(trap '' TERM HUP; exec sleep 600) &\necho $$ > '" + QFile::encodeName(group)
+                               + "'\nexec sleep 600\n",
+                           variables);
+        QProcessEnvironment env = privateEnvironment(user.path(QString()));
+        for (const auto &[key, value] : variables)
+            env.insert(key, value);
         QProcess process;
-        process.setProcessEnvironment(privateEnvironment(user.path(QString())));
+        process.setProcessEnvironment(env);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(QStringLiteral(PALOMET_EXE), {"--selftest", source, user.path("work")});
         ASSERT_TRUE(process.waitForStarted());
-        // Once the file is being processed.
-        QByteArray out;
-        while (!out.contains("needs choice:") && process.state() == QProcess::Running) {
-            process.waitForReadyRead(1000);
-            out += process.readAllStandardOutput();
+        // Once the speaker program and its child are at work.
+        pid_t leader = 0;
+        while (process.state() == QProcess::Running
+               && (leader == 0 || ProcessGroups::members(leader).size() < 2)) {
+            process.waitForReadyRead(20);
+            QFile file(group);
+            if (file.open(QIODevice::ReadOnly))
+                leader = pid_t(file.readAll().trimmed().toInt());
         }
-        ASSERT_TRUE(out.contains("needs choice:")) << out.constData();
-        ::kill(pid_t(process.processId()), signal);
+        ASSERT_GT(leader, 0) << process.readAllStandardOutput().constData();
+        for (const int signal : stop)
+            ::kill(pid_t(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(600000));
-        out += process.readAllStandardOutput();
+        const QByteArray out = process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << out.constData();
         const QList<QByteArray> lines = out.trimmed().split('\n');
-        EXPECT_EQ(lines.constLast(), "SELFTEST FAILED: stopped by signal " + QByteArray::number(signal)) << out.constData();
+        QStringList told;
+        for (const int signal : stop)
+            told << QStringLiteral("SELFTEST FAILED: stopped by signal %1").arg(signal);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(lines.constLast()))) << out.constData();
+        const QList<pid_t> left = ProcessGroups::members(leader);
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        EXPECT_EQ(left, QList<pid_t>{});
     }
 }
 
