@@ -78,7 +78,7 @@ QString seconds(double value, bool french)
     return french ? text.replace(u'.', u',') : text;
 }
 
-class FileEnds : public ::testing::TestWithParam<Case>
+class Processing : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -97,6 +97,10 @@ protected:
                       std::chrono::minutes(10)));
         return item;
     }
+};
+
+class FileEnds : public Processing, public ::testing::WithParamInterface<Case>
+{
 };
 
 TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
@@ -123,10 +127,11 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
         ASSERT_TRUE(item.shortRead);
         const ShortRead &said = *item.shortRead;
         const bool lengthSaid = said.isShort();
-        if (!kind.promised)
+        if (!kind.promised) {
             EXPECT_FALSE(lengthSaid) << "no length named, none to fall short of";
+        }
         if (lengthSaid) {
-            EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+            EXPECT_NEAR(said.expectedSeconds, kind.promised.value_or(0), 0.1);
             EXPECT_NEAR(said.readSeconds, read, 0.1);
             EXPECT_EQ(item.length(), said.readSeconds);
         } else {
@@ -163,8 +168,9 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
     EXPECT_LT(said.readSeconds, kind.seconds - 0.3);
     EXPECT_EQ(item.length(), said.readSeconds);
     const bool lengthSaid = kind.promised && said.readSeconds < *kind.promised - ShortRead::tolerance;
-    if (kind.promised)
+    if (kind.promised) {
         EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+    }
     for (const bool french : {true, false}) {
         const QString x = seconds(said.readSeconds, french);
         const QString y = seconds(said.expectedSeconds, french);
@@ -184,5 +190,82 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FileEnds, ::testing::ValuesIn(cases()), nameOf);
+
+// The README's list of files that cannot tell they were cut, kind by kind,
+// and the kinds it leaves out, each cut where nothing is torn (between two
+// frames, pages, clusters, fragments or PES packets) or within its last
+// second, and told as the README says.
+enum class Told { Nothing, OfItsLength, EndMissing };
+
+struct Unit {
+    const char *kind;
+    int percent;    // cut at the first boundary at or after it
+    Told told;
+};
+
+void PrintTo(const Unit &u, std::ostream *out)
+{
+    *out << u.kind << " cut between units after " << u.percent << " %";
+}
+
+class CutBetweenUnits : public Processing, public ::testing::WithParamInterface<Unit>
+{
+};
+
+TEST_P(CutBetweenUnits, IsToldAsTheReadmeSays)
+{
+    const Unit u = GetParam();
+    const QString kind = QString::fromLatin1(u.kind);
+    const MediaItem item = processed(MediaKinds::cutBetween(TestMedia::sharedDir(), kind, u.percent));
+    const double read = Proxy::wavSeconds(dir.filePath(QStringLiteral("audio16k.wav")));
+    EXPECT_LT(read, 6.0 * (u.percent + 5) / 100 + 0.3) << "cut where asked";
+    const LanguageGuard french(QStringLiteral("fr"));
+    const std::string told = item.shortRead ? item.shortRead->text().toStdString() : std::string();
+    switch (u.told) {
+    case Told::Nothing:
+        // Whole, shorter: its length is what was read.
+        EXPECT_EQ(told, "");
+        EXPECT_NEAR(item.length(), read, 0.15);
+        break;
+    case Told::OfItsLength:
+        ASSERT_TRUE(item.shortRead);
+        EXPECT_EQ(told, QStringLiteral("Fichier incomplet : seules %1 s sur %2 s ont pu être lues.")
+                            .arg(seconds(item.shortRead->readSeconds, true),
+                                 seconds(*MediaKinds::kind(kind).promised, true))
+                            .toStdString());
+        EXPECT_NEAR(item.shortRead->readSeconds, read, 0.15);
+        break;
+    case Told::EndMissing:
+        ASSERT_TRUE(item.shortRead);
+        EXPECT_EQ(told, QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier manque.")
+                            .arg(seconds(item.shortRead->readSeconds, true))
+                            .toStdString());
+        break;
+    }
+}
+
+std::string unitName(const ::testing::TestParamInfo<Unit> &info)
+{
+    QString name = QString::fromLatin1(info.param.kind);
+    name.remove(u'-');
+    return name.toStdString() + std::to_string(info.param.percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TheReadmesList, CutBetweenUnits,
+    ::testing::Values(
+        // Listed: nothing in them can tell.
+        Unit{"wav-pipe", 50, Told::Nothing}, Unit{"wav24-pipe", 50, Told::Nothing},
+        Unit{"wav-sox-pipe", 50, Told::Nothing}, Unit{"au-pipe", 50, Told::Nothing},
+        Unit{"wav", 90, Told::Nothing}, Unit{"au", 90, Told::Nothing}, Unit{"flac-pipe", 50, Told::Nothing},
+        Unit{"mp3-vbr", 50, Told::Nothing}, Unit{"mp3-pipe", 50, Told::Nothing}, Unit{"aac", 50, Told::Nothing},
+        Unit{"ac3", 50, Told::Nothing}, Unit{"mkv-pipe", 50, Told::Nothing}, Unit{"mp4-pipe", 50, Told::Nothing},
+        Unit{"ts", 50, Told::Nothing}, Unit{"m2ts", 50, Told::Nothing},
+        // Not listed: their structure tells.
+        Unit{"wav", 50, Told::OfItsLength}, Unit{"au", 50, Told::OfItsLength}, Unit{"rf64", 50, Told::OfItsLength},
+        Unit{"flac", 50, Told::OfItsLength}, Unit{"mp3", 50, Told::OfItsLength}, Unit{"m4a", 50, Told::OfItsLength},
+        Unit{"mp4", 50, Told::OfItsLength}, Unit{"mov", 50, Told::OfItsLength}, Unit{"opus", 50, Told::EndMissing},
+        Unit{"mkv", 50, Told::EndMissing}, Unit{"webm", 50, Told::EndMissing}),
+    unitName);
 
 } // namespace
