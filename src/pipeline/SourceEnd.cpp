@@ -287,9 +287,12 @@ bool isTrailingTag(Reader &r, qint64 at)
 // the file (or before a trailing tag), cut when the file ends inside a
 // frame. Damage in the middle is stepped over: the walk finds the frames
 // again after it. Unknown when the file ends in bytes that are no frame.
-End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
+// `framesEnd`: where the last whole frame ends, for a whole walk.
+End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow, qint64 *framesEnd = nullptr)
 {
     qint64 at = start;
+    if (framesEnd)
+        *framesEnd = r.size();
     while (at < r.size()) {
         const QByteArray head = r.bytes(at, kHeaderBytes);
         const std::optional<Frame> f = parse(head);
@@ -299,8 +302,11 @@ End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
             at += f->bytes;
             continue;
         }
-        if (tagsMayFollow && isTrailingTag(r, at))
+        if (tagsMayFollow && isTrailingTag(r, at)) {
+            if (framesEnd)
+                *framesEnd = at;
             return End::Whole;
+        }
         // A header cut within its first bytes.
         if (r.size() - at < kHeaderBytes && byteAt(head, 0) == 0xFF)
             return End::Cut;
@@ -323,33 +329,54 @@ End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
     return End::Whole;
 }
 
-// The frame count an MP3's first frame names in a Xing/Info or VBRI header.
-std::optional<qint64> mp3FrameCount(Reader &r, qint64 at)
+// What an MP3's first frame names in a Xing/Info or VBRI header: the
+// stream's frames and, where it says them, its bytes.
+struct Mp3Length {
+    std::optional<qint64> frames;
+    std::optional<qint64> bytes;
+};
+
+Mp3Length mp3Length(Reader &r, qint64 at)
 {
     const QByteArray frame = r.bytes(at, 200);
     const std::optional<Frame> f = mpegFrame(frame);
     if (!f)
-        return std::nullopt;
+        return {};
     const bool one = ((byteAt(frame, 1) >> 3) & 3) == 3;
     const bool mono = (byteAt(frame, 3) >> 6) == 3;
     const qsizetype xing = 4 + (one ? (mono ? 17 : 32) : (mono ? 9 : 17));
     const QByteArray tag = frame.mid(xing, 4);
-    if ((tag == "Xing" || tag == "Info") && (be32(frame, xing + 4) & 1))
-        return qint64(be32(frame, xing + 8));
+    if (tag == "Xing" || tag == "Info") {
+        const quint32 flags = be32(frame, xing + 4);
+        Mp3Length length;
+        qsizetype field = xing + 8;
+        if (flags & 1) {
+            length.frames = qint64(be32(frame, field));
+            field += 4;
+        }
+        if (flags & 2)
+            length.bytes = qint64(be32(frame, field));
+        return length;
+    }
     if (frame.mid(36, 4) == "VBRI")
-        return qint64(be32(frame, 36 + 14));
-    return std::nullopt;
+        return {qint64(be32(frame, 36 + 14)), qint64(be32(frame, 36 + 10))};
+    return {};
 }
 
 Judgement mp3(Reader &r, qint64 start)
 {
-    Judgement j{Kind::Mp3, walkFrames(r, start, mpegFrame, true)};
-    const std::optional<qint64> frames = mp3FrameCount(r, start);
+    qint64 framesEnd = 0;
+    Judgement j{Kind::Mp3, walkFrames(r, start, mpegFrame, true, &framesEnd)};
+    const Mp3Length length = mp3Length(r, start);
     const std::optional<Frame> first = mpegFrame(r.bytes(start, kHeaderBytes));
-    if (frames && *frames > 0 && first)
-        j.promised = double(*frames) * double(first->samples) / double(first->rate);
+    if (length.frames && *length.frames > 0 && first)
+        j.promised = double(*length.frames) * double(first->samples) / double(first->rate);
     else
         j.namesLength = false; // ffprobe guesses from the bit rate
+    // Cut between two frames: its frames end before the bytes it names
+    // (a frame's worth of slack for writers that count the header apart).
+    if (j.end == End::Whole && length.bytes && first && framesEnd - start + first->bytes < *length.bytes)
+        j.end = End::Cut;
     return j;
 }
 

@@ -105,7 +105,8 @@ TEST(SourceEnd, EachKindIsJudgedByItsStructure)
         // The last whole frame reaches fewer samples than the header counts.
         {"flac", K::Flac, End::Whole, End::Cut, End::Cut, 6.0, true},
         {"flac-pipe", K::Flac, End::Whole, End::Cut, End::Whole, std::nullopt, false},
-        {"mp3", K::Mp3, End::Whole, End::Cut, End::Whole, 6.034, true},
+        // Its frames end before the bytes its header counts.
+        {"mp3", K::Mp3, End::Whole, End::Cut, End::Cut, 6.034, true},
         {"mp3-vbr", K::Mp3, End::Whole, End::Cut, End::Whole, std::nullopt, false},
         {"mp3-vbr-silence", K::Mp3, End::Whole, End::Cut, End::Whole, std::nullopt, false},
         {"mp3-pipe", K::Mp3, End::Whole, End::Cut, End::Whole, std::nullopt, false},
