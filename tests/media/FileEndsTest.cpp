@@ -7,6 +7,7 @@
 
 #include "MediaKinds.h"
 #include "MediaTestSupport.h"
+#include "RecordedMedia.h"
 #include "TestMedia.h"
 
 #include "pipeline/MediaProbe.h"
@@ -190,6 +191,33 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FileEnds, ::testing::ValuesIn(cases()), nameOf);
+
+// A fragmented MP4 names no length: cut inside a fragment, it is told that
+// its end is missing with what was read, never "of" ffprobe's length of
+// what is left (its torn last fragment counted).
+TEST_F(Processing, ACutFragmentedMp4QuotesNoLengthItNeverPromised)
+{
+    const QString media = TestMedia::sharedDir();
+    const QString whole = RecordedMedia::make(
+        media, QStringLiteral("fragments-18.7.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=f=300:d=18.7:sample_rate=44100"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=25:duration=18.7"), QStringLiteral("-map"),
+         QStringLiteral("1:v"), QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("100"), QStringLiteral("-c:a"),
+         QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("frag_keyframe+empty_moov")});
+    const QByteArray bytes = TestMedia::bytesOf(whole);
+    const QString cut = TestMedia::publish(media, QStringLiteral("fragments-cut43.mp4"), bytes.left(bytes.size() * 43 / 100));
+    const MediaItem item = processed(cut);
+    ASSERT_TRUE(item.shortRead);
+    const LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(item.shortRead->text(),
+              QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier manque.")
+                  .arg(seconds(item.shortRead->readSeconds, true)));
+    EXPECT_LT(item.shortRead->readSeconds, 9.0);
+    EXPECT_EQ(item.length(), item.shortRead->readSeconds);
+}
 
 // The README's list of files that cannot tell they were cut, kind by kind,
 // and the kinds it leaves out, each cut where nothing is torn (between two
