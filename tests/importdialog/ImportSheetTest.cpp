@@ -246,6 +246,7 @@ TEST_F(ImportSheetTest, ARefusedFileShowsTheIconOfItsKind)
         EXPECT_EQ(s->headerSymbol(), QByteArray(name).startsWith("A001") ? QStringLiteral("film")
                                                                          : QStringLiteral("waveform"))
             << name;
+        grab(*s, QStringLiteral("import-en-refused-") + QFileInfo(QString::fromLatin1(name)).suffix().toLower());
     }
 }
 

@@ -288,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Listed: nothing in them can tell.
         Unit{"wav-pipe", 50, Told::Nothing}, Unit{"wav24-pipe", 50, Told::Nothing},
         Unit{"wav-sox-pipe", 50, Told::Nothing}, Unit{"au-pipe", 50, Told::Nothing},
-        Unit{"wav", 90, Told::Nothing}, Unit{"au", 90, Told::Nothing}, Unit{"flac-pipe", 50, Told::Nothing},
+        Unit{"wav", 90, Told::Nothing}, Unit{"rf64", 90, Told::Nothing}, Unit{"au", 90, Told::Nothing},
+        Unit{"flac-pipe", 50, Told::Nothing},
         Unit{"mp3-vbr", 50, Told::Nothing}, Unit{"mp3-pipe", 50, Told::Nothing}, Unit{"aac", 50, Told::Nothing},
         Unit{"ac3", 50, Told::Nothing}, Unit{"mkv-pipe", 50, Told::Nothing}, Unit{"mp4-pipe", 50, Told::Nothing},
         Unit{"ts", 50, Told::Nothing}, Unit{"m2ts", 50, Told::Nothing},
