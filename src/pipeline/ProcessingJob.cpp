@@ -290,6 +290,9 @@ QCoro::Task<void> ProcessingJob::attempt(Run &run, std::exception_ptr &error)
 {
     try {
         co_await proxyStage(run);
+        // Nothing decoded: said here, not as the speech detector's failure.
+        if (Proxy::wavSeconds(run.audio) <= 0)
+            throw ToolError(MediaProbe::noSoundRead());
         co_await speechMap(run);
         if (run.job.mode == Pipeline::Mode::Speakers)
             co_await speakersMode(run);

@@ -231,6 +231,25 @@ TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
     grab(*s, QStringLiteral("import-en-failed"));
 }
 
+// A refused file keeps the kind its name gives: a sound file's icon for an
+// MP3 or an M4A whatever the probe said, a film's for a film.
+TEST_F(ImportSheetTest, ARefusedFileShowsTheIconOfItsKind)
+{
+    LanguageGuard ui("en");
+    for (const char *name : {"entretien.mp3", "memo.M4A", "A001.mov"}) {
+        app->clearImportQueue();
+        queueFiles(1, QString::fromLatin1(name));
+        FakeImport refused;
+        refused.probed = ToolError(QStringLiteral("This file is not a readable audio or video file."));
+        auto s = sheet(refused);
+        EXPECT_EQ(s->model().phase(), ImportModel::Phase::Failed) << name;
+        EXPECT_EQ(s->headerSymbol(), QByteArray(name).startsWith("A001") ? QStringLiteral("film")
+                                                                         : QStringLiteral("waveform"))
+            << name;
+        grab(*s, QStringLiteral("import-en-refused-") + QFileInfo(QString::fromLatin1(name)).suffix().toLower());
+    }
+}
+
 // --- Start and Skip -----------------------------------------------------------
 
 TEST_F(ImportSheetTest, StartOnlyWhenReadyAndTheTimecodeParses)
