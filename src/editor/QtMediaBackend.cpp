@@ -182,6 +182,9 @@ void QtMediaBackend::onPlaybackState(int state)
         // A seek asked for while playing is over: what rests now is the
         // picture on show, whatever that seek aimed at.
         m_seekingMs = -1;
+        // Stopped by itself (an end, a failure): the output closes with the play.
+        QMetaObject::invokeMethod(
+            this, [this] { if (!isPlaying()) closeSound(); }, Qt::QueuedConnection);
         if (m_atEnd)
             settleAtEnd();
         else if (m_pendingMs < 0 && m_lastFrame.isValid())
@@ -199,7 +202,7 @@ void QtMediaBackend::load(const QUrl &url)
     forgetPicture();
     m_player->stop();
     m_pictureSeconds = url.isLocalFile() ? pictureSeconds(url.toLocalFile()) : 0;
-    // Without its output (gone), the sound is not played: the pictures are.
+    // The sound output is opened anew for each play (see startPlayer).
     m_player->setAudioOutput(hasSound() ? m_audio : nullptr);
     m_player->setSource(url);
     // Paused rather than stopped, so that the first frame and every seek show.
@@ -250,7 +253,25 @@ void QtMediaBackend::play()
         m_playWanted = true; // played once the picture has come (onFrame)
         return;
     }
+    startPlayer();
+}
+
+void QtMediaBackend::startPlayer()
+{
+    // An output left open while nothing plays keeps filling (or its clock
+    // runs on), and the opening of the next play is lost in silence: it is
+    // opened for each play and closed when the play stops. Without an
+    // output (gone), the pictures play alone.
+    closeSound();
+    if (hasSound())
+        m_player->setAudioOutput(m_audio);
     m_player->play();
+}
+
+void QtMediaBackend::closeSound()
+{
+    if (m_player->audioOutput())
+        m_player->setAudioOutput(nullptr);
 }
 
 bool QtMediaBackend::awaitsFirstPicture() const
@@ -268,7 +289,7 @@ void QtMediaBackend::startWantedPlay()
     if (m_pendingMs >= 0)
         return;
     if (std::exchange(m_playWanted, false))
-        m_player->play();
+        startPlayer();
 }
 
 void QtMediaBackend::pause()
@@ -276,6 +297,7 @@ void QtMediaBackend::pause()
     m_playWanted = false;
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
+    closeSound();
 }
 
 bool QtMediaBackend::isPlaying() const

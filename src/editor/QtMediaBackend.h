@@ -53,6 +53,9 @@ private:
     // come, no picture it shows while playing can be told by its stamp.
     bool awaitsFirstPicture() const;
     void startWantedPlay();
+    // Plays, the sound output opened for this play.
+    void startPlayer();
+    void closeSound();
     // Gives a new picture output the frame at the playhead.
     void showPlayhead();
     void forgetPicture();
