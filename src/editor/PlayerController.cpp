@@ -255,9 +255,14 @@ void PlayerController::onEngineFrame(const QVideoFrame &frame)
 
 void PlayerController::awaitLanding(double seconds)
 {
-    // Told by the engine's pictures, when they come here.
+    // Told by the engine's pictures, when they come here. Past the last
+    // picture none comes: the last one stays while the sound plays on.
     if (!m_engineOutput || m_engineOutput != m_engineSink)
         return;
+    if (m_duration > 0 && seconds > lastFrameStart(picturesEnd(), frameRate()) + kHalfMs) {
+        m_playFrom = -1;
+        return;
+    }
     m_playFrom = seconds;
     m_staleFrames = 0;
     m_sentAgain = false;
@@ -273,8 +278,13 @@ void PlayerController::setOnShow(double seconds)
 
 double PlayerController::pictureTime() const
 {
-    // The picture on show names itself; unknown, the position does.
+    // The picture on show names itself; unknown, the position does. Past
+    // the last picture (the sound runs on) the position names the moment
+    // that picture is held for.
     double t = m_onShow >= 0 ? m_onShow : m_time;
+    if (m_onShow >= 0 && m_duration > 0 && m_time > m_onShow
+        && m_onShow >= lastFrameStart(picturesEnd(), frameRate()) - kHalfMs)
+        t = m_time;
     if (const std::optional<double> last = lastPosition())
         t = std::min(t, *last);
     return t;
@@ -614,27 +624,6 @@ void PlayerController::pause()
     refreshRate();
 }
 
-bool PlayerController::playAfterEndedPlay(float rate)
-{
-    // After a play that ended on the last picture while the engine ran on:
-    // an engine still running is sent where this play starts without a
-    // pause (one paused on the brink of its end fails the play).
-    if (!std::exchange(m_ended, false))
-        return false;
-    m_enginePlaced = false;
-    if (!m_backend->isPlaying())
-        return false;
-    const FrameRate fr = frameRate();
-    if (FrameTimes::frameAt(fr, m_backend->position()) != FrameTimes::frameAt(fr, m_time)) {
-        m_backend->seek(m_time, true);
-        awaitLanding(m_time);
-    }
-    m_enginePlaced = true;
-    m_backend->setPlaybackRate(rate);
-    refreshRate();
-    return true;
-}
-
 void PlayerController::stopEngine()
 {
     m_stopping = true;
@@ -668,9 +657,13 @@ void PlayerController::setRate(float rate)
         playLater(m_time, rate, true);
         return;
     }
-    if (playAfterEndedPlay(rate))
+    const std::optional<double> last = lastPosition();
+    if (rate > 0 && !isPlaying() && last && m_time >= *last - kHalfMs) {
+        // Nothing lies past the end: a play asked for there ends at once.
+        report(*last);
         return;
-    if (decodesStills() && !isPlaying() && m_backend->hasRunToItsEnd()) {
+    }
+    if (decodesStills() && !isPlaying() && (std::exchange(m_ended, false) || m_backend->hasRunToItsEnd())) {
         // Placing an engine that ran to its end holds the interface thread a
         // while (its media pipeline waits to get ready again): the picture on
         // show answers the key at once, and a new engine takes the file up
@@ -835,6 +828,19 @@ void PlayerController::reportPosition()
     report(last ? std::min(at, *last) : at);
 }
 
+void PlayerController::endPlay()
+{
+    // The play ends here, once: the engine stops with its sound, so that
+    // nothing plays after the end. One stopped on the brink of its end
+    // fails a play, so the next play takes the file up in an engine
+    // loaded anew.
+    m_ended = true;
+    m_enginePlaced = false;
+    m_stopAtEnd = true;
+    stopEngine();
+    m_stopAtEnd = false;
+}
+
 bool PlayerController::stopOnTheLastPicture(double position)
 {
     const std::optional<double> last = lastPosition();
@@ -868,14 +874,7 @@ bool PlayerController::stopOnTheLastPicture(double position)
                            && (pictureNear || position >= end() - kHalfMs);
     if (!lastShown && !timeThere)
         return false;
-    // The play ends here. The engine is left to reach its own end (one
-    // paused on the brink of it fails the next play); the next play sends
-    // it where that play starts.
-    m_ended = true;
-    m_enginePlaced = false;
-    m_stopAtEnd = true;
-    refreshRate();
-    m_stopAtEnd = false;
+    endPlay();
     return true;
 }
 
@@ -995,8 +994,8 @@ bool PlayerController::resumeLostPlay()
     // a place, so that a file that truly ends early, or fails there again,
     // stops.
     if (m_ended || m_stopAtEnd || m_problem != Problem::None || !m_backend || !m_backend->hasMedia()
-        || m_backend->isPlaying() || !(m_duration > 0))
-        return false;
+        || m_backend->isPlaying() || !(m_duration > 0) || m_backend->hasRunToItsEnd())
+        return false; // an engine at its own end is not sent on
     const bool failed = m_backend->hasFailed();
     const bool reloadFailed = std::exchange(m_reloadFailed, false);
     if (failed && (!m_decodedWhole || !fileIsPlayable()))

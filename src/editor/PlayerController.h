@@ -124,9 +124,6 @@ private:
     void settle(bool byItself);
     // Pauses the engine as asked here (not a stop of its own).
     void stopEngine();
-    // Plays on from the position when a play ended on the last picture
-    // while the engine still runs; whether it did.
-    bool playAfterEndedPlay(float rate);
     void refreshRate();
     bool resumeLostPlay();
     // The play goes on from `from` once the engine is loaded anew (or, not
@@ -157,6 +154,8 @@ private:
     // Playing forwards onto the last picture (on show, or its time reached
     // by the position): stops there. Whether it stopped.
     bool stopOnTheLastPicture(double position);
+    // The play ended (the one place that ends one).
+    void endPlay();
     void onEngineFrame(const QVideoFrame &frame);
     void forgetStill();
     void forgetPicture();

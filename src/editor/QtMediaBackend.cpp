@@ -15,9 +15,6 @@
 
 namespace {
 
-// How far short of the last picture an end the engine tells is taken as no end.
-constexpr double kEarlyEnd = 1.0;
-
 // A box of a QuickTime / MP4 file: its type and where its contents lie.
 struct Box {
     QByteArray type;
@@ -166,13 +163,6 @@ void QtMediaBackend::onPlaybackState(int state)
 {
     const bool playing = state == QMediaPlayer::PlayingState;
     const bool paused = m_playing && !playing;
-    // Only the engine stops a play (an end, an error): where it was then,
-    // by the picture on show (its position may still be the play before's).
-    m_stoppedAtMs = -1;
-    if (paused && state == QMediaPlayer::StoppedState) {
-        const double shown = pictureTimeOf(m_lastFrame);
-        m_stoppedAtMs = shown >= 0 ? targetMs(shown) : m_player->position();
-    }
     m_playing = playing;
     if (playing) {
         m_rest = -1;
@@ -248,7 +238,6 @@ void QtMediaBackend::play()
 {
     if (!hasMedia())
         return;
-    m_playedOn = false;
     if (awaitsFirstPicture()) {
         m_playWanted = true; // played once the picture has come (onFrame)
         return;
@@ -601,19 +590,8 @@ void QtMediaBackend::onMediaStatus()
     if (!atEnd)
         return;
     m_ranToEnd = true;
-    if (!isPlaying() && !m_playedOn && m_stoppedAtMs >= 0 && m_stoppedAtMs / 1000.0 < lastFrameStart() - kEarlyEnd) {
-        // An end told long before the end, just after playing again from it:
-        // the play before's late word (seen with a sound server on a loaded
-        // machine). It plays on from where it was, once.
-        m_playedOn = true;
-        m_atEnd = false;
-        m_ranToEnd = false;
-        const qint64 at = std::exchange(m_stoppedAtMs, -1);
-        m_player->pause();
-        m_player->setPosition(at);
-        m_player->play();
-        return;
-    }
+    // Whatever this end says, where a play ends is the controller's to
+    // decide (from the file's own streams); it is never played on from here.
     if (!isPlaying())
         settleAtEnd();
     emit positionChanged(position());

@@ -3,6 +3,8 @@
 #include "SoundRecorder.h"
 #include "SoundServer.h"
 
+#include "ui/editor/TranscriptTextView.h"
+
 #include <QMediaDevices>
 
 #include <gtest/gtest.h>
