@@ -142,12 +142,20 @@ void PlayerController::onEngineError(const QString &detail)
     // A file the engine cannot read is told where the picture is. One our
     // own decode has read whole is not at fault: the engine's error alone
     // is told, and the proxy keeps its mark.
-    if (!m_reloading && fileIsPlayable() && !m_decodedWhole)
+    // A file found changed since it opened (judged by what it holds) is
+    // told as such, in the toast too.
+    const bool fileChanged = !fileIsPlayable();
+    if (!m_reloading && !fileChanged && !m_decodedWhole)
         setProblem(Problem::Damaged);
     refreshRate();
     m_stoppedByFailure = false;
     if (isPlaying())
         return; // the play goes on in the engine loaded anew
+    if (fileChanged) {
+        // The file's problem, said over the picture, is what a toast says too.
+        emit errorOccurred(problem().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
     if (!shownPlaying || m_problem != Problem::None) {
         // Nothing played, or the file's problem is said over the picture.
         emit errorOccurred(L::tr(QStringLiteral("Impossible de lire le média : %1"),
@@ -259,6 +267,11 @@ void PlayerController::awaitLanding(double seconds)
     // picture none comes: the last one stays while the sound plays on.
     if (!m_engineOutput || m_engineOutput != m_engineSink)
         return;
+    // A sound file shows no picture: its position is the engine's at once.
+    if (m_soundOnly) {
+        m_playFrom = -1;
+        return;
+    }
     if (m_duration > 0 && seconds > lastFrameStart(picturesEnd(), frameRate()) + kHalfMs) {
         m_playFrom = -1;
         return;
@@ -453,7 +466,10 @@ void PlayerController::load(const QUrl &url)
         setProblem(Problem::Missing);
         return;
     }
-    m_fileSize = m_file.isEmpty() ? -1 : QFileInfo(m_file).size();
+    if (!m_file.isEmpty()) {
+        const QFileInfo info(m_file);
+        m_fileStamp = FileStamp{info.size(), info.lastModified()};
+    }
     backend()->load(url);
     forgetPicture();
     openStills(url);
@@ -488,6 +504,7 @@ void PlayerController::openStills(const QUrl &url)
     forgetClosing();
     m_stillsOpen = false;
     m_decodedWhole = false;
+    m_soundOnly = false;
     const bool changed = m_aspect != 0;
     m_aspect = 0;
     if (!m_stills && url.isLocalFile()) {
@@ -497,6 +514,7 @@ void PlayerController::openStills(const QUrl &url)
                 setProblem(Problem::Damaged);
             m_stillsOpen = video;
             m_decodedWhole = whole;
+            m_soundOnly = !video && whole;
             m_aspect = video && std::isfinite(aspect) && aspect > 0 ? aspect : 0;
             emit pictureChanged();
             // The opening picture is kept at hand (Play on the last picture
@@ -721,11 +739,24 @@ bool PlayerController::fileIsPlayable()
     if (m_file.isEmpty() || m_problem != Problem::None)
         return m_problem == Problem::None;
     const QFileInfo info(m_file);
-    if (!info.exists())
+    if (!info.exists()) {
         setProblem(Problem::Missing);
-    else if (m_fileSize >= 0 && info.size() != m_fileSize)
+        return false;
+    }
+    const FileStamp now{info.size(), info.lastModified()};
+    if (now == m_fileStamp)
+        return true;
+    // Written since it was opened (in place, or replaced): judged by what
+    // it holds now, not by its name or its size.
+    m_fileStamp = now;
+    if (ProxyState::ofFile(m_file) != ProxyState::Kind::Present) {
         setProblem(Problem::Damaged);
-    return m_problem == Problem::None;
+        return false;
+    }
+    // Whole, but another file than the one the engine and our own decode
+    // opened: both take it up anew, after the events at hand.
+    QMetaObject::invokeMethod(this, &PlayerController::reopenFile, Qt::QueuedConnection);
+    return true;
 }
 
 void PlayerController::setProblem(Problem problem)
@@ -768,6 +799,15 @@ void PlayerController::takeUpRebuild()
 {
     const QFileInfo info(m_file);
     if (m_problem == Problem::None || !info.isFile() || !QFileInfo::exists(Proxy::completeMarkerPath(info.absolutePath())))
+        return;
+    reopenFile();
+}
+
+void PlayerController::reopenFile()
+{
+    // The engine and the paused pictures' decode both open the file anew,
+    // and the picture of the place shows again.
+    if (m_file.isEmpty() || !QFileInfo(m_file).isFile())
         return;
     const double at = m_time;
     const QUrl url = QUrl::fromLocalFile(m_file);
