@@ -150,7 +150,9 @@ bool PlayerController::stopOnTheLastPicture(double position)
 void PlayerController::settle(bool byItself)
 {
     const std::optional<double> last = lastPosition();
-    double t = std::max(finiteOrZero(m_backend->position()), 0.0);
+    // An engine that failed forgets its place: the play rests where it was
+    // last reported.
+    double t = m_backend->hasFailed() ? m_time : std::max(finiteOrZero(m_backend->position()), 0.0);
     // The engine stops by itself at the end of the media, and may say so
     // with a position a little short of it.
     // Where it was last reported counts too: an engine at its end may rest

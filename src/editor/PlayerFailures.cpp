@@ -166,6 +166,8 @@ bool PlayerController::resumeLostPlay()
     const bool reloadFailed = std::exchange(m_reloadFailed, false);
     if (failed && (!m_decodedWhole || !fileIsPlayable()))
         return false; // the file's fault, or not known to be whole: told
+    if (failed && m_soundOnly)
+        return false; // a sound file's play stops where it was, told once
     if (failed && reloadFailed && m_backend->hasSound() && decodesStills()) {
         // Loaded anew, the engine failed before it could play: its sound
         // output is gone (a sound server that ended). The pictures play on

@@ -143,7 +143,9 @@ void QtMediaBackend::connectPlayer()
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaBackend::onMediaStatus);
     connect(m_player, &QMediaPlayer::seekableChanged, this, &QtMediaBackend::applyPendingSeek);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error == QMediaPlayer::NoError)
+        // A pipeline that failed goes on speaking (its stream, its data):
+        // one failure a file is told.
+        if (error == QMediaPlayer::NoError || m_failed)
             return;
         // The player stays "playing" after a failure; nothing will play, so say so.
         m_playWanted = false;
