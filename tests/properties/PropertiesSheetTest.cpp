@@ -326,8 +326,13 @@ TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
             // Every line of it is shown, none cut at the bottom.
             settleLayouts();
             for (const QLabel *label : sheet->findChildren<QLabel *>())
-                if (label->text() == QString::fromUtf8(note))
+                if (label->text() == QString::fromUtf8(note)) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what << ", " << language;
+                    // ... nor hidden under the scroll area's edge: the screen has room for it all.
+                    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("sections"));
+                    const int bottom = label->mapTo(scroll->viewport(), QPoint(0, label->height())).y();
+                    EXPECT_LE(bottom, scroll->viewport()->height()) << what << ", " << language;
+                }
         }
     }
 }
