@@ -2,6 +2,7 @@
 
 #include "model/FrameRate.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -124,9 +125,6 @@ private:
     void settle(bool byItself);
     // Pauses the engine as asked here (not a stop of its own).
     void stopEngine();
-    // Plays on from the position when a play ended on the last picture
-    // while the engine still runs; whether it did.
-    bool playAfterEndedPlay(float rate);
     void refreshRate();
     bool resumeLostPlay();
     // The play goes on from `from` once the engine is loaded anew (or, not
@@ -157,6 +155,8 @@ private:
     // Playing forwards onto the last picture (on show, or its time reached
     // by the position): stops there. Whether it stopped.
     bool stopOnTheLastPicture(double position);
+    // The play ended (the one place that ends one).
+    void endPlay();
     void onEngineFrame(const QVideoFrame &frame);
     void forgetStill();
     void forgetPicture();
@@ -174,6 +174,8 @@ private:
     // While the file cannot be played, waits for it to be made again.
     void watchForRebuild();
     void takeUpRebuild();
+    // The file, made or written again while open, taken up anew.
+    void reopenFile();
 
     std::unique_ptr<MediaBackend> m_backend;
     QTimer m_ticker;
@@ -187,6 +189,7 @@ private:
     StillPictures *m_stills = nullptr;
     bool m_stillsOpen = false;
     bool m_decodedWhole = false; // our own decode opened the file and found it whole
+    bool m_soundOnly = false;    // ... and found no pictures in it
     double m_aspect = 0;
     qint64 m_stillFrame = -1;  // the decoded frame on show (-1: none)
     qint64 m_askedFrame = -1;  // the frame asked for and not come yet
@@ -216,7 +219,12 @@ private:
     bool m_stoppedByFailure = false; // the last stop was the engine's failure, not told yet
     QString m_failure;         // why the last play stopped, told over the picture
     QString m_file;            // the local file opened, or asked for and missing
-    qint64 m_fileSize = -1;    // its size when opened
+    struct FileStamp {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp m_fileStamp;     // its size and time when opened (or judged since)
     Problem m_problem = Problem::None;
     QFileSystemWatcher *m_rebuild = nullptr; // the file's folder, while it cannot be played
     QFileSystemWatcher *m_fileWatch = nullptr; // the open file

@@ -1,5 +1,6 @@
 #include "editor/QtMediaBackend.h"
 
+#include "editor/PlayerStreams.h"
 #include "model/FrameTimes.h"
 
 #include <QAudioOutput>
@@ -13,121 +14,6 @@
 #include <optional>
 #include <utility>
 
-namespace {
-
-// How far short of the last picture an end the engine tells is taken as no end.
-constexpr double kEarlyEnd = 1.0;
-
-// A box of a QuickTime / MP4 file: its type and where its contents lie.
-struct Box {
-    QByteArray type;
-    qint64 body = 0;
-    qint64 end = 0;
-};
-
-std::optional<Box> boxAt(const QByteArray &data, qint64 at, qint64 end)
-{
-    if (at + 8 > end)
-        return std::nullopt;
-    const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
-    qint64 size = qFromBigEndian<quint32>(p);
-    qint64 header = 8;
-    if (size == 1) {
-        if (at + 16 > end)
-            return std::nullopt;
-        size = qint64(qFromBigEndian<quint64>(p + 8));
-        header = 16;
-    } else if (size == 0) {
-        size = end - at;
-    }
-    if (size < header || at + size > end)
-        return std::nullopt;
-    return Box{data.mid(at + 4, 4), at + header, at + size};
-}
-
-std::optional<Box> child(const QByteArray &data, const Box &parent, const char *type)
-{
-    for (qint64 at = parent.body; at < parent.end;) {
-        const std::optional<Box> box = boxAt(data, at, parent.end);
-        if (!box)
-            return std::nullopt;
-        if (box->type == type)
-            return box;
-        at = box->end;
-    }
-    return std::nullopt;
-}
-
-quint64 bigEndian(const QByteArray &data, qint64 at, int bytes)
-{
-    if (at < 0 || at + bytes > data.size())
-        return 0;
-    const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
-    return bytes == 8 ? qFromBigEndian<quint64>(p) : qFromBigEndian<quint32>(p);
-}
-
-// The presented length of the first video track of a QuickTime / MP4 file:
-// its track header's duration over the movie's time scale. 0 when the file
-// is not one or holds no video. The sound track often runs a little longer
-// (whole AAC frames), which the player's duration includes.
-double pictureSeconds(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const qint64 size = file.size();
-    for (qint64 at = 0; at + 8 <= size;) {
-        file.seek(at);
-        const QByteArray head = file.read(16);
-        qint64 boxSize = qint64(bigEndian(head, 0, 4));
-        if (boxSize == 1)
-            boxSize = qint64(bigEndian(head, 8, 8));
-        else if (boxSize == 0)
-            boxSize = size - at;
-        if (boxSize < 8 || at + boxSize > size)
-            return 0;
-        if (head.mid(4, 4) != "moov" || boxSize > (qint64(256) << 20)) {
-            at += boxSize;
-            continue;
-        }
-        file.seek(at);
-        const QByteArray moov = file.read(boxSize);
-        const std::optional<Box> whole = boxAt(moov, 0, moov.size());
-        if (!whole)
-            return 0;
-        const std::optional<Box> mvhd = child(moov, *whole, "mvhd");
-        if (!mvhd)
-            return 0;
-        const bool wide = moov.size() > mvhd->body && moov.at(mvhd->body) == 1;
-        const quint64 scale = bigEndian(moov, mvhd->body + (wide ? 20 : 12), 4);
-        if (scale == 0)
-            return 0;
-        for (qint64 t = whole->body; t < whole->end;) {
-            const std::optional<Box> trak = boxAt(moov, t, whole->end);
-            if (!trak)
-                return 0;
-            t = trak->end;
-            if (trak->type != "trak")
-                continue;
-            const std::optional<Box> mdia = child(moov, *trak, "mdia");
-            const std::optional<Box> hdlr = mdia ? child(moov, *mdia, "hdlr") : std::nullopt;
-            if (!hdlr || moov.mid(hdlr->body + 8, 4) != "vide")
-                continue;
-            const std::optional<Box> tkhd = child(moov, *trak, "tkhd");
-            if (!tkhd)
-                return 0;
-            if (tkhd->body >= moov.size())
-                return 0; // a header with no body: a damaged file
-            const bool v1 = moov.at(tkhd->body) == 1;
-            const quint64 length = bigEndian(moov, tkhd->body + (v1 ? 28 : 20), v1 ? 8 : 4);
-            return double(length) / double(scale);
-        }
-        return 0;
-    }
-    return 0;
-}
-
-} // namespace
 
 QtMediaBackend::QtMediaBackend(QObject *parent)
     : MediaBackend(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
@@ -146,7 +32,9 @@ void QtMediaBackend::connectPlayer()
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaBackend::onMediaStatus);
     connect(m_player, &QMediaPlayer::seekableChanged, this, &QtMediaBackend::applyPendingSeek);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error == QMediaPlayer::NoError)
+        // A pipeline that failed goes on speaking (its stream, its data):
+        // one failure a file is told.
+        if (error == QMediaPlayer::NoError || m_failed)
             return;
         // The player stays "playing" after a failure; nothing will play, so say so.
         m_playWanted = false;
@@ -166,13 +54,6 @@ void QtMediaBackend::onPlaybackState(int state)
 {
     const bool playing = state == QMediaPlayer::PlayingState;
     const bool paused = m_playing && !playing;
-    // Only the engine stops a play (an end, an error): where it was then,
-    // by the picture on show (its position may still be the play before's).
-    m_stoppedAtMs = -1;
-    if (paused && state == QMediaPlayer::StoppedState) {
-        const double shown = pictureTimeOf(m_lastFrame);
-        m_stoppedAtMs = shown >= 0 ? targetMs(shown) : m_player->position();
-    }
     m_playing = playing;
     if (playing) {
         m_rest = -1;
@@ -182,6 +63,9 @@ void QtMediaBackend::onPlaybackState(int state)
         // A seek asked for while playing is over: what rests now is the
         // picture on show, whatever that seek aimed at.
         m_seekingMs = -1;
+        // Stopped by itself (an end, a failure): the output closes with the play.
+        QMetaObject::invokeMethod(
+            this, [this] { if (!isPlaying()) closeSound(); }, Qt::QueuedConnection);
         if (m_atEnd)
             settleAtEnd();
         else if (m_pendingMs < 0 && m_lastFrame.isValid())
@@ -198,8 +82,8 @@ void QtMediaBackend::load(const QUrl &url)
     m_pendingMs = -1;
     forgetPicture();
     m_player->stop();
-    m_pictureSeconds = url.isLocalFile() ? pictureSeconds(url.toLocalFile()) : 0;
-    // Without its output (gone), the sound is not played: the pictures are.
+    m_pictureSeconds = url.isLocalFile() ? PlayerStreams::pictureSeconds(url.toLocalFile()) : 0;
+    // The sound output is opened anew for each play (see startPlayer).
     m_player->setAudioOutput(hasSound() ? m_audio : nullptr);
     m_player->setSource(url);
     // Paused rather than stopped, so that the first frame and every seek show.
@@ -245,12 +129,29 @@ void QtMediaBackend::play()
 {
     if (!hasMedia())
         return;
-    m_playedOn = false;
     if (awaitsFirstPicture()) {
         m_playWanted = true; // played once the picture has come (onFrame)
         return;
     }
+    startPlayer();
+}
+
+void QtMediaBackend::startPlayer()
+{
+    // An output left open while nothing plays keeps filling (or its clock
+    // runs on), and the opening of the next play is lost in silence: it is
+    // opened for each play and closed when the play stops. Without an
+    // output (gone), the pictures play alone.
+    closeSound();
+    if (hasSound())
+        m_player->setAudioOutput(m_audio);
     m_player->play();
+}
+
+void QtMediaBackend::closeSound()
+{
+    if (m_player->audioOutput())
+        m_player->setAudioOutput(nullptr);
 }
 
 bool QtMediaBackend::awaitsFirstPicture() const
@@ -268,7 +169,7 @@ void QtMediaBackend::startWantedPlay()
     if (m_pendingMs >= 0)
         return;
     if (std::exchange(m_playWanted, false))
-        m_player->play();
+        startPlayer();
 }
 
 void QtMediaBackend::pause()
@@ -276,6 +177,7 @@ void QtMediaBackend::pause()
     m_playWanted = false;
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
+    closeSound();
 }
 
 bool QtMediaBackend::isPlaying() const
@@ -579,19 +481,8 @@ void QtMediaBackend::onMediaStatus()
     if (!atEnd)
         return;
     m_ranToEnd = true;
-    if (!isPlaying() && !m_playedOn && m_stoppedAtMs >= 0 && m_stoppedAtMs / 1000.0 < lastFrameStart() - kEarlyEnd) {
-        // An end told long before the end, just after playing again from it:
-        // the play before's late word (seen with a sound server on a loaded
-        // machine). It plays on from where it was, once.
-        m_playedOn = true;
-        m_atEnd = false;
-        m_ranToEnd = false;
-        const qint64 at = std::exchange(m_stoppedAtMs, -1);
-        m_player->pause();
-        m_player->setPosition(at);
-        m_player->play();
-        return;
-    }
+    // Whatever this end says, where a play ends is the controller's to
+    // decide (from the file's own streams); it is never played on from here.
     if (!isPlaying())
         settleAtEnd();
     emit positionChanged(position());

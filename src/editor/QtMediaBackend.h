@@ -53,6 +53,9 @@ private:
     // come, no picture it shows while playing can be told by its stamp.
     bool awaitsFirstPicture() const;
     void startWantedPlay();
+    // Plays, the sound output opened for this play.
+    void startPlayer();
+    void closeSound();
     // Gives a new picture output the frame at the playhead.
     void showPlayhead();
     void forgetPicture();
@@ -81,8 +84,6 @@ private:
     bool m_atEnd = false;
     bool m_ranToEnd = false; // the end reached, and no play since
     bool m_failed = false; // the engine reported an error on the file loaded
-    qint64 m_stoppedAtMs = -1; // where the engine stopped a play by itself (-1: it did not)
-    bool m_playedOn = false;   // this play went on once after an end told too early
     bool m_playWanted = false; // a play asked for before the engine's first picture came
     double m_pictureSeconds = 0; // the video track's length as the file says
     bool m_playing = false;

@@ -128,9 +128,8 @@ TEST_F(EnginePlacement, APictureSetAsideWhilePlayingIsAskedForAgain)
 // The engine plays on past the last picture and never says that it ended
 // (seen with a sound server), its position short of the film's end: the play
 // stops on the last picture once it shows or its time is reached, and not a
-// frame before; the engine is left running to its own end, and Space then
-// shows the opening picture at once and plays from it, the engine sent there
-// without a pause. A second Space before the engine shows the start pauses
+// frame before; the engine stops with it, and Space then shows the opening
+// picture at once and plays from it. A second Space before the engine shows the start pauses
 // on the opening picture.
 TEST_F(EnginePlacement, APlayStopsOnTheLastPictureWhateverTheEngineSays)
 {
@@ -159,7 +158,8 @@ TEST_F(EnginePlacement, APlayStopsOnTheLastPictureWhateverTheEngineSays)
         engine->showPicture(c.picture);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying() || player->time() >= c.position; }, kWaitMs));
         EXPECT_EQ(!player->isPlaying(), c.stops);
-        EXPECT_TRUE(engine->isPlaying()); // never paused on the brink of its end
+        // A play that ends stops its engine: nothing plays after the end.
+        EXPECT_EQ(engine->isPlaying(), !c.stops);
         if (!c.stops) {
             player->pause();
             continue;
@@ -167,14 +167,12 @@ TEST_F(EnginePlacement, APlayStopsOnTheLastPictureWhateverTheEngineSays)
         EXPECT_DOUBLE_EQ(player->time(), last);
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 349 && named() == 349; }, kWaitMs)) << "picture " << shown;
 
-        // Space on the last picture: the opening picture at once, and a play from it.
-        const int seeks = engine->seeks;
+        // Space on the last picture: the opening picture at once, and a play
+        // from it (the engine stopped at its end is loaded anew first).
         player->togglePlay();
         EXPECT_EQ(shown, 0);
         EXPECT_EQ(named(), 0);
         EXPECT_TRUE(player->isPlaying());
-        EXPECT_EQ(engine->seeks, seeks + 1);
-        EXPECT_EQ(engine->pos, 0);
         // Space again before the engine showed it: paused there.
         player->togglePlay();
         EXPECT_FALSE(player->isPlaying());

@@ -398,13 +398,14 @@ TEST_F(PlayToTheEnd, DISABLED_EveryFilm)
         << what;
     EXPECT_TRUE(player->isPlaying()) << what << ": stopped at " << player->time();
     EXPECT_EQ(editor.shown(), lastPicture) << what << ": the last picture is held";
-    EXPECT_EQ(editor.named(), lastPicture) << what << ": " << editor.label().toStdString();
+    // The position names the moment the last picture is held for.
+    EXPECT_GT(editor.named(), lastPicture) << what << ": " << editor.label().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying(); }, 10 * EditorOnFilm::kWaitMs)) << what;
     // Play is shown at the end of the sound, not before.
-    EXPECT_GE(engine->position(), qint64((kSoundSeconds - 0.1) * 1000)) << what;
     EXPECT_EQ(player->time(), *player->lastPosition()) << what;
     EXPECT_EQ(editor.playSymbol(), QStringLiteral("play.fill")) << what;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.shown() == lastPicture && editor.named() == lastPicture; },
+    const qint64 endFrame = qint64(kSoundSeconds * 25) - 1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.shown() == lastPicture && editor.named() == endFrame; },
                                 EditorOnFilm::kWaitMs))
         << what << ": picture " << editor.shown() << ", timecode " << editor.label().toStdString();
     // Nothing plays on: the engine has reached its end as well.

@@ -383,9 +383,13 @@ TEST(PlayerPlay, PlaysFromWhereItIsAndKeepsAForwardSpeed)
 {
     Player p;
     p.controller.seek(9.96);
-    p.controller.play(); // at the end too: play() never rewinds
-    EXPECT_EQ(p.controller.rate(), 1);
+    p.controller.play(); // at the end: nothing lies after it, and play() never rewinds
+    EXPECT_EQ(p.controller.rate(), 0);
     EXPECT_DOUBLE_EQ(p.controller.time(), 9.96);
+    p.controller.seek(9.0);
+    p.controller.play();
+    EXPECT_EQ(p.controller.rate(), 1);
+    EXPECT_DOUBLE_EQ(p.controller.time(), 9.0);
     p.controller.pressL();
     p.controller.play(); // already playing forwards at 2×: left as it is
     EXPECT_EQ(p.controller.rate(), 2);

@@ -246,3 +246,45 @@ TEST_F(ProxyProblem, AProxyMadeAgainIsPlayedAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return player()->isPlaying(); }, kWaitMs));
     QTest::keyClick(text, Qt::Key_Space);
 }
+
+// A proxy written over in place with bytes of the same size while paused:
+// judged by what it holds, it is told at once as damaged over the picture,
+// and Space plays nothing; made again, the paused picture of the place
+// shows without leaving the file, and every other place after it.
+TEST_F(ProxyProblem, AProxyWrittenOverWithTheSameSizeIsDamagedUntilMadeAgain)
+{
+    LanguageGuard language(QStringLiteral("en"));
+    ASSERT_NO_FATAL_FAILURE(openHarmed({Harm::Deleted, When::WhileOpen, "en", ""}));
+    if (film.isEmpty())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; }, kWaitMs));
+    player()->seek(2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberedproxy::numberOf(surface->frame()) == 50; }, kWaitMs));
+
+    QFile file(proxy);
+    const qint64 size = file.size();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
+    file.close();
+    ASSERT_EQ(QFileInfo(proxy).size(), size);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return problem()->isVisible(); }, kWaitMs)) << "told at once, paused";
+    EXPECT_EQ(problem()->text().toStdString(), kDamagedEn);
+    TranscriptTextView *text = screen->textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Space);
+    EXPECT_FALSE(player()->isPlaying());
+
+    // As the proxy stage leaves it: the file, then its mark.
+    ASSERT_TRUE(QFile::remove(proxy));
+    ASSERT_TRUE(QFile::copy(film, proxy));
+    QFile mark(marker);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !problem()->isVisible() && numberedproxy::numberOf(surface->frame()) == 50; },
+                                kWaitMs))
+        << "picture " << numberedproxy::numberOf(surface->frame());
+    player()->seek(5.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numberedproxy::numberOf(surface->frame()) == 125; }, kWaitMs))
+        << "picture " << numberedproxy::numberOf(surface->frame());
+}

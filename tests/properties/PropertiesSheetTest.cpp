@@ -328,6 +328,10 @@ TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
             for (const QLabel *label : sheet->findChildren<QLabel *>())
                 if (label->text() == QString::fromUtf8(note)) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what << ", " << language;
+                    // ... nor hidden under the scroll area's edge: the screen has room for it all.
+                    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("sections"));
+                    const int bottom = label->mapTo(scroll->viewport(), QPoint(0, label->height())).y();
+                    EXPECT_LE(bottom, scroll->viewport()->height()) << what << ", " << language;
                 }
         }
     }

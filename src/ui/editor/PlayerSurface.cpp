@@ -1,6 +1,7 @@
 #include "ui/editor/PlayerSurface.h"
 
 #include "editor/PlayerController.h"
+#include "editor/PlayerPicture.h"
 
 #include <QPainter>
 #include <QVideoSink>
@@ -44,8 +45,9 @@ void PlayerSurface::paintEvent(QPaintEvent *)
     if (!m_frame.isValid())
         return;
     // Converted only when painted: frames that come faster than the screen
-    // redraws cost nothing.
-    const QImage image = m_frame.toImage();
+    // redraws cost nothing. In the frame's own colour matrix (Qt's
+    // conversion takes every frame for standard definition).
+    const QImage image = PlayerPicture::imageOf(m_frame);
     if (image.isNull())
         return;
     // Drawn in the shape it is shown in: a tape capture's or an anamorphic

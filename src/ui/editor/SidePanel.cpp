@@ -228,7 +228,8 @@ void SidePanel::fillMediaArea()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(new SymbolView(QStringLiteral("waveform"), 44, Theme::primary, placeholder), 0, Qt::AlignHCenter);
+    auto *symbol = new SymbolView(QStringLiteral("waveform"), 44, Theme::primary, placeholder);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(10);
     auto *label = new TextLabel(L::tr(QStringLiteral("Fichier audio"), QStringLiteral("Audio file")), Font::lato(13),
                                 ThemeColor{0xFFFFFF, 0xFFFFFF, 0.7, 0.7}, placeholder);
@@ -242,9 +243,13 @@ void SidePanel::fillMediaArea()
     problem->setContentsMargins(16, 6, 16, 0);
     column->addWidget(problem);
     PlayerController *player = m_context.editor.player();
-    const auto tell = [problem, player] {
-        problem->setText(player->notice());
-        problem->setVisible(!player->notice().isEmpty());
+    // Said in full: the words take the place of the symbol and its name.
+    const auto tell = [problem, player, symbol, label] {
+        const QString notice = player->notice();
+        problem->setText(notice);
+        problem->setVisible(!notice.isEmpty());
+        symbol->setVisible(notice.isEmpty());
+        label->setVisible(notice.isEmpty());
     };
     connect(player, &PlayerController::problemChanged, problem, tell);
     tell();

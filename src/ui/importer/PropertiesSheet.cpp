@@ -22,12 +22,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kWidth = 600;
 constexpr int kPadding = 28;
-constexpr int kMaxScroll = 560;
+// Room for every section with its longest notes in Lato (a proxy gone or
+// damaged says more), where the screen allows.
+constexpr int kMaxScroll = 640;
 constexpr int kMinScroll = 120;
 
 QFrame *divider(QWidget *parent)
@@ -180,7 +183,14 @@ void PropertiesSheet::refresh()
 
 void PropertiesSheet::fitScroll()
 {
-    const int content = m_scroll->widget()->sizeHint().height() + 2;
+    // Wrapped notes are as tall as the width they are laid out in: the
+    // viewport's, beside the scroll bar (a size hint guesses another).
+    QWidget *sections = m_scroll->widget();
+    const int width = kWidth - 2 * kPadding - m_scroll->verticalScrollBar()->sizeHint().width();
+    int content = sections->sizeHint().height();
+    if (sections->hasHeightForWidth())
+        content = std::max(content, sections->heightForWidth(width));
+    content += 2;
     const int spacing = layout()->spacing();
     const QMargins margins = layout()->contentsMargins();
     int around = margins.top() + margins.bottom() + m_header->sizeHint().height() + m_footer->sizeHint().height()
