@@ -309,9 +309,14 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
     cursor.removeSelectedText();
     if (clip) {
         QSet<QUuid> present;
-        for (const Paragraph &paragraph : readNow().transcript.paragraphs)
+        QSet<std::pair<double, double>> spoken; // the own times of the words in the text
+        for (const Paragraph &paragraph : readNow().transcript.paragraphs) {
             present.insert(paragraph.id);
-        insertClip(cursor, *clip, present);
+            for (const Word &word : paragraph.words)
+                if (!word.timesGiven)
+                    spoken.insert({word.start, word.end});
+        }
+        insertClip(cursor, *clip, present, spoken);
     } else {
         // Text from elsewhere has no times of its own: the read-back puts
         // it between its neighbours. One word over a selection stands for
@@ -340,7 +345,8 @@ bool holdsWords(const TranscriptClip::Piece &piece)
 // The pasted words join the paragraph they are pasted into; where the clip
 // holds breaks, its paragraphs come with their own ids and speakers, and
 // the words that were there keep their paragraph's.
-void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present)
+void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present,
+                                  const QSet<std::pair<double, double>> &spoken)
 {
     // Times, paragraphs and sentences are another item's: only the words
     // and their marks come over.
@@ -384,6 +390,9 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
                 format.setProperty(plEnd, run.end);
                 if (const int key = keyOf(run); key >= 0)
                     format.setProperty(plSentence, key);
+                // A copy of words still there keeps no sentence from them.
+                if (spoken.contains({run.start, run.end}))
+                    format.setProperty(plCopy, true);
             }
             if (run.highlighted)
                 EditorFormats::addHighlight(format, m_style);
@@ -393,7 +402,11 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
         }
     }
     const qsizetype last = clip.pieces.size() - 1;
-    if (!wordsBefore && holdsWords(clip.pieces.first()) && (last > 0 || !wordsAfter))
+    // Into a paragraph without words, a paragraph cut comes back whole; the
+    // words of a copy take the speaker that paragraph shows, as they would
+    // beside its words.
+    if (!wordsBefore && holdsWords(clip.pieces.first()) && (last > 0 || !wordsAfter)
+        && (wordsAfter || cut(clip.pieces.first())))
         QTextCursor(first).setBlockFormat(blockOf(clip.pieces.first()));
     // The last pasted paragraph takes the words after the caret into it
     // when it comes back from a cut (no other paragraph has its id); a
