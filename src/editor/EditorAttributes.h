@@ -34,8 +34,9 @@ enum EditorAttribute : int {
     // int: key (in the document's sentence table) of the translated sentence
     // pasted words came with; loaded words carry none.
     plSentence,
-    // bool: pasted words copied from words still in the text then: they
-    // keep a sentence only once none of the words they copy is left.
+    // int: pasted words copied from words still in the text then, the
+    // number of the paste (counted up in the document's sentence table):
+    // they keep a sentence only once none of the words they copy is left.
     plCopy,
 };
 

@@ -375,6 +375,7 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
             brought.add(sentence);
         keys = TranscriptText::addSentences(*m_document, clip.sentences);
     }
+    const int copy = ++TranscriptText::sentencesOf(*m_document).copies;
     const auto keyOf = [&](const TranscriptClip::Run &run) {
         const QList<TranslatedSentence> in = TranscriptText::sentencesSpoken(brought, {{run.start, run.end}});
         return in.isEmpty() ? -1 : int(keys.value(clip.sentences.indexOf(in.first()), -1));
@@ -392,7 +393,7 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
                     format.setProperty(plSentence, key);
                 // A copy of words still there keeps no sentence from them.
                 if (spoken.contains({run.start, run.end}))
-                    format.setProperty(plCopy, true);
+                    format.setProperty(plCopy, copy);
             }
             if (run.highlighted)
                 EditorFormats::addHighlight(format, m_style);

@@ -31,9 +31,10 @@ struct ReadParagraph {
     QList<Word> words;
     QString speaker;
     std::optional<QUuid> carried; // the paragraph id its block carries
-    QSet<int> pasted; // sentence keys its timed characters came with (plSentence)
-    QSet<int> pastedCopies; // those of copies (plCopy)
-    QList<bool> copies; // per word: a copy of words that were in the text when it was pasted
+    // Sentence keys its timed characters came with (plSentence), each with
+    // the copy they came in (plCopy; 0: not a copy).
+    QHash<int, int> pasted;
+    QList<int> copies; // per word: the copy it is part of, 0 for none
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -195,7 +196,7 @@ void Reader::words(TextRange content, ReadParagraph &out)
             double finish = -infinity;
             bool highlighted = false;
             bool uncertain = true;
-            bool copy = true;
+            int copy = std::numeric_limits<int>::max();
             for (qsizetype r = run; r < runs.size() && runs[r].range.location < q; ++r) {
                 const QTextCharFormat &format = runs[r].format;
                 const QVariant s = format.property(plStart);
@@ -204,10 +205,13 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 const QVariant e = format.property(plEnd);
                 if (e.isValid())
                     finish = std::max(finish, e.toDouble());
-                if (s.isValid() && e.isValid() && format.hasProperty(plSentence))
-                    (format.hasProperty(plCopy) ? out.pastedCopies : out.pasted).insert(format.intProperty(plSentence));
+                const int made = format.intProperty(plCopy); // 0 when absent
+                if (s.isValid() && e.isValid() && format.hasProperty(plSentence)) {
+                    const int key = format.intProperty(plSentence);
+                    out.pasted.insert(key, std::min(made, out.pasted.value(key, made)));
+                }
                 if (s.isValid())
-                    copy = copy && format.hasProperty(plCopy);
+                    copy = std::min(copy, made);
                 highlighted = highlighted || format.hasProperty(plHL);
                 uncertain = uncertain && format.hasProperty(plUncertain);
             }
@@ -221,7 +225,7 @@ void Reader::words(TextRange content, ReadParagraph &out)
             if (uncertain)
                 word.uncertain = true;
             maps.words.append({{p, q - p}, word.start, word.end, highlighted});
-            out.copies.append(copy && !word.timesGiven);
+            out.copies.append(word.timesGiven ? 0 : copy);
             out.words.append(std::move(word));
         }
         p = q;
@@ -314,59 +318,55 @@ private:
 // loaded with while that paragraph holds one of its words; else it goes
 // with the paragraph holding the last of them (a cut and a paste, a join, a
 // split). Copies pasted while the words they copy were in the text count
-// only once none of those is left. Shown or hidden alike; what a text
+// only once none of those is left, the earliest copy first. Shown or hidden
+// alike; what a text
 // stores depends on the text alone, so an undo gives back what was stored.
 // A paragraph loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
 {
     const SentenceSpans spans(sentences.byKey);
-    // By key: the paragraphs holding its words, in text order; its copies.
-    QHash<int, QList<qsizetype>> holders[2];
-    const auto hold = [&](int kind, int key, qsizetype i) {
-        QList<qsizetype> &list = holders[kind][key];
-        if (list.isEmpty() || list.last() != i)
-            list.append(i);
+    // By key: the earliest copy its words are part of (0: the words
+    // themselves), and the paragraphs holding words of it, in text order.
+    struct Hold {
+        int copy = 0;
+        QList<qsizetype> paragraphs;
+    };
+    QHash<int, Hold> holds;
+    const auto hold = [&](int key, int copy, qsizetype i) {
+        auto it = holds.find(key);
+        if (it == holds.end() || copy < it->copy)
+            holds.insert(key, {copy, {i}});
+        else if (copy == it->copy && it->paragraphs.last() != i)
+            it->paragraphs.append(i);
     };
     for (qsizetype i = 0; i < read.size(); ++i) {
         const ReadParagraph &paragraph = read[i];
-        for (int kind : {0, 1}) {
-            QList<int> keys;
-            for (int key : kind == 0 ? paragraph.pasted : paragraph.pastedCopies) {
-                // With the sentences of the very same span (one the
-                // translator split in two).
-                const TranslatedSentence &s = sentences.byKey.value(key);
-                keys.append(spans.at({s.start, s.end}));
-                keys.append(key);
-            }
-            for (qsizetype w = 0; w < paragraph.words.size(); ++w) {
-                const Word &word = paragraph.words[w];
-                if (word.timesGiven || word.start < 0 || word.end < 0 || paragraph.copies.value(w) != (kind == 1))
-                    continue;
-                for (int key : spans.at({word.start, word.end}))
-                    if (key < sentences.loaded)
-                        keys.append(key);
-            }
-            std::sort(keys.begin(), keys.end());
-            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-            for (int key : std::as_const(keys))
-                hold(kind, key, i);
+        for (auto it = paragraph.pasted.cbegin(); it != paragraph.pasted.cend(); ++it) {
+            // With the sentences of the very same span (one the translator
+            // split in two).
+            const TranslatedSentence &s = sentences.byKey.value(it.key());
+            for (int same : spans.at({s.start, s.end}))
+                hold(same, it.value(), i);
+            hold(it.key(), it.value(), i);
+        }
+        for (qsizetype w = 0; w < paragraph.words.size(); ++w) {
+            const Word &word = paragraph.words[w];
+            if (word.timesGiven || word.start < 0 || word.end < 0)
+                continue;
+            for (int key : spans.at({word.start, word.end}))
+                if (key < sentences.loaded)
+                    hold(key, paragraph.copies.value(w), i);
         }
     }
     QList<QList<int>> keys(read.size());
-    QSet<int> placed;
-    for (const auto &kind : holders) {
-        for (auto it = kind.cbegin(); it != kind.cend(); ++it) {
-            if (placed.contains(it.key()))
-                continue;
-            placed.insert(it.key());
-            const QUuid home = sentences.home.value(it.key());
-            qsizetype owner = it.value().last();
-            for (qsizetype i : it.value())
-                if (!home.isNull() && transcript.paragraphs[i].id == home)
-                    owner = i;
-            keys[owner].append(it.key());
-        }
+    for (auto it = holds.cbegin(); it != holds.cend(); ++it) {
+        const QUuid home = sentences.home.value(it.key());
+        qsizetype owner = it->paragraphs.last();
+        for (qsizetype i : it->paragraphs)
+            if (!home.isNull() && transcript.paragraphs[i].id == home)
+                owner = i;
+        keys[owner].append(it.key());
     }
     for (qsizetype i = 0; i < read.size(); ++i) {
         Paragraph &paragraph = transcript.paragraphs[i];

@@ -46,6 +46,8 @@ struct Sentences {
     QHash<int, QUuid> home;
     // The id the next translation line or translated word takes.
     mutable int nextRef = 1;
+    // The number of the last paste of a copy (plCopy).
+    mutable int copies = 0;
 
     // The sentence's key, added when it is not there yet.
     int add(const TranslatedSentence &sentence);
