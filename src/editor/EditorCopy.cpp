@@ -309,12 +309,15 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
     cursor.removeSelectedText();
     if (clip) {
         QSet<QUuid> present;
-        QSet<std::pair<double, double>> spoken; // the own times of the words in the text
-        for (const Paragraph &paragraph : readNow().transcript.paragraphs) {
+        for (const Paragraph &paragraph : readNow().transcript.paragraphs)
             present.insert(paragraph.id);
-            for (const Word &word : paragraph.words)
-                if (!word.timesGiven)
-                    spoken.insert({word.start, word.end});
+        // The times the text's characters carry (a piece of a word has its
+        // word's): pasted characters carrying some of them are a copy.
+        QSet<std::pair<double, double>> spoken;
+        for (const EditorText::Run &run : EditorText(*m_document).runs()) {
+            const QVariant start = run.format.property(plStart), end = run.format.property(plEnd);
+            if (start.isValid() && end.isValid() && !run.format.hasProperty(plTransLine))
+                spoken.insert({start.toDouble(), end.toDouble()});
         }
         insertClip(cursor, *clip, present, spoken);
     } else {

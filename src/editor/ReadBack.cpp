@@ -343,6 +343,10 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
     for (qsizetype i = 0; i < read.size(); ++i) {
         const ReadParagraph &paragraph = read[i];
         for (auto it = paragraph.pasted.cbegin(); it != paragraph.pasted.cend(); ++it) {
+            // A sentence of the load is found by the span, as the words
+            // that are not pasted: a piece of a joined word is not spoken in it.
+            if (it.key() < sentences.loaded)
+                continue;
             // With the sentences of the very same span (one the translator
             // split in two).
             const TranslatedSentence &s = sentences.byKey.value(it.key());

@@ -60,6 +60,16 @@ QString outline(const Transcript &t)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Two paragraphs' words alike: the same texts and marks, and the same times
+// where those are the recording's (typed words' move with their neighbours).
+bool sameWords(const QList<Word> &a, const QList<Word> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Word &x, const Word &y) {
+        return x.text == y.text && x.highlighted == y.highlighted && x.uncertain == y.uncertain
+               && x.timesGiven == y.timesGiven && (x.timesGiven || (x.start == y.start && x.end == y.end));
+    });
+}
+
 QByteArray bytes(const Transcript &t)
 {
     return Json::writeTranscript(t);
@@ -311,7 +321,9 @@ struct EditorWalk : ScreenInWindow {
             key(Qt::Key_C, Qt::ControlModifier);
             const int into = pick(2) ? paragraphEdge() : pick(length() + 1);
             select(into, into);
-            pastedACopy = true;
+            // One with a break splits the paragraph pasted into, whose
+            // words after it may go with another id.
+            pastedACopy = !QGuiApplication::clipboard()->text().contains(QLatin1Char('\n'));
             key(Qt::Key_V, Qt::ControlModifier);
             return QStringLiteral("copy %1-%2, paste at %3").arg(at).arg(to).arg(into);
         }
@@ -386,21 +398,31 @@ struct EditorWalk : ScreenInWindow {
         // their neighbours, which may fall inside the span of a sentence
         // whose words are gone: they do not keep it or bring it back, before
         // or after the text is laid out again. A pasted copy takes it from
-        // no paragraph that still holds its words.
+        // no paragraph that still holds the words of it it held.
         QHash<SentenceId, QUuid> before;
         for (const Paragraph &p : last.paragraphs)
             for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
                 before.insert({s.start, s.end, s.text}, p.id);
+        const auto spokenIn = [&](const Word &w, const SentenceId &s) {
+            return !w.timesGiven && w.start >= s.start - 1e-6 && w.end <= s.end + 1e-6
+                   && recorded.starts.contains(w.start) && recorded.ends.contains(w.end);
+        };
+        // The times of the words of `s` that the paragraph `id` of `in` holds.
+        const auto held = [&](const Transcript &in, const QUuid &id, const SentenceId &s) {
+            QSet<std::pair<double, double>> times;
+            for (const Paragraph &p : in.paragraphs)
+                if (p.id == id)
+                    for (const Word &w : p.words)
+                        if (spokenIn(w, s))
+                            times.insert({w.start, w.end});
+            return times;
+        };
         for (const SentenceId &s : std::as_const(sentences)) {
             QList<qsizetype> holders;
-            QSet<QUuid> holderIds;
             for (qsizetype i = 0; i < t.paragraphs.size(); ++i)
                 for (const Word &w : t.paragraphs[i].words)
-                    if (!w.timesGiven && w.start >= s.start - 1e-6 && w.end <= s.end + 1e-6
-                        && recorded.starts.contains(w.start) && recorded.ends.contains(w.end)) {
+                    if (spokenIn(w, s))
                         holders.append(i);
-                        holderIds.insert(t.paragraphs[i].id);
-                    }
             const auto at = where.constFind(s);
             if (holders.isEmpty() && at != where.cend())
                 return QStringLiteral("'%1' is stored without its words").arg(s.text);
@@ -410,8 +432,9 @@ struct EditorWalk : ScreenInWindow {
                 return QStringLiteral("'%1' is stored with paragraph %2, which holds none of its words")
                     .arg(s.text)
                     .arg(*at);
-            if (pastedACopy && at != where.cend() && before.contains(s) && holderIds.contains(before.value(s))
-                && t.paragraphs[*at].id != before.value(s))
+            if (pastedACopy && at != where.cend() && before.contains(s) && t.paragraphs[*at].id != before.value(s)
+                && !held(last, before.value(s), s).isEmpty()
+                && held(t, before.value(s), s).contains(held(last, before.value(s), s)))
                 return QStringLiteral("a pasted copy took '%1' to paragraph %2 from the paragraph its words are in")
                     .arg(s.text)
                     .arg(*at);
@@ -435,13 +458,13 @@ struct EditorWalk : ScreenInWindow {
         for (qsizetype i = 0; i < last.paragraphs.size(); ++i) {
             const Paragraph &p = last.paragraphs[i];
             if (stepBack || edited.contains(i) || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
-                                 [&](const Paragraph &q) { return q.words == p.words; })
+                                 [&](const Paragraph &q) { return sameWords(q.words, p.words); })
                        > 1)
                 continue;
             bool same = false, kept = false;
             QStringList now;
             for (const Paragraph &q : t.paragraphs) {
-                if (q.words != p.words)
+                if (!sameWords(q.words, p.words))
                     continue;
                 same = true;
                 now.append(q.id.toString() + QLatin1Char(' ') + q.speakerID);
