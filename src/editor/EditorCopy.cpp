@@ -314,7 +314,8 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
         // The times the text's characters carry (a piece of a word has its
         // word's): pasted characters carrying some of them are a copy.
         QSet<std::pair<double, double>> spoken;
-        for (const EditorText::Run &run : EditorText(*m_document).runs()) {
+        const EditorText now(*m_document);
+        for (const EditorText::Run &run : now.runs()) {
             const QVariant start = run.format.property(plStart), end = run.format.property(plEnd);
             if (start.isValid() && end.isValid() && !run.format.hasProperty(plTransLine))
                 spoken.insert({start.toDouble(), end.toDouble()});
