@@ -180,13 +180,6 @@ void removeRanges(QTextDocument &document, const QList<TextRange> &ranges)
     }
 }
 
-QString allText(const QTextDocument &document)
-{
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    cursor.select(QTextCursor::Document);
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
-
 // The words of a copied selection as they stand, without the translation
 // lines between them, as plainText() gives them: a run of line separators
 // is one space between two words and nothing at a paragraph's edge.
