@@ -18,7 +18,7 @@ constexpr int wordsPerMedia = 10000;
 MediaItem generatedMedia(int index)
 {
     MediaItem m = BenchProjects::transcribedItem(index, wordsPerMedia, false);
-    m.qc = QCReport{true, 3600.5, 3100.25, 120, std::nullopt, std::nullopt, {}, 435};
+    m.qc = QCReport{true, 3600.5, 3100.25, 120, std::nullopt, std::nullopt, {}, 435, {}, {}, {}};
     return m;
 }
 

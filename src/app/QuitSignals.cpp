@@ -12,6 +12,9 @@ namespace {
 int g_fds[2] = {-1, -1};
 bool g_received = false;
 int g_signal = 0;
+// A logout (SIGTERM), Ctrl+C (SIGINT), and a closed terminal or an ended
+// session (SIGHUP): each asks the application to quit, nothing more.
+constexpr int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 }
 
 bool QuitSignals::received()
@@ -39,8 +42,8 @@ void QuitSignals::install()
     sa.sa_handler = &QuitSignals::handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (const int signal : stopSignals)
+        ::sigaction(signal, &sa, nullptr);
 }
 
 QuitSignals::QuitSignals(QObject *parent)
@@ -52,7 +55,7 @@ QuitSignals::QuitSignals(QObject *parent)
 
 void QuitSignals::handler(int signal)
 {
-    // The signal's number travels as the byte (SIGTERM and SIGINT fit).
+    // The signal's number travels as the byte (every stop signal fits).
     const char byte = char(signal);
     [[maybe_unused]] auto written = ::write(g_fds[1], &byte, 1);
 }

@@ -4,15 +4,16 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a clean QCoreApplication::quit(), so that a
-// logout runs the same stop sequence (aboutToQuit) as closing the last window.
+// Turns SIGTERM, SIGINT and SIGHUP into a clean QCoreApplication::quit(), so
+// that a logout or a closed terminal runs the same stop sequence (aboutToQuit)
+// as closing the last window.
 // The handler only writes a byte to a pipe; the main loop does the rest.
 class QuitSignals : public QObject
 {
     Q_OBJECT
 public:
     static void install();
-    // True once SIGTERM or SIGINT asked to stop: the stop is not held then.
+    // True once a signal asked to stop: the stop is not held then.
     static bool received();
     // The signal that asked to stop (the last one), 0 before any.
     static int signalNumber();

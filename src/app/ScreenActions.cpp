@@ -55,13 +55,22 @@ State state(const ProjectStore &store, const JobQueue &queue, const QUuid &proje
     return s;
 }
 
-void detectSpeakers(ProjectStore &store, JobQueue &queue, const QUuid &project, const QUuid &media)
+void detectSpeakers(ProjectStore &store, JobQueue &queue, ToastCenter &toasts, EditorController &editor,
+                    const QUuid &project, const QUuid &media)
 {
+    // What was just typed in the item is in the transcript the run re-cuts.
+    if (editor.mediaID() == media)
+        editor.flushPendingRebuild();
     store.mutateMedia(project, media, false, [](MediaItem &item) {
         if (item.speakerCount < 0 || item.speakerCount == 1)
             item.speakerCount = 0;
     });
     queue.enqueue(project, media, JobMode::Speakers);
+    // As the properties sheet says it: the run may wait behind another.
+    const std::optional<JobQueue::Waiting> waiting = queue.waiting(media);
+    toasts.show(waiting && waiting->behindOthers
+                    ? L::tr(QStringLiteral("Détection des locuteurs en attente"), QStringLiteral("Speaker detection queued"))
+                    : L::tr(QStringLiteral("Détection des locuteurs lancée"), QStringLiteral("Speaker detection started")));
 }
 
 QCoro::Task<void> moveTo(ProjectStore &store, EditorController &editor, ToastCenter &toasts, QUuid media,

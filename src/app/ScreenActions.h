@@ -45,8 +45,10 @@ struct State {
 State state(const ProjectStore &store, const JobQueue &queue, const QUuid &project, const QUuid &media);
 
 // One or no speaker asked for: let detection decide the number; then queue
-// a speaker job.
-void detectSpeakers(ProjectStore &store, JobQueue &queue, const QUuid &project, const QUuid &media);
+// a speaker job (the editor's pending edit of the item stored first) and say
+// so in a toast.
+void detectSpeakers(ProjectStore &store, JobQueue &queue, ToastCenter &toasts, EditorController &editor,
+                    const QUuid &project, const QUuid &media);
 
 // Closes the editor when it shows the item, moves it and says how it went
 // in a toast (the store's refusal included).

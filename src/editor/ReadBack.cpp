@@ -785,6 +785,16 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
     return assemble(parts, stored, sentences, defaultSpeaker, state);
 }
 
+// A translation line as stored: the isolates that keep a keycap whole among
+// right-to-left words are only drawn.
+static QString withoutIsolates(QStringView shown)
+{
+    QString out = shown.toString();
+    out.remove(QChar(0x2066));
+    out.remove(QChar(0x2069));
+    return out;
+}
+
 bool showStoredLines(QTextDocument &document, const Transcript &read, const EditorTextStyle &style)
 {
     using Line = std::pair<TranslatedSentence, QList<Word>>; // a sentence, and its words shown with it
@@ -842,7 +852,7 @@ bool showStoredLines(QTextDocument &document, const Transcript &read, const Edit
             qsizetype m = j;
             while (m < want.size()
                    && !(line.start == want[m].first.start && line.end == want[m].first.end
-                        && QStringView(text).sliced(line.range.location, line.range.length)
+                        && withoutIsolates(QStringView(text).sliced(line.range.location, line.range.length))
                                == TextBlank::words(want[m].first.text).join(u' ')))
                 ++m;
             if (m < want.size()) {

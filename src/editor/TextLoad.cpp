@@ -1,5 +1,6 @@
 #include "editor/TranscriptText.h"
 
+#include "model/Keycaps.h"
 #include "model/TextBlank.h"
 #include "model/TranslationTiming.h"
 
@@ -165,6 +166,47 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
     }
 }
 
+// The room (in pixels of `font`) that the space between `left` and
+// `right` keeps for the frame of a keycap standing against it: a keycap's
+// frame reaches out of its advance, over the spaces beside it.
+qreal keycapRoom(const QString &left, const QString &right, const QFont &font)
+{
+    qreal room = 0;
+    for (const Keycaps::Span &span : Keycaps::in(left))
+        if (span.end == left.size())
+            room = Keycaps::reach(left.mid(span.start), font).most();
+    for (const Keycaps::Span &span : Keycaps::in(right))
+        if (span.start == 0)
+            room = std::max(room, Keycaps::reach(right.left(span.end), font).most());
+    return room * font.pixelSize();
+}
+
+// `piece` with each keycap of # or * isolated left to right (LRI … PDI)
+// when the line holds right-to-left letters: among them it would be laid out
+// right to left, its frame drawn apart from it over the next letter. A
+// digit's keycap reads left to right as it is.
+QString keycapsLeftToRight(const QString &piece, bool rightToLeftLine)
+{
+    if (!rightToLeftLine)
+        return piece;
+    QString out = piece;
+    const QList<Keycaps::Span> spans = Keycaps::in(piece);
+    for (auto span = spans.crbegin(); span != spans.crend(); ++span)
+        if (!piece.at(span->start).isDigit()) {
+            out.insert(span->end, QChar(0x2069));
+            out.insert(span->start, QChar(0x2066));
+        }
+    return out;
+}
+
+bool holdsRightToLeft(const QString &text)
+{
+    for (const char32_t code : text.toUcs4())
+        if (QChar::direction(code) == QChar::DirR || QChar::direction(code) == QChar::DirAL)
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace TranscriptText {
@@ -193,12 +235,19 @@ void insertLine(QTextCursor &cursor, const TranslatedSentence &sentence, const Q
     const QStringList pieces = TextBlank::words(sentence.text);
     const auto times = TranslationAlign::times(words, pieces, sentence);
     setSentenceRef(format, {sentences.nextRef++, sentence.start, sentence.end});
+    const bool rightToLeft = holdsRightToLeft(sentence.text);
     for (qsizetype q = 0; q < pieces.size(); ++q) {
         // The space after a translated word shares its reference.
-        if (q > 0)
-            cursor.insertText(space, format);
+        if (q > 0) {
+            QTextCharFormat spaceFormat = format;
+            if (const qreal room = keycapRoom(pieces[q - 1], pieces[q], format.font()); room > 0) {
+                spaceFormat.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                spaceFormat.setFontLetterSpacing(room);
+            }
+            cursor.insertText(space, spaceFormat);
+        }
         setTranslatedWordRef(format, {sentences.nextRef++, times[q].first, times[q].second});
-        cursor.insertText(pieces[q], format);
+        cursor.insertText(keycapsLeftToRight(pieces[q], rightToLeft), format);
     }
 }
 

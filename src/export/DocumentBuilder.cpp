@@ -1,6 +1,7 @@
 #include "export/DocumentBuilder.h"
 
 #include "base/L.h"
+#include "model/FrameRateLabel.h"
 #include "model/Languages.h"
 #include "model/TextBlank.h"
 
@@ -33,21 +34,31 @@ QString stamp(const QDateTime &now)
            + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
+// A language's name inside the line: French writes it in lower case
+// ("français"), English with its capital.
+QString languageInLine(const QString &code)
+{
+    QString name = languageName(code);
+    if (L::isFrench() && !name.isEmpty())
+        name[0] = name[0].toLower();
+    return name;
+}
+
 // "?" is what a transcript keeps when no language was detected (no speech).
 QString transcriptLanguage(const QString &code)
 {
     if (code.isEmpty() || code == QLatin1String("?") || code == QLatin1String("auto"))
         return L::tr(QStringLiteral("langue non détectée"), QStringLiteral("language not detected"));
-    return languageName(code);
+    return languageInLine(code);
 }
 
 QString sourceLine(const MediaItem &item, const Transcript &transcript, const ExportOptions &options)
 {
     QString line = L::tr(QStringLiteral("Source : "), QStringLiteral("Source: ")) + QFileInfo(item.sourcePath).fileName() + QStringLiteral(" · TC ")
-                   + item.startTimecode + QStringLiteral(" · ") + item.rate.label() + QStringLiteral(" · ")
+                   + item.startTimecode + QStringLiteral(" · ") + shownLabel(item.rate) + QStringLiteral(" · ")
                    + transcriptLanguage(transcript.language);
     if (options.includeTranslation && transcript.hasTranslation() && transcript.translationLanguage)
-        line += QStringLiteral(" → ") + languageName(*transcript.translationLanguage);
+        line += QStringLiteral(" → ") + languageInLine(*transcript.translationLanguage);
     return line;
 }
 

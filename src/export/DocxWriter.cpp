@@ -239,10 +239,16 @@ QString labelProps(const DocBlock &label)
            + QStringLiteral("\"/><w:sz w:val=\"20\"/>");
 }
 
+// A label of up to this many characters fits on one line of any page a
+// reader chooses: A4's text width holds 48 of 10 pt bold at 1 em each.
+constexpr qsizetype kOneLineLabel = 40;
+
 // A transcript paragraph, after its label's line when it has one: one
 // paragraph, so that the label never ends a page without the paragraph's
-// first line (widow control keeps two lines together). The label reads left
-// to right, the timecode first.
+// first line (widow control keeps two lines together). A label that may wrap
+// fills those two lines by itself: its paragraph is kept whole, the one form
+// of keeping that word processors always honour. The label reads left to
+// right, the timecode first.
 QString transcriptParagraph(const DocBlock *label, const DocBlock &block)
 {
     const QString highlightProps = kBodyProps + QStringLiteral("<w:highlight w:val=\"yellow\"/>");
@@ -250,8 +256,10 @@ QString transcriptParagraph(const DocBlock *label, const DocBlock &block)
     for (const DocRun &r : block.runs)
         text += r.text;
     const Qt::LayoutDirection direction = TextDirection::of(text);
-    QString out = label ? QStringLiteral("<w:p><w:pPr><w:widowControl/><w:spacing w:before=\"200\" w:after=\"120\" "
-                                         "w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>")
+    const bool mayWrap = label && label->text.toUcs4().size() > kOneLineLabel;
+    QString out = label ? QStringLiteral("<w:p><w:pPr>") + (mayWrap ? QStringLiteral("<w:keepLines/>") : QString())
+                              + QStringLiteral("<w:widowControl/><w:spacing w:before=\"200\" w:after=\"120\" "
+                                               "w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>")
                         : QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"120\" w:line=\"300\" w:lineRule=\"auto\"/></w:pPr>");
     out = withDirection(out, direction);
     // Word processors set the timecode's digits and brackets in a

@@ -1,5 +1,8 @@
 #include "export/PdfText.h"
 
+#include "export/TextDirection.h"
+#include "model/Keycaps.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHash>
@@ -130,53 +133,13 @@ bool pictographTheFaceLacks(char32_t code, const QRawFont &face)
     return (category == QChar::Symbol_Other || category == QChar::Symbol_Modifier) && !face.supportsCharacter(code);
 }
 
-// A keycap emoji: a digit, # or * with U+20E3 around it, and U+FE0F between
-// them or not.
-bool keycap(QStringView cluster)
-{
-    const qsizetype size = cluster.size();
-    return (size == 2 || (size == 3 && cluster.at(1) == QChar(0xFE0F))) && cluster.back() == QChar(0x20E3)
-           && (cluster.front().isDigit() || cluster.front() == u'#' || cluster.front() == u'*')
-           && cluster.front().unicode() < 0x80;
-}
-
 // Room (in points) kept after a character, written on its format and made
 // letter spacing for the paint device by fitSpacing().
 constexpr int kRoomAfter = QTextFormat::UserProperty + 2;
 
-struct Room {
-    qreal before = 0, after = 0;
-};
-
-// How far the drawing of `cluster` reaches out of its advance on either
-// side, in points. The enclosing mark of a keycap has no advance of its own
-// and is wider than the digit it frames: left as it is, the frame covers the
-// spaces around it.
-Room overhang(const QString &cluster, const QFont &font)
-{
-    if (font.pointSizeF() <= 0)
-        return {};
-    // Measured large, so that glyph boxes rounded to pixels do not matter.
-    constexpr qreal scale = 64;
-    QFont large = font;
-    large.setPointSizeF(font.pointSizeF() * scale);
-    QTextLayout layout(cluster, large);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    QRectF ink;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            if (const QRectF box = run.rawFont().boundingRect(glyphs[i]); !box.isEmpty())
-                ink |= box.translated(positions[i]);
-    }
-    if (ink.isNull())
-        return {};
-    const qreal toPoints = 72.0 / QFontMetricsF(large).fontDpi() / scale;
-    return {std::max<qreal>(0, -ink.left()) * toPoints, std::max<qreal>(0, ink.right() - line.horizontalAdvance()) * toPoints};
-}
+// Marks a keycap's characters: a line that begins with one is moved in as
+// far as its frame reaches into the margin.
+constexpr int kKeycap = QTextFormat::UserProperty + 3;
 
 // Widens the space before the cursor by `points`, when there is one in the
 // paragraph.
@@ -196,6 +159,7 @@ struct Style {
     bool shaped = false;
     bool upright = false; // an italic format's character that only an upright face has
     qreal roomAfter = 0;  // points
+    bool keycap = false;
     bool operator==(const Style &) const = default;
 };
 
@@ -229,6 +193,8 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
         piece.setFont(pieceFont);
         if (style.roomAfter > 0)
             piece.setProperty(kRoomAfter, style.roomAfter);
+        if (style.keycap)
+            piece.setProperty(kKeycap, true);
         return piece;
     };
     std::optional<Style> current;
@@ -238,22 +204,45 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
             cursor.insertText(text.mid(from, to - from), formatOf(current.value_or(Style{})));
         from = to;
     };
+    // Which of the paragraph's characters, up to the end of this text, read
+    // right to left: what stands before the cursor counts.
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    QList<bool> rightToLeft;
+    auto readsRightToLeft = [&](qsizetype at) {
+        if (rightToLeft.isEmpty()) {
+            const QString paragraph = before + text;
+            const Qt::LayoutDirection direction = cursor.blockFormat().layoutDirection();
+            rightToLeft = TextDirection::rightToLeft(
+                paragraph, direction == Qt::LayoutDirectionAuto ? TextDirection::of(paragraph) : direction);
+        }
+        return rightToLeft.value(before.size() + at);
+    };
     // A keycap is an emoji: upright in italic, and unshaped, so that U+FE0F
     // keeps a glyph of its own and with it its place in the text layer. The
-    // spaces beside it are widened by as much as its frame covers of them;
-    // a gap beside a letter or a mark would be read as a word break.
+    // spaces beside it are widened by as much as its frame covers of either;
+    // a gap beside a letter or a mark would be read as a word break. In
+    // right-to-left text a keycap of # or * would be laid out right to left,
+    // its frame before it: isolated, it reads left to right as a digit's does.
     // Returns where the text goes on after it (and its widened space).
     auto insertKeycap = [&](qsizetype start, qsizetype end) {
         flush(start);
-        const Style emoji{false, true, 0};
-        const Room room = overhang(text.mid(start, end - start), formatOf(emoji).font());
-        widenSpaceBefore(cursor, room.before);
+        const Style upright{false, true};
+        const QFont font = formatOf(upright).font();
+        const qreal room = Keycaps::reach(text.mid(start, end - start), font).most() * std::max<qreal>(0, font.pointSizeF());
+        widenSpaceBefore(cursor, room);
+        const Style emoji{false, true, 0, true};
+        const bool isolated = !text.at(start).isDigit() && readsRightToLeft(start);
+        if (isolated)
+            cursor.insertText(QString(QChar(0x2066)), formatOf(upright));
         current = emoji;
         flush(end);
-        if (end < text.size() && text.at(end).isSpace() && room.after > 0) {
-            current = Style{false, true, room.after};
+        current = upright;
+        if (isolated)
+            cursor.insertText(QString(QChar(0x2069)), formatOf(upright));
+        if (end < text.size() && text.at(end).isSpace() && room > 0) {
+            current = Style{false, true, room};
             flush(++end);
-            current = emoji;
+            current = upright;
         }
         return end;
     };
@@ -273,7 +262,7 @@ void insert(QTextCursor &cursor, const QString &stored, const QTextCharFormat &f
             i += length;
         }
         const QChar::Script script = QChar::script(base);
-        if (marked && keycap(QStringView(text).mid(start, i - start))) {
+        if (marked && Keycaps::is(QStringView(text).mid(start, i - start))) {
             i = insertKeycap(start, i);
             continue;
         }
@@ -336,6 +325,39 @@ void fitSpacing(QTextDocument &document)
         cursor.setPosition(span.position + span.length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(spaced);
     }
+}
+
+qreal inkShift(const QTextBlock &block, const QTextLine &line, qreal width)
+{
+    // The line's first character, past the isolating controls.
+    int at = line.textStart();
+    const QString text = block.text();
+    while (at < line.textStart() + line.textLength() && at < text.size() && text.at(at).unicode() >= 0x2066
+           && text.at(at).unicode() <= 0x2069)
+        ++at;
+    bool keycap = false;
+    for (auto it = block.begin(); !it.atEnd() && !keycap; ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int from = fragment.position() - block.position();
+        keycap = from <= at && at < from + fragment.length() && fragment.charFormat().hasProperty(kKeycap);
+    }
+    if (!keycap)
+        return 0;
+    QRectF ink;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            if (const QRectF box = run.rawFont().boundingRect(glyphs[i]); !box.isEmpty())
+                ink |= box.translated(positions[i]);
+    }
+    if (ink.isNull())
+        return 0;
+    if (ink.left() < 0)
+        return std::min(-ink.left(), std::max<qreal>(0, width - ink.right()));
+    if (ink.right() > width)
+        return -std::min(ink.right() - width, std::max<qreal>(0, ink.left()));
+    return 0;
 }
 
 } // namespace PdfText

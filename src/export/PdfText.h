@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QTextBlock;
 class QTextCharFormat;
+class QTextLine;
 class QTextCursor;
 class QTextDocument;
 
@@ -20,12 +22,16 @@ namespace PdfText {
 //   upright;
 // - a letter that no installed face draws, as U+FFFD: left in, it would
 //   turn the digits, punctuation and spaces beside it into boxes too;
-// - a keycap emoji upright, with room kept around it for the part of its
-//   frame that reaches out of its digit's advance.
+// - a keycap emoji upright, read left to right, with room kept around it
+//   for the part of its frame that reaches out of its digit's advance.
 void insert(QTextCursor &cursor, const QString &text, const QTextCharFormat &format);
 
 // Makes the room that insert() keeps around characters letter spacing for
 // the paint device the document is now laid out for.
 void fitSpacing(QTextDocument &document);
+
+// How far to move `line` of `block` sideways so that the frame of a keycap
+// it begins with inks no margin: the line is `width` wide.
+qreal inkShift(const QTextBlock &block, const QTextLine &line, qreal width);
 
 } // namespace PdfText

@@ -150,7 +150,8 @@ QList<QList<PageLine>> linesByPage(QTextDocument &document, qreal pageHeight)
             }
             if (page >= pages.size())
                 pages.resize(page + 1);
-            pages[page].append({line, lines->position() + QPointF(0, shift)});
+            pages[page].append(
+                {line, lines->position() + QPointF(PdfText::inkShift(block, line, document.textWidth()), shift)});
         }
     }
     return pages;

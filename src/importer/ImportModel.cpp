@@ -169,6 +169,10 @@ QCoro::Task<void> ImportModel::start()
                  .message());
         co_return;
     }
+    if (probed.soundless) {
+        fail(MediaProbe::noSoundRead());
+        co_return;
+    }
     applyDefaults(probed);
     setPhase(Phase::Analyzing);
 

@@ -172,7 +172,7 @@ QVariantMap storedLocations(const Settings &settings, const QString &root)
 // folder that cannot be read stays exactly as it is.
 ScannedFolder readAtStart(const QString &folder)
 {
-    ScannedFolder scanned{ProjectFolders::read(folder), {}};
+    ScannedFolder scanned{ProjectFolders::read(folder), {}, {}};
     ProjectFolders::ReadResult &result = scanned.read;
     if (result.project) {
         ProjectFolders::removeLeftovers(folder);

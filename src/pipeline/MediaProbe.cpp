@@ -3,6 +3,7 @@
 #include "base/L.h"
 #include "pipeline/CodecNames.h"
 #include "pipeline/OffThread.h"
+#include "pipeline/Proxy.h"
 #include "pipeline/SourceEnd.h"
 #include "pipeline/ToolProcess.h"
 
@@ -17,7 +18,9 @@
 #include <cmath>
 #include <utility>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace MediaProbe {
 
@@ -252,7 +255,14 @@ Result readReport(const QByteArray &report)
     result.writtenTimecode = info.sourceTimecode;
     judgeRate(result, {});
 
-    info.container = text(format, "format_long_name").value_or(text(format, "format_name").value_or(QStringLiteral("?")));
+    CodecNames::ContainerFacts facts{text(format, "format_name").value_or(QString()),
+                                     text(format, "format_long_name").value_or(QString()),
+                                     text(formatTags, "major_brand").value_or(QString()), {},
+                                     text(format, "filename").value_or(QString())};
+    for (const QJsonValue &stream : streams)
+        if (const std::optional<QString> codec = text(stream.toObject(), "codec_name"))
+            facts.codecs << *codec;
+    info.container = CodecNames::container(facts);
     // Only a finite, non-negative duration may enter a record: anything else
     // would make the project document unsavable.
     const auto duration = readDecimal(text(format, "duration").value_or(QString()));
@@ -368,6 +378,33 @@ static QString unreadableFile()
                  QStringLiteral("This file is not a readable audio or video file."));
 }
 
+static QString noPermission()
+{
+    return L::tr(QStringLiteral("Vous n'avez pas la permission de lire ce fichier : demandez-la à son propriétaire, "
+                                "ou copiez le fichier ailleurs, puis importez-le de nouveau."),
+                 QStringLiteral("You don't have permission to read this file: ask its owner for it, or copy the file "
+                                "elsewhere, then import it again."));
+}
+
+static QString emptyFile()
+{
+    return L::tr(QStringLiteral("Ce fichier est vide (0 octet) : il ne contient ni son ni image."),
+                 QStringLiteral("This file is empty (0 bytes): it holds no sound and no picture."));
+}
+
+QString unreadableLead(const QString &errorText)
+{
+    return Proxy::namedError(errorText, {EACCES, EPERM}) ? noPermission() : unreadableFile();
+}
+
+QString noSoundRead()
+{
+    return L::tr(QStringLiteral("Aucun son n'a pu être lu dans ce fichier : il ne contient pas d'audio décodable "
+                                "(il est peut-être abîmé, ou coupé avant ses premiers échantillons)."),
+                 QStringLiteral("No sound could be read from this file: it holds no audio that can be decoded (it may "
+                                "be damaged, or cut before its first samples)."));
+}
+
 static QString notUtf8Name()
 {
     return L::tr(QStringLiteral("Le nom de ce fichier contient des octets qui ne sont pas du texte UTF-8 : il ne peut "
@@ -415,6 +452,12 @@ QCoro::Task<Result> probe(QString sourcePath)
     // "No such file or directory".
     if (sourcePath.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(sourcePath))
         throw ToolError(notUtf8Name());
+    // Causes said as such, before ffprobe would only call the file unreadable.
+    const QByteArray encoded = QFile::encodeName(sourcePath);
+    if (::access(encoded.constData(), R_OK) != 0 && (errno == EACCES || errno == EPERM))
+        throw ToolError(noPermission());
+    if (const QFileInfo file(sourcePath); file.isFile() && file.size() == 0)
+        throw ToolError(emptyFile());
     const QString program = Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe"));
     const QStringList args = arguments(sourcePath);
     ToolProcess process;
@@ -422,7 +465,7 @@ QCoro::Task<Result> probe(QString sourcePath)
     try {
         output = co_await process.run(program, args);
     } catch (const ToolFailure &failure) {
-        throw ToolError(ToolProcess::explain(unreadableFile(), failure));
+        throw ToolError(ToolProcess::explain(unreadableLead(failure.err()), failure));
     }
     Result result = readReport(output.out);
     // A length the file does not name (ffprobe's guess from the bit rate,
@@ -436,13 +479,21 @@ QCoro::Task<Result> probe(QString sourcePath)
         const QStringList measureArgs = lengthArguments(sourcePath);
         ToolProcess measure;
         std::optional<double> seconds;
+        bool measured = false;
         try {
-            const ToolOutput measured = co_await measure.run(ffmpeg, measureArgs);
-            seconds = readMeasuredLength(measured.out);
+            const ToolOutput output = co_await measure.run(ffmpeg, measureArgs);
+            seconds = readMeasuredLength(output.out);
+            measured = true;
         } catch (const ToolError &) {
         }
-        if (seconds)
+        if (seconds) {
             result.info.duration = *seconds;
+        } else if (measured) {
+            // Read to its end without a single packet: whatever the header
+            // says, nothing can be decoded.
+            result.info.duration = 0;
+            result.soundless = true;
+        }
     }
     if (!result.picture)
         co_return result;
@@ -501,7 +552,7 @@ QString codecLabel(const SourceInfo &info)
     else if (codec == QLatin1String("hevc"))
         label = QStringLiteral("H.265 / HEVC");
     else if (codec == QLatin1String("prores"))
-        label = QStringLiteral("ProRes");
+        return CodecNames::proRes(info.videoProfile);
     else if (codec == QLatin1String("mpeg2video"))
         label = QStringLiteral("MPEG-2");
     else if (codec == QLatin1String("dnxhd"))

@@ -52,6 +52,8 @@ struct Result {
     std::optional<Picture> picture;
     // The source timecode as written, before its separators were settled.
     std::optional<QString> writtenTimecode;
+    // Its packets were read to the end and none came: no sound can be read.
+    bool soundless = false;
 };
 
 // The ffprobe argument list for a source path.
@@ -92,6 +94,12 @@ std::optional<QString> notARegularFile(const QString &path);
 // or, without running it, for a name that is not UTF-8 or a path that is not
 // a regular file (said as such).
 QCoro::Task<Result> probe(QString sourcePath);
+
+// The first sentence of a refusal after ffprobe failed with `errorText`:
+// no permission to read the file, or that it is no readable media file.
+QString unreadableLead(const QString &errorText);
+// That no sound could be read from a file, in the interface language.
+QString noSoundRead();
 
 // "H.264 (High) — XAVC", "Audio seulement", ...
 QString codecLabel(const SourceInfo &info);

@@ -162,13 +162,26 @@ void ProcessingJob::backup(Run &run)
     if (!run.start.transcript)
         return;
     follow(run);
-    // A failed backup is no reason to stop: the job goes on without one.
+    // The user was promised this copy before the transcript is replaced:
+    // without it, the corrected text would be lost, so the run stops here.
+    QString failure;
     try {
-        // Whole or not at all: a cut backup would pass for the old transcript.
-        (void)SafeWrite::writeFile(QDir(run.dir).filePath(backupName(QDateTime::currentDateTimeUtc())),
-                                   Json::writeTranscript(*run.start.transcript));
-    } catch (const std::exception &) {
+        // Whole or not at all: a cut copy would pass for the old transcript.
+        failure = SafeWrite::writeFile(QDir(run.dir).filePath(backupName(QDateTime::currentDateTimeUtc())),
+                                       Json::writeTranscript(*run.start.transcript));
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
     }
+    if (!failure.isEmpty())
+        throw ToolError(backupFailedMessage(failure));
+}
+
+QString ProcessingJob::backupFailedMessage(const QString &reason)
+{
+    return L::tr(QStringLiteral("Le texte actuel est gardé tel quel : la copie de sécurité n'a pas pu être "
+                                "écrite : %1"),
+                 QStringLiteral("The current text is kept as it is: the safety copy could not be written: %1"))
+        .arg(reason);
 }
 
 namespace {
@@ -277,6 +290,9 @@ QCoro::Task<void> ProcessingJob::attempt(Run &run, std::exception_ptr &error)
 {
     try {
         co_await proxyStage(run);
+        // Nothing decoded: said here, not as the speech detector's failure.
+        if (Proxy::wavSeconds(run.audio) <= 0)
+            throw ToolError(MediaProbe::noSoundRead());
         co_await speechMap(run);
         if (run.job.mode == Pipeline::Mode::Speakers)
             co_await speakersMode(run);

@@ -60,6 +60,9 @@ public:
                                                   const QString &modelsFolder, const QStringList &copyFolders);
     // "transcript-before-2025-03-04T09-05-07Z.json"
     static QString backupName(const QDateTime &utc);
+    // Told when that copy cannot be written, `reason` saying why: the
+    // transcript then stays as it is.
+    static QString backupFailedMessage(const QString &reason);
     // ffmpeg's arguments for the working WAV taken from an existing proxy.
     static QStringList extractionArguments(const QString &proxy, const QString &wav);
     // Told when the project's folder was renamed or moved while processing

@@ -1,6 +1,7 @@
 #include "pipeline/Proxy.h"
 
 #include "base/L.h"
+#include "pipeline/CafEnd.h"
 #include "pipeline/MediaProbe.h"
 #include "pipeline/OffThread.h"
 #include "pipeline/SourceEnd.h"
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStorageInfo>
 
@@ -39,12 +43,44 @@ QString mixExpression(qint64 channels)
     return terms.join(QLatin1Char('+'));
 }
 
-QString videoGraph(const MediaItem &item, const PictureColour::Colour &colour)
+// The proxy's frame for a picture of width x height (the probed size, as
+// shown): at most kMaxLines high, its width even, as "scale=-2" makes it.
+std::optional<std::pair<qint64, qint64>> frameSize(const SourceInfo &info)
+{
+    if (!info.width || !info.height || *info.width <= 0 || *info.height <= 0 || *info.width > (1 << 16)
+        || *info.height > (1 << 16))
+        return std::nullopt;
+    const qint64 height = pictureHeight(*info.height);
+    const qint64 halves = (2 * height * *info.width + 2 * *info.height) / (4 * *info.height); // rounded
+    // A picture a few pixels across has no frame to fit into (its fitted
+    // size rounds to nothing): it is scaled as it is, and the encoder says
+    // why it refuses it.
+    if (height < 16 || halves < 8)
+        return std::nullopt;
+    return std::pair{halves * 2, height};
+}
+
+QString videoGraph(const MediaItem &item, const PictureColour::Colour &colour, double firstPictureShift)
 {
     QString graph = QStringLiteral("[0:v:0]");
+    // A first picture less than a frame after the start (a browser's, whose
+    // sound's codec delay starts the file early) is the first frame, not
+    // the second, whatever the rate rounds its time to.
+    // (A fixed shift: the graph starts afresh where the picture's size
+    // changes, and its first time with it.)
+    if (firstPictureShift > 0 && std::isfinite(firstPictureShift))
+        graph += QStringLiteral("setpts=PTS-%1/TB,").arg(firstPictureShift, 0, 'f', 6);
     if (item.info.interlaced)
         graph += QStringLiteral("bwdif=mode=send_frame,");
-    graph += QStringLiteral("scale=-2:'min(%1,ih)':flags=bicubic,").arg(kMaxLines);
+    // Each picture keeps its own shape: one whose size changes within the
+    // file is fitted inside the first one's frame, never stretched to it.
+    if (const auto frame = frameSize(item.info))
+        graph += QStringLiteral("scale=%1:%2:flags=bicubic:force_original_aspect_ratio=decrease:"
+                                "force_divisible_by=2,pad=%1:%2:-1:-1,")
+                     .arg(frame->first)
+                     .arg(frame->second);
+    else
+        graph += QStringLiteral("scale=-2:'min(%1,ih)':flags=bicubic,").arg(kMaxLines);
     // An HDR picture is mapped once it is small (fewer pixels to map); the
     // mapping ends on the same 8-bit format, tagged BT.709.
     const QString mapping = PictureColour::toStandard(colour);
@@ -96,7 +132,16 @@ QString audioFilter(const AudioChoice &choice)
 
 namespace {
 
-const QString kWavTail = QStringLiteral(",aresample=48000,pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
+// The source's clock, kept in the sound made from it: a stretch that could
+// not be decoded (a damaged page, cluster or frame) becomes silence of its
+// length, and sound that starts late starts late. The first stage fills
+// the gaps after the first sample (and says so, at ffmpeg's verbose level);
+// the second the start.
+const QString kClock = QStringLiteral(",aresample@gaps=async=1:min_hard_comp=0.02,"
+                                      "aresample@start=async=1:min_hard_comp=0.001:first_pts=0");
+
+const QString kWavTail = QStringLiteral(",aresample=48000") + kClock
+                         + QStringLiteral(",pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
 
 // x265's preset for the proxy's first attempt.
 constexpr const char *kQuickPreset = "ultrafast";
@@ -133,10 +178,10 @@ ToolProcess *processFor(const Callbacks &callbacks, std::unique_ptr<ToolProcess>
 
 } // namespace
 
-QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour)
+QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour, double firstPictureShift)
 {
-    const QString audio = audioFilter(item.audio) + QStringLiteral(",aresample=48000[ap]");
-    return item.info.videoCodec ? videoGraph(item, colour) + audio : audio;
+    const QString audio = audioFilter(item.audio) + QStringLiteral(",aresample=48000") + kClock + QStringLiteral("[ap]");
+    return item.info.videoCodec ? videoGraph(item, colour, firstPictureShift) + audio : audio;
 }
 
 QString wavGraph(const MediaItem &item)
@@ -153,11 +198,11 @@ qint64 gopSize(const FrameRate &rate)
 }
 
 QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding,
-                           const PictureColour::Colour &colour)
+                           const PictureColour::Colour &colour, double firstPictureShift)
 {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                      QStringLiteral("-i"), MediaProbe::pathArgument(item.sourcePath),
-                     QStringLiteral("-filter_complex"), filterGraph(item, colour)};
+                     QStringLiteral("-filter_complex"), filterGraph(item, colour, firstPictureShift)};
     if (item.info.videoCodec) {
         args << QStringLiteral("-map") << QStringLiteral("[v]") << QStringLiteral("-r")
              << QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den) << QStringLiteral("-c:v")
@@ -180,7 +225,10 @@ QStringList proxyArguments(const MediaItem &item, const QString &partialPath, En
 
 QStringList wavArguments(const MediaItem &item, const QString &wavPath)
 {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"),
+    // Each line tagged with its level: the filled gaps are told at the
+    // verbose one, which is dropped from what is shown.
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+            QStringLiteral("-loglevel"), QStringLiteral("level+verbose"), QStringLiteral("-y"), QStringLiteral("-i"),
             MediaProbe::pathArgument(item.sourcePath), QStringLiteral("-filter_complex"), wavGraph(item),
             QStringLiteral("-map"), QStringLiteral("[aw]"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
             MediaProbe::pathArgument(wavPath)};
@@ -227,6 +275,34 @@ QString diskFullLead(const QString &errorText, const QString &folder)
         .arg(QDir::toNativeSeparators(folder));
 }
 
+QString shownLevels(const QString &errorText)
+{
+    // "[ogg @ 0x55] [error] CRC mismatch!", "[verbose] Input file #0": a
+    // level after the context, or first.
+    static const QRegularExpression tag(
+        QStringLiteral("^((?:\\[[^\\]]* @ [^\\]]*\\] )*)\\[(trace|debug|verbose|info|warning|error|fatal|panic)\\] "));
+    QStringList kept;
+    for (const QString &line : errorText.split(u'\n')) {
+        const QRegularExpressionMatch found = tag.match(line);
+        if (!found.hasMatch()) {
+            kept.append(line);
+            continue;
+        }
+        const QString level = found.captured(2);
+        if (level == QLatin1String("trace") || level == QLatin1String("debug") || level == QLatin1String("verbose"))
+            continue;
+        kept.append(found.captured(1) + line.mid(found.capturedLength(0)));
+    }
+    return kept.join(u'\n');
+}
+
+bool reportsGaps(const QString &errorText)
+{
+    static const QRegularExpression filled(
+        QStringLiteral("\\[aresample@gaps @ [^\\]]*\\] (\\[[^\\]]*\\] )*(adding|discarding) \\d+ audio samples"));
+    return filled.match(errorText).hasMatch();
+}
+
 QCoro::Task<QString> writeThroughPartial(ToolProcess *process, QStringList args, QString target, QString lead)
 {
     const QString partial = partialPath(target);
@@ -239,8 +315,10 @@ QCoro::Task<QString> writeThroughPartial(ToolProcess *process, QStringList args,
         printed = (co_await process->run(program, args)).err;
     } catch (const ToolFailure &failure) {
         QFile::remove(partial);
-        const QString full = diskFullLead(failure.err(), folder);
-        throw ToolError(ToolProcess::explain(full.isEmpty() ? lead : full, failure));
+        const ToolFailure shown(failure.message(), failure.program(), failure.status(), failure.bySignal(),
+                                shownLevels(failure.err()));
+        const QString full = diskFullLead(shown.err(), folder);
+        throw ToolError(ToolProcess::explain(full.isEmpty() ? lead : full, shown));
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -297,28 +375,42 @@ QCoro::Task<Promise> promised(Callbacks callbacks, MediaItem item, bool withVide
     const qint64 ordinal = item.audio.streamOrdinal;
     SourceEnd::Judgement judgement;
     // A file is walked frame by frame: away from the interface.
-    co_await offThread([&] { judgement = SourceEnd::judge(source, ordinal); });
+    CafEnd::Judgement caf;
+    co_await offThread([&] {
+        judgement = SourceEnd::judge(source, ordinal);
+        if (judgement.kind == SourceEnd::Kind::Other)
+            caf = CafEnd::judge(source);
+    });
     const std::optional<double> probed =
         lengths.estimated ? std::nullopt : promisedLength(lengths.csv, ordinal, withVideo);
-    co_return promiseOf(judgement, probed);
+    co_return promiseOf(judgement, probed, caf);
 }
 
 } // namespace
 
-Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed)
+Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed, const CafEnd::Judgement &caf)
 {
     Promise promise;
     promise.kind = judgement.kind;
     promise.end = judgement.end;
     promise.lengthKnown = judgement.promised || judgement.probedLengthsHold();
     promise.length = judgement.promised ? judgement.promised : judgement.probedLengthsHold() ? probed : std::nullopt;
+    if (caf.isCaf) {
+        // Its chunks say what ffprobe only estimates.
+        promise.end = caf.end;
+        promise.plainSamples = caf.plainSamples;
+        promise.lengthKnown = caf.promised.has_value();
+        promise.length = caf.promised;
+    }
     return promise;
 }
 
 Reading readingOf(Reading::File file, std::optional<double> seconds, const QString &ffmpegErrors,
                   const Promise &promise)
 {
-    Reading reading{file, seconds, reportsDecodingErrors(ffmpegErrors, promise.kind)};
+    // Plain samples carry no check: a CAF's, as a WAV's.
+    const SourceEnd::Kind kind = promise.plainSamples ? SourceEnd::Kind::Wav : promise.kind;
+    Reading reading{file, seconds, reportsDecodingErrors(ffmpegErrors, kind) || reportsGaps(ffmpegErrors)};
     // Where the source names no length, what was read is all it had.
     reading.expected = promise.lengthKnown ? promise.length : seconds;
     reading.endMissing = promise.end == SourceEnd::End::Cut;
@@ -332,7 +424,10 @@ bool reportsDecodingErrors(const QString &errorText, SourceEnd::Kind kind)
     // decoders' concealed macroblocks, and the demuxer's data cut short.
     static const QRegularExpression errors(
         QStringLiteral("Error while decoding stream #|error while decoding MB|\\] Packet corrupt|"
-                       "corrupt input packet|: partial file"));
+                       "corrupt input packet|: partial file|"
+                       // The Ogg and Matroska demuxers' damaged pages and elements.
+                       "\\] CRC mismatch|invalid as first byte of an EBML number|"
+                       "indicated by an EBML number's first byte|exceeds containing master element"));
     // A WAV's samples carry no check, and decode whatever they hold: what
     // ffmpeg refuses in one is its last packet read short (a WAV from a
     // pipe, whose size is left open, or cut within a sample), not damage;
@@ -406,6 +501,48 @@ std::optional<ShortRead> shortRead(const MediaItem &item, const Reading &reading
     return read;
 }
 
+double firstPictureShift(const QByteArray &ffprobeJson, const FrameRate &rate)
+{
+    const QJsonObject report = QJsonDocument::fromJson(ffprobeJson).object();
+    const QJsonArray streams = report.value(QLatin1String("streams")).toArray();
+    if (streams.isEmpty() || rate.num <= 0 || rate.den <= 0)
+        return 0;
+    const auto seconds = [](const QJsonValue &value) {
+        return MediaProbe::readDecimal(value.toString());
+    };
+    const std::optional<double> picture = seconds(streams.first().toObject().value(QLatin1String("start_time")));
+    const std::optional<double> file =
+        seconds(report.value(QLatin1String("format")).toObject().value(QLatin1String("start_time")));
+    if (!picture || !file || !std::isfinite(*picture) || !std::isfinite(*file))
+        return 0;
+    // ffmpeg starts the file at its earliest packet; a start before 0 is a
+    // sound's codec delay (its first samples are dropped), not time.
+    const double after = *picture - std::max(*file, 0.0);
+    const double shift = *picture - *file; // where ffmpeg puts the first picture
+    return after * double(rate.num) < double(rate.den) && shift > 0 ? shift : 0;
+}
+
+namespace {
+
+QCoro::Task<double> probeFirstPicture(ToolProcess &process, QString path, FrameRate rate)
+{
+    const QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                           QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                           QStringLiteral("stream=start_time:format=start_time"), QStringLiteral("-of"),
+                           QStringLiteral("json"), MediaProbe::pathArgument(path)};
+    try {
+        const ToolOutput output =
+            co_await process.run(Tools::find(QStringLiteral("ffprobe"), QStringLiteral("bin/ffprobe")), args);
+        co_return firstPictureShift(output.out, rate);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return 0.0; // the proxy's own run says what fails
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> extractWav(MediaItem item, QString wavPath, Callbacks callbacks)
 {
     std::unique_ptr<ToolProcess> own;
@@ -434,16 +571,19 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
     };
     // The proxy is always standard video: an HDR picture is mapped, as its stream's colour says.
     PictureColour::Colour colour;
+    double atStart = 0;
     if (item.info.videoCodec) {
         std::unique_ptr<ToolProcess> probing;
         colour = co_await PictureColour::probe(processFor(callbacks, probing), item.sourcePath);
+        std::unique_ptr<ToolProcess> timing;
+        atStart = co_await probeFirstPicture(*processFor(callbacks, timing), item.sourcePath, item.rate);
     }
     std::unique_ptr<ToolProcess> own;
     std::optional<ToolFailure> failed;
     QString printed;
     try {
         printed = (co_await processFor(callbacks, own)
-                       ->run(program, proxyArguments(item, partial, Encoding::Quick, colour), onLine))
+                       ->run(program, proxyArguments(item, partial, Encoding::Quick, colour, atStart), onLine))
                       .err;
     } catch (const ToolFailure &failure) {
         failed = failure;
@@ -457,7 +597,7 @@ QCoro::Task<void> buildProxy(MediaItem item, QString mediaDir, Callbacks callbac
         std::unique_ptr<ToolProcess> again;
         try {
             printed = (co_await processFor(callbacks, again)
-                           ->run(program, proxyArguments(item, partial, Encoding::Fallback, colour), onLine))
+                           ->run(program, proxyArguments(item, partial, Encoding::Fallback, colour, atStart), onLine))
                           .err;
         } catch (const ToolFailure &failure) {
             failed = failure;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Records.h"
+#include "pipeline/CafEnd.h"
 #include "pipeline/PictureColour.h"
 #include "pipeline/SourceEnd.h"
 
@@ -35,7 +36,10 @@ inline qint64 pictureHeight(qint64 sourceHeight) { return std::min(sourceHeight,
 QString audioFilter(const AudioChoice &choice);
 // The proxy's filter graph: [v] (with video) and [ap]. A picture of
 // `colour` HDR is mapped to standard BT.709.
-QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour = {});
+// `firstPictureShift`: seconds the pictures are moved earlier, so that the
+// first is the proxy's first frame (firstPictureShift below).
+QString filterGraph(const MediaItem &item, const PictureColour::Colour &colour = {},
+                    double firstPictureShift = 0);
 // The working WAV's filter graph: the chosen audio, both sides averaged, 16 kHz mono on [aw].
 QString wavGraph(const MediaItem &item);
 // "-g": the whole-number rate, at least 1.
@@ -46,7 +50,13 @@ qint64 gopSize(const FrameRate &rate);
 enum class Encoding { Quick, Fallback };
 // The ffmpeg arguments writing the proxy to partialPath, with progress lines.
 QStringList proxyArguments(const MediaItem &item, const QString &partialPath, Encoding encoding = Encoding::Quick,
-                           const PictureColour::Colour &colour = {});
+                           const PictureColour::Colour &colour = {}, double firstPictureShift = 0);
+// From ffprobe's JSON report of the first video stream's and the file's
+// start times: where a first picture less than a frame of `rate` after the
+// file's start stands on ffmpeg's clock (which begins at the earliest
+// packet), so that it is moved to the first frame; 0 for any other. A
+// start before 0 (a sound's codec delay) counts as 0.
+double firstPictureShift(const QByteArray &ffprobeJson, const FrameRate &rate);
 // The ffmpeg arguments writing the working WAV from the source to wavPath.
 QStringList wavArguments(const MediaItem &item, const QString &wavPath);
 
@@ -82,9 +92,13 @@ struct Promise {
     std::optional<double> length;
     // False where the source names no length to fall short of.
     bool lengthKnown = true;
+    // Its sound is plain samples, which carry no check (a CAF's PCM).
+    bool plainSamples = false;
 };
-// `probed`: the length ffprobe's stream lengths give (promisedLength).
-Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed);
+// `probed`: the length ffprobe's stream lengths give (promisedLength);
+// `caf`: what a CAF's chunks say, which replaces both.
+Promise promiseOf(const SourceEnd::Judgement &judgement, std::optional<double> probed,
+                  const CafEnd::Judgement &caf = {});
 // A file's reading: `seconds` read of it, ffmpeg's standard error while it
 // was written, and what the source promised.
 Reading readingOf(Reading::File file, std::optional<double> seconds, const QString &ffmpegErrors,
@@ -127,6 +141,12 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
 // ends well after such errors, with what it could read), in a source of
 // that kind.
 bool reportsDecodingErrors(const QString &errorText, SourceEnd::Kind kind = SourceEnd::Kind::Other);
+// ffmpeg's standard error (at the verbose level) says that the sound's
+// timestamps jumped: a stretch missing, filled with silence.
+bool reportsGaps(const QString &errorText);
+// ffmpeg's standard error as its default level shows it: lines tagged with
+// a level ("-loglevel level+...") below "info" are dropped, the tags removed.
+QString shownLevels(const QString &errorText);
 // A 16 kHz mono 16-bit WAV's length in seconds, from its data chunk.
 double wavSeconds(const QString &path);
 // The shortest stream of a media file, from ffprobe's "stream=codec_type,

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
 #include <QtEndian>
@@ -73,9 +74,9 @@ quint32 le32(const QByteArray &b, qsizetype at)
     return at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
 }
 
-quint16 le16(const QByteArray &b, qsizetype at)
+quint64 le64(const QByteArray &b, qsizetype at)
 {
-    return at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+    return at + 8 <= b.size() ? qFromLittleEndian<quint64>(b.constData() + at) : 0;
 }
 
 quint8 byteAt(const QByteArray &b, qsizetype at)
@@ -103,12 +104,22 @@ bool isPlaceholder(quint32 size)
     return size == 0 || size == 0xFFFFFFFFu || size == 0x7FFFF000u;
 }
 
+// The most a size read from an RF64 file may say (256 TiB): a larger one is
+// nonsense, and never reaches arithmetic.
+constexpr quint64 kMostBytes = quint64(1) << 48;
+
 Judgement wav(Reader &r)
 {
     Judgement j{Kind::Wav};
-    // The whole file's size, where its writer went back to it.
-    const quint32 riff = le32(r.bytes(4, 4), 0);
-    const qint64 riffEnd = isPlaceholder(riff) ? std::numeric_limits<qint64>::max() : 8 + qint64(riff);
+    // RF64 and BW64 keep their sizes in a "ds64" chunk, the 32-bit ones
+    // left at 0xFFFFFFFF; written to a pipe, those stay 0.
+    const bool sixtyFour = !r.startsWith(0, "RIFF");
+    std::optional<quint64> riff; // the whole file's size, where its writer went back to it
+    std::optional<quint64> data64;
+    if (!sixtyFour) {
+        if (const quint32 size = le32(r.bytes(4, 4), 0); !isPlaceholder(size))
+            riff = 8 + quint64(size);
+    }
     std::optional<quint32> bytesPerSecond;
     // The chunks in order; the format chunk comes before the samples.
     for (qint64 at = 12; at + 8 <= r.size();) {
@@ -116,31 +127,79 @@ Judgement wav(Reader &r)
         if (head.size() < 8)
             break;
         const quint32 length = le32(head, 4);
-        if (head.startsWith("fmt ")) {
+        if (head.startsWith("ds64")) {
+            const QByteArray sizes = r.bytes(at + 8, 16);
+            const quint64 riffSize = le64(sizes, 0);
+            const quint64 dataSize = le64(sizes, 8);
+            if (sizes.size() == 16 && riffSize > 0 && riffSize < kMostBytes)
+                riff = 8 + riffSize;
+            if (sizes.size() == 16 && dataSize > 0 && dataSize < kMostBytes)
+                data64 = dataSize;
+        } else if (head.startsWith("fmt ")) {
             const QByteArray format = r.bytes(at + 8, 16);
             if (length < 16 || format.size() < 16)
                 break;
             bytesPerSecond = le32(format, 8);
         } else if (head.startsWith("data")) {
             const qint64 start = at + 8;
+            std::optional<quint64> size;
+            if (sixtyFour && length == 0xFFFFFFFFu)
+                size = data64;
+            else if (!isPlaceholder(length))
+                size = length;
             // More than a RIFF file can hold, or than this one says it
-            // holds, is no size either.
-            const qint64 end = start + qint64(length);
-            if (isPlaceholder(length) || end > 8 + qint64(0xFFFFFFFFu) || end > riffEnd + 1 || !bytesPerSecond
-                || *bytesPerSecond == 0) {
+            // holds, is no size either. Every size here is below 2^48, the
+            // start within the file: no sum overflows.
+            const quint64 end = size ? quint64(start) + *size : 0;
+            if (!size || (!sixtyFour && end > 8 + quint64(0xFFFFFFFFu)) || (riff && end > *riff + 1)
+                || !bytesPerSecond || *bytesPerSecond == 0) {
                 j.namesLength = false;
                 return j;
             }
-            j.promised = double(length) / double(*bytesPerSecond);
+            j.promised = double(*size) / double(*bytesPerSecond);
             // Samples missing at the end are judged by how long they last
             // (the tolerance of a short read), not by a stray byte.
-            if (start + qint64(length) <= r.size())
+            if (end <= quint64(r.size()))
                 j.end = End::Whole;
             return j;
         }
         at += 8 + qint64(length) + (length & 1); // chunks are padded to an even size
     }
     j.namesLength = false;
+    return j;
+}
+
+// ----------------------------------------------------------------- AU
+
+// An AU (Sun/NeXT) file: a big-endian header naming where the samples
+// begin and how many bytes they take, 0xFFFFFFFF when its writer could not
+// go back (a pipe).
+Judgement au(Reader &r)
+{
+    Judgement j{Kind::Au};
+    const QByteArray h = r.bytes(0, 24);
+    const qint64 offset = be32(h, 4);
+    const quint32 size = be32(h, 8);
+    const quint32 encoding = be32(h, 12);
+    const quint32 rate = be32(h, 16);
+    const quint32 channels = be32(h, 20);
+    // Bytes per sample of the encodings ffmpeg reads.
+    qint64 bytes = 0;
+    switch (encoding) {
+    case 1: case 2: case 27: bytes = 1; break; // mu-law, 8-bit, A-law
+    case 3: bytes = 2; break;
+    case 4: bytes = 3; break;
+    case 5: case 6: bytes = 4; break;
+    case 7: bytes = 8; break;
+    default: break;
+    }
+    if (h.size() < 24 || offset < 24 || size == 0xFFFFFFFFu || bytes == 0 || rate == 0 || channels == 0) {
+        j.namesLength = false;
+        return j;
+    }
+    j.promised = double(size) / (double(bytes) * double(channels) * double(rate));
+    if (offset + qint64(size) <= r.size()) // both below 2^32
+        j.end = End::Whole;
     return j;
 }
 
@@ -228,9 +287,12 @@ bool isTrailingTag(Reader &r, qint64 at)
 // the file (or before a trailing tag), cut when the file ends inside a
 // frame. Damage in the middle is stepped over: the walk finds the frames
 // again after it. Unknown when the file ends in bytes that are no frame.
-End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
+// `framesEnd`: where the last whole frame ends, for a whole walk.
+End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow, qint64 *framesEnd = nullptr)
 {
     qint64 at = start;
+    if (framesEnd)
+        *framesEnd = r.size();
     while (at < r.size()) {
         const QByteArray head = r.bytes(at, kHeaderBytes);
         const std::optional<Frame> f = parse(head);
@@ -240,8 +302,11 @@ End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
             at += f->bytes;
             continue;
         }
-        if (tagsMayFollow && isTrailingTag(r, at))
+        if (tagsMayFollow && isTrailingTag(r, at)) {
+            if (framesEnd)
+                *framesEnd = at;
             return End::Whole;
+        }
         // A header cut within its first bytes.
         if (r.size() - at < kHeaderBytes && byteAt(head, 0) == 0xFF)
             return End::Cut;
@@ -264,33 +329,54 @@ End walkFrames(Reader &r, qint64 start, FrameParser parse, bool tagsMayFollow)
     return End::Whole;
 }
 
-// The frame count an MP3's first frame names in a Xing/Info or VBRI header.
-std::optional<qint64> mp3FrameCount(Reader &r, qint64 at)
+// What an MP3's first frame names in a Xing/Info or VBRI header: the
+// stream's frames and, where it says them, its bytes.
+struct Mp3Length {
+    std::optional<qint64> frames;
+    std::optional<qint64> bytes;
+};
+
+Mp3Length mp3Length(Reader &r, qint64 at)
 {
     const QByteArray frame = r.bytes(at, 200);
     const std::optional<Frame> f = mpegFrame(frame);
     if (!f)
-        return std::nullopt;
+        return {};
     const bool one = ((byteAt(frame, 1) >> 3) & 3) == 3;
     const bool mono = (byteAt(frame, 3) >> 6) == 3;
     const qsizetype xing = 4 + (one ? (mono ? 17 : 32) : (mono ? 9 : 17));
     const QByteArray tag = frame.mid(xing, 4);
-    if ((tag == "Xing" || tag == "Info") && (be32(frame, xing + 4) & 1))
-        return qint64(be32(frame, xing + 8));
+    if (tag == "Xing" || tag == "Info") {
+        const quint32 flags = be32(frame, xing + 4);
+        Mp3Length length;
+        qsizetype field = xing + 8;
+        if (flags & 1) {
+            length.frames = qint64(be32(frame, field));
+            field += 4;
+        }
+        if (flags & 2)
+            length.bytes = qint64(be32(frame, field));
+        return length;
+    }
     if (frame.mid(36, 4) == "VBRI")
-        return qint64(be32(frame, 36 + 14));
-    return std::nullopt;
+        return {qint64(be32(frame, 36 + 14)), qint64(be32(frame, 36 + 10))};
+    return {};
 }
 
 Judgement mp3(Reader &r, qint64 start)
 {
-    Judgement j{Kind::Mp3, walkFrames(r, start, mpegFrame, true)};
-    const std::optional<qint64> frames = mp3FrameCount(r, start);
+    qint64 framesEnd = 0;
+    Judgement j{Kind::Mp3, walkFrames(r, start, mpegFrame, true, &framesEnd)};
+    const Mp3Length length = mp3Length(r, start);
     const std::optional<Frame> first = mpegFrame(r.bytes(start, kHeaderBytes));
-    if (frames && *frames > 0 && first)
-        j.promised = double(*frames) * double(first->samples) / double(first->rate);
+    if (length.frames && *length.frames > 0 && first)
+        j.promised = double(*length.frames) * double(first->samples) / double(first->rate);
     else
         j.namesLength = false; // ffprobe guesses from the bit rate
+    // Cut between two frames: its frames end before the bytes it names
+    // (a frame's worth of slack for writers that count the header apart).
+    if (j.end == End::Whole && length.bytes && first && framesEnd - start + first->bytes < *length.bytes)
+        j.end = End::Cut;
     return j;
 }
 
@@ -331,34 +417,62 @@ private:
     quint16 m_crc = 0;
 };
 
-// The length of a FLAC frame header at the start of `h` whose CRC-8 holds;
-// 0 when there is none.
-qsizetype flacHeader(const QByteArray &h)
+// A FLAC frame header whose CRC-8 holds: its length, and the samples it
+// covers (its first sample from the frame or sample number it carries).
+struct FlacFrame {
+    qsizetype length = 0;
+    quint64 number = 0;   // the frame's number, or its first sample's where `variable`
+    bool variable = false;
+    qint64 samples = 0;
+};
+
+std::optional<FlacFrame> flacHeader(const QByteArray &h)
 {
     if (h.size() < 6 || byteAt(h, 0) != 0xFF || (byteAt(h, 1) & 0xFE) != 0xF8)
-        return 0;
+        return std::nullopt;
+    FlacFrame frame;
+    frame.variable = byteAt(h, 1) & 1;
     const int blockCode = byteAt(h, 2) >> 4;
     const int rateCode = byteAt(h, 2) & 0xF;
     const int channels = byteAt(h, 3) >> 4;
     const int sampleSize = (byteAt(h, 3) >> 1) & 7;
     if (blockCode == 0 || rateCode == 15 || channels > 10 || sampleSize == 3 || (byteAt(h, 3) & 1))
-        return 0;
-    // The frame or sample number, UTF-8 coded.
+        return std::nullopt;
+    // The frame or sample number, UTF-8 coded (36 bits at most).
     const quint8 lead = byteAt(h, 4);
     qsizetype at = 5;
+    frame.number = lead;
     if (lead >= 0x80) {
         int extra = 0;
         for (quint8 mask = 0x40; lead & mask; mask >>= 1)
             ++extra;
         if (extra == 0 || extra > 6)
-            return 0;
+            return std::nullopt;
+        frame.number = lead & (0x7F >> (extra + 1));
+        for (int i = 0; i < extra; ++i) {
+            const quint8 next = byteAt(h, at + i);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            frame.number = (frame.number << 6) | (next & 0x3F);
+        }
         at += extra;
     }
+    if (blockCode == 1)
+        frame.samples = 192;
+    else if (blockCode <= 5)
+        frame.samples = qint64(576) << (blockCode - 2);
+    else if (blockCode == 6)
+        frame.samples = qint64(byteAt(h, at)) + 1;
+    else if (blockCode == 7)
+        frame.samples = ((qint64(byteAt(h, at)) << 8) | byteAt(h, at + 1)) + 1;
+    else
+        frame.samples = qint64(256) << (blockCode - 8);
     at += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
     at += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
     if (at >= h.size() || crc8(h.left(at)) != byteAt(h, at))
-        return 0;
-    return at + 1;
+        return std::nullopt;
+    frame.length = at + 1;
+    return frame;
 }
 
 Judgement flac(Reader &r, qint64 start)
@@ -368,6 +482,8 @@ Judgement flac(Reader &r, qint64 start)
     // Metadata blocks: STREAMINFO first.
     qint64 at = start + 4;
     qint64 maxFrame = 0;
+    qint64 maxBlock = 0;
+    qint64 total = 0; // samples, 0: a writer that could not go back
     for (bool last = false; !last;) {
         const QByteArray head = r.bytes(at, 4);
         if (head.size() < 4)
@@ -378,11 +494,12 @@ Judgement flac(Reader &r, qint64 start)
             const QByteArray info = r.bytes(at + 4, 34);
             if (info.size() < 34)
                 return j;
+            maxBlock = (qint64(byteAt(info, 2)) << 8) | byteAt(info, 3);
             maxFrame = (qint64(byteAt(info, 7)) << 16) | (qint64(byteAt(info, 8)) << 8) | byteAt(info, 9);
             const quint64 packed = be64(info, 10);
             const qint64 rate = qint64(packed >> 44);
-            const qint64 total = qint64(packed & 0xFFFFFFFFFull);
-            if (rate > 0 && total > 0) { // 0: a writer that could not go back
+            total = qint64(packed & 0xFFFFFFFFFull);
+            if (rate > 0 && total > 0) {
                 j.promised = double(total) / double(rate);
                 j.namesLength = true;
             }
@@ -394,7 +511,7 @@ Judgement flac(Reader &r, qint64 start)
         return j;
     // The last frame ends with the CRC-16 of all its bytes: try each frame
     // header found within the largest frame's reach of the end, nearest
-    // first; one whose CRC-16 ends the file makes it whole.
+    // first; one whose CRC-16 ends the file makes it end whole, on a frame.
     const qint64 reach = std::min<qint64>(maxFrame > 0 ? maxFrame + 16 : 1 << 20, 1 << 24);
     const qint64 from = std::max(framesStart, r.size() - reach);
     const QByteArray trailer = r.bytes(r.size() - 2, 2);
@@ -404,15 +521,23 @@ Judgement flac(Reader &r, qint64 start)
         const QByteArray bytes = r.bytes(base, window - base);
         for (qsizetype i = bytes.lastIndexOf(char(0xFF)); i >= 0; i = i > 0 ? bytes.lastIndexOf(char(0xFF), i - 1) : -1) {
             const qint64 candidate = base + i;
-            if (r.size() - candidate < 8 || flacHeader(r.bytes(candidate, 16)) == 0)
+            if (r.size() - candidate < 8)
+                continue;
+            const std::optional<FlacFrame> frame = flacHeader(r.bytes(candidate, 16));
+            if (!frame)
                 continue;
             Crc16 crc;
             for (qint64 p = candidate; p < r.size() - 2; p += Reader::kWindow)
                 crc.add(r.bytes(p, std::min<qint64>(Reader::kWindow, r.size() - 2 - p)));
-            if (crc.value() == expected) {
-                j.end = End::Whole;
-                return j;
-            }
+            if (crc.value() != expected)
+                continue;
+            // A file cut between two frames ends on a whole one: the samples
+            // it reaches, against the count the header gives, tell.
+            const quint64 first = frame->variable ? frame->number : frame->number * quint64(maxBlock);
+            const bool endsEarly = total > 0 && (frame->variable || maxBlock > 0)
+                                   && first + quint64(frame->samples) < quint64(total);
+            j.end = endsEarly ? End::Cut : End::Whole;
+            return j;
         }
         window = base;
     }
@@ -721,16 +846,25 @@ std::optional<qint64> lastSampleEnd(Reader &r, const Box &stbl)
     const qint64 samples = be32(sizes, 8);
     if (inLastChunk <= 0 || inLastChunk > samples)
         return std::nullopt;
+    // Past the file's end is all that matters: sums stop there, before
+    // any could overflow (each term is below 2^32, the sum below the size).
+    const qint64 pastTheEnd = r.size() + 1;
+    if (*chunk >= pastTheEnd)
+        return pastTheEnd;
     if (fixed > 0)
-        return *chunk + fixed * inLastChunk;
+        return quint64(fixed) * quint64(inLastChunk) >= quint64(pastTheEnd - *chunk) ? pastTheEnd
+                                                                                  : *chunk + fixed * inLastChunk;
     if (stsz->data + 12 + samples * 4 > stsz->end)
         return std::nullopt;
     qint64 end = *chunk;
     for (qint64 i = samples - inLastChunk; i < samples; i += 1024) {
         const qint64 n = std::min<qint64>(1024, samples - i);
         const QByteArray table = r.bytes(stsz->data + 12 + i * 4, n * 4);
-        for (qint64 k = 0; k < n; ++k)
+        for (qint64 k = 0; k < n; ++k) {
             end += be32(table, k * 4);
+            if (end >= pastTheEnd)
+                return pastTheEnd;
+        }
     }
     return end;
 }
@@ -779,6 +913,9 @@ Judgement mp4(Reader &r, qint64 audioOrdinal)
     torn = torn || (at < r.size() && r.size() - at < 8);
     if (!moov)
         return j; // cut before its index: ffprobe refuses it
+    // A fragmented file's length is its fragments': what is there.
+    j.fragmented = fragments;
+    j.namesLength = !fragments;
     if (!fragments) {
         // The chosen audio track's sample table says where its last sample
         // lies: within the file, the sound is whole.
@@ -805,6 +942,71 @@ Judgement mp4(Reader &r, qint64 audioOrdinal)
     return j;
 }
 
+// ------------------------------------------------------------- MPEG-TS
+
+// A transport stream: 188-byte packets, or 192 with a 4-byte time code
+// first (cameras' .mts and .m2ts). The packet size and where the sync byte
+// stands in each; none for bytes that are no transport stream.
+std::optional<std::pair<qint64, qint64>> tsLayout(Reader &r)
+{
+    for (const qint64 unit : {qint64(188), qint64(192)}) {
+        const qint64 lead = unit - 188;
+        int seen = 0;
+        bool synced = true;
+        for (qint64 at = lead; seen < 4 && at < r.size() && synced; at += unit, ++seen)
+            synced = byteAt(r.bytes(at, 1), 0) == 0x47;
+        if (synced && seen >= 2)
+            return std::pair{unit, lead};
+    }
+    return std::nullopt;
+}
+
+// The last packet torn, or a PES packet that names its length (the sound's
+// always do) not all there at the end: a cut. What lies before the last
+// megabytes is not read: a PES packet is at most 64 KiB.
+Judgement mpegTs(Reader &r, qint64 unit, qint64 lead)
+{
+    Judgement j{Kind::MpegTs};
+    if (r.size() % unit != 0) {
+        j.end = End::Cut;
+        return j;
+    }
+    struct Pes {
+        qint64 expected = 0; // the PES packet's bytes, its 6-byte head included
+        qint64 received = 0;
+    };
+    QHash<int, Pes> open;
+    constexpr qint64 kTailPackets = 8192;
+    const qint64 count = r.size() / unit;
+    for (qint64 k = std::max<qint64>(0, count - kTailPackets); k < count; ++k) {
+        const QByteArray p = r.bytes(k * unit + lead, 188);
+        // Damaged or flagged in error: not read.
+        if (p.size() < 188 || byteAt(p, 0) != 0x47 || (byteAt(p, 1) & 0x80))
+            continue;
+        const int pid = ((byteAt(p, 1) & 0x1F) << 8) | byteAt(p, 2);
+        const bool starts = byteAt(p, 1) & 0x40;
+        const int control = (byteAt(p, 3) >> 4) & 3;
+        qint64 payload = 4;
+        if (control & 2)
+            payload += 1 + byteAt(p, 4);
+        const qint64 bytes = (control & 1) && payload < 188 ? 188 - payload : 0;
+        if (starts) {
+            open.remove(pid);
+            const qint64 length = (qint64(byteAt(p, payload + 4)) << 8) | byteAt(p, payload + 5);
+            if (bytes >= 6 && byteAt(p, payload) == 0 && byteAt(p, payload + 1) == 0 && byteAt(p, payload + 2) == 1
+                && length > 0)
+                open.insert(pid, Pes{6 + length, bytes});
+        } else if (const auto it = open.find(pid); it != open.end()) {
+            it->received += bytes;
+        }
+    }
+    j.end = End::Whole;
+    for (const Pes &pes : std::as_const(open))
+        if (pes.received < pes.expected)
+            j.end = End::Cut;
+    return j;
+}
+
 // ---------------------------------------------------------------- kinds
 
 bool isMp4(Reader &r)
@@ -828,6 +1030,14 @@ Judgement judge(QIODevice &device, qint64 audioOrdinal)
         return matroska(r);
     if (isMp4(r))
         return mp4(r, audioOrdinal);
+    if (head.startsWith("RF64") || head.startsWith("BW64")) {
+        if (head.mid(8, 4) == "WAVE")
+            return wav(r);
+    }
+    if (head.startsWith(".snd"))
+        return au(r);
+    if (const auto layout = tsLayout(r))
+        return mpegTs(r, layout->first, layout->second);
     const qint64 start = afterId3(r);
     if (r.startsWith(start, "fLaC"))
         return flac(r, start);

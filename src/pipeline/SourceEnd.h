@@ -15,7 +15,7 @@ class QIODevice;
 // apart by their content, never by their name.
 namespace SourceEnd {
 
-enum class Kind { Other, Wav, Mp3, Adts, Flac, Ogg, Matroska, Mp4 };
+enum class Kind { Other, Wav, Mp3, Adts, Flac, Ogg, Matroska, Mp4, MpegTs, Au };
 
 enum class End {
     Unknown, // the structure cannot tell (or is not understood)
@@ -26,18 +26,22 @@ enum class End {
 struct Judgement {
     Kind kind = Kind::Other;
     End end = End::Unknown;
-    // The length of the chosen audio that the structure names: a WAV's data
-    // size, FLAC's total samples, an MP3's frame count, a Matroska file's
-    // duration. None where it names none.
+    // The length of the chosen audio that the structure names: a WAV's or
+    // an AU's data size, FLAC's total samples, an MP3's frame count. None
+    // where it names none.
     std::optional<double> promised = std::nullopt;
     // The file names its length somewhere ffprobe reads it (a header, an
     // index, its last page): false where ffprobe can only guess from the
     // bit rate or the size (an MP3 without a length header, raw AAC, FLAC
-    // from a pipe, a WAV whose writer left the size open).
+    // from a pipe, a WAV or AU whose writer left the size open, a fragmented
+    // MP4, whose length is the sum of the fragments there are).
     bool namesLength = true;
+    // An MP4 written in fragments: its index names no length.
+    bool fragmented = false;
     // ffprobe's stream lengths come from the structure (MP4/MOV sample
-    // tables, and the kinds not read here): they may be compared with.
-    bool probedLengthsHold() const { return kind == Kind::Other || kind == Kind::Mp4; }
+    // tables, and the kinds not read here): they may be compared with. An
+    // MPEG-TS's are its first and last timestamps, what is there.
+    bool probedLengthsHold() const { return kind == Kind::Other || (kind == Kind::Mp4 && !fragmented); }
     bool operator==(const Judgement &) const = default;
 };
 

@@ -155,9 +155,9 @@ QString ToolProcess::colon()
 
 QString ToolProcess::failureMessage(const QString &program, int status, const QString &err)
 {
-    // No word of ours around this colon: the program's name and its own words.
-    return QStringLiteral("%1 (%2): %3")
-        .arg(QFileInfo(program).fileName(), QString::number(status), lastErrorLines(err));
+    // A line of the interface: its colon is the interface language's.
+    return QStringLiteral("%1 (%2)").arg(QFileInfo(program).fileName(), QString::number(status)) + colon()
+           + lastErrorLines(err);
 }
 
 static QString crashHead(const QString &program, int signal)
@@ -293,8 +293,7 @@ QString ToolProcess::reasonLine(const ToolFailure &failure)
     const QString why = reason(failure.err(), lastLineSaysNothing(failure));
     if (why.isEmpty())
         return failureHead(failure);
-    // "a planté" is French: its colon is too.
-    return failureHead(failure) + (failure.bySignal() ? colon() : QStringLiteral(": ")) + why;
+    return failureHead(failure) + colon() + why;
 }
 
 QString ToolProcess::withContext(const QString &first, const QString &err, const QString &skip)

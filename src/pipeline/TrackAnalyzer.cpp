@@ -148,17 +148,7 @@ void preferMix(QList<TrackCandidate> &candidates, const AudioStreamInfo &stream)
 
 QString codecLabel(const QString &codecName)
 {
-    if (codecName.startsWith(QLatin1String("pcm_")))
-        return QStringLiteral("PCM ") + codecName.mid(4);
-    if (codecName == QLatin1String("aac"))
-        return QStringLiteral("AAC (m4a)");
-    if (codecName == QLatin1String("mp3"))
-        return QStringLiteral("MP3");
-    if (codecName == QLatin1String("vorbis"))
-        return QStringLiteral("Vorbis (OGG)");
-    if (codecName == QLatin1String("opus"))
-        return QStringLiteral("Opus");
-    return CodecNames::shown(codecName);
+    return CodecNames::audio(codecName);
 }
 
 QString label(const AudioChoice &choice)

@@ -25,7 +25,9 @@ struct TrackCandidate {
 // duplicate ones so that the voice can be chosen.
 namespace TrackAnalyzer {
 
-// The codec label stored with a choice: "PCM s16le", "AAC (m4a)", ...
+// The codec label stored with a choice: "PCM 16 bits", "AAC", ... in the
+// interface language of the moment; CodecNames::relabelled shows it in the
+// language of the day.
 QString codecLabel(const QString &codecName);
 
 // A choice's name in the interface language in force, made from its stream,

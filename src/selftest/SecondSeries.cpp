@@ -108,7 +108,10 @@ QCoro::Task<void> v03Checks(QUuid project, QUuid media)
     editor.open(project, media);
     const QString q = searchQuery(item.transcript->paragraphs.constFirst().words.constFirst().text);
     const qsizetype n = search(editor, q);
-    check(n > 0, QStringLiteral("search finds \u201c%1\u201d (%2 result(s))").arg(q).arg(n));
+    check(n > 0, QStringLiteral("search finds \u201c%1\u201d (%2 %3)")
+                     .arg(q)
+                     .arg(n)
+                     .arg(n == 1 ? QStringLiteral("result") : QStringLiteral("results")));
     check(search(editor, QStringLiteral("zzqqxx")) == 0, QStringLiteral("search with no result"));
     search(editor, QString());
 

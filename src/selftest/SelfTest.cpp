@@ -4,6 +4,7 @@
 
 #include "app/QuitSignals.h"
 #include "base/Settings.h"
+#include "base/TempFolder.h"
 #include "model/Errors.h"
 #include "model/FrameRate.h"
 #include "model/ProjectStore.h"
@@ -42,6 +43,7 @@ QString fixed(const char *format, double value)
     ProjectStore::waitForSaves();
     // No program of the run outlives it, nor what the program started.
     ProcessGroups::shared().endAllNow();
+    TempFolder::removeAll();
     print(line);
     std::fflush(stdout);
     std::fflush(stderr);

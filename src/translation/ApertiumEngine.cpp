@@ -1,13 +1,13 @@
 #include "translation/ApertiumEngine.h"
 
 #include "base/L.h"
+#include "base/TempFolder.h"
 #include "model/Errors.h"
 #include "pipeline/ToolProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -309,7 +309,8 @@ QCoro::Task<void> ApertiumEngine::translate(QString source, QString target, QLis
     if (sent.isEmpty())
         co_return;
 
-    QTemporaryDir work;
+    // The sentences lie there only while the run lasts (see TempFolder).
+    TempFolder work;
     if (!work.isValid())
         throw notPrepared(work.errorString());
     // After cancel() (a newer run, or the engine's end) nothing more is

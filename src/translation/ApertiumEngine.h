@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
+class TempFolder;
 
 class ToolProcess;
 
@@ -56,7 +56,7 @@ private:
     // One translation run over the route's modes, and its working files.
     struct Batch {
         const QStringList &modes;
-        QTemporaryDir &work;
+        TempFolder &work;
         std::shared_ptr<bool> cancelled;
         qsizetype runs;
         std::function<void()> moved; // work done, told to the caller

@@ -2,6 +2,7 @@
 // its own save state (never another project's), a failure that a later save
 // made good left untold, and a source that could not be read whole.
 
+#include "SettleLayouts.h"
 #include "ScreenFixture.h"
 
 #include "ui/editor/EditorScreen.h"
@@ -30,8 +31,14 @@ QAction *menuItem(QMenuBar *bar, const QString &title)
 // takes, inside the window.
 void expectShownWhole(EditorScreen &screen, QWidget &window)
 {
-    QCoreApplication::processEvents();
     TextLabel *label = screen.savedText();
+    // A longer text asks for more lines: the layouts take it in, level by
+    // level, as the event loop gets to them.
+    waitFor([&] {
+        settleLayouts();
+        return label->shownText() == label->text() && label->height() >= label->heightForWidth(label->width())
+            && window.rect().contains(QRect(label->mapTo(&window, QPoint(0, 0)), label->size()));
+    });
     EXPECT_EQ(label->shownText(), label->text());
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     const QRect inWindow(label->mapTo(&window, QPoint(0, 0)), label->size());

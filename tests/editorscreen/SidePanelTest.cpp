@@ -217,8 +217,9 @@ TEST_F(SidePanelTest, AHundredThousandSpeakersScrollByTheWheelToTheLast)
     while (bar->value() < bar->maximum() && notches < most) {
         ASSERT_TRUE(notch(true, Qt::ControlModifier)) << "no answer at page " << notches;
         ++notches;
-        if (notches % 1000 == 0)
+        if (notches % 1000 == 0) {
             ASSERT_TRUE(rowsAreRight()) << "at page " << notches;
+        }
     }
     ASSERT_EQ(bar->value(), bar->maximum());
     for (int i = 0; i < 3; ++i)

@@ -98,27 +98,42 @@ TEST_F(TabsTest, CopyOptionsReadAndWriteTheirSettings)
 
 // --- Information --------------------------------------------------------------
 
-// The rate in the interface's number format, and codecs by the names users
-// know, a label an earlier version stored as ffmpeg's name included.
+// The rate in the interface's number format, and codecs and containers by
+// the names users know, labels an earlier version stored in ffmpeg's words
+// included.
 TEST_F(TabsTest, InformationRowsSayRatesAndCodecsAsUsersDo)
 {
-    MediaItem item = editorfixture::item(QStringLiteral("a.ogv"), editorfixture::interview());
-    item.info.videoCodec = QStringLiteral("theora");
+    MediaItem item = editorfixture::item(QStringLiteral("a.mp4"), editorfixture::interview());
+    item.sourcePath = QStringLiteral("/m/a.mp4");
+    item.info.container = QStringLiteral("QuickTime / MOV");
+    item.info.videoCodec = QStringLiteral("prores");
+    item.info.videoProfile = QStringLiteral("Standard");
+    item.info.width = 1280;
+    item.info.height = 720;
     item.rate = FrameRate{30000, 1001, true};
+    item.startTimecode = QStringLiteral("10:00:00;00");
     item.audio.label = QStringLiteral("Track 1");
-    item.audio.codec = QStringLiteral("WMAV2");
     const struct {
         const char *language;
+        const char *storedCodec;
         const char *rate;
         const char *video;
         const char *audio;
+        const char *proxy;
     } cases[] = {
-        {"fr", "29,97 i/s DF", "Theora", "Piste 1 · WMA"},
-        {"en", "29.97 fps DF", "Theora", "Track 1 · WMA"},
+        {"fr", "WMAV2", "29,97 i/s DF", "Apple ProRes 422 · 1280×720", "Piste 1 · WMA",
+         "H.265 (HEVC) 1280×720 · AAC 160 kb/s · 29,97 i/s DF · TC 10:00:00;00"},
+        {"en", "WMAV2", "29.97 fps DF", "Apple ProRes 422 · 1280×720", "Track 1 · WMA",
+         "H.265 (HEVC) 1280×720 · AAC 160 kb/s · 29.97 fps DF · TC 10:00:00;00"},
+        {"fr", "PCM s24le", "29,97 i/s DF", "Apple ProRes 422 · 1280×720", "Piste 1 · PCM 24 bits",
+         "H.265 (HEVC) 1280×720 · AAC 160 kb/s · 29,97 i/s DF · TC 10:00:00;00"},
+        {"en", "AAC (m4a)", "29.97 fps DF", "Apple ProRes 422 · 1280×720", "Track 1 · AAC",
+         "H.265 (HEVC) 1280×720 · AAC 160 kb/s · 29.97 fps DF · TC 10:00:00;00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
         LanguageGuard language(QString::fromLatin1(c.language));
+        item.audio.codec = QString::fromLatin1(c.storedCodec);
         QHash<QString, QString> byLabel;
         for (const InfoTab::Row &r : InfoTab::rows(item, true))
             byLabel.insert(r.label, r.value);
@@ -128,6 +143,10 @@ TEST_F(TabsTest, InformationRowsSayRatesAndCodecsAsUsersDo)
         EXPECT_EQ(byLabel.value(french ? QStringLiteral("Vidéo") : QStringLiteral("Video")), QString::fromUtf8(c.video));
         EXPECT_EQ(byLabel.value(french ? QStringLiteral("Piste audio transcrite") : QStringLiteral("Transcribed audio track")),
                   QString::fromUtf8(c.audio));
+        EXPECT_EQ(byLabel.value(french ? QStringLiteral("Proxy local") : QStringLiteral("Local proxy")),
+                  QString::fromUtf8(c.proxy));
+        EXPECT_EQ(byLabel.value(french ? QStringLiteral("Conteneur") : QStringLiteral("Container")),
+                  QStringLiteral("MP4"));
     }
 }
 
@@ -237,10 +256,10 @@ TEST_F(TabsTest, InformationTabNamesTheAudioTrackInTheInterfaceLanguage)
         QString english;
     };
     const QList<Case> cases{
-        {1, QStringLiteral("Piste 1 — droite · PCM s16le"), QStringLiteral("Track 1 — right · PCM s16le")},
-        {7, QStringLiteral("Piste 2 — mixage de tous les canaux · AAC (m4a)"),
-         QStringLiteral("Track 2 — mix of all channels · AAC (m4a)")},
-        {5, QStringLiteral("Piste 2 — canal 3 · AAC (m4a)"), QStringLiteral("Track 2 — channel 3 · AAC (m4a)")},
+        {1, QStringLiteral("Piste 1 — droite · PCM 16 bits"), QStringLiteral("Track 1 — right · PCM 16-bit")},
+        {7, QStringLiteral("Piste 2 — mixage de tous les canaux · AAC"),
+         QStringLiteral("Track 2 — mix of all channels · AAC")},
+        {5, QStringLiteral("Piste 2 — canal 3 · AAC"), QStringLiteral("Track 2 — channel 3 · AAC")},
         {8, QStringLiteral("Piste 3 · MP3"), QStringLiteral("Track 3 · MP3")},
     };
     for (const Case &c : cases) {
@@ -340,8 +359,9 @@ TEST_F(TabsTest, QualitySaysWhenNoLanguageWasDetected)
             const QString label = french ? QStringLiteral("Langue détectée") : QStringLiteral("Language detected");
             const std::optional<QString> value = french ? c.shownFr : c.shown;
             EXPECT_EQ(shown.contains(label), value.has_value()) << qPrintable(shown.join(u'|'));
-            if (value)
+            if (value) {
                 EXPECT_TRUE(shown.contains(*value)) << qPrintable(shown.join(u'|'));
+            }
             EXPECT_FALSE(shown.contains(QStringLiteral("Automatic detection"))
                          || shown.contains(QStringLiteral("Détection automatique")));
         }

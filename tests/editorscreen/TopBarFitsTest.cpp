@@ -40,16 +40,18 @@ struct TopBarFitsTest : ScreenFixture {
             EXPECT_GE(w->width(), full) << name;
             EXPECT_TRUE(inBar.contains(placeOf(w, &screen))) << name;
             for (QWidget *other : items)
-                if (other != w && other->isVisible())
+                if (other != w && other->isVisible()) {
                     EXPECT_FALSE(placeOf(w, &screen).intersects(placeOf(other, &screen)))
                         << name << " over " << other->metaObject()->className();
+                }
         }
         EXPECT_GE(screen.exportButton()->width(), screen.exportButton()->sizeHint().width()) << context;
         EXPECT_GE(screen.savedText()->width(), Kit::textWidth(screen.savedText()->font(), screen.savedText()->text()))
             << context;
         SearchField *search = screen.searchField();
-        if (search->counter()->isVisible())
+        if (search->counter()->isVisible()) {
             EXPECT_FALSE(search->counter()->geometry().intersects(search->lineEdit()->geometry())) << context;
+        }
     }
 };
 
@@ -78,10 +80,11 @@ TEST_F(TopBarFitsTest, LabelsReadWholeAtEveryWidth)
                 settleLayouts();
                 expectWhole(screen, std::string(language) + " at " + std::to_string(window)
                                         + (searching ? " searching" : ""));
-                if (window == 1100)
+                if (window == 1100) {
                     ASSERT_TRUE(screen.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/editorscreen-topbar-%1-%2.png")
                                                        .arg(QLatin1String(language))
                                                        .arg(searching ? QLatin1String("search") : QLatin1String("plain"))));
+                }
             }
         }
         editor->close();

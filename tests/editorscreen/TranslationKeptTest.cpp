@@ -655,7 +655,8 @@ TEST_P(TranslationKept, CutWordsPastedAfterADisplayChangeComeBackWhole)
         Transcript expected = c.expected;
         if (&c.expected == &original && QByteArray(c.pasteAt) == "That was") {
             // The paragraph comes back before the last one.
-            expected.paragraphs.move(1, 2);
+            const Paragraph second = expected.paragraphs.takeAt(1);
+            expected.paragraphs.insert(2, second);
         }
         EXPECT_EQ(onDisk(), expected);
     }

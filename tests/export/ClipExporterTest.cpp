@@ -348,8 +348,9 @@ TEST(ClipExporter, AFullDiskFailsWithItsCause)
                     message = error.message();
                 }
                 left = QDir(disk.folder).entryList(QDir::Files | QDir::Hidden);
-                if (!message.isEmpty())
+                if (!message.isEmpty()) {
                     EXPECT_TRUE(message.contains(out)) << message.toStdString();
+                }
             }
             ASSERT_FALSE(message.isEmpty()) << "reported as a success";
             EXPECT_TRUE(message.startsWith(language == QStringLiteral("fr")
@@ -359,7 +360,7 @@ TEST(ClipExporter, AFullDiskFailsWithItsCause)
             EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))
                         || message.contains(QStringLiteral("File too large")))
                 << message.toStdString();
-            for (const QString noise : {QStringLiteral("x265 [info]"), QStringLiteral("[warning]"),
+            for (const QString &noise : {QStringLiteral("x265 [info]"), QStringLiteral("[warning]"),
                                         QStringLiteral("Conversion failed!"), QStringLiteral(".part"),
                                         QStringLiteral("encoded ")})
                 EXPECT_FALSE(message.contains(noise)) << message.toStdString();

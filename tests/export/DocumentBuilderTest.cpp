@@ -35,6 +35,42 @@ TEST(DocumentBuilder, RunsKeepTheSeparatingSpacesOutOfHighlights)
               (QList<DocRun>{{QStringLiteral("x y"), true}}));
 }
 
+// The source line is a sentence of the document's language: its rate and
+// its language names written as that language writes them.
+TEST(DocumentBuilder, SourceLineReadsAsTheInterfaceLanguageWrites)
+{
+    const struct {
+        const char *language;
+        FrameRate rate;
+        const char *spoken;
+        const char *translated; // none: no translation
+        const char *line;
+    } cases[] = {
+        {"fr", {30000, 1001, true}, "fr", "es", "Source : a.mov · TC 10:00:00:00 · 29,97 i/s DF · français → espagnol"},
+        {"en", {30000, 1001, true}, "fr", "es", "Source: a.mov · TC 10:00:00:00 · 29.97 fps DF · French → Spanish"},
+        {"fr", {24000, 1001, false}, "en", nullptr, "Source : a.mov · TC 10:00:00:00 · 23,976 i/s · anglais"},
+        {"en", {24000, 1001, false}, "en", nullptr, "Source: a.mov · TC 10:00:00:00 · 23.976 fps · English"},
+        {"fr", {60000, 1001, false}, "de", "nl", "Source : a.mov · TC 10:00:00:00 · 59,94 i/s NDF · allemand → néerlandais"},
+        {"fr", {25, 1, false}, "?", nullptr, "Source : a.mov · TC 10:00:00:00 · 25 i/s · langue non détectée"},
+        // A code outside the table stays as it is.
+        {"fr", {50, 1, false}, "oc", "br", "Source : a.mov · TC 10:00:00:00 · 50 i/s · oc → br"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        LanguageGuard language(QString::fromLatin1(c.language));
+        MediaItem m = item({paragraph(QStringLiteral("S1"), {word(QStringLiteral("Bonjour"), 1)},
+                                      c.translated ? QStringList{QStringLiteral("Hola")} : QStringList{})},
+                           QStringLiteral("a.mov"));
+        m.rate = c.rate;
+        m.transcript->language = QString::fromLatin1(c.spoken);
+        if (c.translated)
+            m.transcript->translationLanguage = QString::fromLatin1(c.translated);
+        const QList<DocBlock> b = DocumentBuilder::blocks(project({m}), {m}, options(), fixedNow());
+        ASSERT_GT(b.size(), 2);
+        EXPECT_EQ(b[2].text.toStdString(), c.line);
+    }
+}
+
 TEST(DocumentBuilder, TitlesAndSectionsFollowTheNumberOfItems)
 {
     LanguageGuard fr(QStringLiteral("fr"));
@@ -57,7 +93,7 @@ TEST(DocumentBuilder, TitlesAndSectionsFollowTheNumberOfItems)
     // One item: no spacer and title of its own.
     b = DocumentBuilder::blocks(project({one}), {one}, options(), fixedNow());
     EXPECT_EQ(kinds(b), (QList<Kind>{Kind::Title, Kind::Meta, Kind::Meta, Kind::Spacer, Kind::Label, Kind::Paragraph}));
-    EXPECT_EQ(b[2].text, QStringLiteral("Source : Interview 3.mov · TC 10:00:00:00 · 25 fps · Français"));
+    EXPECT_EQ(b[2].text, QStringLiteral("Source : Interview 3.mov · TC 10:00:00:00 · 25 i/s · français"));
     EXPECT_EQ(b[4].text, QStringLiteral("[10:00:01:00]  Ana"));
     EXPECT_EQ(b[4].speakerColor, 10);
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -17,18 +18,33 @@
 #include <array>
 
 // DOCX documents of many files as LibreOffice lays them out: no page ends
-// with a file's title, its information lines or a speaker's label, and each
-// title shares its page with its notes and the start of its first
-// paragraph. Many layouts, so that titles and labels fall at every height
-// of a page, in both interface languages.
+// with a file's title, its information lines or a speaker's label (a line
+// of it, when a long name wraps), and each title shares its page with its
+// notes and the start of its first paragraph. Many layouts, so that titles
+// and labels fall at every height of a page, in both interface languages,
+// with short names and with names as long as a speaker's full introduction.
 
 using namespace ExportFixtures;
 using namespace PdfReadback;
 
 namespace {
 
-constexpr int kLayouts = 28;
+constexpr int kLayouts = 56;
 constexpr int kFilesPerLayout = 25;
+
+// The first speaker's name: short in the first half of the layouts, then a
+// title, a double first name and surname, a post and a university (86
+// characters), or that at length (200), each in both languages.
+QString speakerName(int layout)
+{
+    if (layout < kLayouts / 2)
+        return QStringLiteral("Ana");
+    if (layout % 4 < 2)
+        return QStringLiteral("Pr Marie-Hélène Dupont-Laurent, directrice du laboratoire d'ethnologie, Univ. de Laval");
+    return QStringLiteral("Professeure Marie-Hélène Dupont-Laurent, directrice du laboratoire d'anthropologie sociale et "
+                          "culturelle, titulaire de la chaire de recherche sur les mémoires orales, Université de "
+                          "Montréal, au Canada");
+}
 
 QString marker(const char *kind, int file)
 {
@@ -66,6 +82,7 @@ QList<MediaItem> files(int layout)
         }
         MediaItem item = ExportFixtures::item(paragraphs, marker("File", f) + QStringLiteral(" interview.mov"));
         item.transcript->translationLanguage = QStringLiteral("en");
+        item.speakers[0].name = speakerName(layout);
         if (const quint32 notes = std::array<quint32, 7>{0, 0, 1, 3, 8, 20, 90}[random.below(7)]) {
             QStringList text{marker("Notes", f)};
             for (quint32 i = 0; i < notes; ++i)
@@ -126,9 +143,16 @@ QList<QStringList> linesOf(const QList<WordBox> &page)
 }
 
 // What goes wrong in the laid out document of `items`, as "page 3 ends
-// with [10:00:04:00] Bo" or "File07 on page 3, NotesEnd07 on page 4".
+// with [10:00:04:00] Bo", "page 5 ends with de Laval" or "File07 on page 3,
+// NotesEnd07 on page 4".
 QStringList faults(const QString &pdf, const QList<MediaItem> &items)
 {
+    // A line of a label: it begins with the timecode, or holds nothing but
+    // words of a name (no text, title or note has those words).
+    QSet<QString> nameWords;
+    for (const Speaker &speaker : items.first().speakers)
+        for (const QString &word : speaker.name.split(u' ', Qt::SkipEmptyParts))
+            nameWords.insert(word);
     static const QRegularExpression label(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d:\\d\\d\\]$"));
     static const QRegularExpression fileLine(QStringLiteral("^(File|Notes|NotesEnd)\\d\\d$"));
     QStringList out;
@@ -143,6 +167,7 @@ QStringList faults(const QString &pdf, const QList<MediaItem> &items)
             continue;
         const QStringList &last = lines.last();
         if (label.match(last.first()).hasMatch()
+            || std::all_of(last.begin(), last.end(), [&](const QString &w) { return nameWords.contains(w); })
             || std::any_of(last.begin(), last.end(), [](const QString &w) { return fileLine.match(w).hasMatch(); }))
             out.append(QStringLiteral("page %1 ends with %2").arg(page + 1).arg(last.join(u' ')));
     }

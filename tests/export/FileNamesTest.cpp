@@ -42,8 +42,9 @@ TEST(ExportFileNames, LongNamesAreCutToTheLimitKeepingTheTail)
     for (const Case &c : cases) {
         const QString name = ExportFileNames::fit(c.stem, c.tail, c.max);
         EXPECT_LE(name.toUtf8().size(), c.max) << name.toStdString();
-        if (name != c.stem + c.tail)
+        if (name != c.stem + c.tail) {
             EXPECT_GT(name.toUtf8().size(), c.max - 4) << name.toStdString(); // no more cut than needed
+        }
         EXPECT_TRUE(name.endsWith(c.tail));
         EXPECT_TRUE(c.stem.startsWith(name.chopped(c.tail.size())));
         EXPECT_TRUE(wholeCharacters(name.chopped(c.tail.size())));

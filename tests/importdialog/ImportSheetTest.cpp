@@ -146,8 +146,8 @@ TEST_F(ImportSheetTest, StreamsLineCountsTracksInSingularAndPlural)
         const bool fr = QByteArray(lang) == "fr";
         auto video = sheet(twoVoices());
         EXPECT_EQ(part<QLabel>(*video, "streamsLine")->text(),
-                  fr ? QStringLiteral("2 pistes audio : PCM s24le 2ch, AAC (m4a) 2ch")
-                     : QStringLiteral("2 audio tracks: PCM s24le 2ch, AAC (m4a) 2ch"));
+                  fr ? QStringLiteral("2 pistes audio : PCM 24 bits 2ch, AAC 2ch")
+                     : QStringLiteral("2 audio tracks: PCM 24-bit 2ch, AAC 2ch"));
         auto audio = sheet(audioOnly());
         EXPECT_EQ(part<QLabel>(*audio, "streamsLine")->text(),
                   fr ? QStringLiteral("1 piste audio : MP3 1ch") : QStringLiteral("1 audio track: MP3 1ch"));
@@ -229,6 +229,25 @@ TEST_F(ImportSheetTest, PhasesShowProgressThenErrorText)
     EXPECT_FALSE(part<KitButton>(*s, "start")->isEnabled());
     EXPECT_TRUE(part<KitButton>(*s, "skip")->isEnabled());
     grab(*s, QStringLiteral("import-en-failed"));
+}
+
+// A refused file keeps the kind its name gives: a sound file's icon for an
+// MP3 or an M4A whatever the probe said, a film's for a film.
+TEST_F(ImportSheetTest, ARefusedFileShowsTheIconOfItsKind)
+{
+    LanguageGuard ui("en");
+    for (const char *name : {"entretien.mp3", "memo.M4A", "A001.mov"}) {
+        app->clearImportQueue();
+        queueFiles(1, QString::fromLatin1(name));
+        FakeImport refused;
+        refused.probed = ToolError(QStringLiteral("This file is not a readable audio or video file."));
+        auto s = sheet(refused);
+        EXPECT_EQ(s->model().phase(), ImportModel::Phase::Failed) << name;
+        EXPECT_EQ(s->headerSymbol(), QByteArray(name).startsWith("A001") ? QStringLiteral("film")
+                                                                         : QStringLiteral("waveform"))
+            << name;
+        grab(*s, QStringLiteral("import-en-refused-") + QFileInfo(QString::fromLatin1(name)).suffix().toLower());
+    }
 }
 
 // --- Start and Skip -----------------------------------------------------------
@@ -405,8 +424,8 @@ TEST_F(ImportSheetTest, TrackRowsSelectAndPreview)
     ASSERT_EQ(rows.size(), 3); // the silent third track is distinct too
     EXPECT_TRUE(rows[0]->isSelected());
     EXPECT_EQ(rows[0]->outlineWidth(), 2);
-    EXPECT_EQ(rows[0]->detailText(), QStringLiteral("PCM s24le · -21 dBFS"));
-    EXPECT_EQ(rows[2]->detailText(), QStringLiteral("PCM s24le · -120 dBFS · silent"));
+    EXPECT_EQ(rows[0]->detailText(), QStringLiteral("PCM 24-bit · -21 dBFS"));
+    EXPECT_EQ(rows[2]->detailText(), QStringLiteral("PCM 24-bit · -120 dBFS · silent"));
     QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(s->model().selectedTrack(), QStringLiteral("0-1"));
     EXPECT_FALSE(rows[0]->isSelected());

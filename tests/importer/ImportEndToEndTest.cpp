@@ -4,6 +4,7 @@
 
 #include "../media/RecordedMedia.h"
 #include "Await.h"
+#include "MediaKinds.h"
 #include "TestMedia.h"
 #include "base/ToastCenter.h"
 #include "pipeline/Pipeline.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -249,6 +251,61 @@ TEST_F(ImportEndToEndTest, NoSoundUnderASoundFilesNameIsRefusedWithASentenceFirs
             EXPECT_FALSE(QDir(model.workDir()).exists());
         }
     }
+}
+
+// A file from which no sound can be decoded is told so in a sentence: at
+// import where the probe read all its packets and found none (an RF64 file
+// written to a pipe), else by the job once its working audio comes out
+// empty (the first 100 bytes of a WAV whose header promises 6 s), never as
+// the speech detector's failure.
+TEST_F(ImportEndToEndTest, AFileWithoutSoundIsToldSo)
+{
+    const auto sentence = [](bool french) {
+        return french ? QStringLiteral("Aucun son n'a pu être lu dans ce fichier : il ne contient pas d'audio "
+                                       "décodable (il est peut-être abîmé, ou coupé avant ses premiers échantillons).")
+                      : QStringLiteral("No sound could be read from this file: it holds no audio that can be decoded "
+                                       "(it may be damaged, or cut before its first samples).");
+    };
+    const QString piped = dir.filePath(QStringLiteral("piped-rf64.wav"));
+    QProcess ffmpeg; // its pipe output never goes back to the header
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setStandardOutputFile(piped);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                            QStringLiteral("error"), QStringLiteral("-i"),
+                                            MediaKinds::whole(TestMedia::sharedDir(), QStringLiteral("wav")),
+                                            QStringLiteral("-rf64"), QStringLiteral("always"), QStringLiteral("-f"),
+                                            QStringLiteral("wav"), QStringLiteral("pipe:1")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    for (const bool french : {true, false}) {
+        LanguageGuard ui(french ? "fr" : "en");
+        ImportModel model(QUrl::fromLocalFile(piped), *store, *settings);
+        model.start();
+        ASSERT_TRUE(waitFor([&] { return model.phase() == ImportModel::Phase::Failed
+                                         || model.phase() == ImportModel::Phase::Ready; },
+                            120000));
+        EXPECT_EQ(model.phase(), ImportModel::Phase::Failed);
+        EXPECT_EQ(model.error().value_or(QString()), sentence(french));
+    }
+
+    const QString prefix = dir.filePath(QStringLiteral("debut.wav"));
+    QFile file(prefix);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TestMedia::bytesOf(MediaKinds::whole(TestMedia::sharedDir(), QStringLiteral("wav"))).left(100));
+    file.close();
+    LanguageGuard ui("fr");
+    ImportModel model(QUrl::fromLocalFile(prefix), *store, *settings);
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return model.phase() == ImportModel::Phase::Failed
+                                     || model.phase() == ImportModel::Phase::Ready; },
+                        120000));
+    ASSERT_EQ(model.phase(), ImportModel::Phase::Ready) << model.error().value_or(QString()).toStdString();
+    ASSERT_TRUE(model.commit(project));
+    const QUuid id = model.mediaID();
+    ASSERT_TRUE(waitFor([&] { return !pipeline.isActive(); }, 120000));
+    const MediaItem done = store->media(project, id).value_or(MediaItem{});
+    EXPECT_EQ(done.status, MediaStatus::Failed);
+    EXPECT_EQ(done.errorMessage.value_or(QString()), sentence(true));
 }
 
 // A named pipe with a film's name, as a drop or the file panel hands it:

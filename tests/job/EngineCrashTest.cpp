@@ -79,7 +79,8 @@ TEST_F(EngineCrashTest, AModelWhisperCannotLoadNamesTheModelToReinstall)
                                   QStringLiteral("Whisper couldn't load the model “ggml-small-q5_1.bin”: this file is "
                                                  "probably damaged, reinstall it in Preferences ▸ Transcription "
                                                  "models.")));
-        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("whisper-cli (3): error: failed to initialize whisper context")))
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("whisper-cli (3)") + L::tr(QStringLiteral(" : "), QStringLiteral(": "))
+                                        + QStringLiteral("error: failed to initialize whisper context")))
             << qPrintable(lines[1]);
         EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" · ") + QDir::toNativeSeparators(damaged))) << qPrintable(lines[1]);
     }

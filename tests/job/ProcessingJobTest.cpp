@@ -275,10 +275,13 @@ TEST_F(ProcessingJobTest, FailedSpeakerDetectionIsKeptAndSaid)
                                                   "locuteurs restent tels quels."),
                                    QStringLiteral("Speakers couldn't be detected: the transcript and its speakers stay "
                                                   "as they were."));
-        EXPECT_EQ(item(id).errorMessage, std::optional<QString>(lead + u'\n' + cause));
+        // The program's line in the interface's typography.
+        const QString told = QStringLiteral("sherpa-onnx-offline-speaker-diarization (4)")
+                             + L::tr(QStringLiteral(" : "), QStringLiteral(": ")) + QStringLiteral("cannot load model");
+        EXPECT_EQ(item(id).errorMessage, std::optional<QString>(lead + u'\n' + told));
         EXPECT_EQ(toasts->message(),
                   std::optional<QString>(L::tr(QStringLiteral("Échec : "), QStringLiteral("Failed: ")) + lead
-                                         + QStringLiteral(" — ") + cause));
+                                         + QStringLiteral(" — ") + told));
     }
 
     // Detected at last: the note goes.

@@ -71,15 +71,23 @@ TEST_F(ShortReads, WhatCouldBeReadIsKeptAndSaidOnTheCardAndInTheTable)
         EXPECT_NEAR(m.shortRead->expectedSeconds, 10.0, 0.05);
         EXPECT_TRUE(m.shortRead->decodingErrors);
         EXPECT_GT(m.shortRead->readSeconds, 1.0);
-        EXPECT_LT(m.shortRead->readSeconds, 9.0);
-        EXPECT_EQ(m.length(), m.shortRead->readSeconds);
-        const QString said = QString::fromUtf8(c.lead)
-                             + QStringLiteral("only %1 s of 10.0 s could be read").arg(m.shortRead->readSeconds, 0, 'f', 1)
-                             + QString::fromUtf8(c.rest);
+        // What a damaged middle lost is silence of its length: the file
+        // keeps its whole length, and says what happened.
+        const bool damaged = QString::fromUtf8(c.lead).startsWith(QLatin1String("Damaged"));
+        const QString summary = damaged ? QStringLiteral("FFmpeg reported decoding errors")
+                                        : QStringLiteral("only %1 s of 10.0 s could be read")
+                                              .arg(m.shortRead->readSeconds, 0, 'f', 1);
+        if (damaged) {
+            EXPECT_NEAR(m.shortRead->readSeconds, 10.0, 0.1);
+            EXPECT_EQ(m.length(), m.info.duration);
+        } else {
+            EXPECT_LT(m.shortRead->readSeconds, 9.0);
+            EXPECT_EQ(m.length(), m.shortRead->readSeconds);
+        }
+        const QString said = QString::fromUtf8(c.lead) + summary + QString::fromUtf8(c.rest);
         EXPECT_EQ(*whileTranscribing, std::optional<QString>(said));
         EXPECT_EQ(card.shortReadText(), std::optional<QString>(said));
-        EXPECT_EQ(row.shortReadText(), std::optional<QString>(QStringLiteral("only %1 s of 10.0 s could be read")
-                                                                  .arg(m.shortRead->readSeconds, 0, 'f', 1)));
+        EXPECT_EQ(row.shortReadText(), std::optional<QString>(summary));
         QDir().mkpath(QStringLiteral(PALOMET_BINARY_DIR "/screens"));
         card.grab().save(QStringLiteral(PALOMET_BINARY_DIR "/screens/processing-short-read.png"));
         row.resize(1100, row.sizeHint().height());

@@ -7,6 +7,7 @@
 
 #include "MediaKinds.h"
 #include "MediaTestSupport.h"
+#include "RecordedMedia.h"
 #include "TestMedia.h"
 
 #include "pipeline/MediaProbe.h"
@@ -78,7 +79,7 @@ QString seconds(double value, bool french)
     return french ? text.replace(u'.', u',') : text;
 }
 
-class FileEnds : public ::testing::TestWithParam<Case>
+class Processing : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -97,6 +98,10 @@ protected:
                       std::chrono::minutes(10)));
         return item;
     }
+};
+
+class FileEnds : public Processing, public ::testing::WithParamInterface<Case>
+{
 };
 
 TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
@@ -123,10 +128,11 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
         ASSERT_TRUE(item.shortRead);
         const ShortRead &said = *item.shortRead;
         const bool lengthSaid = said.isShort();
-        if (!kind.promised)
+        if (!kind.promised) {
             EXPECT_FALSE(lengthSaid) << "no length named, none to fall short of";
+        }
         if (lengthSaid) {
-            EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+            EXPECT_NEAR(said.expectedSeconds, kind.promised.value_or(0), 0.1);
             EXPECT_NEAR(said.readSeconds, read, 0.1);
             EXPECT_EQ(item.length(), said.readSeconds);
         } else {
@@ -163,8 +169,9 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
     EXPECT_LT(said.readSeconds, kind.seconds - 0.3);
     EXPECT_EQ(item.length(), said.readSeconds);
     const bool lengthSaid = kind.promised && said.readSeconds < *kind.promised - ShortRead::tolerance;
-    if (kind.promised)
+    if (kind.promised) {
         EXPECT_NEAR(said.expectedSeconds, *kind.promised, 0.1);
+    }
     for (const bool french : {true, false}) {
         const QString x = seconds(said.readSeconds, french);
         const QString y = seconds(said.expectedSeconds, french);
@@ -184,5 +191,113 @@ TEST_P(FileEnds, AFileIsWholeOrCutByWhatItHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, FileEnds, ::testing::ValuesIn(cases()), nameOf);
+
+// A fragmented MP4 names no length: cut inside a fragment, it is told that
+// its end is missing with what was read, never "of" ffprobe's length of
+// what is left (its torn last fragment counted).
+TEST_F(Processing, ACutFragmentedMp4QuotesNoLengthItNeverPromised)
+{
+    const QString media = TestMedia::sharedDir();
+    const QString whole = RecordedMedia::make(
+        media, QStringLiteral("fragments-18.7.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=f=300:d=18.7:sample_rate=44100"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=25:duration=18.7"), QStringLiteral("-map"),
+         QStringLiteral("1:v"), QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("100"), QStringLiteral("-c:a"),
+         QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("frag_keyframe+empty_moov")});
+    const QByteArray bytes = TestMedia::bytesOf(whole);
+    const QString cut = TestMedia::publish(media, QStringLiteral("fragments-cut43.mp4"), bytes.left(bytes.size() * 43 / 100));
+    const MediaItem item = processed(cut);
+    ASSERT_TRUE(item.shortRead);
+    const LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(item.shortRead->text(),
+              QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier manque.")
+                  .arg(seconds(item.shortRead->readSeconds, true)));
+    EXPECT_LT(item.shortRead->readSeconds, 9.0);
+    EXPECT_EQ(item.length(), item.shortRead->readSeconds);
+}
+
+// The README's list of files that cannot tell they were cut, kind by kind,
+// and the kinds it leaves out, each cut where nothing is torn (between two
+// frames, pages, clusters, fragments or PES packets) or within its last
+// second, and told as the README says.
+enum class Told { Nothing, OfItsLength, EndMissing };
+
+struct Unit {
+    const char *kind;
+    int percent;    // cut at the first boundary at or after it
+    Told told;
+};
+
+void PrintTo(const Unit &u, std::ostream *out)
+{
+    *out << u.kind << " cut between units after " << u.percent << " %";
+}
+
+class CutBetweenUnits : public Processing, public ::testing::WithParamInterface<Unit>
+{
+};
+
+TEST_P(CutBetweenUnits, IsToldAsTheReadmeSays)
+{
+    const Unit u = GetParam();
+    const QString kind = QString::fromLatin1(u.kind);
+    const MediaItem item = processed(MediaKinds::cutBetween(TestMedia::sharedDir(), kind, u.percent));
+    const double read = Proxy::wavSeconds(dir.filePath(QStringLiteral("audio16k.wav")));
+    EXPECT_LT(read, 5.5) << "sound cut off";
+    const LanguageGuard french(QStringLiteral("fr"));
+    const std::string told = item.shortRead ? item.shortRead->text().toStdString() : std::string();
+    switch (u.told) {
+    case Told::Nothing:
+        EXPECT_EQ(told, "");
+        // Whole, shorter: its length is what was read (a picture's may run
+        // a little past it), or, within the tolerance, what the header says.
+        if (u.percent < 90) {
+            EXPECT_NEAR(item.length(), read, 0.3);
+        }
+        break;
+    case Told::OfItsLength:
+        ASSERT_TRUE(item.shortRead);
+        EXPECT_EQ(told, QStringLiteral("Fichier incomplet : seules %1 s sur %2 s ont pu être lues.")
+                            .arg(seconds(item.shortRead->readSeconds, true),
+                                 seconds(*MediaKinds::kind(kind).promised, true))
+                            .toStdString());
+        EXPECT_NEAR(item.shortRead->readSeconds, read, 0.15);
+        break;
+    case Told::EndMissing:
+        ASSERT_TRUE(item.shortRead);
+        EXPECT_EQ(told, QStringLiteral("Fichier incomplet : seules %1 s ont pu être lues, la fin du fichier manque.")
+                            .arg(seconds(item.shortRead->readSeconds, true))
+                            .toStdString());
+        break;
+    }
+}
+
+std::string unitName(const ::testing::TestParamInfo<Unit> &info)
+{
+    QString name = QString::fromLatin1(info.param.kind);
+    name.remove(u'-');
+    return name.toStdString() + std::to_string(info.param.percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TheReadmesList, CutBetweenUnits,
+    ::testing::Values(
+        // Listed: nothing in them can tell.
+        Unit{"wav-pipe", 50, Told::Nothing}, Unit{"wav24-pipe", 50, Told::Nothing},
+        Unit{"wav-sox-pipe", 50, Told::Nothing}, Unit{"au-pipe", 50, Told::Nothing},
+        Unit{"wav", 90, Told::Nothing}, Unit{"rf64", 90, Told::Nothing}, Unit{"au", 90, Told::Nothing},
+        Unit{"flac-pipe", 50, Told::Nothing},
+        Unit{"mp3-vbr", 50, Told::Nothing}, Unit{"mp3-pipe", 50, Told::Nothing}, Unit{"aac", 50, Told::Nothing},
+        Unit{"ac3", 50, Told::Nothing}, Unit{"mkv-pipe", 50, Told::Nothing}, Unit{"mp4-pipe", 50, Told::Nothing},
+        Unit{"ts", 50, Told::Nothing}, Unit{"m2ts", 50, Told::Nothing},
+        // Not listed: their structure tells.
+        Unit{"wav", 50, Told::OfItsLength}, Unit{"au", 50, Told::OfItsLength}, Unit{"rf64", 50, Told::OfItsLength},
+        Unit{"flac", 50, Told::OfItsLength}, Unit{"mp3", 50, Told::OfItsLength}, Unit{"m4a", 50, Told::OfItsLength},
+        Unit{"mp4", 50, Told::OfItsLength}, Unit{"mov", 50, Told::OfItsLength}, Unit{"opus", 50, Told::EndMissing},
+        Unit{"mkv", 50, Told::EndMissing}, Unit{"webm", 50, Told::EndMissing}),
+    unitName);
 
 } // namespace

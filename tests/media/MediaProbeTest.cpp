@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST(MediaProbe, MovTimecodeFromVideoStreamTagWithDropFrame)
 {
     const auto result = readFixture("mov_dropframe.json");
     const SourceInfo &info = result.info;
-    EXPECT_EQ(info.container, QStringLiteral("QuickTime / MOV"));
+    EXPECT_EQ(info.container, QStringLiteral("MOV (QuickTime)"));
     EXPECT_EQ(info.videoCodec, QStringLiteral("h264"));
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 180);
@@ -313,7 +316,7 @@ TEST(MediaProbe, CodecsOfRealFilesReadByTheirKnownNames)
         const char *video;
         const char *audio;
     } cases[] = {
-        {"clip.ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}, "Theora", "Vorbis (OGG)"},
+        {"clip.ogv", {"-c:v", "libtheora", "-c:a", "libvorbis"}, "Theora", "Vorbis"},
         {"clip.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}, "WMV", "WMA"},
         {"clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}, "MPEG-1", "MP2"},
     };
@@ -430,12 +433,91 @@ TEST(MediaProbeRun, UnreadableFileFailsWithASentenceThenFfprobesErrorLines)
     } catch (const ToolError &error) {
         const QString message = error.message();
         EXPECT_TRUE(message.startsWith(QStringLiteral("Ce fichier n'est pas un fichier audio ou vidéo lisible.\n"
-                                                      "ffprobe (1): ")))
+                                                      "ffprobe (1) : ")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("cut-short.mov: "))) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("0x"))) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("file:"))) << message.toStdString();
     }
+}
+
+// An empty file, or one the user may not read, is refused with that cause
+// as its first sentence, in either language.
+TEST(MediaProbeRun, AnEmptyOrForbiddenFileIsRefusedWithItsCause)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
+    const QString empty = dir.filePath(QStringLiteral("entretien.wav"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString forbidden = dir.filePath(QStringLiteral("rush.mov"));
+    ASSERT_TRUE(QFile::copy(TestMedia::dropFrameMov(TestMedia::sharedDir()), forbidden));
+    ASSERT_TRUE(QFile::setPermissions(forbidden, QFileDevice::Permissions()));
+    const auto refusal = [](const QString &path) {
+        try {
+            valueOf(await(MediaProbe::probe(path)));
+        } catch (const ToolError &error) {
+            return error.message().split(u'\n').value(0);
+        }
+        return QString();
+    };
+    // ffprobe's own words for a file it may not open, as the user meets them
+    // (the superuser reads every file: ffprobe then runs as nobody).
+    QProcess ffprobe;
+    const QStringList args{QStringLiteral("-v"), QStringLiteral("error"), forbidden};
+    if (::geteuid() == 0)
+        ffprobe.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"),
+                                                             QStringLiteral("--regid=65534"),
+                                                             QStringLiteral("--clear-groups"),
+                                                             QStringLiteral("ffprobe")} + args);
+    else
+        ffprobe.start(QStringLiteral("ffprobe"), args);
+    ASSERT_TRUE(ffprobe.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(ffprobe.readAllStandardError());
+    EXPECT_NE(ffprobe.exitCode(), 0) << said.toStdString();
+    for (const bool french : {true, false}) {
+        const LanguageGuard language(french ? QStringLiteral("fr") : QStringLiteral("en"));
+        EXPECT_EQ(refusal(empty), french ? QStringLiteral("Ce fichier est vide (0 octet) : il ne contient ni son ni image.")
+                                         : QStringLiteral("This file is empty (0 bytes): it holds no sound and no "
+                                                          "picture."));
+        const QString permission =
+            french ? QStringLiteral("Vous n'avez pas la permission de lire ce fichier : demandez-la à son "
+                                    "propriétaire, ou copiez le fichier ailleurs, puis importez-le de nouveau.")
+                   : QStringLiteral("You don't have permission to read this file: ask its owner for it, or copy "
+                                    "the file elsewhere, then import it again.");
+        EXPECT_EQ(MediaProbe::unreadableLead(said), permission) << said.toStdString();
+        if (::geteuid() != 0) {
+            EXPECT_EQ(refusal(forbidden), permission);
+        }
+        // Any other failure stays the general sentence.
+        EXPECT_EQ(MediaProbe::unreadableLead(QStringLiteral("x.mov: Invalid data found when processing input")),
+                  french ? QStringLiteral("Ce fichier n'est pas un fichier audio ou vidéo lisible.")
+                         : QStringLiteral("This file is not a readable audio or video file."));
+    }
+}
+
+// Packets read to the end without one: the probe knows that no sound can be
+// read (an RF64 file written to a pipe, whose sizes stay 0); a file with
+// sound, however short, is not said so.
+TEST(MediaProbeRun, AFileWithoutAPacketIsKnownSoundless)
+{
+    QTemporaryDir dir;
+    const QString piped = dir.filePath(QStringLiteral("piped-rf64.wav"));
+    QProcess ffmpeg; // its pipe output never goes back to the header
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setStandardOutputFile(piped);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                            QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                            QStringLiteral("-i"), QStringLiteral("sine=d=3"), QStringLiteral("-rf64"),
+                                            QStringLiteral("always"), QStringLiteral("-f"), QStringLiteral("wav"),
+                                            QStringLiteral("pipe:1")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    const MediaProbe::Result soundless = valueOf(await(MediaProbe::probe(piped)));
+    EXPECT_TRUE(soundless.soundless);
+    EXPECT_EQ(soundless.info.duration, 0);
+    EXPECT_FALSE(valueOf(await(MediaProbe::probe(TestMedia::broadcastWav(TestMedia::sharedDir())))).soundless);
 }
 
 } // namespace

@@ -56,5 +56,6 @@ TEST(PictureColour, TheProxyOfAnHdrPictureIsMappedOnceSmall)
               "[0:v:0]scale=-2:'min(720,ih)':flags=bicubic,"
               "zscale=tin=smpte2084:pin=bt2020:min=bt2020nc:rin=limited:t=linear:p=bt2020:npl=203,format=gbrpf32le,"
               "zscale=p=bt709,tonemap=mobius:param=0.8:peak=4.926,zscale=t=bt709:m=bt709:r=limited,format=yuv420p[v];"
-              "[0:a:0]aformat=channel_layouts=stereo,aresample=48000[ap]");
+              "[0:a:0]aformat=channel_layouts=stereo,aresample=48000,aresample@gaps=async=1:min_hard_comp=0.02,"
+              "aresample@start=async=1:min_hard_comp=0.001:first_pts=0[ap]");
 }

@@ -20,21 +20,26 @@
 
 namespace {
 
-// The picture size of a file as ffprobe reads it.
-QString pictureSize(const QString &path)
+// The first picture stream of a file as ffprobe reads it.
+QJsonObject pictureStream(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                                         QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                                        QStringLiteral("stream=width,height,r_frame_rate"), QStringLiteral("-of"),
                                         QStringLiteral("json"), path});
     p.waitForFinished(60000);
-    const QJsonObject stream = QJsonDocument::fromJson(p.readAllStandardOutput())
-                                   .object()
-                                   .value(QLatin1String("streams"))
-                                   .toArray()
-                                   .at(0)
-                                   .toObject();
+    return QJsonDocument::fromJson(p.readAllStandardOutput())
+        .object()
+        .value(QLatin1String("streams"))
+        .toArray()
+        .at(0)
+        .toObject();
+}
+
+QString pictureSize(const QString &path)
+{
+    const QJsonObject stream = pictureStream(path);
     return QStringLiteral("%1×%2").arg(stream.value(QLatin1String("width")).toInt()).arg(
         stream.value(QLatin1String("height")).toInt());
 }
@@ -77,12 +82,13 @@ TEST(ProxyInfo, TheLocalProxyRowSaysWhatWasBuilt)
         std::function<QString(const QString &)> source;
         const char *shown; // the source's picture as it plays
         const char *size;  // what the proxy stage makes of it
+        const char *french; // its rate, as the French interface writes it
     };
     const Case cases[] = {
-        {"640×360 interview", TestMedia::interview, "640×360", "640×360"},
-        {"320×180 drop frame", TestMedia::dropFrameMov, "320×180", "320×180"},
-        {"1920×1080 interlaced", TestMedia::interlaced25, "1920×1080", "1280×720"},
-        {"1920×1080 turned a quarter", rotatedPhoneFilm, "1080×1920", "406×720"},
+        {"640×360 interview", TestMedia::interview, "640×360", "640×360", "25 i/s"},
+        {"320×180 drop frame", TestMedia::dropFrameMov, "320×180", "320×180", "29,97 i/s DF"},
+        {"1920×1080 interlaced", TestMedia::interlaced25, "1920×1080", "1280×720", "25 i/s"},
+        {"1920×1080 turned a quarter", rotatedPhoneFilm, "1080×1920", "406×720", "30 i/s"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +111,15 @@ TEST(ProxyInfo, TheLocalProxyRowSaysWhatWasBuilt)
             << rowValue(item, "Video").toStdString();
         EXPECT_EQ(rowValue(item, "Local proxy").toStdString(),
                   (QStringLiteral("H.265 (HEVC) ") + built + QStringLiteral(" · AAC 160 kb/s · ") + item.rate.label()
+                   + QStringLiteral(" · TC 10:00:00:00"))
+                      .toStdString());
+        // Its rate is the proxy's own, in French as French writes it.
+        const QString proxyRate =
+            pictureStream(dir.filePath(QStringLiteral("proxy.mov"))).value(QLatin1String("r_frame_rate")).toString();
+        EXPECT_EQ(proxyRate, QStringLiteral("%1/%2").arg(item.rate.num).arg(item.rate.den));
+        const LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_EQ(rowValue(item, "Proxy local").toStdString(),
+                  (QStringLiteral("H.265 (HEVC) ") + built + QStringLiteral(" · AAC 160 kb/s · ") + QString::fromUtf8(c.french)
                    + QStringLiteral(" · TC 10:00:00:00"))
                       .toStdString());
     }

@@ -48,7 +48,9 @@ MediaItem audioItem()
     return item;
 }
 
-const QString kWavTail = QStringLiteral(",aresample=48000,pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]");
+const QString kClock = QStringLiteral(",aresample@gaps=async=1:min_hard_comp=0.02,"
+                                      "aresample@start=async=1:min_hard_comp=0.001:first_pts=0");
+const QString kWavTail = ",aresample=48000" + kClock + ",pan=mono|c0=0.5*c0+0.5*c1,aresample=16000[aw]";
 
 TEST(Proxy, InterlacedTwentyFiveGoldenArguments)
 {
@@ -56,7 +58,7 @@ TEST(Proxy, InterlacedTwentyFiveGoldenArguments)
     const QStringList expected{
         "-hide_banner", "-nostdin", "-y", "-i", "file:/src/interview.mov", "-filter_complex",
         "[0:v:0]bwdif=mode=send_frame,scale=-2:'min(720,ih)':flags=bicubic,format=yuv420p[v];"
-        "[0:a:0]aformat=channel_layouts=stereo,aresample=48000[ap]",
+        "[0:a:0]aformat=channel_layouts=stereo,aresample=48000" + kClock + "[ap]",
         "-map", "[v]", "-r", "25/1", "-c:v", "libx265", "-preset", "ultrafast", "-crf", "28", "-g", "25",
         "-x265-params", "open-gop=0", "-tag:v", "hvc1", "-timecode", "10:00:00:00",
         "-map", "[ap]", "-c:a", "aac", "-b:a", "160k", "-map_metadata", "-1", "-movflags", "+faststart",
@@ -76,7 +78,7 @@ TEST(Proxy, AudioOnlyGoldenArguments)
     const QStringList args = Proxy::proxyArguments(audioItem(), QStringLiteral("/m/partial-proxy.m4a"));
     const QStringList expected{
         "-hide_banner", "-nostdin", "-y", "-i", "file:/src/voice.wav", "-filter_complex",
-        "[0:a:0]pan=stereo|c0=c0|c1=c0,aresample=48000[ap]",
+        "[0:a:0]pan=stereo|c0=c0|c1=c0,aresample=48000" + kClock + "[ap]",
         "-map", "[ap]", "-c:a", "aac", "-b:a", "160k", "-map_metadata", "-1", "-movflags", "+faststart",
         "-progress", "pipe:1", "-nostats", "file:/m/partial-proxy.m4a"};
     EXPECT_EQ(args, expected);
@@ -85,8 +87,8 @@ TEST(Proxy, AudioOnlyGoldenArguments)
 TEST(Proxy, WorkingWavGoldenArguments)
 {
     // Audio only, whatever the source holds: no picture is decoded for it.
-    const QStringList expected{"-hide_banner", "-nostdin", "-y", "-i", "file:/src/interview.mov",
-                               "-filter_complex", "[0:a:0]aformat=channel_layouts=stereo" + kWavTail,
+    const QStringList expected{"-hide_banner", "-nostdin", "-nostats", "-loglevel", "level+verbose", "-y", "-i",
+                               "file:/src/interview.mov", "-filter_complex", "[0:a:0]aformat=channel_layouts=stereo" + kWavTail,
                                "-map", "[aw]", "-c:a", "pcm_s16le", "file:/m/audio16k.wav"};
     EXPECT_EQ(Proxy::wavArguments(videoItem(), QStringLiteral("/m/audio16k.wav")), expected);
 }
@@ -143,8 +145,9 @@ TEST(Proxy, ProgressLines)
     for (const Case &c : cases) {
         const auto value = Proxy::progressFromLine(QString::fromLatin1(c.line), c.duration);
         ASSERT_EQ(value.has_value(), c.progress.has_value()) << c.line;
-        if (value)
+        if (value) {
             EXPECT_DOUBLE_EQ(*value, *c.progress) << c.line;
+        }
     }
 }
 
@@ -274,7 +277,8 @@ TEST_F(ProxyRun, FailureLeavesNoProxyAndSaysWhyWithoutTheInputListing)
         EXPECT_TRUE(message.startsWith(QLatin1String("Couldn't extract the audio of this file.\nffmpeg (")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("matches no streams"))) << message.toStdString();
-        for (const char *listing : {"Input #", "Stream #", "Duration:", "0x"})
+        // Nor the levels the working audio's run tags its lines with.
+        for (const char *listing : {"Input #", "Stream #", "Duration:", "0x", "[error]", "[verbose]", "[info]"})
             EXPECT_FALSE(message.contains(QLatin1String(listing))) << message.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("proxy.m4a"))));

@@ -152,8 +152,9 @@ TEST_F(ReadRun, ACutOggOrWavTellsWhatItLost)
         ASSERT_EQ(read.size(), 2u);
         for (const Proxy::Reading &r : read) {
             ASSERT_TRUE(r.seconds);
-            if (c.seconds > 0) // an Ogg file's bytes are not its seconds
+            if (c.seconds > 0) { // an Ogg file's bytes are not its seconds
                 EXPECT_NEAR(*r.seconds, c.seconds, 0.6);
+            }
             EXPECT_LT(*r.seconds, 10.1);
             EXPECT_EQ(r.endMissing, c.endMissing);
             if (c.promise) {

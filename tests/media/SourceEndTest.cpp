@@ -77,8 +77,9 @@ TEST(SourceEnd, AWavHeaderPromisesTheLengthOfItsSamples)
     }
 }
 
-// Each kind judged by its own structure, whole, written to a pipe and cut:
-// the end, and the length it truly names.
+// Each kind judged by its own structure, whole, written to a pipe, cut
+// inside a unit and cut between two (frames, pages, clusters, fragments,
+// PES packets, samples): the end, and the length it truly names.
 TEST(SourceEnd, EachKindIsJudgedByItsStructure)
 {
     using SourceEnd::End;
@@ -87,36 +88,46 @@ TEST(SourceEnd, EachKindIsJudgedByItsStructure)
     const struct {
         const char *kind;
         K type;
-        End whole;                     // whole and cut at 75 %: Cut but where the kind cannot tell
-        End cut;
+        End whole;
+        End cut;     // at 75 % and 40 %
+        End between; // at the first boundary after 60 %
         std::optional<double> promise; // the length named
         bool namesLength;
+        bool fragmented = false;
     } cases[] = {
-        {"wav", K::Wav, End::Whole, End::Unknown, 6.0, true},
-        {"wav-pipe", K::Wav, End::Unknown, End::Unknown, std::nullopt, false},
-        {"wav24-pipe", K::Wav, End::Unknown, End::Unknown, std::nullopt, false},
-        {"wav-sox-pipe", K::Wav, End::Unknown, End::Unknown, std::nullopt, false},
-        {"flac", K::Flac, End::Whole, End::Cut, 6.0, true},
-        {"flac-pipe", K::Flac, End::Whole, End::Cut, std::nullopt, false},
-        {"mp3", K::Mp3, End::Whole, End::Cut, 6.034, true},
-        {"mp3-vbr", K::Mp3, End::Whole, End::Cut, std::nullopt, false},
-        {"mp3-vbr-silence", K::Mp3, End::Whole, End::Cut, std::nullopt, false},
-        {"mp3-pipe", K::Mp3, End::Whole, End::Cut, std::nullopt, false},
-        {"aac", K::Adts, End::Whole, End::Cut, std::nullopt, false},
-        {"m4a", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
-        {"opus", K::Ogg, End::Whole, End::Cut, std::nullopt, true},
-        {"mp4", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
-        {"mp4-pipe", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
-        {"mov", K::Mp4, End::Whole, End::Cut, std::nullopt, true},
-        {"mkv", K::Matroska, End::Whole, End::Cut, std::nullopt, true},
-        {"mkv-pipe", K::Matroska, End::Whole, End::Cut, std::nullopt, false},
-        {"webm", K::Matroska, End::Whole, End::Cut, std::nullopt, true},
+        {"wav", K::Wav, End::Whole, End::Unknown, End::Unknown, 6.0, true},
+        {"wav-pipe", K::Wav, End::Unknown, End::Unknown, End::Unknown, std::nullopt, false},
+        {"wav24-pipe", K::Wav, End::Unknown, End::Unknown, End::Unknown, std::nullopt, false},
+        {"wav-sox-pipe", K::Wav, End::Unknown, End::Unknown, End::Unknown, std::nullopt, false},
+        {"rf64", K::Wav, End::Whole, End::Unknown, End::Unknown, 6.0, true},
+        {"au", K::Au, End::Whole, End::Unknown, End::Unknown, 6.0, true},
+        {"au-pipe", K::Au, End::Unknown, End::Unknown, End::Unknown, std::nullopt, false},
+        // The last whole frame reaches fewer samples than the header counts.
+        {"flac", K::Flac, End::Whole, End::Cut, End::Cut, 6.0, true},
+        {"flac-pipe", K::Flac, End::Whole, End::Cut, End::Whole, std::nullopt, false},
+        // Its frames end before the bytes its header counts.
+        {"mp3", K::Mp3, End::Whole, End::Cut, End::Cut, 6.034, true},
+        {"mp3-vbr", K::Mp3, End::Whole, End::Cut, End::Whole, std::nullopt, false},
+        {"mp3-vbr-silence", K::Mp3, End::Whole, End::Cut, End::Whole, std::nullopt, false},
+        {"mp3-pipe", K::Mp3, End::Whole, End::Cut, End::Whole, std::nullopt, false},
+        {"aac", K::Adts, End::Whole, End::Cut, End::Whole, std::nullopt, false},
+        {"m4a", K::Mp4, End::Whole, End::Cut, End::Cut, std::nullopt, true},
+        {"opus", K::Ogg, End::Whole, End::Cut, End::Cut, std::nullopt, true},
+        {"mp4", K::Mp4, End::Whole, End::Cut, End::Cut, std::nullopt, true},
+        {"mp4-pipe", K::Mp4, End::Whole, End::Cut, End::Whole, std::nullopt, false, true},
+        {"mov", K::Mp4, End::Whole, End::Cut, End::Cut, std::nullopt, true},
+        {"mkv", K::Matroska, End::Whole, End::Cut, End::Cut, std::nullopt, true},
+        {"mkv-pipe", K::Matroska, End::Whole, End::Cut, End::Whole, std::nullopt, false},
+        {"webm", K::Matroska, End::Whole, End::Cut, End::Cut, std::nullopt, true},
+        {"ts", K::MpegTs, End::Whole, End::Cut, End::Whole, std::nullopt, true},
+        {"m2ts", K::MpegTs, End::Whole, End::Cut, End::Whole, std::nullopt, true},
+        {"ac3", K::Other, End::Unknown, End::Unknown, End::Unknown, std::nullopt, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         const QString kind = QString::fromLatin1(c.kind);
         const auto judged = [&](End end) {
-            SourceEnd::Judgement j{c.type, end, std::nullopt, c.namesLength};
+            SourceEnd::Judgement j{c.type, end, std::nullopt, c.namesLength, c.fragmented};
             if (c.promise)
                 j.promised = *c.promise;
             return j;
@@ -129,8 +140,30 @@ TEST(SourceEnd, EachKindIsJudgedByItsStructure)
         EXPECT_EQ(near(SourceEnd::judge(MediaKinds::whole(dir, kind))), judged(c.whole));
         EXPECT_EQ(near(SourceEnd::judge(MediaKinds::cut(dir, kind, 75))), judged(c.cut));
         EXPECT_EQ(near(SourceEnd::judge(MediaKinds::cut(dir, kind, 40))), judged(c.cut));
+        EXPECT_EQ(near(SourceEnd::judge(MediaKinds::cutBetween(dir, kind, 60))), judged(c.between));
         EXPECT_EQ(near(SourceEnd::judge(MediaKinds::damaged(dir, kind))).end, c.whole) << "damaged in the middle";
     }
+}
+
+// Sizes read from a file never reach arithmetic unbounded: a data size past
+// what a RIFF file holds, an RF64 size of 2^63.
+TEST(SourceEnd, SizesAtTheirLargestAreBoundedBeforeAnySum)
+{
+    using SourceEnd::End;
+    const auto judged = [](QByteArray bytes) {
+        QBuffer buffer(&bytes);
+        EXPECT_TRUE(buffer.open(QIODevice::ReadOnly));
+        return SourceEnd::judge(buffer);
+    };
+    QByteArray riff("RIFF\xff\xff\xff\x7fWAVEfmt \x10\0\0\0", 20);
+    riff += QByteArray("\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0", 16);
+    riff += QByteArray("data\xf0\xff\xff\xff", 8) + QByteArray(64, '\0');
+    EXPECT_EQ(judged(riff), (SourceEnd::Judgement{SourceEnd::Kind::Wav, End::Unknown, std::nullopt, false}));
+    QByteArray rf64("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0", 20);
+    rf64 += QByteArray(8, '\xff') + QByteArray("\0\0\0\0\0\0\0\x80", 8) + QByteArray(12, '\0');
+    rf64 += QByteArray("fmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0", 24);
+    rf64 += QByteArray("data\xff\xff\xff\xff", 8) + QByteArray(64, '\0');
+    EXPECT_EQ(judged(rf64), (SourceEnd::Judgement{SourceEnd::Kind::Wav, End::Unknown, std::nullopt, false}));
 }
 
 // The readers take untrusted bytes: whatever a file holds, they end, read
@@ -165,8 +198,9 @@ TEST(SourceEnd, HostileBytesAreJudgedWithoutFailing)
         QBuffer buffer(&copy);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
         const SourceEnd::Judgement j = SourceEnd::judge(buffer, 3);
-        if (j.promised)
+        if (j.promised) {
             EXPECT_TRUE(std::isfinite(*j.promised)) << bytes.left(16).toHex().toStdString();
+        }
     }
 }
 

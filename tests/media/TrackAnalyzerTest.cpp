@@ -58,10 +58,10 @@ TEST(TrackAnalyzer, StereoAndMonoGraphAndArguments)
                                             "[0:a:1]aformat=channel_layouts=mono[s1]"}));
     EXPECT_EQ(plan.outputLabels, (QStringList{"c0_0", "c0_1", "m0", "s1"}));
     ASSERT_EQ(plan.choices.size(), 4);
-    EXPECT_EQ(plan.choices[0], (AudioChoice{0, 0, 2, "PCM s16le", "Piste 1 — gauche"}));
+    EXPECT_EQ(plan.choices[0], (AudioChoice{0, 0, 2, "PCM 16 bits", "Piste 1 — gauche"}));
     EXPECT_EQ(plan.choices[1].label, QStringLiteral("Piste 1 — droite"));
-    EXPECT_EQ(plan.choices[2], (AudioChoice{0, std::nullopt, 2, "PCM s16le", "Piste 1 — mixage de tous les canaux"}));
-    EXPECT_EQ(plan.choices[3], (AudioChoice{1, std::nullopt, 1, "AAC (m4a)", "Piste 2"}));
+    EXPECT_EQ(plan.choices[2], (AudioChoice{0, std::nullopt, 2, "PCM 16 bits", "Piste 1 — mixage de tous les canaux"}));
+    EXPECT_EQ(plan.choices[3], (AudioChoice{1, std::nullopt, 1, "AAC", "Piste 2"}));
     EXPECT_EQ(plan.choices[3].id(), QStringLiteral("1-all"));
 
     const QStringList args = TrackAnalyzer::previewArguments(QStringLiteral("/src/a.mov"), info, plan,
@@ -84,14 +84,15 @@ TEST(TrackAnalyzer, TwelveChannelsKeepEightAndMixAtOneEighth)
               QStringLiteral("[0:a:0]asplit=9[xc0_0][xc0_1][xc0_2][xc0_3][xc0_4][xc0_5][xc0_6][xc0_7][xm0]"));
     EXPECT_EQ(plan.graphParts.last(), QStringLiteral("[xm0]pan=mono|c0=0.125*c0+0.125*c1+0.125*c2+0.125*c3+"
                                                      "0.125*c4+0.125*c5+0.125*c6+0.125*c7[m0]"));
-    EXPECT_EQ(plan.choices[7], (AudioChoice{0, 7, 12, "PCM s16le", "Track 1 — channel 8"}));
+    EXPECT_EQ(plan.choices[7], (AudioChoice{0, 7, 12, "PCM 16-bit", "Track 1 — channel 8"}));
     EXPECT_EQ(plan.choices[8].label, QStringLiteral("Track 1 — mix of all channels"));
 }
 
 TEST(TrackAnalyzer, CodecLabels)
 {
+    LanguageGuard french(QStringLiteral("fr"));
     const std::pair<const char *, const char *> cases[] = {
-        {"pcm_s24le", "PCM s24le"}, {"aac", "AAC (m4a)"}, {"mp3", "MP3"},   {"vorbis", "Vorbis (OGG)"},
+        {"pcm_s24le", "PCM 24 bits"}, {"aac", "AAC"}, {"mp3", "MP3"},   {"vorbis", "Vorbis"},
         {"opus", "Opus"},           {"flac", "FLAC"},     {"?", "?"},
         {"wmav2", "WMA"},           {"wmapro", "WMA Pro"}, {"ac3", "Dolby Digital (AC-3)"}};
     for (const auto &[name, label] : cases)
@@ -318,7 +319,7 @@ TEST_F(AnalyzerRun, AFullDiskIsSaidAsSuch)
             }
             const QString lead = language == QLatin1String("fr")
                                      ? QStringLiteral("Le disque qui contient « %1 » est plein : libérez de la place, "
-                                                      "puis relancez.\nffmpeg \\(\\d\\): ")
+                                                      "puis relancez.\nffmpeg \\(\\d\\) : ")
                                      : QStringLiteral("The disk holding \"%1\" is full: free some space, then try "
                                                       "again.\nffmpeg \\(\\d\\): ");
             EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + lead.arg(QRegularExpression::escape(previews)))

@@ -58,7 +58,7 @@ inline MediaItem fullMedia()
     m.whisperModel = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
     m.requestedModel = QStringLiteral("ggml-base.bin");
     QCItem removed{QUuid::createUuid(), 12.5, 14.0, QStringLiteral("Sous-titres réalisés par…"), QStringLiteral("phrase")};
-    m.qc = QCReport{true, 3725.48, 2900.25, 42, QStringLiteral("fr"), 0.97, {removed}, 1};
+    m.qc = QCReport{true, 3725.48, 2900.25, 42, QStringLiteral("fr"), 0.97, {removed}, 1, {}, {}, {}};
     return m;
 }
 

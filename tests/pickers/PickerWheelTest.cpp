@@ -174,8 +174,9 @@ TEST_F(PickerWheelTest, EveryPickerOfEveryWindowTakesTheWheelOnlyWithTheFocus)
         QApplication::setActiveWindow(window.get());
         settle();
         const QList<QWidget *> pickers = pickersOf(window.get());
-        if (w.hasPickers)
+        if (w.hasPickers) {
             EXPECT_FALSE(pickers.isEmpty());
+        }
         for (QWidget *picker : pickers) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(picker->metaObject()->className()),
                                                      picker->objectName()).toStdString());

@@ -326,8 +326,9 @@ TEST_F(PropertiesSheetTest, TheNoteUnderTheRunsSaysWhetherTheProxyIsThere)
             // Every line of it is shown, none cut at the bottom.
             settleLayouts();
             for (const QLabel *label : sheet->findChildren<QLabel *>())
-                if (label->text() == QString::fromUtf8(note))
+                if (label->text() == QString::fromUtf8(note)) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what << ", " << language;
+                }
         }
     }
 }

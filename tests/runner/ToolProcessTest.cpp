@@ -80,13 +80,13 @@ TEST(ToolProcess, WithoutCallbacksReturnsTheExactBytes)
 TEST(ToolProcess, NonZeroStatusGivesFileNameStatusAndErrorLines)
 {
     const Captured c = runShell(QStringLiteral("printf 'x\\n\\ny\\n' >&2; exit 2"));
-    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (2): x\ny"));
+    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (2) : x\ny"));
 }
 
 TEST(ToolProcess, MessageKeepsOnlyTheLastSixErrorLines)
 {
     const Captured c = runShell(QStringLiteral("i=1; while [ $i -le 20 ]; do echo l$i >&2; i=$((i+1)); done; exit 1"));
-    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (1): l15\nl16\nl17\nl18\nl19\nl20"));
+    EXPECT_EQ(errorMessage(c), QStringLiteral("sh (1) : l15\nl16\nl17\nl18\nl19\nl20"));
 }
 
 TEST(ToolProcess, FailureMessageForm)
@@ -97,10 +97,12 @@ TEST(ToolProcess, FailureMessageForm)
         EXPECT_EQ(ToolProcess::failureMessage("/x/tool", 3, ""), "tool (3): ");
         EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 9, "a\nb"), "tool crashed (signal 9): a\nb");
     }
-    // After French words, a French colon; the program's own words stay as
-    // printed, and a colon between its name and them is no French one.
+    // The line is the interface's, in French typography; the program's own
+    // words stay as printed.
     LanguageGuard french("fr");
-    EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/ffmpeg", 1, "\n\nonly\n\n"), "ffmpeg (1): only");
+    EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/ffmpeg", 1, "\n\nonly\n\n"), "ffmpeg (1) : only");
+    EXPECT_EQ(ToolProcess::failureMessage("/usr/bin/apertium", 1, "Error: this is not a pair: x-y"),
+              "apertium (1) : Error: this is not a pair: x-y");
     EXPECT_EQ(ToolProcess::crashMessage("/x/tool", 6, "what():  map::at"),
               QStringLiteral("tool a planté (signal 6) : what():  map::at"));
 }
@@ -125,7 +127,7 @@ TEST(ToolProcess, ExplainedFailureKeepsOnlyTheToolsErrorLines)
     const ToolFailure failure(QStringLiteral("raw"), QStringLiteral("/usr/bin/ffprobe"), 1, false, err);
     // The reason first, the line before it as context.
     EXPECT_EQ(ToolProcess::explain(QStringLiteral("Lead."), failure),
-              QStringLiteral("Lead.\nffprobe (1): /m/a.mov: Invalid data found when processing input\n"
+              QStringLiteral("Lead.\nffprobe (1) : /m/a.mov: Invalid data found when processing input\n"
                              "[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found"));
 }
 
@@ -185,9 +187,9 @@ TEST(ToolProcess, TheReasonIsTheLineThatSaysWhatWentWrong)
         failure = f;
     }
     ASSERT_TRUE(failure);
-    EXPECT_EQ(ToolProcess::reasonLine(*failure), QStringLiteral("sh (1): fatal: cannot read the model"));
+    EXPECT_EQ(ToolProcess::reasonLine(*failure), QStringLiteral("sh (1) : fatal: cannot read the model"));
     EXPECT_EQ(ToolProcess::told(*failure),
-              QStringLiteral("sh (1): fatal: cannot read the model\nprogress line 2996 of 3000\nprogress line 2997 of "
+              QStringLiteral("sh (1) : fatal: cannot read the model\nprogress line 2996 of 3000\nprogress line 2997 of "
                              "3000\nprogress line 2998 of 3000\nprogress line 2999 of 3000\nprogress line 3000 of 3000"));
 }
 

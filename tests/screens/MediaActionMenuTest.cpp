@@ -149,3 +149,31 @@ TEST_F(MediaActionMenuTest, RefusedMoveShowsTheReasonAndKeepsTheItem)
     EXPECT_FALSE(store->media(other.id, item));
     store->setJobQueue(nullptr);
 }
+
+// Asked from the menu as from the properties sheet, the speaker detection is
+// told in a toast: started, or queued behind another file's run.
+TEST_F(MediaActionMenuTest, DetectSpeakersSaysItWasAskedFor)
+{
+    setTranscript(true);
+    const QUuid other = QUuid::createUuid();
+    const struct {
+        const char *language;
+        bool behind;
+        const char *told;
+    } cases[] = {
+        {"fr", false, "Détection des locuteurs lancée"},
+        {"en", false, "Speaker detection started"},
+        {"fr", true, "Détection des locuteurs en attente"},
+        {"en", true, "Speaker detection queued"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.behind ? " behind another" : ""));
+        LanguageGuard guard(QString::fromLatin1(c.language));
+        if (c.behind)
+            pipeline->enqueue(home.id, other, JobMode::Full);
+        menu()->entry(QStringLiteral("detectSpeakers"))->trigger();
+        EXPECT_EQ(toasts->message(), std::optional<QString>(QString::fromUtf8(c.told)));
+        pipeline->cancel(item);
+        pipeline->cancel(other);
+    }
+}

@@ -198,7 +198,8 @@ TEST_F(ProcessingScreenTest, TheStandInsLanguageRefusalOffersTheFilesProperties)
                                                  "this file is in English, choose “English” as its language in its "
                                                  "properties; otherwise install a Whisper model in Preferences ▸ "
                                                  "Transcription models.")));
-        EXPECT_EQ(lines[1], QStringLiteral("whisper-cli (3): error: the development stand-in recognises English only, "
+        EXPECT_EQ(lines[1], QStringLiteral("whisper-cli (3)") + L::tr(QStringLiteral(" : "), QStringLiteral(": "))
+                                + QStringLiteral("error: the development stand-in recognises English only, "
                                            "not \"und\". Install a Whisper model from the models pane, or choose "
                                            "English as the file's language."));
         // Both lines are drawn whole, however many lines they wrap to.

@@ -35,7 +35,11 @@ TEST_F(ProjectScreenTest, EmptyProjectShowsTheDropArea)
     const Project p = project(QStringLiteral("Empty"));
     const auto s = screen(p);
     EXPECT_TRUE(s->isDropAreaShown());
-    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("0 file(s) · modified "))) << s->summaryText().toStdString();
+    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("0 files · modified "))) << s->summaryText().toStdString();
+    {
+        LanguageGuard french(QStringLiteral("fr"));
+        EXPECT_TRUE(screen(p)->summaryText().startsWith(QStringLiteral("0 fichier · modifié ")));
+    }
     EXPECT_FALSE(s->exportButton()->isEnabled());
     EXPECT_EQ(s->nameField()->text(), QStringLiteral("Empty"));
 }
@@ -79,7 +83,7 @@ TEST_F(ProjectScreenTest, RowsShowEachItem)
     EXPECT_EQ(s->rows()[1]->statusShown(), QStringLiteral("Error"));
     EXPECT_FALSE(s->rows()[1]->isProgressShown());
     EXPECT_EQ(s->rows()[2]->statusShown(), QStringLiteral("Transcribed"));
-    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("3 file(s)")));
+    EXPECT_TRUE(s->summaryText().startsWith(QStringLiteral("3 files")));
 
     // Progress updates the row in place.
     store->mutateMedia(p.id, notes.id, false, [](MediaItem &m) { m.progress = 0.75; });
@@ -154,6 +158,13 @@ TEST_F(ProjectScreenTest, ContainerColumnNamesTheKindOfFile)
         {"MXF (Material eXchange Format)", "/m/a.mxf", "MXF"},
         {"WAV / WAVE (Waveform Audio)", "/m/a.wav", "WAV"},
         {"DV (Digital Video)", "/m/a.dv", "DV"},
+        // As the probe names them now, from what the file holds.
+        {"MP4", "/m/renamed.mov", "MP4"},
+        {"MOV (QuickTime)", "/m/a.mp4", "MOV"},
+        {"3GP", "/m/voice.3gp", "3GP"},
+        {"MKV (Matroska)", "/m/a.webm", "MKV"},
+        {"WebM", "/m/a.webm", "WebM"},
+        {"MJ2 (Motion JPEG 2000)", "/m/a.mj2", "MJ2"},
         {"Ogg", "/m/a.ogg", "Ogg"},
     };
     for (const auto &c : cases)

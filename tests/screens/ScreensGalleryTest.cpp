@@ -90,8 +90,8 @@ TEST_F(ScreensGallery, EveryScreenInBothLanguagesAndAppearances)
     Theme::registerFonts();
     QDir().mkpath(folder);
     const QPalette saved = QApplication::palette();
-    for (const QString lang : {QStringLiteral("fr"), QStringLiteral("en")}) {
-        for (const QString appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &lang : {QStringLiteral("fr"), QStringLiteral("en")}) {
+        for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
             Theme::applyAppearance(appearance);
             const QString tail = QLatin1Char('-') + lang + QLatin1Char('-') + appearance;
             TearDown();

@@ -9,6 +9,7 @@
 #include "ui/shell/WelcomeScreen.h"
 
 #include "ScreensFixture.h"
+#include "WaitFor.h"
 
 #include "model/ProjectFolders.h"
 
@@ -48,6 +49,61 @@ TEST_F(ScreensFixture, WelcomeListsTheFiveMostRecent)
     EXPECT_EQ(store->selectedProjectID(), made[1].id);
     EXPECT_FALSE(store->selectedMediaID());
     EXPECT_EQ(settings->lastProject(), ProjectFolders::idText(made[1].id));
+}
+
+// "Welcome back" is for someone who has been here: a first start, with no
+// project made yet, is greeted without it; once a project exists, it is.
+TEST_F(ScreensFixture, WelcomeGreetsAFirstStartWithoutWelcomeBack)
+{
+    for (const char *lang : {"fr", "en"}) {
+        SCOPED_TRACE(lang);
+        LanguageGuard language(lang);
+        const bool fr = QByteArray(lang) == "fr";
+        const QString back = fr ? QStringLiteral("Bonjour, bon retour") : QStringLiteral("Hey there, welcome back");
+        // A data root and settings of a first start.
+        const QString root = dir.filePath(QStringLiteral("first-") + QLatin1String(lang));
+        Settings first(root + QStringLiteral(".conf"));
+        ProjectStore fresh(root, first);
+        AppModel app(fresh, *toasts);
+        WelcomeScreen screen(fresh, app);
+        EXPECT_EQ(screen.headlineText(), fr ? QStringLiteral("Bonjour, bienvenue") : QStringLiteral("Hey there, welcome"));
+        fresh.createProject(QStringLiteral("Interviews"));
+        fresh.setSelectedProjectID(std::nullopt);
+        EXPECT_EQ(screen.headlineText(), back);
+        fresh.flushAll();
+
+        // Started again: that project is in the folder, read in the background.
+        ProjectStore again(root, first, ProjectStore::Loading::InBackground);
+        WelcomeScreen returning(again, app);
+        EXPECT_EQ(returning.headlineText(), back);
+        ASSERT_TRUE(waitFor([&] { return again.isLoaded(); }));
+        EXPECT_EQ(returning.headlineText(), back);
+    }
+}
+
+// A count reads "1 fichier", "2 fichiers" ("1 file", "2 files"): French
+// keeps 0 singular, English does not.
+TEST_F(ScreensFixture, WelcomeCountsFilesInSingularAndPlural)
+{
+    project(QStringLiteral("Two"), {media(QStringLiteral("a.mov"), MediaStatus::Ready),
+                                    media(QStringLiteral("b.mov"), MediaStatus::Ready)});
+    project(QStringLiteral("One"), {media(QStringLiteral("a.mov"), MediaStatus::Ready)});
+    project(QStringLiteral("None"));
+    store->setSelectedProjectID(std::nullopt);
+    for (const char *lang : {"fr", "en"}) {
+        SCOPED_TRACE(lang);
+        LanguageGuard language(lang);
+        WelcomeScreen screen(*store, *model);
+        QStringList counts;
+        for (RowButton *row : screen.recentRows()) {
+            const QList<TextLabel *> labels = row->findChildren<TextLabel *>();
+            ASSERT_FALSE(labels.isEmpty());
+            counts << labels.constLast()->text();
+        }
+        EXPECT_EQ(counts, QByteArray(lang) == "fr"
+                              ? (QStringList{QStringLiteral("0 fichier"), QStringLiteral("1 fichier"), QStringLiteral("2 fichiers")})
+                              : (QStringList{QStringLiteral("0 files"), QStringLiteral("1 file"), QStringLiteral("2 files")}));
+    }
 }
 
 TEST_F(ScreensFixture, WelcomeNewProjectButtonAsksForTheDialog)

@@ -8,6 +8,7 @@
 #include "TestMedia.h"
 #include "PrivateEnvironment.h"
 #include "pipeline/Engines.h"
+#include "pipeline/ToolProcessGroups.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -199,7 +200,7 @@ TEST_F(SelfTestRun, PrintsEveryStageAndEndsOk)
     const Outcome &run = *s_main;
     EXPECT_EQ(run.status, 0) << qPrintable(run.text()) << qPrintable(run.err);
     expectLines(run, {
-        QStringLiteral("probe: QuickTime / MOV H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
+        QStringLiteral("probe: MOV \\(QuickTime\\) H\\.264 \\(High\\) 25 fps TC 10:00:00:00 audio \\[\"aac/1ch\"\\]"),
         QStringLiteral("  track \\S.* -\\d+\\.\\d dB  distinct"),
         QStringLiteral("needs choice: false"),
         QStringLiteral("pipeline done in \\d+\\.\\ds"),
@@ -323,7 +324,7 @@ TEST(SelfTestSecondSeries, PassesEveryCheckAndLeavesTwoEmptyProjects)
     EXPECT_EQ(run.lines.at(start - 1), "exports written");
     const QStringList expected{
         "  \u2714 start timecode changed \u2192 10:00:00:00",
-        "  \u2714 search finds \u201cBonj\u201d \\(2 result\\(s\\)\\)",
+        "  \u2714 search finds \u201cBonj\u201d \\(2 results\\)",
         "  \u2714 search with no result",
         "  \u2714 speaker detection afterwards: 2 speakers, words kept \\(8\\)",
         "  \u2714 retranscription done \\(8 words, quality report present\\)",
@@ -370,8 +371,9 @@ TEST(SelfTestSecondSeries, AFailedRetranscriptionIsNoSuccess)
         "The development transcription engine recognises English only).*"));
     ASSERT_GE(failed, 0) << qPrintable(run.text());
     ASSERT_LT(failed + 1, run.lines.size());
-    EXPECT_TRUE(run.lines.at(failed + 1).startsWith("whisper-cli (3): error: the development stand-in recognises "
-                                                    "English only")) << qPrintable(run.text());
+    EXPECT_TRUE(run.lines.at(failed + 1).contains(QRegularExpression(
+        "^whisper-cli \\(3\\) ?: error: the development stand-in recognises English only")))
+        << qPrintable(run.text());
 }
 
 TEST(SelfTestFailures, EndWithTheReasonAndStatusOne)
@@ -413,9 +415,9 @@ TEST(SelfTestFailures, AFailedSpeakerDetectionFailsTheRun)
     EXPECT_EQ(run.lines.filter(QRegularExpression("^engines: .*, speakers failed$")).size(), 1) << qPrintable(run.text());
     EXPECT_FALSE(run.text().contains("sherpa-onnx,") || run.text().contains("speakers sherpa-onnx"));
     ASSERT_FALSE(run.lines.isEmpty());
-    EXPECT_EQ(run.lines.constLast(), "SELFTEST FAILED: speaker detection failed: "
-                                     "sherpa-onnx-offline-speaker-diarization (3): error: cannot load the "
-                                     "segmentation model")
+    EXPECT_TRUE(run.lines.constLast().contains(QRegularExpression(
+        "^SELFTEST FAILED: speaker detection failed: sherpa-onnx-offline-speaker-diarization \\(3\\) ?: error: "
+        "cannot load the segmentation model$")))
         << qPrintable(run.text());
     EXPECT_FALSE(run.has("SELFTEST OK"));
     // The transcript is kept with the cause, as for any user.
@@ -520,14 +522,21 @@ TEST(SelfTestFailures, AFileThatEndsEarlyFailsTheRun)
         const double read = shortRead.value("readSeconds").toDouble();
         EXPECT_NEAR(shortRead.value("expectedSeconds").toDouble(), 10.0, 0.05);
         EXPECT_GT(read, 1.0);
-        EXPECT_LT(read, 9.0) << "a file that lost data reads shorter";
-        // Damaged in the middle, its end whole: damaged, not incomplete.
+        // Damaged in the middle, its end whole: damaged, not incomplete; what
+        // it lost there is silence of its length, so it keeps its length.
         const bool damaged = QString(c.what) == "damaged in the middle";
-        EXPECT_EQ(run.lines.constLast(),
-                  QStringLiteral("SELFTEST FAILED: Fichier %1 : seules %2 s sur 10,0 s ont pu être lues%3")
-                      .arg(damaged ? "endommagé" : "incomplet", QString::number(read, 'f', 1).replace('.', ','),
-                           damaged ? ", des passages peuvent manquer." : "."))
-            << qPrintable(run.text());
+        if (damaged) {
+            EXPECT_NEAR(read, 10.0, 0.1);
+            EXPECT_EQ(run.lines.constLast(), "SELFTEST FAILED: Fichier endommagé : FFmpeg a signalé des erreurs de "
+                                             "décodage, des passages peuvent manquer.")
+                << qPrintable(run.text());
+        } else {
+            EXPECT_LT(read, 9.0) << "a file that lost its end reads shorter";
+            EXPECT_EQ(run.lines.constLast(),
+                      QStringLiteral("SELFTEST FAILED: Fichier incomplet : seules %1 s sur 10,0 s ont pu être lues.")
+                          .arg(QString::number(read, 'f', 1).replace('.', ',')))
+                << qPrintable(run.text());
+        }
         EXPECT_FALSE(run.has("SELFTEST OK"));
     }
 }
@@ -609,32 +618,56 @@ TEST(SelfTestFailures, AFileIsJudgedByWhatItHolds)
     }
 }
 
-// Stopped from outside while it runs, the self-test fails and says why.
+// Stopped from outside while it runs (a logout, Ctrl+C, a closed terminal,
+// a hang-up right after the logout's SIGTERM), the self-test fails, says
+// why, and leaves none of its programs running: here the speaker program,
+// held with a child that refuses SIGTERM.
 TEST(SelfTestFailures, AStopBySignalFailsTheRun)
 {
     const QString source = TestMedia::interview(TestMedia::sharedDir());
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    const QList<QList<int>> stops{{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGHUP}};
+    for (const QList<int> &stop : stops) {
+        SCOPED_TRACE(stop.size() == 1 ? stop.constFirst() : -stop.constLast());
         const Palomet user;
+        const QString group = user.path("speakers.group");
+        QList<std::pair<QString, QString>> variables;
+        withSpeakerProgram(user,
+                           "#!/bin/sh\n(trap '' TERM HUP; exec sleep 600) &\necho $$ > '" + QFile::encodeName(group)
+                               + "'\nexec sleep 600\n",
+                           variables);
+        QProcessEnvironment env = privateEnvironment(user.path(QString()));
+        for (const auto &[key, value] : variables)
+            env.insert(key, value);
         QProcess process;
-        process.setProcessEnvironment(privateEnvironment(user.path(QString())));
+        process.setProcessEnvironment(env);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(QStringLiteral(PALOMET_EXE), {"--selftest", source, user.path("work")});
         ASSERT_TRUE(process.waitForStarted());
-        // Once the file is being processed.
-        QByteArray out;
-        while (!out.contains("needs choice:") && process.state() == QProcess::Running) {
-            process.waitForReadyRead(1000);
-            out += process.readAllStandardOutput();
+        // Once the speaker program and its child are at work.
+        pid_t leader = 0;
+        while (process.state() == QProcess::Running
+               && (leader == 0 || ProcessGroups::members(leader).size() < 2)) {
+            process.waitForReadyRead(20);
+            QFile file(group);
+            if (file.open(QIODevice::ReadOnly))
+                leader = pid_t(file.readAll().trimmed().toInt());
         }
-        ASSERT_TRUE(out.contains("needs choice:")) << out.constData();
-        ::kill(pid_t(process.processId()), signal);
+        ASSERT_GT(leader, 0) << process.readAllStandardOutput().constData();
+        for (const int signal : stop)
+            ::kill(pid_t(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(600000));
-        out += process.readAllStandardOutput();
+        const QByteArray out = process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << out.constData();
         const QList<QByteArray> lines = out.trimmed().split('\n');
-        EXPECT_EQ(lines.constLast(), "SELFTEST FAILED: stopped by signal " + QByteArray::number(signal)) << out.constData();
+        QStringList told;
+        for (const int signal : stop)
+            told << QStringLiteral("SELFTEST FAILED: stopped by signal %1").arg(signal);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(lines.constLast()))) << out.constData();
+        const QList<pid_t> left = ProcessGroups::members(leader);
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        EXPECT_EQ(left, QList<pid_t>{});
     }
 }
 
@@ -657,7 +690,7 @@ TEST(SelfTestAudio, SilenceDetectsNoLanguage)
     QFile full(user.path("work/full.txt"));
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(full.readAll());
-    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 fps · langue non détectée\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Source : silence.wav · TC 00:00:00:00 · 25 i/s · langue non détectée\n")) << qPrintable(text);
 }
 
 TEST(SelfTestAudio, AnAudioFileGetsNoClips)

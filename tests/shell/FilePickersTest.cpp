@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -63,6 +65,61 @@ TEST(FilePickers, OpenInTheFolderLastUsed)
     driver.answer(first, QStringLiteral("talk.wav"));
     EXPECT_EQ(FilePickers::chooseMedia(nullptr, settings).size(), 1);
     EXPECT_NE(driver.openedIn, dir.filePath(QStringLiteral("unplugged")));
+}
+
+// The user, shown one folder, types the whole path of a file elsewhere: the
+// next import opens where that file lies, not in the folder shown then.
+TEST(FilePickers, RememberTheFolderOfTheFileChosen)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.conf")));
+    const QString shown = QDir(dir.path()).absoluteFilePath(QStringLiteral("disk A"));
+    const QString elsewhere = QDir(dir.path()).absoluteFilePath(QStringLiteral("disk B/day 2"));
+    for (const QString &file : {shown + QStringLiteral("/talk.wav"), elsewhere + QStringLiteral("/second talk.wav")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString typed = elsewhere + QStringLiteral("/second talk.wav");
+    QString shownWhenAccepted;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        dialog->setDirectory(shown);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(typed); // typed into the name field
+        shownWhenAccepted = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QList<QUrl> chosen = FilePickers::chooseMedia(nullptr, settings);
+    ASSERT_EQ(chosen.size(), 1) << QUrl::toStringList(chosen).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(chosen.constFirst().toLocalFile(), typed);
+    EXPECT_EQ(shownWhenAccepted, shown);
+    EXPECT_EQ(settings.string(QStringLiteral("lastFolder")), elsewhere);
+
+    DialogDriver driver;
+    driver.answer(elsewhere, QStringLiteral("second talk.wav"));
+    FilePickers::chooseMedia(nullptr, settings);
+    EXPECT_EQ(driver.openedIn, elsewhere);
+
+    // A project folder chosen the same way: the next dialog shows the folder
+    // that holds it, with its neighbours.
+    const QString project = QDir(dir.path()).absoluteFilePath(QStringLiteral("archive/Interviews.plproject"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        dialog->setDirectory(shown);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(project);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const std::optional<QUrl> folder = FilePickers::chooseProjectFolder(nullptr, settings);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(QDir(folder->toLocalFile()).absolutePath(), project);
+    EXPECT_EQ(settings.string(QStringLiteral("lastFolder")), QDir(dir.path()).absoluteFilePath(QStringLiteral("archive")));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace MediaKinds {
 
@@ -88,6 +90,13 @@ const QList<Recipe> &recipes()
         {"mkv-pipe", ".mkv", true,
          words("-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k -f matroska")},
         {"webm", ".webm", false, words("-c:v libvpx -deadline realtime -b:v 200k -c:a libopus -f webm")},
+        {"ts", ".ts", false, words("-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k -f mpegts")},
+        {"m2ts", ".m2ts", false,
+         words("-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a ac3 -b:a 96k -f mpegts -mpegts_m2ts_mode 1")},
+        {"au", ".au", false, words("-c:a pcm_s16be -f au")},
+        {"au-pipe", ".au", true, words("-c:a pcm_s16be -f au")},
+        {"rf64", ".wav", false, words("-c:a pcm_s16le -rf64 always -f wav")},
+        {"ac3", ".ac3", false, words("-c:a ac3 -b:a 96k -f ac3")},
     };
     return list;
 }
@@ -168,6 +177,15 @@ const QList<Kind> &all()
         {"mkv", 11.0, std::nullopt, true, true},
         {"mkv-pipe", 11.0, std::nullopt, true, true},
         {"webm", 11.0, std::nullopt, true, true},
+        // A transport stream's length is its timestamps', what is there.
+        {"ts", 6.0, std::nullopt, true, true},
+        {"m2ts", 6.0, std::nullopt, true, true},
+        {"au", 6.0, 6.0},
+        // An AU written to a pipe names no size: cut, it cannot tell.
+        {"au-pipe", 6.0, std::nullopt, false},
+        {"rf64", 6.0, 6.0},
+        // ffprobe only ever estimates a raw AC-3 stream's length.
+        {"ac3", 6.0, std::nullopt, false},
     };
     return list;
 }
@@ -193,8 +211,73 @@ QString whole(const QString &dir, const QString &name)
 QString cut(const QString &dir, const QString &name, int percent)
 {
     const QByteArray bytes = TestMedia::bytesOf(whole(dir, name));
+    qsizetype at = bytes.size() * percent / 100;
+    // A transport stream torn inside a packet: one cut between two packets
+    // is cutBetween's case.
+    const qsizetype packet = name == QLatin1String("m2ts") ? 192 : name == QLatin1String("ts") ? 188 : 0;
+    if (packet > 0 && at % packet == 0)
+        at += packet / 2;
     return TestMedia::publish(dir, QStringLiteral("kind-%1-cut%2%3").arg(name).arg(percent).arg(QString::fromLatin1(recipe(name).suffix)),
-                              bytes.left(bytes.size() * percent / 100));
+                              bytes.left(at));
+}
+
+namespace {
+
+// Where the units of a file begin (frames, pages, clusters, fragments, PES
+// packets, samples), in order.
+QList<qint64> boundaries(const QString &path, const QString &name)
+{
+    const QByteArray bytes = TestMedia::bytesOf(path);
+    QList<qint64> found;
+    const auto every = [&](const QByteArray &mark, qint64 back) {
+        for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1))
+            if (at >= back)
+                found.append(at - back);
+    };
+    if (name == QLatin1String("opus")) {
+        every("OggS", 0);
+    } else if (name.startsWith(QLatin1String("mkv")) || name == QLatin1String("webm")) {
+        every(QByteArray("\x1F\x43\xB6\x75"), 0);
+    } else if (name == QLatin1String("mp4-pipe")) {
+        every("moof", 4);
+    } else if (name.contains(QLatin1String("wav")) || name.startsWith(QLatin1String("au"))) {
+        // Whole sample frames after the header (the data's start is even).
+        const qint64 frame = name == QLatin1String("wav24-pipe") ? 6 : 2;
+        for (qint64 at = 4096; at < bytes.size(); at += frame * 64)
+            found.append(at);
+    } else {
+        // The packets' positions, as ffprobe reads them.
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                QStringLiteral("-show_entries"), QStringLiteral("packet=pos"),
+                                                QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+        if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+            throw std::runtime_error("ffprobe could not list the packets of " + path.toStdString());
+        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+            bool ok = false;
+            const qint64 at = line.trimmed().split(',').value(0).toLongLong(&ok);
+            if (ok)
+                found.append(at);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+QString cutBetween(const QString &dir, const QString &name, int percent)
+{
+    const QString source = whole(dir, name);
+    const QByteArray bytes = TestMedia::bytesOf(source);
+    const qint64 from = bytes.size() * percent / 100;
+    for (const qint64 at : boundaries(source, name))
+        if (at >= from)
+            return TestMedia::publish(dir,
+                                      QStringLiteral("kind-%1-between%2%3").arg(name).arg(percent).arg(
+                                          QString::fromLatin1(recipe(name).suffix)),
+                                      bytes.left(at));
+    throw std::runtime_error("no boundary after " + std::to_string(percent) + " % in " + name.toStdString());
 }
 
 QString damaged(const QString &dir, const QString &name)

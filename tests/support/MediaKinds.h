@@ -34,6 +34,10 @@ const Kind &kind(const QString &name);
 QString whole(const QString &dir, const QString &name);
 // Its first `percent` per cent of bytes.
 QString cut(const QString &dir, const QString &name, int percent);
+// Its bytes up to the first boundary of its units (a frame, an Ogg page, a
+// Matroska cluster, a fragment, a PES packet, a sample) at or after
+// `percent` per cent: cut where nothing is torn.
+QString cutBetween(const QString &dir, const QString &name, int percent);
 // Its bytes from 40 % to 60 % overwritten with noise, its end whole.
 QString damaged(const QString &dir, const QString &name);
 

@@ -410,9 +410,9 @@ TEST(ApertiumRun, StoredFrenchToSpanishIsClean)
     if (!installed({"fr-es"}))
         GTEST_SKIP() << "apertium-fr-es is not installed";
     ControllerRun run(engine);
-    ASSERT_TRUE(run.translate({Word{s("Il"), 0, 1}, Word{s("a"), 1, 2}, Word{s("dit"), 2, 3}, Word{s("«"), 3, 3},
-                               Word{s("non."), 3, 4}, Word{s("»"), 4, 4}, Word{s("Puis"), 5, 6},
-                               Word{s("il"), 6, 7}, Word{s("est"), 7, 8}, Word{s("parti."), 8, 9}},
+    ASSERT_TRUE(run.translate({Word{s("Il"), 0, 1, false, {}}, Word{s("a"), 1, 2, false, {}}, Word{s("dit"), 2, 3, false, {}}, Word{s("«"), 3, 3, false, {}},
+                               Word{s("non."), 3, 4, false, {}}, Word{s("»"), 4, 4, false, {}}, Word{s("Puis"), 5, 6, false, {}},
+                               Word{s("il"), 6, 7, false, {}}, Word{s("est"), 7, 8, false, {}}, Word{s("parti."), 8, 9, false, {}}},
                               "es"));
     const QList<TranslatedSentence> sentences = *run.stored().paragraphs.at(0).translation;
     ASSERT_EQ(sentences.size(), 2);
@@ -523,7 +523,7 @@ TEST(ApertiumRun, SubdivisionFlagsComeBackWhole)
         for (const QString &flag : flags) {
             QList<Word> words;
             for (const QString &text : (s(route.before) + u' ' + flag + u' ' + s(route.after)).split(u' '))
-                words.append(Word{text, double(words.size()), double(words.size() + 1)});
+                words.append(Word{text, double(words.size()), double(words.size() + 1), false, {}});
             paragraphs.append(words);
             texts.append(s(route.before) + u' ' + flag + u' ' + s(route.after));
         }
@@ -577,9 +577,9 @@ TEST(ApertiumRun, FrenchToEnglishThroughSpanish)
     EXPECT_EQ(plan.modes, modes({"fr-es", "spa-eng"}));
 
     ControllerRun run(engine);
-    ASSERT_TRUE(run.translate({Word{s("La"), 0, 1}, Word{s("maison"), 1, 2}, Word{s("est"), 2, 3},
-                               Word{s("rouge."), 3, 4}, Word{s("Je"), 4, 5}, Word{s("pense"), 5, 6},
-                               Word{s("que"), 6, 7}, Word{s("oui."), 7, 8}},
+    ASSERT_TRUE(run.translate({Word{s("La"), 0, 1, false, {}}, Word{s("maison"), 1, 2, false, {}}, Word{s("est"), 2, 3, false, {}},
+                               Word{s("rouge."), 3, 4, false, {}}, Word{s("Je"), 4, 5, false, {}}, Word{s("pense"), 5, 6, false, {}},
+                               Word{s("que"), 6, 7, false, {}}, Word{s("oui."), 7, 8, false, {}}},
                               "en"));
     const Transcript stored = run.stored();
     ASSERT_TRUE(stored.paragraphs.at(0).translation);
@@ -639,9 +639,9 @@ TEST(ApertiumRun, ASentenceAnsweredWithNothingCostsOnlyItself)
     // Through the controller, a paragraph that is only "¡" is stored with an
     // empty sentence, and the others with their translations.
     ControllerRun run(engine);
-    ASSERT_TRUE(run.translate({{Word{s("Hola,"), 0, 1}, Word{s("amigos."), 1, 2}},
-                               {Word{s("¡"), 2, 3}},
-                               {Word{s("Gracias"), 3, 4}, Word{s("por"), 4, 5}, Word{s("venir."), 5, 6}}},
+    ASSERT_TRUE(run.translate({{Word{s("Hola,"), 0, 1, false, {}}, Word{s("amigos."), 1, 2, false, {}}},
+                               {Word{s("¡"), 2, 3, false, {}}},
+                               {Word{s("Gracias"), 3, 4, false, {}}, Word{s("por"), 4, 5, false, {}}, Word{s("venir."), 5, 6, false, {}}}},
                               "en", "es"));
     const Transcript stored = run.stored();
     QStringList texts;
@@ -698,8 +698,8 @@ TEST(ApertiumRun, TheEditorShowsTheTranslationUnderItsParagraph)
     t.language = s("en");
     Paragraph p;
     p.speakerID = s("S1");
-    p.words = {Word{s("The"), 0, 0.4}, Word{s("house"), 0.4, 0.9}, Word{s("is"), 0.9, 1.1}, Word{s("red."), 1.1, 1.6},
-               Word{s("I"), 2, 2.2}, Word{s("have"), 2.2, 2.5}, Word{s("two"), 2.5, 2.8}, Word{s("dogs."), 2.8, 3.3}};
+    p.words = {Word{s("The"), 0, 0.4, false, {}}, Word{s("house"), 0.4, 0.9, false, {}}, Word{s("is"), 0.9, 1.1, false, {}}, Word{s("red."), 1.1, 1.6, false, {}},
+               Word{s("I"), 2, 2.2, false, {}}, Word{s("have"), 2.2, 2.5, false, {}}, Word{s("two"), 2.5, 2.8, false, {}}, Word{s("dogs."), 2.8, 3.3, false, {}}};
     t.paragraphs = {p};
     item.transcript = t;
     store.addMedia(item, project);
@@ -920,7 +920,7 @@ TEST(ApertiumEngine, AStuckProgramEndsTheRunInTheDialog)
         const QString program = fakeApertium(dir, "stuck");
         ApertiumEngine engine({program, dir.path()});
         ControllerRun run(engine);
-        run.add({{Word{s("Le"), 0, 1}, Word{s("chat"), 1, 2}, Word{s("dort."), 2, 3}}}, "fr");
+        run.add({{Word{s("Le"), 0, 1, false, {}}, Word{s("chat"), 1, 2, false, {}}, Word{s("dort."), 2, 3, false, {}}}}, "fr");
         run.store.mutateMedia(run.project, run.media, false, [](MediaItem &item) {
             item.transcript->paragraphs[0].translation = QList<TranslatedSentence>{{0, 3, s("The cat sleeps.")}};
             item.transcript->translationLanguage = s("en");
@@ -969,7 +969,7 @@ TEST(AutomationTranslation, WaitsWhileTheRunMovesAndNotForAStuckOne)
         ControllerRun run(engine);
         QList<QList<Word>> paragraphs;
         for (int i = 0; i < 20; ++i)
-            paragraphs.append({Word{s("Le"), 0, 1}, Word{s("chat"), 1, 2}, Word{s("dort."), 2, 3}});
+            paragraphs.append({Word{s("Le"), 0, 1, false, {}}, Word{s("chat"), 1, 2, false, {}}, Word{s("dort."), 2, 3, false, {}}});
         run.add(paragraphs, "fr");
         run.controller.setStallLimit(stall);
         const QString line = valueOf(await(

@@ -1,14 +1,18 @@
 #include "TranslationFixture.h"
 #include "WidgetParts.h"
+#include "app/AppModel.h"
 #include "editor/EditorController.h"
 #include "ui/kit/KitButton.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/DialogPresenter.h"
+#include "ui/shell/WindowRegistry.h"
 #include "ui/translation/TranslateSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using Status = TranslationAvailability::Status;
@@ -256,4 +260,60 @@ TEST_F(TranslateSheetTest, ASwitchOfLanguageResortsTheTargetsAndRetellsTheError)
     EXPECT_EQ(listed(*sheet), (QStringList{QStringLiteral("Espagnol"), QStringLiteral("Français")}));
     EXPECT_EQ(part<QLabel>(*sheet, "error")->text(),
               QStringLiteral("La traduction n'a pas avancé pendant 0,05 s : elle a été arrêtée."));
+}
+
+// The interface switched while the dialog is open over the main window: the
+// window's content is built again, and the dialog, built again in the new
+// language, stands where the user had put it, still the main window's own.
+TEST_F(TranslateSheetTest, ALanguageSwitchLeavesTheDialogWhereItWas)
+{
+    englishInterview();
+    std::optional<LanguageGuard> language(std::in_place, QStringLiteral("en"));
+    AppModel app(*store, toasts);
+    WindowRegistry windows;
+    windows.setContentFactory(QStringLiteral("main"), [&] {
+        auto *root = new QWidget;
+        DialogPresenter::Factories factories;
+        factories.translate = [&](const MediaRef &ref, QWidget *parent) -> QDialog * {
+            return new TranslateSheet(ref.project, ref.media, *controller, *store, *editor, settings, parent);
+        };
+        (new DialogPresenter(*store, app, root, std::move(factories)))->setStartUpAlerts(false);
+        return root;
+    });
+    QWidget *main = windows.open(QStringLiteral("main"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    // The dialog on screen with the availability of its pair told: whole.
+    const auto settledSheet = [] {
+        TranslateSheet *found = nullptr;
+        waitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *sheet = qobject_cast<TranslateSheet *>(w); sheet && sheet->isVisible())
+                    found = sheet;
+            return found && found->availability();
+        });
+        QCoreApplication::processEvents();
+        return QPointer<TranslateSheet>(found);
+    };
+
+    app.setTranslateMedia(MediaRef{project, media});
+    const QPointer<TranslateSheet> before = settledSheet();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->parentWidget()->window(), main);
+    // Put aside by the user, off the place it opened at.
+    before->move(before->pos() + QPoint(-23, 41));
+    const QPoint placed = before->geometry().center();
+
+    language.emplace(QStringLiteral("fr"));
+    windows.rebuildAll(); // what the application does when the language setting changes
+    ASSERT_TRUE(waitFor([&] { return !before; }));
+    const QPointer<TranslateSheet> after = settledSheet();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->windowTitle(), QStringLiteral("Traduire"));
+    const QPoint centre = after->geometry().center();
+    EXPECT_LE((centre - placed).manhattanLength(), 2) << centre.x() << "," << centre.y() << " for " << placed.x()
+                                                      << "," << placed.y();
+    EXPECT_EQ(after->parentWidget()->window(), main);
+    EXPECT_EQ(after->windowModality(), Qt::WindowModal);
+    after->reject();
+    EXPECT_FALSE(app.translateMedia().has_value());
 }

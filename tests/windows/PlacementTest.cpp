@@ -54,8 +54,9 @@ TEST_F(WindowsFixture, SecondaryWindowsOpenWholeOnTheMainWindowsScreen)
         w->hide();
         const QPoint chosen = area.topLeft() + QPoint(3, 25);
         w->move(chosen);
-        if (area.contains(w->geometry()))
+        if (area.contains(w->geometry())) {
             EXPECT_EQ(windows.open(QString::fromLatin1(id))->pos(), chosen) << id;
+        }
     }
 }
 

@@ -104,8 +104,8 @@ TEST_F(ProjectManagerTest, RowsShowFilesAndTheFolderByTheStoresRule)
     const Project b = store->createProject(QStringLiteral("Beta"));
     open();
     const QString folderA = QDir(store->root()).filePath(a.id.toString(QUuid::WithoutBraces).toUpper());
-    EXPECT_EQ(view->detailText(a.id), QStringLiteral("1 file(s) · ") + QDir::toNativeSeparators(folderA));
-    EXPECT_TRUE(view->detailText(b.id).startsWith(QStringLiteral("0 file(s) · ")));
+    EXPECT_EQ(view->detailText(a.id), QStringLiteral("1 file · ") + QDir::toNativeSeparators(folderA));
+    EXPECT_TRUE(view->detailText(b.id).startsWith(QStringLiteral("0 files · ")));
     EXPECT_EQ(view->sizeText(a.id), QStringLiteral("…"));
     EXPECT_EQ(view->freeText(), QStringLiteral("Free disk space: 5 GB"));
     EXPECT_TRUE(sizes.pending.contains(folderA)); // sizes are asked for the same folders

@@ -54,9 +54,9 @@ TEST_F(WindowsFixture, EveryWindowInBothLanguagesAndAppearances)
     };
     services.freeSpace = [] { return std::optional<qint64>(212'400'000'000); };
 
-    for (const QString lang : {QStringLiteral("fr"), QStringLiteral("en")}) {
+    for (const QString &lang : {QStringLiteral("fr"), QStringLiteral("en")}) {
         LanguageGuard guard(lang);
-        for (const QString look : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &look : {QStringLiteral("light"), QStringLiteral("dark")}) {
             Theme::applyAppearance(look);
             const QString tail = QLatin1Char('-') + lang + QLatin1Char('-') + look + QStringLiteral(".png");
             auto save = [&](QWidget &w, const QString &name) {

@@ -86,7 +86,8 @@ QString InfoTab::proxyValue(const MediaItem &item)
     if (const std::optional<QSize> size = proxyPicture(item.info))
         video += QLatin1Char(' ') + QString::number(size->width()) + QStringLiteral("×")
                  + QString::number(size->height());
-    return video + dot + QStringLiteral("AAC 160 kb/s") + dot + item.rate.label() + QStringLiteral(" · TC ")
+    // Encoded at the item's rate: its frames are the source's.
+    return video + dot + QStringLiteral("AAC 160 kb/s") + dot + shownLabel(item.rate) + QStringLiteral(" · TC ")
            + item.startTimecode;
 }
 
@@ -115,7 +116,7 @@ QList<InfoTab::Row> InfoTab::rows(const MediaItem &item, std::optional<bool> sou
         status = *sourceFound ? tr("Connectée", "Connected")
                               : tr("Hors ligne — lecture depuis le proxy local", "Offline — playing from local proxy");
     out.append({tr("État de la source", "Source status"), status});
-    out.append({tr("Conteneur", "Container"), item.info.container});
+    out.append({tr("Conteneur", "Container"), CodecNames::containerShown(item.info, item.sourcePath)});
     out.append({tr("Vidéo", "Video"), videoValue(item.info)});
     out.append({tr("Piste audio transcrite", "Transcribed audio track"), TrackAnalyzer::label(item.audio) + dot + CodecNames::relabelled(item.audio.codec)});
     out.append({tr("Cadence", "Frame rate"), shownLabel(item.rate)});

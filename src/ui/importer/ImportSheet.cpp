@@ -140,8 +140,12 @@ void ImportSheet::refreshHeader()
         text += QStringLiteral(" · ")
                 + L::tr(QStringLiteral("encore %1 après"), QStringLiteral("%1 more after")).arg(after);
     m_subtitle->setText(text);
+    // Until the probe says, and when it refused the file, a sound file's name
+    // says what it was meant to be.
     const std::optional<SourceInfo> &info = m_model->info();
-    m_tile->setSymbol(info && !info->videoCodec ? QStringLiteral("waveform") : QStringLiteral("film"));
+    const bool sound = info ? !info->videoCodec
+                            : MediaProbe::audioExtensions().contains(QFileInfo(m_model->path()).suffix().toLower());
+    m_tile->setSymbol(sound ? QStringLiteral("waveform") : QStringLiteral("film"));
 }
 
 // --- Phases -------------------------------------------------------------------

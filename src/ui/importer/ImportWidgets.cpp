@@ -1,6 +1,7 @@
 #include "ui/importer/ImportWidgets.h"
 
 #include "base/L.h"
+#include "pipeline/CodecNames.h"
 #include "pipeline/TrackAnalyzer.h"
 #include "ui/importer/LevelBar.h"
 #include "ui/kit/Icons.h"
@@ -161,7 +162,7 @@ TrackRow::TrackRow(const TrackCandidate &candidate, QWidget *parent)
     label->setFont(Font::lato(14, QFont::Bold));
     setLabelColor(label, Theme::text);
     texts->addWidget(label);
-    QString detail = candidate.choice.codec + QStringLiteral(" · %1 dBFS").arg(std::isfinite(candidate.levelDB)
+    QString detail = CodecNames::relabelled(candidate.choice.codec) + QStringLiteral(" · %1 dBFS").arg(std::isfinite(candidate.levelDB)
                                                                                  ? QString::number(std::round(candidate.levelDB), 'f', 0)
                                                                                  : QStringLiteral("?"));
     if (candidate.isSilent)

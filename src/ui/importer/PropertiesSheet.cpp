@@ -228,11 +228,12 @@ void PropertiesSheet::ask(const QString &title, const QString &text, const QStri
 void PropertiesSheet::confirmRetranscribe()
 {
     ask(L::tr(QStringLiteral("Retranscrire ce fichier ?"), QStringLiteral("Retranscribe this file?")),
-        L::tr(QStringLiteral("Le texte actuel (corrections, highlights, traduction) sera remplacé par une nouvelle "
-                             "transcription. Une copie de sécurité du texte actuel est gardée dans le dossier du "
-                             "projet."),
-              QStringLiteral("The current text (corrections, highlights, translation) will be replaced by a new "
-                             "transcript. A backup of the current text is kept in the project folder.")),
+        L::tr(QStringLiteral("Le texte actuel (corrections, highlights, traduction, noms des locuteurs) sera "
+                             "remplacé par une nouvelle transcription. Une copie de sécurité du texte actuel est "
+                             "gardée dans le dossier du projet."),
+              QStringLiteral("The current text (corrections, highlights, translation, speaker names) will be "
+                             "replaced by a new transcript. A backup of the current text is kept in the project "
+                             "folder.")),
         L::tr(QStringLiteral("Retranscrire"), QStringLiteral("Retranscribe")), QMessageBox::AcceptRole,
         [this] { m_model->retranscribe(); });
 }

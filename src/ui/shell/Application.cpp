@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "base/DataRoot.h"
 #include "base/Settings.h"
+#include "base/TempFolder.h"
 #include "editor/EditorController.h"
 #include "base/L.h"
 #include "model/ProjectStore.h"
@@ -170,6 +171,8 @@ void Application::startUp()
     }, Qt::QueuedConnection);
     if (manualExportOnly())
         return;
+    // Working folders that a killed run left (their text is the user's).
+    TempFolder::removeLeftovers();
     ProjectStore::shared().setJobQueue(&Pipeline::shared());
     ProcessingJob *job = installProcessingJob(Pipeline::shared(), ProjectStore::shared(), ModelManager::shared(),
                                               ToastCenter::shared());
@@ -350,6 +353,9 @@ int Application::run(int argc, char **argv)
     startUp();
     finishLaunching();
     const int status = app.exec();
+    // Work still under way when the stop came (a translation) leaves no
+    // text behind; its programs ended at aboutToQuit.
+    TempFolder::removeAll();
     // The windows go while the application object still lives: widgets
     // destroyed with it (the registry is its child) would reach a platform
     // already torn down, and the editor's picture would still be attached.

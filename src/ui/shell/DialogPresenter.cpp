@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +29,19 @@ QString mediaName(const ProjectStore &store, const MediaRef &ref)
     const std::optional<MediaItem> media = store.media(ref.project, ref.media);
     return media ? media->name : QString();
 }
+
+// Where the dialogs on screen stood (their centres) when the window's
+// content went (a language switch builds it again): their successors open
+// there, whatever size their texts give them.
+struct Place {
+    QPoint centre; // of the dialog's own area
+    QPoint frame;  // from the frame's corner to that area's
+};
+QHash<QByteArray, Place> &placesKept()
+{
+    static QHash<QByteArray, Place> places;
+    return places;
+}
 } // namespace
 
 DialogPresenter::DialogPresenter(ProjectStore &store, AppModel &model, QWidget *window, Factories factories)
@@ -35,13 +49,34 @@ DialogPresenter::DialogPresenter(ProjectStore &store, AppModel &model, QWidget *
 {
     connect(&model, &AppModel::requestsChanged, this, &DialogPresenter::update, Qt::QueuedConnection);
     connect(&model, &AppModel::importQueueChanged, this, &DialogPresenter::update, Qt::QueuedConnection);
-    update();
+    // Once the content that holds `window` is in its window: a dialog opened
+    // before would take that content for its window, open at the screen's
+    // corner and leave the main window free.
+    QTimer::singleShot(0, this, [this] {
+        update();
+        placesKept().clear();
+    });
     // The notices wait for both the window and the end of the scan.
     window->installEventFilter(this);
     store.whenLoaded([self = QPointer<DialogPresenter>(this)] {
         if (self)
             QTimer::singleShot(0, self, &DialogPresenter::presentStartUpNotice);
     });
+}
+
+DialogPresenter::~DialogPresenter()
+{
+    for (const auto &[kind, slot] : dialogSlots())
+        if (*slot && (*slot)->isVisible())
+            placesKept().insert(kind, {(*slot)->geometry().center(),
+                                       (*slot)->geometry().topLeft() - (*slot)->frameGeometry().topLeft()});
+}
+
+QList<std::pair<const char *, QPointer<QDialog> *>> DialogPresenter::dialogSlots()
+{
+    return {{"import", &m_import},         {"newProject", &m_newProject}, {"properties", &m_properties},
+            {"translate", &m_translate},   {"export", &m_export},         {"remove", &m_remove},
+            {"rename", &m_rename},         {"delete", &m_delete},         {"notice", &m_notice}};
 }
 
 bool DialogPresenter::eventFilter(QObject *watched, QEvent *event)
@@ -106,6 +141,12 @@ void DialogPresenter::present(QPointer<QDialog> &slot, QDialog *dialog, std::fun
     // A dialog that grows with its content (the import dialog once its
     // check is done) stays whole on the screen.
     ScreenFit::keepOnScreen(dialog);
+    for (const auto &[kind, kept] : dialogSlots())
+        if (kept == &slot)
+            if (const auto place = placesKept().constFind(kind); place != placesKept().cend()) {
+                dialog->adjustSize();
+                dialog->move(place->centre - dialog->rect().center() - place->frame); // move() places the frame
+            }
     connect(dialog, &QDialog::finished, this, [onClosed = std::move(onClosed)] { onClosed(); });
     dialog->open();
 }

@@ -31,6 +31,7 @@ public:
     };
 
     DialogPresenter(ProjectStore &store, AppModel &model, QWidget *window, Factories factories = {});
+    ~DialogPresenter() override;
 
     // What is on screen (tests).
     QDialog *importDialog() const { return m_import; }
@@ -66,6 +67,8 @@ private:
     void presentAlert(QPointer<QDialog> &slot, const QString &question, const QString &message,
                       const QString &confirmText, std::function<void()> confirm, std::function<void()> dismiss);
     static void closeIfCleared(const QPointer<QDialog> &dialog, bool requested);
+    // The dialogs and alerts by kind, for the places kept across a rebuild.
+    QList<std::pair<const char *, QPointer<QDialog> *>> dialogSlots();
 
     ProjectStore &m_store;
     AppModel &m_model;

@@ -22,7 +22,12 @@ void FilePickers::startInLastFolder(QFileDialog &dialog, const Settings &setting
 
 void FilePickers::rememberFolder(const QFileDialog &dialog, Settings &settings)
 {
-    settings.setValue(kLastFolder, dialog.directory().absolutePath());
+    // The folder that holds what was chosen: a path typed into the name
+    // field leaves the dialog showing another one.
+    const QStringList chosen = dialog.selectedFiles();
+    const QString folder =
+        chosen.isEmpty() ? dialog.directory().absolutePath() : QFileInfo(chosen.constFirst()).absolutePath();
+    settings.setValue(kLastFolder, folder);
 }
 
 QList<QUrl> FilePickers::chooseMedia(QWidget *parent, Settings &settings)

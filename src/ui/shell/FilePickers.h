@@ -10,8 +10,9 @@ class QWidget;
 class Settings;
 
 // The file dialogs of the import and of Open Project…. Each opens in the
-// folder where the last one ended (kept in the setting "lastFolder"), so a
-// week of interviews on one disk is not browsed to again for every file.
+// folder that held what the last one chose (kept in the setting
+// "lastFolder"), so a week of interviews on one disk is not browsed to again
+// for every file.
 namespace FilePickers {
 
 QList<QUrl> chooseMedia(QWidget *parent, Settings &settings);

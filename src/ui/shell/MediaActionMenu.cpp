@@ -31,7 +31,9 @@ MediaActionMenu::MediaActionMenu(ProjectStore &store, AppModel &model, Pipeline 
               QStringLiteral("Retranscribe (other model or language)…")),
         state.retranscribe, [&model, ref] { model.setEditMedia(ref); });
     add(QStringLiteral("detectSpeakers"), L::tr(QStringLiteral("Détecter les locuteurs"), QStringLiteral("Detect speakers")),
-        state.detectSpeakers, [&store, &pipeline, ref] { MediaActions::detectSpeakers(store, pipeline, ref.project, ref.media); });
+        state.detectSpeakers, [&store, &pipeline, &toasts, &model, ref] {
+            MediaActions::detectSpeakers(store, pipeline, toasts, model.editor(), ref.project, ref.media);
+        });
 
     QMenu *move = addMenu(L::tr(QStringLiteral("Déplacer vers"), QStringLiteral("Move to")));
     move->menuAction()->setObjectName(QStringLiteral("moveTo"));

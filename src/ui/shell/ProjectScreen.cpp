@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ScreenActions.h"
 #include "app/SourceAvailability.h"
+#include "base/Counts.h"
 #include "base/L.h"
 #include "model/ProjectStore.h"
 #include "pipeline/Pipeline.h"
@@ -213,9 +214,9 @@ void ProjectScreen::refresh()
     // A name given elsewhere is taken over unless the user is typing one.
     if (!m_nameField->hasFocus() && m_nameField->text() != project->name)
         showName(m_nameField, project->name);
-    m_summary->setText(QString::number(project->media.size()) +
-                       L::tr(QStringLiteral(" fichier(s) · modifié "), QStringLiteral(" file(s) · modified ")) +
-                       modifiedText(project->modified));
+    m_summary->setText(fileCount(project->media.size())
+                       + L::tr(QStringLiteral(" · modifié "), QStringLiteral(" · modified "))
+                       + modifiedText(project->modified));
     m_export->setEnabled(std::any_of(project->media.cbegin(), project->media.cend(),
                                      [](const MediaItem &m) { return m.transcript.has_value(); }));
     m_content->setCurrentIndex(project->media.isEmpty() ? 0 : 1);

@@ -75,6 +75,16 @@ WelcomeHeadline::WelcomeHeadline(const QString &first, const QString &second, QW
     setAccessibleName(first + QLatin1Char(' ') + second);
 }
 
+void WelcomeHeadline::setSecond(const QString &second)
+{
+    if (second == m_second)
+        return;
+    m_second = second;
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
 QFont WelcomeHeadline::fontFor(int width) const
 {
     const QFont full = headlineFont(kHeadlineSize);

@@ -35,6 +35,9 @@ class WelcomeHeadline : public QWidget
 public:
     WelcomeHeadline(const QString &first, const QString &second, QWidget *parent = nullptr);
 
+    QString text() const { return m_first + QLatin1Char(' ') + m_second; }
+    void setSecond(const QString &second);
+
     // The font both lines are drawn in at a width.
     QFont fontFor(int width) const;
     QSize sizeHint() const override;

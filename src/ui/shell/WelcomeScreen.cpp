@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/StatusText.h"
+#include "base/Counts.h"
 #include "base/L.h"
 #include "model/ProjectStore.h"
 #include "ui/kit/Card.h"
@@ -13,6 +14,7 @@
 #include "ui/shell/TextLabel.h"
 #include "ui/shell/WelcomeParts.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -78,8 +80,8 @@ QWidget *WelcomeScreen::buildLeftColumn()
 
     v->addWidget(new LogoView(30));
     v->addSpacing(40);
-    v->addWidget(new WelcomeHeadline(L::tr(QStringLiteral("Bonjour,"), QStringLiteral("Hey there,")),
-                                     L::tr(QStringLiteral("bon retour"), QStringLiteral("welcome back"))));
+    m_headline = new WelcomeHeadline(L::tr(QStringLiteral("Bonjour,"), QStringLiteral("Hey there,")), greeting());
+    v->addWidget(m_headline);
     v->addSpacing(8);
 
     auto *intro = new TextLabel(
@@ -170,7 +172,7 @@ RowButton *WelcomeScreen::makeRecentRow(const Project &project)
     auto *name = new TextLabel(project.name, Font::lato(14, QFont::Bold), Theme::text);
     name->setElide(Qt::ElideRight);
     row->row()->addWidget(name, 1);
-    row->row()->addWidget(new TextLabel(QString::number(project.media.size()) + L::tr(QStringLiteral(" fichier(s)"), QStringLiteral(" file(s)")),
+    row->row()->addWidget(new TextLabel(fileCount(project.media.size()),
                                         Font::lato(12), Theme::muted));
     const QUuid id = project.id;
     connect(row, &RowButton::clicked, this, [this, id] {
@@ -180,8 +182,31 @@ RowButton *WelcomeScreen::makeRecentRow(const Project &project)
     return row;
 }
 
+bool WelcomeScreen::isReturning() const
+{
+    // Until the start-up scan ends, the projects folder says whether any
+    // project was made here.
+    if (!m_store.isLoaded() && !QDir(m_store.root()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        return true;
+    return !m_store.projects().isEmpty();
+}
+
+QString WelcomeScreen::greeting() const
+{
+    // "Welcome back" only to someone who has been here: a first start is
+    // greeted without it.
+    return isReturning() ? L::tr(QStringLiteral("bon retour"), QStringLiteral("welcome back"))
+                         : L::tr(QStringLiteral("bienvenue"), QStringLiteral("welcome"));
+}
+
+QString WelcomeScreen::headlineText() const
+{
+    return m_headline->text();
+}
+
 void WelcomeScreen::refreshRecent()
 {
+    m_headline->setSecond(greeting());
     for (RowButton *row : std::as_const(m_recentRows)) {
         m_recent->removeWidget(row);
         row->hide();

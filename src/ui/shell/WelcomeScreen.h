@@ -9,6 +9,7 @@ class ProjectStore;
 class QVBoxLayout;
 class RowButton;
 class TextLabel;
+class WelcomeHeadline;
 
 // The central screen while no project is selected: a greeting, the three
 // ways in (import files, open a recent project, create a project).
@@ -27,15 +28,21 @@ public:
     bool isNoRecentLineShown() const;
     // What that line says: no recent project, or that they are being read.
     QString noRecentText() const;
+    // The greeting's two lines, as one text.
+    QString headlineText() const;
 
 private:
     QWidget *buildLeftColumn();
     QWidget *buildActionCard();
     void refreshRecent();
+    // Someone who has made a project here before.
+    bool isReturning() const;
+    QString greeting() const;
     RowButton *makeRecentRow(const struct Project &project);
 
     ProjectStore &m_store;
     AppModel &m_model;
+    WelcomeHeadline *m_headline = nullptr;
     CapsuleButton *m_import = nullptr;
     KitButton *m_newProject = nullptr;
     QVBoxLayout *m_recent = nullptr;

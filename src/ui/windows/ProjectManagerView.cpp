@@ -1,6 +1,7 @@
 #include "ui/windows/ProjectManagerView.h"
 
 #include "app/AppModel.h"
+#include "base/Counts.h"
 #include "base/L.h"
 #include "editor/EditorController.h"
 #include "model/Errors.h"
@@ -217,8 +218,7 @@ QString ProjectManagerView::detailText(const QUuid &project) const
     const std::optional<Project> p = m_store.project(project);
     if (!p)
         return {};
-    return QString::number(p->media.size()) + QLatin1Char(' ')
-           + L::tr(QStringLiteral("fichier(s)"), QStringLiteral("file(s)")) + QStringLiteral(" · ")
+    return fileCount(p->media.size()) + QStringLiteral(" · ")
            + QDir::toNativeSeparators(m_store.projectFolder(project));
 }
 
