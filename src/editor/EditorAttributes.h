@@ -34,6 +34,10 @@ enum EditorAttribute : int {
     // int: key (in the document's sentence table) of the translated sentence
     // pasted words came with; loaded words carry none.
     plSentence,
+    // int: pasted words copied from words still in the text then, the
+    // number of the paste (counted up in the document's sentence table):
+    // they keep a sentence only once none of the words they copy is left.
+    plCopy,
 };
 
 // A translated sentence or word with its time span. Two references are the

@@ -500,7 +500,20 @@ void EditorController::endUserInput()
                                     m_style, replaced);
         step.endEditBlock();
     }
+    const bool changed = m_touched.second > m_touched.first;
     idNewParagraphs();
+    // The lines shown are the sentences the edit leaves stored, where a
+    // load would show them, in the same undo step.
+    if (changed && showTranslation() && m_mediaID) {
+        // The caret stays before lines put in where it is.
+        const int last = m_document->characterCount() - 1;
+        QTextCursor caret(m_document);
+        caret.setPosition(int(std::clamp<qsizetype>(m_textSelection.location, 0, last)));
+        caret.setPosition(int(std::clamp<qsizetype>(m_textSelection.end(), 0, last)), QTextCursor::KeepAnchor);
+        caret.setKeepPositionOnInsert(true);
+        if (TranscriptText::showStoredLines(*m_document, readNow().transcript, m_style))
+            selectText({caret.selectionStart(), caret.selectionEnd() - caret.selectionStart()});
+    }
     --m_internal;
 }
 

@@ -290,7 +290,8 @@ private:
     // Gives the paragraphs the current input made an id and a speaker of
     // their own.
     void idNewParagraphs();
-    void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present);
+    void insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present,
+                    const QSet<std::pair<double, double>> &spoken);
     // The transcript and maps the text holds now (nothing stored).
     ReadBackResult readNow() const;
     void applyFrameMargins();

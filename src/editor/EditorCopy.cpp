@@ -180,13 +180,6 @@ void removeRanges(QTextDocument &document, const QList<TextRange> &ranges)
     }
 }
 
-QString allText(const QTextDocument &document)
-{
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    cursor.select(QTextCursor::Document);
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
-
 // The words of a copied selection as they stand, without the translation
 // lines between them, as plainText() gives them: a run of line separators
 // is one space between two words and nothing at a paragraph's edge.
@@ -311,7 +304,16 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
         QSet<QUuid> present;
         for (const Paragraph &paragraph : readNow().transcript.paragraphs)
             present.insert(paragraph.id);
-        insertClip(cursor, *clip, present);
+        // The times the text's characters carry (a piece of a word has its
+        // word's): pasted characters carrying some of them are a copy.
+        QSet<std::pair<double, double>> spoken;
+        const EditorText now(*m_document);
+        for (const EditorText::Run &run : now.runs()) {
+            const QVariant start = run.format.property(plStart), end = run.format.property(plEnd);
+            if (start.isValid() && end.isValid() && !run.format.hasProperty(plTransLine))
+                spoken.insert({start.toDouble(), end.toDouble()});
+        }
+        insertClip(cursor, *clip, present, spoken);
     } else {
         // Text from elsewhere has no times of its own: the read-back puts
         // it between its neighbours. One word over a selection stands for
@@ -340,7 +342,8 @@ bool holdsWords(const TranscriptClip::Piece &piece)
 // The pasted words join the paragraph they are pasted into; where the clip
 // holds breaks, its paragraphs come with their own ids and speakers, and
 // the words that were there keep their paragraph's.
-void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present)
+void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Clip &clip, const QSet<QUuid> &present,
+                                  const QSet<std::pair<double, double>> &spoken)
 {
     // Times, paragraphs and sentences are another item's: only the words
     // and their marks come over.
@@ -369,6 +372,7 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
             brought.add(sentence);
         keys = TranscriptText::addSentences(*m_document, clip.sentences);
     }
+    const int copy = ++TranscriptText::sentencesOf(*m_document).copies;
     const auto keyOf = [&](const TranscriptClip::Run &run) {
         const QList<TranslatedSentence> in = TranscriptText::sentencesSpoken(brought, {{run.start, run.end}});
         return in.isEmpty() ? -1 : int(keys.value(clip.sentences.indexOf(in.first()), -1));
@@ -384,6 +388,9 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
                 format.setProperty(plEnd, run.end);
                 if (const int key = keyOf(run); key >= 0)
                     format.setProperty(plSentence, key);
+                // A copy of words still there keeps no sentence from them.
+                if (spoken.contains({run.start, run.end}))
+                    format.setProperty(plCopy, copy);
             }
             if (run.highlighted)
                 EditorFormats::addHighlight(format, m_style);
@@ -393,7 +400,11 @@ void EditorController::insertClip(QTextCursor &cursor, const TranscriptClip::Cli
         }
     }
     const qsizetype last = clip.pieces.size() - 1;
-    if (!wordsBefore && holdsWords(clip.pieces.first()) && (last > 0 || !wordsAfter))
+    // Into a paragraph without words, a paragraph cut comes back whole; the
+    // words of a copy take the speaker that paragraph shows, as they would
+    // beside its words.
+    if (!wordsBefore && holdsWords(clip.pieces.first()) && (last > 0 || !wordsAfter)
+        && (wordsAfter || cut(clip.pieces.first())))
         QTextCursor(first).setBlockFormat(blockOf(clip.pieces.first()));
     // The last pasted paragraph takes the words after the caret into it
     // when it comes back from a cut (no other paragraph has its id); a

@@ -7,6 +7,7 @@
 #include "editor/EditorText.h"
 #include "model/TranslationAlign.h"
 #include "model/ProjectStore.h"
+#include "model/TextBlank.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -196,9 +197,10 @@ void EditorController::renameSpeaker(const QString &speakerId, const QString &na
 void EditorController::renameSpeaker(const QUuid &project, const QUuid &media, const QString &speakerId,
                                      const QString &typed)
 {
-    // The spaces typed around a name are no part of it: every export and
-    // copy would show them. A speaker keeps a name: a blank one is refused.
-    const QString name = typed.trimmed();
+    // The blanks typed around a name are no part of it: every export and
+    // copy would show them. A speaker keeps a name: a blank one (spaces or
+    // zero-width characters alike) is refused.
+    const QString name = TextBlank::trimmed(typed);
     if (name.isEmpty())
         return;
     m_store.mutateMedia(project, media, false, [&](MediaItem &item) {

@@ -1,11 +1,14 @@
 #include "editor/EditorText.h"
 #include "editor/TranscriptText.h"
 #include "model/Blanks.h"
+#include "model/TextBlank.h"
+#include "model/TranslationTiming.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QSet>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -28,7 +31,10 @@ struct ReadParagraph {
     QList<Word> words;
     QString speaker;
     std::optional<QUuid> carried; // the paragraph id its block carries
-    QSet<int> pasted; // sentence keys its timed characters came with (plSentence)
+    // Sentence keys its timed characters came with (plSentence), each with
+    // the copy they came in (plCopy; 0: not a copy).
+    QHash<int, int> pasted;
+    QList<int> copies; // per word: the copy it is part of, 0 for none
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -190,6 +196,7 @@ void Reader::words(TextRange content, ReadParagraph &out)
             double finish = -infinity;
             bool highlighted = false;
             bool uncertain = true;
+            int copy = std::numeric_limits<int>::max();
             for (qsizetype r = run; r < runs.size() && runs[r].range.location < q; ++r) {
                 const QTextCharFormat &format = runs[r].format;
                 const QVariant s = format.property(plStart);
@@ -198,8 +205,13 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 const QVariant e = format.property(plEnd);
                 if (e.isValid())
                     finish = std::max(finish, e.toDouble());
-                if (s.isValid() && e.isValid() && format.hasProperty(plSentence))
-                    out.pasted.insert(format.intProperty(plSentence));
+                const int made = format.intProperty(plCopy); // 0 when absent
+                if (s.isValid() && e.isValid() && format.hasProperty(plSentence)) {
+                    const int key = format.intProperty(plSentence);
+                    out.pasted.insert(key, std::min(made, out.pasted.value(key, made)));
+                }
+                if (s.isValid())
+                    copy = std::min(copy, made);
                 highlighted = highlighted || format.hasProperty(plHL);
                 uncertain = uncertain && format.hasProperty(plUncertain);
             }
@@ -208,9 +220,12 @@ void Reader::words(TextRange content, ReadParagraph &out)
             word.start = std::isfinite(start) ? start : -1;
             word.end = std::isfinite(finish) ? finish : -1;
             word.highlighted = highlighted;
+            // No character carries a time: the read-back gives it some.
+            word.timesGiven = word.start < 0;
             if (uncertain)
                 word.uncertain = true;
             maps.words.append({{p, q - p}, word.start, word.end, highlighted});
+            out.copies.append(word.timesGiven ? 0 : copy);
             out.words.append(std::move(word));
         }
         p = q;
@@ -299,40 +314,64 @@ private:
 // sentence stored at the load holds, or pasted words that came with it.
 // Typed words and plain text have no times of their own: the times they
 // are given between their neighbours never keep a sentence, nor bring back
-// one whose words are gone. The sentence goes with the paragraph holding the
-// last word its span holds, timed or given times, so that the transcript
-// reads back the same once those times are stored; shown or hidden alike.
-// An undo or a paste that brings a word back brings the sentence back. A
-// paragraph loaded with a translation keeps an empty one.
+// one whose words are gone. A sentence stays with the paragraph it was
+// loaded with while that paragraph holds one of its words; else it goes
+// with the paragraph holding the last of them (a cut and a paste, a join, a
+// split). Copies pasted while the words they copy were in the text count
+// only once none of those is left, the earliest copy first. Shown or hidden
+// alike; what a text
+// stores depends on the text alone, so an undo gives back what was stored.
+// A paragraph loaded with a translation keeps an empty one.
 void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read,
                         const TranscriptText::Sentences &sentences)
 {
     const SentenceSpans spans(sentences.byKey);
-    QSet<int> spoken;
-    for (const ReadParagraph &paragraph : read) {
-        for (int key : paragraph.pasted) {
+    // By key: the earliest copy its words are part of (0: the words
+    // themselves), and the paragraphs holding words of it, in text order.
+    struct Hold {
+        int copy = 0;
+        QList<qsizetype> paragraphs;
+    };
+    QHash<int, Hold> holds;
+    const auto hold = [&](int key, int copy, qsizetype i) {
+        auto it = holds.find(key);
+        if (it == holds.end() || copy < it->copy)
+            holds.insert(key, {copy, {i}});
+        else if (copy == it->copy && it->paragraphs.last() != i)
+            it->paragraphs.append(i);
+    };
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const ReadParagraph &paragraph = read[i];
+        for (auto it = paragraph.pasted.cbegin(); it != paragraph.pasted.cend(); ++it) {
+            // A sentence of the load is found by the span, as the words
+            // that are not pasted: a piece of a joined word is not spoken in it.
+            if (it.key() < sentences.loaded)
+                continue;
             // With the sentences of the very same span (one the translator
             // split in two).
-            const TranslatedSentence &s = sentences.byKey.value(key);
+            const TranslatedSentence &s = sentences.byKey.value(it.key());
             for (int same : spans.at({s.start, s.end}))
-                spoken.insert(same);
-            spoken.insert(key);
+                hold(same, it.value(), i);
+            hold(it.key(), it.value(), i);
         }
-        for (const Word &word : paragraph.words)
-            if (word.start >= 0 && word.end >= 0)
-                for (int key : spans.at({word.start, word.end}))
-                    if (key < sentences.loaded)
-                        spoken.insert(key);
-    }
-    QHash<int, qsizetype> owner;
-    for (qsizetype i = 0; i < read.size(); ++i)
-        for (const Word &word : std::as_const(transcript.paragraphs[i].words))
+        for (qsizetype w = 0; w < paragraph.words.size(); ++w) {
+            const Word &word = paragraph.words[w];
+            if (word.timesGiven || word.start < 0 || word.end < 0)
+                continue;
             for (int key : spans.at({word.start, word.end}))
-                if (spoken.contains(key))
-                    owner.insert(key, i);
+                if (key < sentences.loaded)
+                    hold(key, paragraph.copies.value(w), i);
+        }
+    }
     QList<QList<int>> keys(read.size());
-    for (auto it = owner.cbegin(); it != owner.cend(); ++it)
-        keys[it.value()].append(it.key());
+    for (auto it = holds.cbegin(); it != holds.cend(); ++it) {
+        const QUuid home = sentences.home.value(it.key());
+        qsizetype owner = it->paragraphs.last();
+        for (qsizetype i : it->paragraphs)
+            if (!home.isNull() && transcript.paragraphs[i].id == home)
+                owner = i;
+        keys[owner].append(it.key());
+    }
     for (qsizetype i = 0; i < read.size(); ++i) {
         Paragraph &paragraph = transcript.paragraphs[i];
         if (keys[i].isEmpty()) {
@@ -744,6 +783,152 @@ ReadBackResult readBack(const QTextDocument &document, const std::optional<Trans
         }
     }
     return assemble(parts, stored, sentences, defaultSpeaker, state);
+}
+
+// A translation line as stored: the isolates that keep a keycap whole among
+// right-to-left words are only drawn.
+static QString withoutIsolates(QStringView shown)
+{
+    QString out = shown.toString();
+    out.remove(QChar(0x2066));
+    out.remove(QChar(0x2069));
+    return out;
+}
+
+bool showStoredLines(QTextDocument &document, const Transcript &read, const EditorTextStyle &style)
+{
+    using Line = std::pair<TranslatedSentence, QList<Word>>; // a sentence, and its words shown with it
+    const QString lineSeparator(QChar::LineSeparator);
+    // One change, in document positions: characters removed, or lines put
+    // in, each after `before` and followed by `after`.
+    struct Change {
+        int at = 0;
+        int removed = 0;
+        QList<Line> lines;
+        QString before, between, after;
+    };
+    QList<Change> changes;
+    qsizetype index = 0; // among the blocks holding words
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const BlockRead &part = blockRead(block);
+        const QList<WordRef> &words = part.maps.words;
+        const int origin = block.position();
+        const QString text = block.text();
+        const qsizetype n = words.size();
+        // The lines there, in text order, and those stored, in the order
+        // they were spoken, each with the place a load gives it: after the
+        // words of its sentence and those before.
+        const QList<WordRef> &shown = part.maps.transRefs;
+        QList<Line> want;
+        QList<int> place; // per wanted line
+        if (n > 0) {
+            if (index >= read.paragraphs.size())
+                break;
+            const Paragraph &paragraph = read.paragraphs[index++];
+            QList<TranslatedSentence> sorted = paragraph.translation.value_or(QList<TranslatedSentence>{});
+            std::stable_sort(sorted.begin(), sorted.end(), [](const TranslatedSentence &x, const TranslatedSentence &y) {
+                return x.start < y.start;
+            });
+            QList<qsizetype> bucketOf(n);
+            qsizetype bucket = 0;
+            for (qsizetype w = 0; w < n; ++w)
+                bucketOf[w] = bucket = std::max(bucket, TranslationAlign::sentenceOf(paragraph.words[w], sorted));
+            for (qsizetype k = 0, after = 0; k < sorted.size(); ++k) {
+                QList<Word> source;
+                for (; after < n && bucketOf[after] <= k; ++after)
+                    if (bucketOf[after] == k)
+                        source.append(paragraph.words[after]);
+                if (!TextBlank::isBlank(sorted[k].text)) {
+                    want.append({sorted[k], source});
+                    place.append(int(after > 0 ? words[after - 1].range.end() : 0));
+                }
+            }
+        }
+        // Lines that are wanted, in order, stay where they are; the others go,
+        // each with a separator beside it.
+        QList<const WordRef *> kept(want.size(), nullptr);
+        qsizetype j = 0;
+        for (const WordRef &line : shown) {
+            qsizetype m = j;
+            while (m < want.size()
+                   && !(line.start == want[m].first.start && line.end == want[m].first.end
+                        && withoutIsolates(QStringView(text).sliced(line.range.location, line.range.length))
+                               == TextBlank::words(want[m].first.text).join(u' ')))
+                ++m;
+            if (m < want.size()) {
+                kept[m] = &line;
+                j = m + 1;
+                continue;
+            }
+            int a = int(line.range.location), z = int(line.range.end());
+            if (a > 0 && text[a - 1] == QChar::LineSeparator)
+                --a;
+            else if (z < text.size() && text[z] == QChar::LineSeparator)
+                ++z;
+            changes.append({origin + a, z - a, {}, {}, {}, {}});
+        }
+        // Those missing go in: where a load puts them, unless that is past
+        // a line they come before or after.
+        qsizetype anchor = -1; // the last line kept so far
+        for (qsizetype k = 0; k < want.size();) {
+            if (kept[k]) {
+                anchor = k++;
+                continue;
+            }
+            qsizetype e = k;
+            while (e < want.size() && !kept[e])
+                ++e;
+            Change put;
+            put.lines = want.mid(k, e - k);
+            put.between = lineSeparator + lineSeparator;
+            const int low = anchor >= 0 ? int(kept[anchor]->range.end()) : 0;
+            const int high = e < want.size() ? int(kept[e]->range.location) : int(part.length);
+            if (place[k] < low) {
+                put.at = origin + low;
+                put.before = put.between;
+            } else if (place[k] > high) {
+                put.at = origin + high;
+                put.after = put.between;
+            } else {
+                put.at = origin + place[k];
+                put.before = lineSeparator;
+                if (place[k] < part.length)
+                    put.after = lineSeparator;
+            }
+            changes.append(put);
+            k = e;
+        }
+    }
+    if (changes.isEmpty())
+        return false;
+    // From the end, so that the positions before each change hold; where
+    // lines go in where others went, those go first.
+    std::stable_sort(changes.begin(), changes.end(), [](const Change &x, const Change &y) {
+        return x.at > y.at || (x.at == y.at && x.removed > y.removed);
+    });
+    const Sentences &sentences = sentencesOf(document);
+    const QTextCharFormat base = EditorFormats::base(style);
+    QTextCursor cursor(&document);
+    cursor.joinPreviousEditBlock();
+    for (const Change &change : std::as_const(changes)) {
+        cursor.setPosition(change.at);
+        if (change.removed > 0) {
+            cursor.setPosition(change.at + change.removed, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            continue;
+        }
+        if (!change.before.isEmpty())
+            cursor.insertText(change.before, base);
+        for (qsizetype k = 0; k < change.lines.size(); ++k) {
+            if (k > 0)
+                cursor.insertText(change.between, base);
+            insertLine(cursor, change.lines[k].first, change.lines[k].second, style, sentences);
+        }
+        if (!change.after.isEmpty())
+            cursor.insertText(change.after, base);
+    }
+    cursor.endEditBlock();
+    return true;
 }
 
 QList<TranslatedSentence> sentencesSpoken(const Sentences &sentences,

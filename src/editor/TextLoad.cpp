@@ -53,12 +53,10 @@ private:
     struct Formats;
     void words(const Paragraph &paragraph, const QList<qsizetype> &indexes, const Formats &formats,
                qsizetype before = -1);
-    void translationLine(const TranslatedSentence &sentence, const QList<Word> &words);
 
     QTextCursor &m_cursor;
     const EditorTextOptions &m_options;
     TranscriptText::Sentences &m_sentences;
-    int m_nextRef = 1;
 };
 
 // The formats of one paragraph, built once: spaces, and words by their flags.
@@ -88,8 +86,11 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     const QList<TranslatedSentence> stored = paragraph.translation.value_or(QList<TranslatedSentence>{});
     if (paragraph.translation)
         m_sentences.translated.insert(paragraph.id);
-    for (const TranslatedSentence &sentence : stored)
-        m_sentences.add(sentence);
+    for (const TranslatedSentence &sentence : stored) {
+        const int key = m_sentences.add(sentence);
+        if (!m_sentences.home.contains(key))
+            m_sentences.home.insert(key, paragraph.id);
+    }
     QList<TranslatedSentence> sorted = stored;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TranslatedSentence &a, const TranslatedSentence &b) { return a.start < b.start; });
@@ -134,7 +135,7 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
             if (std::exchange(separate, false))
                 m_cursor.insertText(lineSeparator, format);
             m_cursor.insertText(lineSeparator, format);
-            translationLine(sorted[k], source);
+            TranscriptText::insertLine(m_cursor, sorted[k], source, m_options.style, m_sentences);
             separate = true;
             previousWord = -1;
         }
@@ -152,8 +153,15 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
             m_cursor.insertText(space, joined ? formats.highlightedSpace : formats.space);
         }
         QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
-        format.setProperty(plStart, word.start);
-        format.setProperty(plEnd, word.end);
+        if (word.timesGiven) {
+            // Typed words stay untimed: their times are given again from
+            // their neighbours, as before the text was loaded.
+            format.clearProperty(plStart);
+            format.clearProperty(plEnd);
+        } else {
+            format.setProperty(plStart, word.start);
+            format.setProperty(plEnd, word.end);
+        }
         m_cursor.insertText(word.text, format);
     }
 }
@@ -199,30 +207,6 @@ bool holdsRightToLeft(const QString &text)
     return false;
 }
 
-void EditorTextBuilder::translationLine(const TranslatedSentence &sentence, const QList<Word> &words)
-{
-    QTextCharFormat format = withPlaceholders(EditorFormats::translation(m_options.style),
-                                              {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart,
-                                               plTransWordEnd});
-    const QStringList pieces = TextBlank::words(sentence.text);
-    const auto times = TranslationAlign::times(words, pieces, sentence);
-    setSentenceRef(format, {m_nextRef++, sentence.start, sentence.end});
-    const bool rightToLeft = holdsRightToLeft(sentence.text);
-    for (qsizetype q = 0; q < pieces.size(); ++q) {
-        // The space after a translated word shares its reference.
-        if (q > 0) {
-            QTextCharFormat spaceFormat = format;
-            if (const qreal room = keycapRoom(pieces[q - 1], pieces[q], format.font()); room > 0) {
-                spaceFormat.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-                spaceFormat.setFontLetterSpacing(room);
-            }
-            m_cursor.insertText(space, spaceFormat);
-        }
-        setTranslatedWordRef(format, {m_nextRef++, times[q].first, times[q].second});
-        m_cursor.insertText(keycapsLeftToRight(pieces[q], rightToLeft), format);
-    }
-}
-
 } // namespace
 
 namespace TranscriptText {
@@ -240,6 +224,31 @@ const Sentences &sentencesOf(const QTextDocument &document)
     const QVariant value = document.resource(QTextDocument::UserResource, sentencesUrl);
     const auto shared = value.value<SharedSentences>();
     return shared ? *shared : none;
+}
+
+void insertLine(QTextCursor &cursor, const TranslatedSentence &sentence, const QList<Word> &words,
+                const EditorTextStyle &style, const Sentences &sentences)
+{
+    QTextCharFormat format = withPlaceholders(EditorFormats::translation(style),
+                                              {plTrans, plTransStart, plTransEnd, plTransWord, plTransWordStart,
+                                               plTransWordEnd});
+    const QStringList pieces = TextBlank::words(sentence.text);
+    const auto times = TranslationAlign::times(words, pieces, sentence);
+    setSentenceRef(format, {sentences.nextRef++, sentence.start, sentence.end});
+    const bool rightToLeft = holdsRightToLeft(sentence.text);
+    for (qsizetype q = 0; q < pieces.size(); ++q) {
+        // The space after a translated word shares its reference.
+        if (q > 0) {
+            QTextCharFormat spaceFormat = format;
+            if (const qreal room = keycapRoom(pieces[q - 1], pieces[q], format.font()); room > 0) {
+                spaceFormat.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                spaceFormat.setFontLetterSpacing(room);
+            }
+            cursor.insertText(space, spaceFormat);
+        }
+        setTranslatedWordRef(format, {sentences.nextRef++, times[q].first, times[q].second});
+        cursor.insertText(keycapsLeftToRight(pieces[q], rightToLeft), format);
+    }
 }
 
 int Sentences::add(const TranslatedSentence &sentence)

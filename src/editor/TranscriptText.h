@@ -4,6 +4,7 @@
 #include "editor/EditorMaps.h"
 #include "model/Records.h"
 
+#include <QHash>
 #include <QMultiHash>
 #include <QSet>
 #include <QUuid>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+class QTextCursor;
 class QTextDocument;
 
 // What a read-back of the editor's text gives: the transcript it holds now
@@ -39,6 +41,13 @@ struct Sentences {
     // (plSentence), so that what a text stores depends on the text alone,
     // not on what was once pasted into it.
     int loaded = 0;
+    // By key: the paragraph each sentence was loaded with. A sentence stays
+    // there while that paragraph holds one of its words.
+    QHash<int, QUuid> home;
+    // The id the next translation line or translated word takes.
+    mutable int nextRef = 1;
+    // The number of the last paste of a copy (plCopy).
+    mutable int copies = 0;
 
     // The sentence's key, added when it is not there yet.
     int add(const TranslatedSentence &sentence);
@@ -59,6 +68,18 @@ ReadBackResult load(QTextDocument &document, const std::optional<Transcript> &tr
 // The first half of load: the text alone, nothing read back. Filling a
 // document that no view shows yet costs no layout at all.
 void fill(QTextDocument &document, const std::optional<Transcript> &transcript, const EditorTextOptions &options);
+
+// Writes the translation line of a sentence at the cursor, its words timed
+// against the transcript words shown with it.
+void insertLine(QTextCursor &cursor, const TranslatedSentence &sentence, const QList<Word> &words,
+                const EditorTextStyle &style, const Sentences &sentences);
+
+// Lays the translation lines of the document out as a load of `read` (its
+// read-back) would: where a block's lines are not its paragraph's stored
+// sentences in their places, those between its words change, the words are
+// left alone. The changes join the document's last undo step, so that one
+// undo takes back an edit and what it moved. Whether anything changed.
+bool showStoredLines(QTextDocument &document, const Transcript &read, const EditorTextStyle &style);
 
 // Reads the document back into paragraphs of timed words with speakers,
 // flags and translations. A paragraph's id and speaker are its block's;

@@ -282,7 +282,7 @@ Word readWord(const O &o)
 {
     const Members m(o);
     return Word{m.text("text"_L1, kWordLength), m.real("start"_L1), m.real("end"_L1), m.boolean("highlighted"_L1),
-                m.optBoolean("uncertain"_L1)};
+                m.optBoolean("uncertain"_L1), m.optBoolean("timesGiven"_L1).value_or(false)};
 }
 
 template <class O>

@@ -196,6 +196,8 @@ void fields(Out &o, const Word &w)
     o.boolean("highlighted"_L1, w.highlighted);
     o.real("start"_L1, w.start);
     o.text("text"_L1, w.text);
+    if (w.timesGiven)
+        o.boolean("timesGiven"_L1, true);
     if (w.uncertain)
         o.boolean("uncertain"_L1, *w.uncertain);
 }

@@ -118,7 +118,7 @@ bool Word::operator==(const Word &o) const
 {
     // uncertain absent and false are different values.
     return textEqual(text, o.text) && start == o.start && end == o.end && highlighted == o.highlighted
-        && uncertain == o.uncertain;
+        && uncertain == o.uncertain && timesGiven == o.timesGiven;
 }
 
 bool TranslatedSentence::operator==(const TranslatedSentence &o) const

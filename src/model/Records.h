@@ -71,6 +71,10 @@ struct Word {
     double end = 0;
     bool highlighted = false;
     std::optional<bool> uncertain; // only true counts as uncertain
+    // The times were given between its neighbours (typed or plainly pasted
+    // text), not measured on the recording: they place the word but never
+    // tie it to a translated sentence. Stored only when true.
+    bool timesGiven = false;
     bool operator==(const Word &) const;
 };
 

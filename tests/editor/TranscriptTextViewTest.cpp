@@ -334,14 +334,16 @@ TEST_F(TextViewFixture, AGutterClickAppliesPendingEditsThenNamesItsParagraph)
     QSignalSpy menus(view.get(), &TranscriptTextView::speakerMenuRequested);
     const int cursorBefore = view->textCursor().position();
 
-    const QPoint inSecond(60, pointAt(10).y());
+    // The sentence stays with "Bonjour", its line with it.
+    const int second = int(editor->document()->toRawText().indexOf(QStringLiteral("à tous.")));
+    const QPoint inSecond(60, pointAt(second + 2).y());
     QTest::mouseClick(view->gutter(), Qt::LeftButton, {}, inSecond);
     EXPECT_FALSE(editor->hasPendingRebuild());
     ASSERT_EQ(menus.count(), 1);
     const int paragraph = menus.first().first().toInt();
     EXPECT_EQ(paragraph, 1);
     // The map it indexes is the text as it is now.
-    EXPECT_EQ(editor->maps().paragraphs[paragraph].range.location, 9);
+    EXPECT_EQ(editor->maps().paragraphs[paragraph].range.location, second);
     EXPECT_EQ(view->textCursor().position(), cursorBefore); // the caret stays
 
     // Far below every paragraph: nothing.

@@ -18,8 +18,9 @@
 // translated transcript: keys, clipboard (copies of the editor and plain
 // text, pasted anywhere, paragraph starts and ends included), speakers,
 // highlights, undo and redo, pauses that let the stored edit catch up, the
-// translation hidden and shown between any two steps, and the item closed
-// and opened again. After every step the stored transcript must make sense
+// translation hidden and shown between any two steps and between typing and
+// deleting (so is the font size), copies pasted while their words stay, and
+// the item closed and opened again. After every step the stored transcript must make sense
 // of the text; a failing seed prints the steps that led there.
 namespace {
 
@@ -57,6 +58,16 @@ QString outline(const Transcript &t)
                      + words.join(QLatin1Char(' ')));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// Two paragraphs' words alike: the same texts and marks, and the same times
+// where those are the recording's (typed words' move with their neighbours).
+bool sameWords(const QList<Word> &a, const QList<Word> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Word &x, const Word &y) {
+        return x.text == y.text && x.highlighted == y.highlighted && x.uncertain == y.uncertain
+               && x.timesGiven == y.timesGiven && (x.timesGiven || (x.start == y.start && x.end == y.end));
+    });
 }
 
 QByteArray bytes(const Transcript &t)
@@ -102,6 +113,8 @@ struct EditorWalk : ScreenInWindow {
     // left them, which words pasted since may resemble; the stretch check
     // (everything undone, then redone) holds it to the whole transcript.
     bool stepBack = false;
+    // The step pasted a copy of words that stayed where they were.
+    bool pastedACopy = false;
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
     QTextDocument *document() const { return appEditor->document(); }
@@ -153,6 +166,16 @@ struct EditorWalk : ScreenInWindow {
         loadedNow();
     }
 
+    // The font size the preferences' slider sets, and the text laid out
+    // again at it.
+    void fontSize(double size)
+    {
+        Settings::shared().setValue(QStringLiteral("editorFontSize"), size);
+        appEditor->relayText();
+        editMode();
+        loadedNow();
+    }
+
     // The item closed and opened again, as after a restart.
     void reopen()
     {
@@ -191,7 +214,7 @@ struct EditorWalk : ScreenInWindow {
     QString step(bool &paused)
     {
         paused = false;
-        const int r = pick(100);
+        const int r = pick(103);
         if (r < 10) {
             const int at = pick(length() + 1);
             select(at, at);
@@ -280,15 +303,53 @@ struct EditorWalk : ScreenInWindow {
             appEditor->toggleHighlight(); // the Edit menu's command
             return QStringLiteral("highlight");
         }
-        if (r < 96) {
+        if (r < 94) {
             paused = true;
             if (!waitFor([&] { return !appEditor->hasPendingRebuild(); }))
                 return QStringLiteral("pause (the edit was never stored)");
             return QStringLiteral("pause");
         }
-        if (r < 97) {
+        if (r < 95) {
             reopen();
             return QStringLiteral("close and open again");
+        }
+        if (r < 98) {
+            // A copy pasted while the words it copies stay where they are.
+            const int at = pick(length() + 1);
+            const int to = at + 1 + pick(40);
+            select(at, to);
+            key(Qt::Key_C, Qt::ControlModifier);
+            const int into = pick(2) ? paragraphEdge() : pick(length() + 1);
+            select(into, into);
+            // One with a break splits the paragraph pasted into, whose
+            // words after it may go with another id.
+            pastedACopy = !QGuiApplication::clipboard()->text().contains(QLatin1Char('\n'));
+            key(Qt::Key_V, Qt::ControlModifier);
+            return QStringLiteral("copy %1-%2, paste at %3").arg(at).arg(to).arg(into);
+        }
+        if (r < 100) {
+            // Words typed, the text laid out again (the translation shown
+            // or hidden, another font size), then words around them deleted.
+            const int at = pick(length() + 1);
+            select(at, at);
+            key(Qt::Key_Space);
+            key(Qt::Key_X);
+            key(Qt::Key_Y);
+            key(Qt::Key_Z);
+            QString how;
+            if (pick(2)) {
+                display(!shown);
+                how = shown ? QStringLiteral("shown") : QStringLiteral("hidden");
+            } else {
+                const double size = pick(2) ? 13 : 20;
+                fontSize(size);
+                how = QStringLiteral("font size %1").arg(size);
+            }
+            const int from = std::max(0, int(document()->toRawText().indexOf(QStringLiteral(" xyz"))) - pick(30));
+            const int to = from + 1 + pick(50);
+            select(from, to);
+            key(Qt::Key_Delete);
+            return QStringLiteral("type ' xyz' at %1, translation %2, delete %3-%4").arg(at).arg(how).arg(from).arg(to);
         }
         return {}; // a display change, made by the walk with its checks
     }
@@ -332,29 +393,51 @@ struct EditorWalk : ScreenInWindow {
         if (blocks.size() != t.paragraphs.size())
             return QStringLiteral("%1 paragraphs on screen, %2 stored").arg(blocks.size()).arg(t.paragraphs.size());
         // A sentence is stored exactly while a word spoken in it is (one
-        // with times of the recording, both inside its span), with the
-        // paragraph holding the last word its span holds. Typed words take
-        // times between their neighbours, which may fall inside the span of
-        // a sentence whose words are gone: they do not bring it back.
+        // with times of the recording, both inside its span), with a
+        // paragraph holding one of those. Typed words take times between
+        // their neighbours, which may fall inside the span of a sentence
+        // whose words are gone: they do not keep it or bring it back, before
+        // or after the text is laid out again. A pasted copy takes it from
+        // no paragraph that still holds the words of it it held.
+        QHash<SentenceId, QUuid> before;
+        for (const Paragraph &p : last.paragraphs)
+            for (const TranslatedSentence &s : p.translation.value_or(QList<TranslatedSentence>{}))
+                before.insert({s.start, s.end, s.text}, p.id);
+        const auto spokenIn = [&](const Word &w, const SentenceId &s) {
+            return !w.timesGiven && w.start >= s.start - 1e-6 && w.end <= s.end + 1e-6
+                   && recorded.starts.contains(w.start) && recorded.ends.contains(w.end);
+        };
+        // The times of the words of `s` that the paragraph `id` of `in` holds.
+        const auto held = [&](const Transcript &in, const QUuid &id, const SentenceId &s) {
+            QSet<std::pair<double, double>> times;
+            for (const Paragraph &p : in.paragraphs)
+                if (p.id == id)
+                    for (const Word &w : p.words)
+                        if (spokenIn(w, s))
+                            times.insert({w.start, w.end});
+            return times;
+        };
         for (const SentenceId &s : std::as_const(sentences)) {
-            qsizetype holder = -1;
-            bool spoken = false;
+            QList<qsizetype> holders;
             for (qsizetype i = 0; i < t.paragraphs.size(); ++i)
                 for (const Word &w : t.paragraphs[i].words)
-                    if (w.start >= s.start - 1e-6 && w.end <= s.end + 1e-6) {
-                        holder = i;
-                        spoken = spoken || (recorded.starts.contains(w.start) && recorded.ends.contains(w.end));
-                    }
+                    if (spokenIn(w, s))
+                        holders.append(i);
             const auto at = where.constFind(s);
-            if (holder < 0 && at != where.cend())
+            if (holders.isEmpty() && at != where.cend())
                 return QStringLiteral("'%1' is stored without its words").arg(s.text);
-            if (spoken && at == where.cend())
+            if (!holders.isEmpty() && at == where.cend())
                 return QStringLiteral("'%1' is lost while its words are there").arg(s.text);
-            if (at != where.cend() && *at != holder)
-                return QStringLiteral("'%1' is stored with paragraph %2, the last of its words is in %3")
+            if (at != where.cend() && !holders.contains(*at))
+                return QStringLiteral("'%1' is stored with paragraph %2, which holds none of its words")
                     .arg(s.text)
-                    .arg(*at)
-                    .arg(holder);
+                    .arg(*at);
+            if (pastedACopy && at != where.cend() && before.contains(s) && t.paragraphs[*at].id != before.value(s)
+                && !held(last, before.value(s), s).isEmpty()
+                && held(t, before.value(s), s).contains(held(last, before.value(s), s)))
+                return QStringLiteral("a pasted copy took '%1' to paragraph %2 from the paragraph its words are in")
+                    .arg(s.text)
+                    .arg(*at);
         }
         // What is stored reads back the same from a text laid out either way.
         for (bool lines : {false, true}) {
@@ -375,13 +458,13 @@ struct EditorWalk : ScreenInWindow {
         for (qsizetype i = 0; i < last.paragraphs.size(); ++i) {
             const Paragraph &p = last.paragraphs[i];
             if (stepBack || edited.contains(i) || std::count_if(last.paragraphs.cbegin(), last.paragraphs.cend(),
-                                 [&](const Paragraph &q) { return q.words == p.words; })
+                                 [&](const Paragraph &q) { return sameWords(q.words, p.words); })
                        > 1)
                 continue;
             bool same = false, kept = false;
             QStringList now;
             for (const Paragraph &q : t.paragraphs) {
-                if (q.words != p.words)
+                if (!sameWords(q.words, p.words))
                     continue;
                 same = true;
                 now.append(q.id.toString() + QLatin1Char(' ') + q.speakerID);
@@ -438,6 +521,7 @@ struct EditorWalk : ScreenInWindow {
             speakersMayChange = false;
             edited.clear();
             stepBack = false;
+            pastedACopy = false;
             QString done = step(paused);
             // An undo or redo from before a display change loads the text anew.
             if (document() != loaded) {
@@ -489,6 +573,7 @@ TEST_F(EditorWalk, SeededWalksKeepTheTranscriptWhole)
         seeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const int steps = qEnvironmentVariableIsSet("PL_WALK_STEPS") ? qEnvironmentVariableIntValue("PL_WALK_STEPS") : 500;
     const bool had = Settings::shared().contains(QStringLiteral("showTranslation"));
+    const bool hadSize = Settings::shared().contains(QStringLiteral("editorFontSize"));
     for (quint32 seed : std::as_const(seeds)) {
         walk(seed, steps);
         if (HasFailure())
@@ -498,4 +583,6 @@ TEST_F(EditorWalk, SeededWalksKeepTheTranscriptWhole)
         Settings::shared().remove(QStringLiteral("showTranslation"));
     else
         Settings::shared().setValue(QStringLiteral("showTranslation"), true);
+    if (!hadSize)
+        Settings::shared().remove(QStringLiteral("editorFontSize"));
 }

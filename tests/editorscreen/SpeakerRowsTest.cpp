@@ -5,6 +5,7 @@
 #include "ui/shell/TextLabel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -260,8 +261,9 @@ TEST_F(SpeakerRowsTest, DefaultNamesReadInTheInterfaceLanguage)
     EXPECT_EQ(store->media(project, first)->speakers, speakers);
 }
 
-// Spaces typed around a name are not stored: the store, the row and the
-// exported text show the name alone; a name of spaces changes nothing.
+// Blanks typed around a name are not stored: the store, the row and the
+// exported text show the name alone; a name of blanks (spaces, zero-width
+// characters) changes nothing.
 TEST_F(SpeakerRowsTest, ANameIsStoredWithoutTheSpacesTypedAroundIt)
 {
     QScrollArea area;
@@ -273,12 +275,18 @@ TEST_F(SpeakerRowsTest, ANameIsStoredWithoutTheSpacesTypedAroundIt)
         QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
         EXPECT_TRUE(field->hasFocus());
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
+        // Pasted: zero-width characters come that way, not from keys.
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Return);
         QCoreApplication::processEvents();
     };
-    type(0, QStringLiteral("  Marie Curie \t "));
-    type(1, QStringLiteral("   "));
+    type(0, QStringLiteral("\u200B Marie Curie \t\u200B "));
+    // Blank by the one rule for blank text: spaces and zero-width characters.
+    for (const QString &blank : {QStringLiteral("   "), QStringLiteral("\u200B\u200B"), QStringLiteral("\u200B \u2060\uFEFF")}) {
+        type(1, blank);
+        EXPECT_EQ(store->media(project, first)->speakers.at(1).name, QStringLiteral("Voice 2"));
+    }
     const MediaItem item = *store->media(project, first);
     EXPECT_EQ(item.speakers.at(0).name, QStringLiteral("Marie Curie"));
     EXPECT_EQ(item.speakers.at(1).name, QStringLiteral("Voice 2"));

@@ -64,10 +64,18 @@ struct StructureKept : ScreenInWindow {
         screen->textView()->setTextCursor(cursor);
     }
 
+    // Before the transcript's word, not the same letters in a translation line.
     void caretBefore(const QString &word)
     {
-        QTextCursor cursor(appEditor->document());
-        cursor.setPosition(int(appEditor->document()->toRawText().indexOf(word)));
+        QTextDocument *document = appEditor->document();
+        const QString text = document->toRawText();
+        QTextCursor cursor(document);
+        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+            cursor.setPosition(int(at + 1));
+            if (!cursor.charFormat().hasProperty(plTransLine))
+                break;
+        }
+        cursor.setPosition(cursor.position() - 1);
         screen->textView()->setTextCursor(cursor);
     }
 

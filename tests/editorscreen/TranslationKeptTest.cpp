@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 #include "TranslatedTranscript.h"
 
+#include "editor/EditorText.h"
 #include "editor/TranscriptClip.h"
 #include "model/Json.h"
 #include "translation/TranslationController.h"
@@ -906,3 +907,244 @@ TEST_P(TranslationKept, WordsFromAnotherItemComeWithoutItsTimes)
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TranslationKept, testing::Values("fr", "en"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+namespace {
+
+// What the screen shows of the translation: each paragraph's lines, in
+// text order, a paragraph without words included (it should show none).
+QList<QStringList> linesShown(const QTextDocument &document)
+{
+    QList<QStringList> all;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QStringList lines;
+        QString line;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const bool translation = fragment.charFormat().hasProperty(plTransLine);
+            for (QChar c : fragment.text()) {
+                if (translation && c != QChar::LineSeparator) {
+                    line += c;
+                } else if (!line.isEmpty()) {
+                    lines.append(std::exchange(line, {}));
+                }
+            }
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+        all.append(lines);
+    }
+    return all;
+}
+
+// The lines a stored transcript asks for on the same blocks: its
+// paragraphs' sentences in the order they were spoken, none for a block
+// without words.
+QList<QStringList> linesStored(const QTextDocument &document, const Transcript &t)
+{
+    QList<QStringList> all;
+    qsizetype index = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QStringList lines;
+        if (EditorText::holdsWords(block) && index < t.paragraphs.size()) {
+            QList<TranslatedSentence> sorted = t.paragraphs[index++].translation.value_or(QList<TranslatedSentence>{});
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const TranslatedSentence &a, const TranslatedSentence &b) { return a.start < b.start; });
+            for (const TranslatedSentence &s : std::as_const(sorted))
+                lines.append(s.text);
+        }
+        all.append(lines);
+    }
+    return all;
+}
+
+} // namespace
+
+// A copy pasted while its words stay where they are brings no sentence
+// along and takes none away: each stays with the paragraph its words were
+// spoken in, on disk and after a restart, shown or hidden. Only once none of
+// its words is left there does it go with the copy.
+TEST_P(TranslationKept, ACopyLeavesEachSentenceWhereItsWordsWereSpoken)
+{
+    const struct {
+        const char *shape;
+        const char *from;
+        const char *to;
+        bool until;          // the selection ends at the start of `to` (with the break before it)
+        const char *pasteAt; // at the start of these words
+        int pastes;
+    } cases[] = {
+        {"words of a sentence", "name is", "is", false, "He knew", 1},
+        {"a paragraph with its break, twice", "The farm", "He knew", true, "That was", 2},
+    };
+    for (bool shown : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.shape << (shown ? ", shown" : ", hidden"));
+            start(original, shown);
+            select(QString::fromUtf8(c.from), QString::fromUtf8(c.to), c.until);
+            key(Qt::Key_C, Qt::ControlModifier);
+            for (int i = 0; i < c.pastes; ++i) {
+                caret(text().indexOf(QString::fromUtf8(c.pasteAt)));
+                key(Qt::Key_V, Qt::ControlModifier);
+            }
+            const auto check = [&](const Transcript &t) {
+                for (const Paragraph &p : t.paragraphs) {
+                    const auto was = std::find_if(original.paragraphs.cbegin(), original.paragraphs.cend(),
+                                                  [&](const Paragraph &o) { return o.id == p.id; });
+                    if (was != original.paragraphs.cend())
+                        EXPECT_EQ(joinedSentenceTexts(p), joinedSentenceTexts(*was)) << p.words.value(0).text.toStdString();
+                    else
+                        EXPECT_EQ(joinedSentenceTexts(p), QString()) << p.words.value(0).text.toStdString();
+                }
+            };
+            const Transcript pasted = onDisk();
+            ASSERT_EQ(pasted.paragraphs.size(), original.paragraphs.size() + (c.pastes > 1 ? c.pastes : 0));
+            check(pasted);
+            if (shown)
+                EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), pasted));
+            appEditor->close();
+            appEditor->open(project, first);
+            editMode();
+            EXPECT_EQ(onDisk(), pasted);
+            check(onDisk());
+        }
+    }
+    // The words copied from "My name is Paul." deleted where they were
+    // spoken: the sentence goes with the copy.
+    start(original, true);
+    select(QStringLiteral("name is"), QStringLiteral("is"));
+    key(Qt::Key_C, Qt::ControlModifier);
+    caret(text().indexOf(QStringLiteral("He knew")));
+    key(Qt::Key_V, Qt::ControlModifier);
+    select(QStringLiteral("My"), QStringLiteral("Paul."));
+    key(Qt::Key_Delete);
+    const Transcript t = onDisk();
+    EXPECT_EQ(joinedSentenceTexts(t.paragraphs[0]), QStringLiteral("J'ai grandi ici."));
+    EXPECT_EQ(joinedSentenceTexts(t.paragraphs[2]),
+              QStringLiteral("Je m'appelle Paul.|Il connaissait chaque champ.|Nous l'avons vendue."));
+    EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
+}
+
+// Words typed into a sentence stay typed words through every reload of the
+// text: the translation shown or hidden, another font size, an undo carried
+// across such a change, a restart. Deleting the sentence's spoken words
+// around them then takes its translation away, as it does without a reload.
+TEST_P(TranslationKept, TypedWordsStayTypedThroughEveryReload)
+{
+    const char *const reloads[] = {"display", "font size", "undo across a display change", "restart"};
+    for (bool shown : {false, true}) {
+        for (const char *reload : reloads) {
+            SCOPED_TRACE(testing::Message() << reload << (shown ? ", shown" : ", hidden"));
+            start(original, shown);
+            caret(text().indexOf(QStringLiteral("built")));
+            for (Qt::Key k : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z, Qt::Key_Space})
+                key(k);
+            const std::string how = reload;
+            std::optional<FontSize> size;
+            if (how == "display") {
+                display(!shown);
+            } else if (how == "font size") {
+                size.emplace(21);
+                appEditor->relayText();
+                editMode();
+            } else if (how == "undo across a display change") {
+                caret(text().indexOf(QStringLiteral("That was")));
+                key(Qt::Key_Q);
+                display(!shown);
+                key(Qt::Key_Z, Qt::ControlModifier);
+                ASSERT_FALSE(text().contains(QStringLiteral("qThat")));
+            } else {
+                appEditor->close();
+                appEditor->open(project, first);
+                editMode();
+            }
+            const Transcript typed = onDisk();
+            const Word &xyz = typed.paragraphs[1].words[6];
+            ASSERT_EQ(xyz.text, QStringLiteral("xyz"));
+            EXPECT_TRUE(xyz.timesGiven);
+            EXPECT_FALSE(typed.paragraphs[1].words[5].timesGiven);
+            // The sentence's own words, on either side of the typed one.
+            select(QStringLiteral("built"), QStringLiteral("grandfather."));
+            key(Qt::Key_Delete);
+            select(QStringLiteral("It"), QStringLiteral("was"));
+            key(Qt::Key_Delete);
+            const Transcript t = onDisk();
+            EXPECT_EQ(joinedSentenceTexts(t.paragraphs[1]), QStringLiteral("La ferme est ancienne."));
+            if (Settings::shared().showTranslation())
+                EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
+            size.reset();
+        }
+    }
+}
+
+// With the translation shown, the lines on screen are the sentences stored,
+// in the order they were spoken, after every edit: a paragraph pasted back
+// from a cut shows its lines, a sentence whose words are all deleted loses
+// its line, one whose words now stand after a later sentence's shows its
+// line first. Undoing every edit gives back the text as loaded.
+TEST_P(TranslationKept, TheLinesShownAreTheSentencesStored)
+{
+    start(original, true);
+    const QString loaded = text();
+    const auto same = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const Transcript t = onDisk();
+        EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
+    };
+    select(QStringLiteral("The farm"), QStringLiteral("He knew"), true);
+    key(Qt::Key_X, Qt::ControlModifier);
+    same("a paragraph cut with its break");
+    caret(text().indexOf(QStringLiteral("That was")));
+    key(Qt::Key_V, Qt::ControlModifier);
+    same("pasted back before the last one");
+    select(QStringLiteral("I grew"), QStringLiteral("here."));
+    key(Qt::Key_Delete);
+    same("a sentence's words deleted");
+    select(QStringLiteral("My name"), QStringLiteral("Paul."));
+    key(Qt::Key_X, Qt::ControlModifier);
+    caret(text().indexOf(QStringLiteral("ago.")) + 4);
+    key(Qt::Key_V, Qt::ControlModifier);
+    same("words pasted after a later sentence's");
+    const Transcript edited = onDisk();
+    for (int i = 0; i < 6; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(onDisk(), original);
+    EXPECT_EQ(text(), loaded);
+    for (int i = 0; i < 6; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(onDisk(), edited);
+    same("redone");
+}
+
+// Words pasted into the empty paragraph Return made take the speaker that
+// paragraph shows, not the one they were copied from.
+TEST_P(TranslationKept, ACopyPastedIntoAnEmptyParagraphTakesItsSpeaker)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        select(QStringLiteral("We sold"), QStringLiteral("sold"));
+        key(Qt::Key_C, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("That was")));
+        key(Qt::Key_Return);
+        key(Qt::Key_Up);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const Transcript t = onDisk();
+        ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size() + 1);
+        EXPECT_EQ(t.paragraphs[3].words.value(0).text, QStringLiteral("We"));
+        EXPECT_EQ(t.paragraphs[3].speakerID, QStringLiteral("S2"));
+        // From a paragraph of S1: the empty line shows S2, the pasted words too.
+        start(original, shown);
+        select(QStringLiteral("The farm"), QStringLiteral("farm"));
+        key(Qt::Key_C, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("That was")));
+        key(Qt::Key_Return);
+        key(Qt::Key_Up);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const Transcript u = onDisk();
+        ASSERT_EQ(u.paragraphs.size(), original.paragraphs.size() + 1);
+        EXPECT_EQ(u.paragraphs[3].words.value(0).text, QStringLiteral("The"));
+        EXPECT_EQ(u.paragraphs[3].speakerID, QStringLiteral("S2"));
+        EXPECT_EQ(u.paragraphs[4].speakerID, QStringLiteral("S2"));
+        EXPECT_FALSE(idsOf(original).contains(u.paragraphs[3].id));
+    }
+}

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "editor/EditorController.h"
 #include "model/ProjectStore.h"
+#include "model/TextBlank.h"
 #include "ui/kit/Kit.h"
 #include "ui/shell/TextLabel.h"
 
@@ -103,7 +104,7 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
         m_pause->stop();
         // A speaker keeps a name: an emptied field gives back the stored one.
         if (isNewName(m_name->text()))
-            emit renamed(m_speaker.id, m_name->text().trimmed());
+            emit renamed(m_speaker.id, TextBlank::trimmed(m_name->text()));
         keepStoredNameIfEmpty();
     });
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
@@ -116,8 +117,8 @@ SpeakerRow::SpeakerRow(const Speaker &speaker, qsizetype count, QWidget *parent)
 
 bool SpeakerRow::isNewName(const QString &text) const
 {
-    // Stored trimmed: the spaces typed around a name are no part of it.
-    const QString name = text.trimmed();
+    // Stored trimmed: the blanks typed around a name are no part of it.
+    const QString name = TextBlank::trimmed(text);
     return !name.isEmpty() && name != m_speaker.name;
 }
 
@@ -125,14 +126,14 @@ void SpeakerRow::commitPending()
 {
     m_pause->stop();
     if (isNewName(m_name->text()))
-        emit renamed(m_speaker.id, m_name->text().trimmed());
+        emit renamed(m_speaker.id, TextBlank::trimmed(m_name->text()));
 }
 
 void SpeakerRow::keepStoredNameIfEmpty()
 {
     // A blank field, or the stored name with spaces around it, shows the
     // name as stored.
-    if (m_name->text().trimmed() == m_speaker.name || m_name->text().trimmed().isEmpty()) {
+    if (TextBlank::trimmed(m_name->text()) == m_speaker.name || TextBlank::trimmed(m_name->text()).isEmpty()) {
         m_name->setText(m_speaker.name);
         if (!m_name->hasFocus()) // left: from its start
             m_name->setCursorPosition(0);
