@@ -999,8 +999,9 @@ TEST_P(TranslationKept, ACopyLeavesEachSentenceWhereItsWordsWereSpoken)
             const Transcript pasted = onDisk();
             ASSERT_EQ(pasted.paragraphs.size(), original.paragraphs.size() + (c.pastes > 1 ? c.pastes : 0));
             check(pasted);
-            if (shown)
+            if (shown) {
                 EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), pasted));
+            }
             appEditor->close();
             appEditor->open(project, first);
             editMode();
@@ -1069,8 +1070,9 @@ TEST_P(TranslationKept, TypedWordsStayTypedThroughEveryReload)
             key(Qt::Key_Delete);
             const Transcript t = onDisk();
             EXPECT_EQ(joinedSentenceTexts(t.paragraphs[1]), QStringLiteral("La ferme est ancienne."));
-            if (Settings::shared().showTranslation())
+            if (Settings::shared().showTranslation()) {
                 EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
+            }
             size.reset();
         }
     }

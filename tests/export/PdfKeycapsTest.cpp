@@ -141,8 +141,9 @@ TEST(PdfKeycaps, KeycapsOfRightToLeftLinesStayWholeWithRoomOnBothSides)
         const QStringList tokens = tokensOf(printed);
         SCOPED_TRACE(printed.toStdString());
         for (const QString &keycap : lines[l].keycaps)
-            if (keycap != star)
+            if (keycap != star) {
                 EXPECT_EQ(tokens.count(keycap), 1) << keycap.toStdString();
+            }
         EXPECT_FALSE(tokens.contains(QStringLiteral("#")));
 
         const double space = QFontMetricsF(keycapFont(lines[l].points)).horizontalAdvance(u' ') * kKeycapDpi / 72.0;

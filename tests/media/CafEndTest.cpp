@@ -115,8 +115,9 @@ TEST(CafEnd, TheDataSizeAndPacketTableTellTheEnd)
         EXPECT_EQ(found.plainSamples, c.expected.plainSamples) << c.what;
         EXPECT_EQ(found.end, c.expected.end) << c.what;
         EXPECT_EQ(found.promised.has_value(), c.expected.promised.has_value()) << c.what;
-        if (found.promised && c.expected.promised)
+        if (found.promised && c.expected.promised) {
             EXPECT_NEAR(*found.promised, *c.expected.promised, 1e-9) << c.what;
+        }
     }
 }
 

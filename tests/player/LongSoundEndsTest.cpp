@@ -84,8 +84,9 @@ TEST(LongSoundEnds, DISABLED_InTheEditor)
     const bool withSound = !address.isEmpty();
     ASSERT_EQ(!QMediaDevices::audioOutputs().isEmpty(), withSound);
     SoundRecorder recorder;
-    if (withSound)
+    if (withSound) {
         ASSERT_TRUE(recorder.start(address)) << recorder.failure().toStdString();
+    }
 
     for (const LongSoundFilm &f : kLongSoundFilms) {
         const QString film = longSoundFilm(f);

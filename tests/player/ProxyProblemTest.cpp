@@ -8,6 +8,7 @@
 #include "ui/editor/PictureView.h"
 #include "ui/editor/TranscriptTextView.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -161,9 +162,17 @@ TEST_F(ProxyProblem, AProxyHarmedWhilePausedIsToldAtOnceAndTheSameEverywhere)
             return;
         ASSERT_TRUE(QTest::qWaitFor([&] { return player()->duration() > 0 && player()->pictureAspect() > 0; }, kWaitMs));
         EXPECT_EQ(ProxyState::of(*store, projectId, item).kind, ProxyState::Kind::Present);
+        screen->sidePanel()->setTab(2);
+        const auto reveal = [&] { return screen->sidePanel()->findChild<QAbstractButton *>(QStringLiteral("revealProxy")); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reveal() != nullptr; }, kWaitMs));
         harm(c.harm);
         // No key, no click: the picture says it by itself.
         EXPECT_TRUE(QTest::qWaitFor([&] { return problem()->isVisible(); }, kWaitMs));
+        // A file that is there, damaged or not, can be shown; one that is gone is not offered.
+        if (c.kind == ProxyState::Kind::Missing)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reveal() == nullptr; }, kWaitMs));
+        else
+            EXPECT_NE(reveal(), nullptr);
         EXPECT_EQ(problem()->text().toStdString(), std::string(c.picture));
         const ProxyState::State state = ProxyState::of(*store, projectId, item);
         EXPECT_EQ(state.kind, c.kind);

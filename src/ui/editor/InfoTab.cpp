@@ -142,8 +142,8 @@ void InfoTab::fill(QVBoxLayout *column)
     const std::optional<MediaItem> item = context().item();
     if (!item)
         return;
-    const QList<Row> all = rows(*item, context().sources.exists(item->sourcePath),
-                                ProxyState::of(context().store, context().project, *item).kind);
+    const ProxyState::Kind proxy = ProxyState::of(context().store, context().project, *item).kind;
+    const QList<Row> all = rows(*item, context().sources.exists(item->sourcePath), proxy);
 
     auto *nameLine = new QHBoxLayout;
     nameLine->addWidget(infoRow(all.constFirst()), 1);
@@ -157,6 +157,9 @@ void InfoTab::fill(QVBoxLayout *column)
     for (qsizetype i = 1; i < all.size(); ++i)
         column->addWidget(infoRow(all.at(i)));
 
+    // No file to show: the row above says why, and a file manager would open on nothing.
+    if (proxy == ProxyState::Kind::Missing || proxy == ProxyState::Kind::FolderLost)
+        return;
     auto *reveal = new KitButton(ButtonStyle::Ghost,
                                  L::tr(QStringLiteral("Afficher le proxy dans le gestionnaire de fichiers"),
                                        QStringLiteral("Show proxy in File Manager")),
