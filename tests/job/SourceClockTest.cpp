@@ -68,7 +68,9 @@ const std::vector<Kind> &kinds()
     static const std::vector<Kind> all{
         {"opus", ".opus", words("-c:a libopus -b:a 48k -f ogg")},
         {"vorbis", ".ogg", words("-c:a libvorbis -f ogg")},
-        {"webm", ".webm", words("-c:v libvpx -deadline realtime -b:v 100k -c:a libopus -b:a 48k -f webm"), false, true},
+        // Encoded at a pace of its own: libvpx's realtime mode follows the
+        // machine's load, which would move the bytes the damage falls on.
+        {"webm", ".webm", words("-c:v libvpx -deadline good -cpu-used 5 -threads 1 -b:v 100k -c:a libopus -b:a 48k -f webm"), false, true},
         {"m4a", ".m4a", words("-c:a aac -b:a 64k -movflags +faststart -f mp4")},
         {"caf", ".caf", words("-c:a pcm_s16le -f caf"), false, false, false},
         {"caf-pipe", ".caf", words("-c:a pcm_s16le -f caf"), true, false, false},
@@ -113,8 +115,10 @@ QString cut(const QString &dir, const Kind &kind)
                               bytes.left(bytes.size() * 6 / 10 | 1));
 }
 
-// The fraction of its bytes where 4 KB of zeros are written.
-constexpr double kDamageAt = 0.5;
+// The fraction of its bytes where 4 KB of zeros are written: well inside the
+// second passage (a half would fall on the third one's start, where a shift
+// of the bytes' timing moves the damage into another passage).
+constexpr double kDamageAt = 0.4;
 
 QString damaged(const QString &dir, const Kind &kind)
 {
