@@ -7,6 +7,7 @@
 #include "ReadyInterview.h"
 #include "TestMedia.h"
 #include "WaitFor.h"
+#include "XvfbServer.h"
 #include "base/Settings.h"
 #include "base/TempFolder.h"
 #include "model/ProjectStore.h"
@@ -96,21 +97,7 @@ public:
                 *why = QStringLiteral("%1 is not on PATH (scripts/setup installs it)").arg(QLatin1String(tool));
                 return false;
             }
-        m_server.setStandardInputFile(QProcess::nullDevice());
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1600x1000x24")});
-        QByteArray out;
-        while (!out.contains('\n') && m_server.waitForReadyRead(30000))
-            out += m_server.readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) {
-            *why = QStringLiteral("Xvfb gave no display");
-            return false;
-        }
-        m_name = QStringLiteral(":%1").arg(number);
-        return true;
+        return startXvfb(m_server, QStringLiteral("1600x1000x24"), &m_name, why);
     }
     QString name() const { return m_name; }
     QString run(const QString &program, const QStringList &arguments) const

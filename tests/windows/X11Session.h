@@ -2,6 +2,7 @@
 
 #include "PrivateEnvironment.h"
 #include "WaitFor.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,27 +40,7 @@ public:
     // Starts the server on a free display; false (with why) when it cannot.
     bool startServer(QString *why, const QString &screen = QStringLiteral("1600x1000x24"))
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            *why = QStringLiteral("Xvfb is not on PATH (scripts/setup installs it)");
-            return false;
-        }
-        // The server picks a free display and writes its number once it listens.
-        m_server.setStandardInputFile(QProcess::nullDevice());
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              screen});
-        QByteArray out;
-        while (!out.contains('\n') && m_server.waitForReadyRead(30000))
-            out += m_server.readAllStandardOutput();
-        bool ok = false;
-        const int display = out.trimmed().toInt(&ok);
-        if (!ok) {
-            *why = QStringLiteral("Xvfb gave no display: ") + QString::fromUtf8(m_server.readAllStandardError());
-            return false;
-        }
-        m_display = QStringLiteral(":%1").arg(display);
-        return true;
+        return startXvfb(m_server, screen, &m_display, why);
     }
 
     QString display() const { return m_display; }

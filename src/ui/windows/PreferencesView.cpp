@@ -137,16 +137,18 @@ void PreferencesView::fitWindow()
     if (screen)
         wanted = std::min(wanted, screen->availableGeometry().height() - std::max(above + below,
                                                                                   ScreenFit::kFrameAllowance));
-    if (w->height() != wanted)
-        w->resize(w->width(), std::max(wanted, w->minimumHeight()));
+    QRect target = w->geometry();
+    target.setHeight(std::max(wanted, w->minimumHeight()));
     // Grown downwards past the screen's foot: raised so that it lies whole
     // on it, frame included.
     if (screen) {
         const QRect area = screen->availableGeometry();
-        const int bottom = w->geometry().bottom() + below;
-        if (bottom > area.bottom()) {
-            const int top = std::max(area.top() + above, w->geometry().top() - (bottom - area.bottom()));
-            w->move(w->x(), top - (framed ? above : 0)); // move() places the frame
-        }
+        const int bottom = target.bottom() + below;
+        if (bottom > area.bottom())
+            target.moveTop(std::max(area.top() + above, target.top() - (bottom - area.bottom())));
     }
+    // One request for size and place, so that the window system never holds
+    // the grown window at its old place, past the screen's foot.
+    if (target != w->geometry())
+        w->setGeometry(target);
 }
