@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "Pixels.h"
 
 #include "ui/editor/TranscriptTextView.h"
 
@@ -47,9 +48,7 @@ struct KeycapLineFixture : EditorFixture {
 // The run of columns of `image` holding ink of the text (other than the
 // background) between rows top and bottom that holds column `middle`, and
 // the blank columns on either side of it up to the next ink.
-struct Columns {
-    int left = 0, right = -1, blankLeft = 0, blankRight = 0;
-};
+using Columns = pixels::InkRun;
 
 Columns inkAround(const QImage &image, const QRect &rows, int middle, QRgb background)
 {
@@ -65,17 +64,7 @@ Columns inkAround(const QImage &image, const QRect &rows, int middle, QRgb backg
         }
         return false;
     };
-    Columns run;
-    run.left = run.right = middle;
-    while (inked(run.left - 1))
-        --run.left;
-    while (inked(run.right + 1))
-        ++run.right;
-    for (int x = run.left - 1; x >= 0 && !inked(x); --x)
-        ++run.blankLeft;
-    for (int x = run.right + 1; x < image.width() && !inked(x); ++x)
-        ++run.blankRight;
-    return run;
+    return pixels::inkRunAround(image.width(), middle, inked);
 }
 
 // The width of the ink of `text` drawn alone in `font`.

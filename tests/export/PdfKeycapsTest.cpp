@@ -1,6 +1,7 @@
 #include "export/DocumentBuilder.h"
 
 #include "PdfReadback.h"
+#include "Pixels.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -53,9 +54,7 @@ QFont keycapFont(qreal points)
 // Where a keycap's ink lies on its line: the run of inked columns holding
 // the middle of its box, and the blank columns on either side of it up to
 // the next ink of the line (or the page's edge).
-struct InkRun {
-    int left = 0, right = -1, blankLeft = 0, blankRight = 0;
-};
+using pixels::InkRun;
 
 InkRun inkRunAt(const QImage &page, const QRect &box)
 {
@@ -68,21 +67,11 @@ InkRun inkRunAt(const QImage &page, const QRect &box)
                 return true;
         return false;
     };
-    InkRun run;
     int middle = box.center().x();
     // The middle of the box may fall between the frame and what it frames.
     for (int d = 0; d < box.width() / 2 && !inked(middle); ++d)
         middle = inked(box.center().x() - d) ? box.center().x() - d : box.center().x() + d;
-    run.left = run.right = middle;
-    while (inked(run.left - 1))
-        --run.left;
-    while (inked(run.right + 1))
-        ++run.right;
-    for (int x = run.left - 1; x >= 0 && !inked(x); --x)
-        ++run.blankLeft;
-    for (int x = run.right + 1; x < page.width() && !inked(x); ++x)
-        ++run.blankRight;
-    return run;
+    return pixels::inkRunAround(page.width(), middle, inked);
 }
 
 } // namespace

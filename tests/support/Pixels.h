@@ -43,4 +43,28 @@ inline bool textIn(const QImage &image, const QRect &rect, const QColor &colour,
     return distance(ink, colour) * 3 < distance(ink, background);
 }
 
+// A run of inked columns and the blank columns on either side of it up to
+// the next ink (or the image's edge).
+struct InkRun {
+    int left = 0, right = -1, blankLeft = 0, blankRight = 0;
+};
+
+// The run of columns holding `middle` among those `inked(x)` says hold ink,
+// in an image `width` columns wide.
+template <typename Inked>
+InkRun inkRunAround(int width, int middle, Inked inked)
+{
+    InkRun run;
+    run.left = run.right = middle;
+    while (inked(run.left - 1))
+        --run.left;
+    while (inked(run.right + 1))
+        ++run.right;
+    for (int x = run.left - 1; x >= 0 && !inked(x); --x)
+        ++run.blankLeft;
+    for (int x = run.right + 1; x < width && !inked(x); ++x)
+        ++run.blankRight;
+    return run;
+}
+
 } // namespace pixels
