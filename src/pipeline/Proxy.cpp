@@ -298,8 +298,12 @@ QString shownLevels(const QString &errorText)
 
 bool reportsGaps(const QString &errorText)
 {
+    // Only a jump forward tells of a stretch missing. Times that fall
+    // behind the samples are a reader's count, not damage: ffmpeg counts a
+    // raw AC-3 stream's from frame lengths rounded down, which lag behind
+    // on a whole file.
     static const QRegularExpression filled(
-        QStringLiteral("\\[aresample@gaps @ [^\\]]*\\] (\\[[^\\]]*\\] )*(adding|discarding) \\d+ audio samples"));
+        QStringLiteral("\\[aresample@gaps @ [^\\]]*\\] (\\[[^\\]]*\\] )*adding \\d+ audio samples"));
     return filled.match(errorText).hasMatch();
 }
 

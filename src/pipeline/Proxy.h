@@ -142,7 +142,7 @@ QCoro::Task<void> makeProxy(MediaItem item, QString mediaDir, QString wavPath, C
 // that kind.
 bool reportsDecodingErrors(const QString &errorText, SourceEnd::Kind kind = SourceEnd::Kind::Other);
 // ffmpeg's standard error (at the verbose level) says that the sound's
-// timestamps jumped: a stretch missing, filled with silence.
+// timestamps jumped forward: a stretch missing, filled with silence.
 bool reportsGaps(const QString &errorText);
 // ffmpeg's standard error as its default level shows it: lines tagged with
 // a level ("-loglevel level+...") below "info" are dropped, the tags removed.

@@ -219,6 +219,23 @@ TEST_F(Processing, ACutFragmentedMp4QuotesNoLengthItNeverPromised)
     EXPECT_EQ(item.length(), item.shortRead->readSeconds);
 }
 
+// A raw AC-3 stream has no timestamps of its own: ffmpeg counts them from
+// each frame's length, rounded down, so at 44.1 kHz they fall behind its
+// samples by some 20 ms every 90 s (the sound follows them, a frame's
+// time at most). Whole, such a file is not told damaged.
+TEST_F(Processing, AWholeRawStreamWhoseCountedTimesLagIsNotToldDamaged)
+{
+    const QString whole = RecordedMedia::make(TestMedia::sharedDir(), QStringLiteral("raw-44100-100s.ac3"),
+                                              {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("sine=f=300:d=100:sample_rate=44100"),
+                                               QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-b:a"),
+                                               QStringLiteral("96k")});
+    const MediaItem item = processed(whole);
+    const LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(item.shortRead ? item.shortRead->text().toStdString() : std::string(), "");
+    EXPECT_NEAR(Proxy::wavSeconds(dir.filePath(QStringLiteral("audio16k.wav"))), 100.0, 0.05);
+}
+
 // The README's list of files that cannot tell they were cut, kind by kind,
 // and the kinds it leaves out, each cut where nothing is torn (between two
 // frames, pages, clusters, fragments or PES packets) or within its last
