@@ -51,6 +51,8 @@ Judgement judge(QIODevice &device)
         const qint64 left = fileSize - body;
         if (type == "desc" && size >= 32 && left >= 32) {
             const QByteArray d = device.read(32);
+            if (d.size() < 32)
+                break; // the file is shorter than it was a moment ago
             Description desc;
             desc.sampleRate = std::bit_cast<double>(bigEndian(d, 0, 8));
             // The rate, the format's four letters and flags, then these.
@@ -60,6 +62,8 @@ Judgement judge(QIODevice &device)
                 description = desc;
         } else if (type == "pakt" && size >= 24 && left >= 24) {
             const QByteArray p = device.read(24);
+            if (p.size() < 24)
+                break;
             const qint64 frames = qint64(bigEndian(p, 8, 8));
             if (frames >= 0)
                 validFrames = frames;

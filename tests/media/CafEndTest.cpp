@@ -121,4 +121,31 @@ TEST(CafEnd, TheDataSizeAndPacketTableTellTheEnd)
     }
 }
 
+// A file that shrinks while it is read: its size said more than it holds.
+class ShrunkBuffer : public QBuffer
+{
+public:
+    ShrunkBuffer(QByteArray *bytes, qint64 claimed) : QBuffer(bytes), m_claimed(claimed) {}
+    qint64 size() const override { return m_claimed; }
+
+private:
+    qint64 m_claimed;
+};
+
+TEST(CafEnd, BytesAFileNoLongerHoldsAreNeverRead)
+{
+    const QByteArray whole = header() + description(48000, true) + chunk("data", oneSecond());
+    // Cut inside the description, then inside a packet table.
+    QByteArray inDescription = whole.left(8 + 12 + 10);
+    QByteArray inTable = header() + description(48000, false) + chunk("data", QByteArray(8, '\x22'))
+                         + QByteArray("pakt", 4) + bigEndian64(24) + QByteArray(6, '\x7f');
+    for (QByteArray *bytes : {&inDescription, &inTable}) {
+        ShrunkBuffer buffer(bytes, bytes->size() + 4096);
+        buffer.open(QIODevice::ReadOnly);
+        const CafEnd::Judgement found = CafEnd::judge(buffer);
+        EXPECT_TRUE(found.isCaf);
+        EXPECT_FALSE(found.promised.has_value());
+    }
+}
+
 } // namespace
