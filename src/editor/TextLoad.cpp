@@ -57,7 +57,15 @@ private:
     QTextCursor &m_cursor;
     const EditorTextOptions &m_options;
     TranscriptText::Sentences &m_sentences;
+    QList<int> m_spokenIn; // per word of the paragraph: plSpokenIn, -1 for none
 };
+
+// Whether a word's times lie within a sentence's span.
+bool within(const Word &word, const TranslatedSentence &sentence)
+{
+    constexpr double slack = 1e-6;
+    return word.start >= sentence.start - slack && word.end <= sentence.end + slack;
+}
 
 // The formats of one paragraph, built once: spaces, and words by their flags.
 struct EditorTextBuilder::Formats {
@@ -86,10 +94,19 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     const QList<TranslatedSentence> stored = paragraph.translation.value_or(QList<TranslatedSentence>{});
     if (paragraph.translation)
         m_sentences.translated.insert(paragraph.id);
+    // A sentence none of whose recorded words is here was translated from
+    // typed words: those its span holds are its own.
+    m_spokenIn = QList<int>(paragraph.words.size(), -1);
     for (const TranslatedSentence &sentence : stored) {
         const int key = m_sentences.add(sentence);
         if (!m_sentences.home.contains(key))
             m_sentences.home.insert(key, paragraph.id);
+        const auto recorded = [&](const Word &w) { return !w.timesGiven && within(w, sentence); };
+        if (std::any_of(paragraph.words.cbegin(), paragraph.words.cend(), recorded))
+            continue;
+        for (qsizetype w = 0; w < paragraph.words.size(); ++w)
+            if (paragraph.words[w].timesGiven && m_spokenIn[w] < 0 && within(paragraph.words[w], sentence))
+                m_spokenIn[w] = key;
     }
     QList<TranslatedSentence> sorted = stored;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -158,6 +175,8 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
             // their neighbours, as before the text was loaded.
             format.clearProperty(plStart);
             format.clearProperty(plEnd);
+            if (m_spokenIn.value(indexes[j], -1) >= 0)
+                format.setProperty(plSpokenIn, m_spokenIn[indexes[j]]);
         } else {
             format.setProperty(plStart, word.start);
             format.setProperty(plEnd, word.end);

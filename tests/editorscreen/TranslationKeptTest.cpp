@@ -70,8 +70,14 @@ public:
         installed.modes = QStringList{QStringLiteral("eng-fra")};
         co_return installed;
     }
-    QCoro::Task<void> translate(QString, QString, QList<TranslationRequest>, ResponseHandler, ActivityHandler) override
+    // Answers each sentence with its text in guillemets when asked to.
+    bool answer = false;
+    QCoro::Task<void> translate(QString, QString, QList<TranslationRequest> requests, ResponseHandler onResponse,
+                                ActivityHandler) override
     {
+        if (answer)
+            for (const TranslationRequest &r : requests)
+                onResponse({r.id, QStringLiteral("«%1»").arg(r.text)});
         co_return;
     }
     void cancel() override {}
@@ -1148,5 +1154,53 @@ TEST_P(TranslationKept, ACopyPastedIntoAnEmptyParagraphTakesItsSpeaker)
         EXPECT_EQ(u.paragraphs[3].speakerID, QStringLiteral("S2"));
         EXPECT_EQ(u.paragraphs[4].speakerID, QStringLiteral("S2"));
         EXPECT_FALSE(idsOf(original).contains(u.paragraphs[3].id));
+    }
+}
+
+// A sentence the user typed, then translated: it was spoken in those typed
+// words and stays with them through later edits elsewhere, a display change
+// and a restart; it goes once they are deleted.
+TEST_P(TranslationKept, ATranslationOfTypedWordsStaysWithThem)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        // After the space before "We": words of their own, without times.
+        caret(text().indexOf(QStringLiteral("We sold")));
+        QTest::keyClicks(screen->textView(), QStringLiteral("Thank you all. "));
+        ASSERT_TRUE(onDisk().paragraphs[2].words[4].timesGiven);
+        translation->setEditor(appEditor);
+        engine.answer = true;
+        translation->start(project, first, QStringLiteral("fr"));
+        ASSERT_TRUE(waitFor([&] { return !translation->isRunning(); }));
+        engine.answer = false;
+        // A finished translation is shown; hidden again as it was.
+        ASSERT_TRUE(Settings::shared().showTranslation());
+        if (!shown)
+            display(false);
+        const QString three = QStringLiteral("«He knew every field.»|«Thank you all.»|«We sold it.»");
+        ASSERT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), three);
+        // Edits in the first paragraph, around a display change and a restart.
+        caret(0);
+        key(Qt::Key_A);
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), three);
+        display(!shown);
+        caret(0);
+        key(Qt::Key_B);
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), three);
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        caret(0);
+        key(Qt::Key_C);
+        const Transcript t = onDisk();
+        EXPECT_EQ(joinedSentenceTexts(t.paragraphs[2]), three);
+        if (Settings::shared().showTranslation()) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
+        }
+        // The typed words deleted: their sentence goes with them.
+        select(QStringLiteral("Thank"), QStringLiteral("all."));
+        key(Qt::Key_Delete);
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), QStringLiteral("«He knew every field.»|«We sold it.»"));
     }
 }
