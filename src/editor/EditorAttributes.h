@@ -38,10 +38,6 @@ enum EditorAttribute : int {
     // number of the paste (counted up in the document's sentence table):
     // they keep a sentence only once none of the words they copy is left.
     plCopy,
-    // int: key of the loaded sentence a word without times of its own was
-    // translated in (one typed before the translation was made, the only
-    // words of that sentence): it keeps that sentence as a recorded word would.
-    plSpokenIn,
 };
 
 // A translated sentence or word with its time span. Two references are the

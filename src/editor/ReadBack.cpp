@@ -35,7 +35,6 @@ struct ReadParagraph {
     // the copy they came in (plCopy; 0: not a copy).
     QHash<int, int> pasted;
     QList<int> copies; // per word: the copy it is part of, 0 for none
-    QList<int> spokenIn; // loaded sentences its untimed words were translated in (plSpokenIn)
     qsizetype firstWord = 0;      // in the document's word map (assembled reads only)
 };
 
@@ -198,11 +197,8 @@ void Reader::words(TextRange content, ReadParagraph &out)
             bool highlighted = false;
             bool uncertain = true;
             int copy = std::numeric_limits<int>::max();
-            int spokenIn = -1;
             for (qsizetype r = run; r < runs.size() && runs[r].range.location < q; ++r) {
                 const QTextCharFormat &format = runs[r].format;
-                if (format.hasProperty(plSpokenIn))
-                    spokenIn = format.intProperty(plSpokenIn);
                 const QVariant s = format.property(plStart);
                 if (s.isValid())
                     start = std::min(start, s.toDouble());
@@ -230,8 +226,6 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 word.uncertain = true;
             maps.words.append({{p, q - p}, word.start, word.end, highlighted});
             out.copies.append(word.timesGiven ? 0 : copy);
-            if (word.timesGiven && spokenIn >= 0 && !out.spokenIn.contains(spokenIn))
-                out.spokenIn.append(spokenIn);
             out.words.append(std::move(word));
         }
         p = q;
@@ -320,8 +314,7 @@ private:
 // sentence stored at the load holds, or pasted words that came with it.
 // Typed words and plain text have no times of their own: the times they
 // are given between their neighbours never keep a sentence, nor bring back
-// one whose words are gone, unless the sentence was translated from them
-// (plSpokenIn, given at the load). A sentence stays with the paragraph it was
+// one whose words are gone. A sentence stays with the paragraph it was
 // loaded with while that paragraph holds one of its words; else it goes
 // with the paragraph holding the last of them (a cut and a paste, a join, a
 // split). Copies pasted while the words they copy were in the text count
@@ -361,10 +354,6 @@ void assignTranslations(Transcript &transcript, const QList<ReadParagraph> &read
                 hold(same, it.value(), i);
             hold(it.key(), it.value(), i);
         }
-        // Typed words a sentence was translated from keep it as its own.
-        for (int key : paragraph.spokenIn)
-            if (key < sentences.loaded)
-                hold(key, 0, i);
         for (qsizetype w = 0; w < paragraph.words.size(); ++w) {
             const Word &word = paragraph.words[w];
             if (word.timesGiven || word.start < 0 || word.end < 0)

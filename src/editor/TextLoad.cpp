@@ -57,7 +57,7 @@ private:
     QTextCursor &m_cursor;
     const EditorTextOptions &m_options;
     TranscriptText::Sentences &m_sentences;
-    QList<int> m_spokenIn; // per word of the paragraph: plSpokenIn, -1 for none
+    QList<bool> m_anchored; // per word of the paragraph: given times a translation was made against
 };
 
 // Whether a word's times lie within a sentence's span.
@@ -95,8 +95,11 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     if (paragraph.translation)
         m_sentences.translated.insert(paragraph.id);
     // A sentence none of whose recorded words is here was translated from
-    // typed words: those its span holds are its own.
-    m_spokenIn = QList<int>(paragraph.words.size(), -1);
+    // typed words: the times they had then are its span, which ties them to
+    // it. They keep those times from now on, as spoken words do; given
+    // again from their neighbours they would drift out of it and the
+    // sentence would be lost at the next edit.
+    m_anchored = QList<bool>(paragraph.words.size(), false);
     for (const TranslatedSentence &sentence : stored) {
         const int key = m_sentences.add(sentence);
         if (!m_sentences.home.contains(key))
@@ -105,8 +108,8 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
         if (std::any_of(paragraph.words.cbegin(), paragraph.words.cend(), recorded))
             continue;
         for (qsizetype w = 0; w < paragraph.words.size(); ++w)
-            if (paragraph.words[w].timesGiven && m_spokenIn[w] < 0 && within(paragraph.words[w], sentence))
-                m_spokenIn[w] = key;
+            if (paragraph.words[w].timesGiven && within(paragraph.words[w], sentence))
+                m_anchored[w] = true;
     }
     QList<TranslatedSentence> sorted = stored;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -170,13 +173,11 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
             m_cursor.insertText(space, joined ? formats.highlightedSpace : formats.space);
         }
         QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
-        if (word.timesGiven) {
+        if (word.timesGiven && !m_anchored.value(indexes[j])) {
             // Typed words stay untimed: their times are given again from
             // their neighbours, as before the text was loaded.
             format.clearProperty(plStart);
             format.clearProperty(plEnd);
-            if (m_spokenIn.value(indexes[j], -1) >= 0)
-                format.setProperty(plSpokenIn, m_spokenIn[indexes[j]]);
         } else {
             format.setProperty(plStart, word.start);
             format.setProperty(plEnd, word.end);

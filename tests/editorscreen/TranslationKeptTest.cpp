@@ -1158,8 +1158,8 @@ TEST_P(TranslationKept, ACopyPastedIntoAnEmptyParagraphTakesItsSpeaker)
 }
 
 // A sentence the user typed, then translated: it was spoken in those typed
-// words and stays with them through later edits elsewhere, a display change
-// and a restart; it goes once they are deleted.
+// words and stays with them through later edits elsewhere, a display change,
+// a restart, a cut and paste; it goes once they are deleted.
 TEST_P(TranslationKept, ATranslationOfTypedWordsStaysWithThem)
 {
     for (bool shown : {false, true}) {
@@ -1198,9 +1198,31 @@ TEST_P(TranslationKept, ATranslationOfTypedWordsStaysWithThem)
         if (Settings::shared().showTranslation()) {
             EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
         }
+        // Cut and pasted at the last paragraph's start: the sentence goes
+        // with them, and stays there once the words beside them change.
+        select(QStringLiteral("Thank"), QStringLiteral("all."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("That was")));
+        key(Qt::Key_V, Qt::ControlModifier);
+        key(Qt::Key_Space);
+        const QString moved = QStringLiteral("«Thank you all.»|«That was long ago.»");
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), QStringLiteral("«He knew every field.»|«We sold it.»"));
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[3]), moved);
+        select(QStringLiteral("sold"), QStringLiteral("it."));
+        key(Qt::Key_Delete);
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        caret(0);
+        key(Qt::Key_D);
+        const Transcript u = onDisk();
+        EXPECT_EQ(joinedSentenceTexts(u.paragraphs[3]), moved);
+        if (Settings::shared().showTranslation()) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), u));
+        }
         // The typed words deleted: their sentence goes with them.
         select(QStringLiteral("Thank"), QStringLiteral("all."));
         key(Qt::Key_Delete);
-        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), QStringLiteral("«He knew every field.»|«We sold it.»"));
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[3]), QStringLiteral("«That was long ago.»"));
     }
 }
