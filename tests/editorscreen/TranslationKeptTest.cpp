@@ -1226,3 +1226,41 @@ TEST_P(TranslationKept, ATranslationOfTypedWordsStaysWithThem)
         EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[3]), QStringLiteral("«That was long ago.»"));
     }
 }
+
+// A sentence copied elsewhere, then its own words moved by a cut and a
+// paste: the moved words are the ones it was spoken in, not a copy of them,
+// and it stays with them, not with the copy made before.
+TEST_P(TranslationKept, WordsMovedAfterACopyKeepTheirSentence)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        select(QStringLiteral("My"), QStringLiteral("Paul."));
+        key(Qt::Key_C, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("He knew")));
+        key(Qt::Key_V, Qt::ControlModifier);
+        key(Qt::Key_Space);
+        // The words it was spoken in, moved to their paragraph's end.
+        select(QStringLiteral("My"), QStringLiteral("Paul."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("here.")) + 5);
+        key(Qt::Key_Space);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const auto check = [&](const Transcript &t) {
+            ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size());
+            EXPECT_EQ(t.paragraphs[0].id, original.paragraphs[0].id);
+            EXPECT_EQ(joinedSentenceTexts(t.paragraphs[0]), QStringLiteral("Je m'appelle Paul.|J'ai grandi ici."));
+            EXPECT_EQ(joinedSentenceTexts(t.paragraphs[2]),
+                      QStringLiteral("Il connaissait chaque champ.|Nous l'avons vendue."));
+        };
+        const Transcript moved = onDisk();
+        check(moved);
+        if (shown) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), moved));
+        }
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        check(onDisk());
+    }
+}
