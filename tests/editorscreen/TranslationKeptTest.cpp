@@ -1264,3 +1264,43 @@ TEST_P(TranslationKept, WordsMovedAfterACopyKeepTheirSentence)
         check(onDisk());
     }
 }
+
+// Words joined into one across two sentences are spoken in neither, whether
+// their pieces were loaded or pasted: a sentence whose only words were cut
+// and come back joined to a word of another sentence is not stored, and what
+// is stored reads the same after a restart and a later edit.
+TEST_P(TranslationKept, AWordJoinedAcrossSentencesReadsTheSameAfterARestart)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        // "That was long ago." made one word, cut, and the text opened again.
+        for (const char *joined : {"That", "Thatwas", "Thatwaslong"}) {
+            caret(text().indexOf(QString::fromUtf8(joined)) + qsizetype(strlen(joined)));
+            key(Qt::Key_Delete);
+        }
+        select(QStringLiteral("Thatwaslongago."), QStringLiteral("Thatwaslongago."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        // Pasted right after "it.": one word with it.
+        caret(text().indexOf(QStringLiteral("sold it.")) + 8);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const Transcript pasted = onDisk();
+        ASSERT_EQ(pasted.paragraphs[2].words.last().text, QStringLiteral("it.Thatwaslongago."));
+        EXPECT_EQ(joinedSentenceTexts(pasted.paragraphs[2]),
+                  QStringLiteral("Il connaissait chaque champ.|Nous l'avons vendue."));
+        if (shown) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), pasted));
+        }
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        caret(0);
+        key(Qt::Key_A);
+        const Transcript again = onDisk();
+        for (qsizetype i = 0; i < again.paragraphs.size(); ++i)
+            EXPECT_EQ(joinedSentenceTexts(again.paragraphs[i]), joinedSentenceTexts(pasted.paragraphs.value(i))) << i;
+    }
+}
