@@ -214,8 +214,9 @@ public:
     QString plainText(TextRange range) const;
     // The copy of edit mode: plainText() on the clipboard, and beside it
     // the words with their times, marks, paragraphs and sentences
-    // (TranscriptClip), so that a paste gives them back.
-    void copyPlain(TextRange range);
+    // (TranscriptClip), so that a paste gives them back; `cut` when the
+    // words leave the text.
+    void copyPlain(TextRange range, bool cut = false);
     // The words of a range as copyPlain() puts them on the clipboard.
     TranscriptClip::Clip clipOf(TextRange range) const;
     // Inserts pasted text at the cursor (over its selection): the clip of

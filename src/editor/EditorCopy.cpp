@@ -214,7 +214,7 @@ QTextDocumentFragment withoutTranslationLines(const QTextDocumentFragment &copie
 
 } // namespace
 
-void EditorController::copyPlain(TextRange range)
+void EditorController::copyPlain(TextRange range, bool cut)
 {
     const QString text = plainText(range);
     auto *data = new QMimeData;
@@ -222,7 +222,8 @@ void EditorController::copyPlain(TextRange range)
     // What comes back with its structure is the words as copied, without
     // the translation lines between them; a translation line alone is
     // pasted as plain text.
-    const TranscriptClip::Clip clip = clipOf(range);
+    TranscriptClip::Clip clip = clipOf(range);
+    clip.cut = cut;
     if (!text.isEmpty() && clip.text() == text)
         data->setData(TranscriptClip::mimeType, TranscriptClip::write(clip));
     QGuiApplication::clipboard()->setMimeData(data);
@@ -305,12 +306,15 @@ void EditorController::insertPasted(QTextCursor &cursor, const QString &text, co
         for (const Paragraph &paragraph : readNow().transcript.paragraphs)
             present.insert(paragraph.id);
         // The times the text's characters carry (a piece of a word has its
-        // word's): pasted characters carrying some of them are a copy.
+        // word's): pasted characters carrying some of them are a copy. Cut
+        // words whose times only copies carry now are the words themselves,
+        // moved.
         QSet<std::pair<double, double>> spoken;
         const EditorText now(*m_document);
         for (const EditorText::Run &run : now.runs()) {
             const QVariant start = run.format.property(plStart), end = run.format.property(plEnd);
-            if (start.isValid() && end.isValid() && !run.format.hasProperty(plTransLine))
+            if (start.isValid() && end.isValid() && !run.format.hasProperty(plTransLine)
+                && !(clip->cut && run.format.hasProperty(plCopy)))
                 spoken.insert({start.toDouble(), end.toDouble()});
         }
         insertClip(cursor, *clip, present, spoken);

@@ -93,8 +93,9 @@ ReadState &stateOf(const QTextDocument &document)
 class Reader
 {
 public:
-    explicit Reader(const EditorText &text)
+    Reader(const EditorText &text, const TranscriptText::Sentences &sentences)
         : m_text(text)
+        , m_sentences(sentences)
     {
     }
 
@@ -109,6 +110,7 @@ private:
     void words(TextRange content, ReadParagraph &out);
 
     const EditorText &m_text;
+    const TranscriptText::Sentences &m_sentences;
 };
 
 void Reader::paragraph(const EditorText::TextParagraph &paragraph)
@@ -197,6 +199,7 @@ void Reader::words(TextRange content, ReadParagraph &out)
             bool highlighted = false;
             bool uncertain = true;
             int copy = std::numeric_limits<int>::max();
+            QHash<int, int> pasted; // sentence keys its pieces came with, and their copy
             for (qsizetype r = run; r < runs.size() && runs[r].range.location < q; ++r) {
                 const QTextCharFormat &format = runs[r].format;
                 const QVariant s = format.property(plStart);
@@ -208,7 +211,7 @@ void Reader::words(TextRange content, ReadParagraph &out)
                 const int made = format.intProperty(plCopy); // 0 when absent
                 if (s.isValid() && e.isValid() && format.hasProperty(plSentence)) {
                     const int key = format.intProperty(plSentence);
-                    out.pasted.insert(key, std::min(made, out.pasted.value(key, made)));
+                    pasted.insert(key, std::min(made, pasted.value(key, made)));
                 }
                 if (s.isValid())
                     copy = std::min(copy, made);
@@ -220,6 +223,16 @@ void Reader::words(TextRange content, ReadParagraph &out)
             word.start = std::isfinite(start) ? start : -1;
             word.end = std::isfinite(finish) ? finish : -1;
             word.highlighted = highlighted;
+            // A word is spoken in a sentence its pieces came with only when
+            // its span holds the whole word, as for the sentences of the
+            // load: a word joined across two sentences is spoken in neither,
+            // and reads the same once stored and loaded again.
+            for (auto it = pasted.cbegin(); it != pasted.cend(); ++it) {
+                const TranslatedSentence &s = m_sentences.byKey.value(it.key());
+                constexpr double slack = 1e-6;
+                if (word.start >= s.start - slack && word.end <= s.end + slack)
+                    out.pasted.insert(it.key(), std::min(it.value(), out.pasted.value(it.key(), it.value())));
+            }
             // No character carries a time: the read-back gives it some.
             word.timesGiven = word.start < 0;
             if (uncertain)
@@ -399,7 +412,7 @@ BlockRead &blockRead(QTextBlock block)
     if (auto *cached = static_cast<BlockRead *>(block.userData()))
         return *cached;
     const EditorText text(block);
-    Reader reader(text);
+    Reader reader(text, TranscriptText::sentencesOf(*block.document()));
     reader.paragraph(text.paragraphs().first());
     auto *part = new BlockRead;
     part->maps = std::move(reader.maps);

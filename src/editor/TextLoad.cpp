@@ -57,7 +57,15 @@ private:
     QTextCursor &m_cursor;
     const EditorTextOptions &m_options;
     TranscriptText::Sentences &m_sentences;
+    QList<bool> m_anchored; // per word of the paragraph: given times a translation was made against
 };
+
+// Whether a word's times lie within a sentence's span.
+bool within(const Word &word, const TranslatedSentence &sentence)
+{
+    constexpr double slack = 1e-6;
+    return word.start >= sentence.start - slack && word.end <= sentence.end + slack;
+}
 
 // The formats of one paragraph, built once: spaces, and words by their flags.
 struct EditorTextBuilder::Formats {
@@ -86,10 +94,22 @@ void EditorTextBuilder::paragraph(const Paragraph &paragraph)
     const QList<TranslatedSentence> stored = paragraph.translation.value_or(QList<TranslatedSentence>{});
     if (paragraph.translation)
         m_sentences.translated.insert(paragraph.id);
+    // A sentence none of whose recorded words is here was translated from
+    // typed words: the times they had then are its span, which ties them to
+    // it. They keep those times from now on, as spoken words do; given
+    // again from their neighbours they would drift out of it and the
+    // sentence would be lost at the next edit.
+    m_anchored = QList<bool>(paragraph.words.size(), false);
     for (const TranslatedSentence &sentence : stored) {
         const int key = m_sentences.add(sentence);
         if (!m_sentences.home.contains(key))
             m_sentences.home.insert(key, paragraph.id);
+        const auto recorded = [&](const Word &w) { return !w.timesGiven && within(w, sentence); };
+        if (std::any_of(paragraph.words.cbegin(), paragraph.words.cend(), recorded))
+            continue;
+        for (qsizetype w = 0; w < paragraph.words.size(); ++w)
+            if (paragraph.words[w].timesGiven && within(paragraph.words[w], sentence))
+                m_anchored[w] = true;
     }
     QList<TranslatedSentence> sorted = stored;
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -153,7 +173,7 @@ void EditorTextBuilder::words(const Paragraph &paragraph, const QList<qsizetype>
             m_cursor.insertText(space, joined ? formats.highlightedSpace : formats.space);
         }
         QTextCharFormat format = formats.word[(word.uncertain.value_or(false) ? 1 : 0) | (word.highlighted ? 2 : 0)];
-        if (word.timesGiven) {
+        if (word.timesGiven && !m_anchored.value(indexes[j])) {
             // Typed words stay untimed: their times are given again from
             // their neighbours, as before the text was loaded.
             format.clearProperty(plStart);

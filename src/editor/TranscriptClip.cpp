@@ -59,10 +59,12 @@ QByteArray write(const Clip &clip)
     for (const TranslatedSentence &s : clip.sentences)
         sentences.append(QJsonObject{
             {QStringLiteral("start"), s.start}, {QStringLiteral("end"), s.end}, {QStringLiteral("text"), s.text}});
-    const QJsonObject root{{QStringLiteral("version"), kVersion},
-                           {QStringLiteral("media"), clip.media.toString(QUuid::WithoutBraces)},
-                           {QStringLiteral("pieces"), pieces},
-                           {QStringLiteral("sentences"), sentences}};
+    QJsonObject root{{QStringLiteral("version"), kVersion},
+                     {QStringLiteral("media"), clip.media.toString(QUuid::WithoutBraces)},
+                     {QStringLiteral("pieces"), pieces},
+                     {QStringLiteral("sentences"), sentences}};
+    if (clip.cut)
+        root.insert(QStringLiteral("cut"), true);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -77,6 +79,7 @@ std::optional<Clip> read(const QByteArray &data)
         return std::nullopt;
     Clip clip;
     clip.media = QUuid(root.value(QStringLiteral("media")).toString());
+    clip.cut = root.value(QStringLiteral("cut")).toBool();
     for (const QJsonValue &p : root.value(QStringLiteral("pieces")).toArray()) {
         const QJsonObject o = p.toObject();
         Piece piece;

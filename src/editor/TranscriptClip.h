@@ -41,6 +41,9 @@ struct Clip {
     QUuid media; // the item the words were copied from: their times are its times
     QList<Piece> pieces;
     QList<TranslatedSentence> sentences;
+    // Cut, not copied: where the text still holds these words only as
+    // copies pasted earlier, the pasted ones are the words themselves.
+    bool cut = false;
     bool operator==(const Clip &) const = default;
 
     // The characters: pieces joined by line feeds.

@@ -70,8 +70,14 @@ public:
         installed.modes = QStringList{QStringLiteral("eng-fra")};
         co_return installed;
     }
-    QCoro::Task<void> translate(QString, QString, QList<TranslationRequest>, ResponseHandler, ActivityHandler) override
+    // Answers each sentence with its text in guillemets when asked to.
+    bool answer = false;
+    QCoro::Task<void> translate(QString, QString, QList<TranslationRequest> requests, ResponseHandler onResponse,
+                                ActivityHandler) override
     {
+        if (answer)
+            for (const TranslationRequest &r : requests)
+                onResponse({r.id, QStringLiteral("«%1»").arg(r.text)});
         co_return;
     }
     void cancel() override {}
@@ -1148,5 +1154,153 @@ TEST_P(TranslationKept, ACopyPastedIntoAnEmptyParagraphTakesItsSpeaker)
         EXPECT_EQ(u.paragraphs[3].speakerID, QStringLiteral("S2"));
         EXPECT_EQ(u.paragraphs[4].speakerID, QStringLiteral("S2"));
         EXPECT_FALSE(idsOf(original).contains(u.paragraphs[3].id));
+    }
+}
+
+// A sentence the user typed, then translated: it was spoken in those typed
+// words and stays with them through later edits elsewhere, a display change,
+// a restart, a cut and paste; it goes once they are deleted.
+TEST_P(TranslationKept, ATranslationOfTypedWordsStaysWithThem)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        // After the space before "We": words of their own, without times.
+        caret(text().indexOf(QStringLiteral("We sold")));
+        QTest::keyClicks(screen->textView(), QStringLiteral("Thank you all. "));
+        ASSERT_TRUE(onDisk().paragraphs[2].words[4].timesGiven);
+        translation->setEditor(appEditor);
+        engine.answer = true;
+        translation->start(project, first, QStringLiteral("fr"));
+        ASSERT_TRUE(waitFor([&] { return !translation->isRunning(); }));
+        engine.answer = false;
+        // A finished translation is shown; hidden again as it was.
+        ASSERT_TRUE(Settings::shared().showTranslation());
+        if (!shown)
+            display(false);
+        const QString three = QStringLiteral("«He knew every field.»|«Thank you all.»|«We sold it.»");
+        ASSERT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), three);
+        // Edits in the first paragraph, around a display change and a restart.
+        caret(0);
+        key(Qt::Key_A);
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), three);
+        display(!shown);
+        caret(0);
+        key(Qt::Key_B);
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), three);
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        caret(0);
+        key(Qt::Key_C);
+        const Transcript t = onDisk();
+        EXPECT_EQ(joinedSentenceTexts(t.paragraphs[2]), three);
+        if (Settings::shared().showTranslation()) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), t));
+        }
+        // Cut and pasted at the last paragraph's start: the sentence goes
+        // with them, and stays there once the words beside them change.
+        select(QStringLiteral("Thank"), QStringLiteral("all."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("That was")));
+        key(Qt::Key_V, Qt::ControlModifier);
+        key(Qt::Key_Space);
+        const QString moved = QStringLiteral("«Thank you all.»|«That was long ago.»");
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[2]), QStringLiteral("«He knew every field.»|«We sold it.»"));
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[3]), moved);
+        select(QStringLiteral("sold"), QStringLiteral("it."));
+        key(Qt::Key_Delete);
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        caret(0);
+        key(Qt::Key_D);
+        const Transcript u = onDisk();
+        EXPECT_EQ(joinedSentenceTexts(u.paragraphs[3]), moved);
+        if (Settings::shared().showTranslation()) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), u));
+        }
+        // The typed words deleted: their sentence goes with them.
+        select(QStringLiteral("Thank"), QStringLiteral("all."));
+        key(Qt::Key_Delete);
+        EXPECT_EQ(joinedSentenceTexts(onDisk().paragraphs[3]), QStringLiteral("«That was long ago.»"));
+    }
+}
+
+// A sentence copied elsewhere, then its own words moved by a cut and a
+// paste: the moved words are the ones it was spoken in, not a copy of them,
+// and it stays with them, not with the copy made before.
+TEST_P(TranslationKept, WordsMovedAfterACopyKeepTheirSentence)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        select(QStringLiteral("My"), QStringLiteral("Paul."));
+        key(Qt::Key_C, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("He knew")));
+        key(Qt::Key_V, Qt::ControlModifier);
+        key(Qt::Key_Space);
+        // The words it was spoken in, moved to their paragraph's end.
+        select(QStringLiteral("My"), QStringLiteral("Paul."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        caret(text().indexOf(QStringLiteral("here.")) + 5);
+        key(Qt::Key_Space);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const auto check = [&](const Transcript &t) {
+            ASSERT_EQ(t.paragraphs.size(), original.paragraphs.size());
+            EXPECT_EQ(t.paragraphs[0].id, original.paragraphs[0].id);
+            EXPECT_EQ(joinedSentenceTexts(t.paragraphs[0]), QStringLiteral("Je m'appelle Paul.|J'ai grandi ici."));
+            EXPECT_EQ(joinedSentenceTexts(t.paragraphs[2]),
+                      QStringLiteral("Il connaissait chaque champ.|Nous l'avons vendue."));
+        };
+        const Transcript moved = onDisk();
+        check(moved);
+        if (shown) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), moved));
+        }
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        check(onDisk());
+    }
+}
+
+// Words joined into one across two sentences are spoken in neither, whether
+// their pieces were loaded or pasted: a sentence whose only words were cut
+// and come back joined to a word of another sentence is not stored, and what
+// is stored reads the same after a restart and a later edit.
+TEST_P(TranslationKept, AWordJoinedAcrossSentencesReadsTheSameAfterARestart)
+{
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        start(original, shown);
+        // "That was long ago." made one word, cut, and the text opened again.
+        for (const char *joined : {"That", "Thatwas", "Thatwaslong"}) {
+            caret(text().indexOf(QString::fromUtf8(joined)) + qsizetype(strlen(joined)));
+            key(Qt::Key_Delete);
+        }
+        select(QStringLiteral("Thatwaslongago."), QStringLiteral("Thatwaslongago."));
+        key(Qt::Key_X, Qt::ControlModifier);
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        // Pasted right after "it.": one word with it.
+        caret(text().indexOf(QStringLiteral("sold it.")) + 8);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const Transcript pasted = onDisk();
+        ASSERT_EQ(pasted.paragraphs[2].words.last().text, QStringLiteral("it.Thatwaslongago."));
+        EXPECT_EQ(joinedSentenceTexts(pasted.paragraphs[2]),
+                  QStringLiteral("Il connaissait chaque champ.|Nous l'avons vendue."));
+        if (shown) {
+            EXPECT_EQ(linesShown(*appEditor->document()), linesStored(*appEditor->document(), pasted));
+        }
+        appEditor->close();
+        appEditor->open(project, first);
+        editMode();
+        caret(0);
+        key(Qt::Key_A);
+        const Transcript again = onDisk();
+        for (qsizetype i = 0; i < again.paragraphs.size(); ++i)
+            EXPECT_EQ(joinedSentenceTexts(again.paragraphs[i]), joinedSentenceTexts(pasted.paragraphs.value(i))) << i;
     }
 }

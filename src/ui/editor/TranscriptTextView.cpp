@@ -567,7 +567,7 @@ void TranscriptTextView::cut()
         QTextEdit::cut();
         return;
     }
-    copyPlainText();
+    m_controller->copyPlain(selectionOf(textCursor()), true);
     UserInputScope scope(m_controller);
     textCursor().removeSelectedText();
 }
