@@ -101,7 +101,8 @@ TEST(WorkFolder, GoesAtQuitWithTheRunUnderWay)
 }
 
 // At start: a folder no process holds goes with what it holds; a held one,
-// a folder of another name and what a link in its place points to stay.
+// a folder of another name and what a link in its place or inside it points
+// to stay.
 TEST(WorkFolder, TheNextStartRemovesOnlyFoldersNoOneHolds)
 {
     QTemporaryDir dir;
@@ -120,6 +121,8 @@ TEST(WorkFolder, TheNextStartRemovesOnlyFoldersNoOneHolds)
     QFile kept(QDir(elsewhere.path()).filePath(QStringLiteral("kept.txt")));
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.close();
+    // A link inside a leftover goes as a link: what it points to stays.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), tmp.filePath(left + QStringLiteral("/inner/to-elsewhere"))));
 
     EXPECT_EQ(TempFolder::removeLeftovers(dir.path()), 1);
     QStringList remaining = tmp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
