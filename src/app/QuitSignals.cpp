@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -55,9 +56,13 @@ QuitSignals::QuitSignals(QObject *parent)
 
 void QuitSignals::handler(int signal)
 {
+    // The interrupted code may be about to read errno: a full pipe's
+    // EAGAIN must not reach it.
+    const int interrupted = errno;
     // The signal's number travels as the byte (every stop signal fits).
     const char byte = char(signal);
     [[maybe_unused]] auto written = ::write(g_fds[1], &byte, 1);
+    errno = interrupted;
 }
 
 void QuitSignals::onReadable()

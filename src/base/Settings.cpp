@@ -74,7 +74,7 @@ bool Settings::contains(const QString &key) const
 
 void Settings::setValue(const QString &key, const QVariant &value)
 {
-    QString failure;
+    std::optional<int> failure;
     {
         QMutexLocker lock(&m_mutex);
         if (m_memory) {
@@ -88,13 +88,14 @@ void Settings::setValue(const QString &key, const QVariant &value)
         failure = writeChecked();
     }
     emit changed(key);
-    if (!failure.isEmpty())
-        emit writeFailed(failure);
+    // Said once the lock is let go: the words depend on a setting.
+    if (failure)
+        emit writeFailed(SafeWrite::reason(*failure));
 }
 
 void Settings::remove(const QString &key)
 {
-    QString failure;
+    std::optional<int> failure;
     {
         QMutexLocker lock(&m_mutex);
         if (m_memory) {
@@ -108,8 +109,9 @@ void Settings::remove(const QString &key)
         failure = writeChecked();
     }
     emit changed(key);
-    if (!failure.isEmpty())
-        emit writeFailed(failure);
+    // Said once the lock is let go: the words depend on a setting.
+    if (failure)
+        emit writeFailed(SafeWrite::reason(*failure));
 }
 
 bool Settings::sync()
@@ -117,7 +119,7 @@ bool Settings::sync()
     QMutexLocker lock(&m_mutex);
     if (m_memory)
         return true;
-    return writeChecked().isEmpty();
+    return !writeChecked();
 }
 
 namespace {
@@ -160,7 +162,7 @@ bool Settings::fileHoldsEverything(const QString &path) const
     return same;
 }
 
-QString Settings::writeChecked()
+std::optional<int> Settings::writeChecked()
 {
     // What an earlier failed write did not store goes again.
     for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
@@ -190,11 +192,11 @@ QString Settings::writeChecked()
         // Written but cut short: the data did not fit. Otherwise the file
         // could not be made or replaced at all.
         if (m_settings->status() == QSettings::NoError)
-            return SafeWrite::reason(ENOSPC);
-        return SafeWrite::reason(error == EACCES || error == EPERM || error == EROFS ? error : 0);
+            return ENOSPC;
+        return error == EACCES || error == EPERM || error == EROFS ? error : 0;
     }
     m_unwritten.clear();
-    return {};
+    return std::nullopt;
 }
 
 QString Settings::string(const QString &key, const QString &fallback) const

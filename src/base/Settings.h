@@ -84,8 +84,10 @@ signals:
 private:
     static QString storedKey(const QString &key);
     // With the lock held: writes, checks, and puts the earlier file back on
-    // failure. Empty when the file holds every setting, else the reason.
-    QString writeChecked();
+    // failure. None when the file holds every setting, else the errno that
+    // says why (0 when unknown); its words are made once the lock is let go,
+    // since they depend on a setting.
+    std::optional<int> writeChecked();
     bool fileHoldsEverything(const QString &path) const;
 
     mutable QMutex m_mutex;

@@ -1,6 +1,7 @@
 #include "translation/ApertiumEngine.h"
 
 #include "base/L.h"
+#include "base/SafeWrite.h"
 #include "base/TempFolder.h"
 #include "model/Errors.h"
 #include "pipeline/ToolProcess.h"
@@ -23,11 +24,12 @@ TranslationError notPrepared(const QString &reason)
     });
 }
 
+// Checked to its end: a file cut by a full disk would be translated as
+// fewer sentences, or none, and the missing ones answered as nothing.
 void writeText(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw notPrepared(file.errorString());
+    if (const QString failure = SafeWrite::writeFile(path, bytes); !failure.isEmpty())
+        throw notPrepared(failure);
 }
 
 TranslationError unavailable(const TranslationAvailability &plan)

@@ -7,6 +7,7 @@
 #include "SmallDisk.h"
 #include "TestMedia.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -108,7 +109,10 @@ TEST(SelfTestOnAFullDisk, ARetranscriptionWithoutItsCopyFailsTheRunAndSaysWhy)
         // fits; the one of the retranscription, asked for once the speaker
         // detection's check is printed, fills the disk.
         QByteArray out;
-        while (run.state() == QProcess::Running) {
+        // The limit only catches a hang: the run is then stopped as a user
+        // would stop it, so that nothing of it keeps the small disk busy.
+        const QDeadlineTimer limit(10 * 60 * 1000);
+        while (run.state() == QProcess::Running && !limit.hasExpired()) {
             run.waitForReadyRead(50);
             out += run.readAllStandardOutput();
             for (const QString &ask : QDir(talk).entryList({QStringLiteral("ask-*")}, QDir::Files)) {
@@ -118,6 +122,11 @@ TEST(SelfTestOnAFullDisk, ARetranscriptionWithoutItsCopyFailsTheRunAndSaysWhy)
                 ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
                 answer.write(out.contains("speaker detection afterwards") ? "fill" : "plain");
             }
+        }
+        if (run.state() == QProcess::Running) {
+            run.terminate();
+            run.waitForFinished(120000);
+            ADD_FAILURE() << "the self-test did not end";
         }
         out += run.readAllStandardOutput();
         const QString text = QString::fromUtf8(out);

@@ -5,6 +5,7 @@
 // process holds it.
 
 #include "Await.h"
+#include "LanguageGuard.h"
 #include "WaitFor.h"
 #include "base/TempFolder.h"
 #include "model/Errors.h"
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,7 +105,8 @@ TEST(WorkFolder, GoesAtQuitWithTheRunUnderWay)
 }
 
 // At start: a folder no process holds goes with what it holds; a held one,
-// a folder of another name and what a link in its place points to stay.
+// a folder of another name and what a link in its place or inside it points
+// to stay.
 TEST(WorkFolder, TheNextStartRemovesOnlyFoldersNoOneHolds)
 {
     QTemporaryDir dir;
@@ -120,6 +125,8 @@ TEST(WorkFolder, TheNextStartRemovesOnlyFoldersNoOneHolds)
     QFile kept(QDir(elsewhere.path()).filePath(QStringLiteral("kept.txt")));
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.close();
+    // A link inside a leftover goes as a link: what it points to stays.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), tmp.filePath(left + QStringLiteral("/inner/to-elsewhere"))));
 
     EXPECT_EQ(TempFolder::removeLeftovers(dir.path()), 1);
     QStringList remaining = tmp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
@@ -131,4 +138,49 @@ TEST(WorkFolder, TheNextStartRemovesOnlyFoldersNoOneHolds)
 
     held.remove();
     EXPECT_FALSE(QFileInfo::exists(held.path()));
+}
+
+namespace {
+
+// In a process of its own, where no file can grow (a disk that is full):
+// 0 when the run fails and says so in the interface language, with no
+// sentence answered as if it translated to nothing.
+int fullDiskRun(const char *language, const QString &cause)
+{
+    QTemporaryDir dir;
+    const TemporaryFolderIs tmp(dir.path());
+    QTemporaryDir bin;
+    ApertiumEngine engine({program(bin.path(), "echo"), bin.path()});
+    const LanguageGuard guard(QString::fromLatin1(language));
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit usual {};
+    ::getrlimit(RLIMIT_FSIZE, &usual);
+    const struct rlimit none {0, usual.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    QStringList answered;
+    const auto outcome = await(engine.translate(QStringLiteral("en"), QStringLiteral("es"), kRequests,
+                                                [&](const TranslationResponse &r) { answered << r.text; }));
+    ::setrlimit(RLIMIT_FSIZE, &usual);
+    QString said = QStringLiteral("no error");
+    try {
+        valueOf(outcome);
+    } catch (const TranslationError &e) {
+        said = e.said();
+    }
+    std::fprintf(stderr, "said: %s; answered: %s\n", qPrintable(said), qPrintable(answered.join(u'|')));
+    return said == cause && answered.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+// The sentences cannot be written for Apertium (the temporary folder's disk
+// is full): the translation fails with the cause, it does not come back
+// empty.
+TEST(WorkFolderDeathTest, ADiskThatTakesNoSentenceFailsTheRunWithItsCause)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(fullDiskRun("fr", QStringLiteral("Impossible de préparer le texte à traduire : disque plein"))),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(::_exit(fullDiskRun("en", QStringLiteral("Can't prepare the text to translate: disk full"))),
+                ::testing::ExitedWithCode(0), "");
 }
