@@ -94,11 +94,30 @@ QMediaPlayer *PlayerController::mediaPlayer()
     return qt ? qt->mediaPlayer() : nullptr;
 }
 
+void PlayerController::setPlay(Play next)
+{
+    // See Play: an ended play is played again, or a reload waited for is
+    // let go, through the engine's own state first.
+    const bool allowed = next == m_play || next == Play::Engine
+                         || (next == Play::Ended && m_play == Play::Engine)
+                         || (next == Play::Reloading && m_play == Play::Engine)
+                         || (next == Play::Sent && m_play == Play::Reloading);
+    Q_ASSERT(allowed);
+    m_play = next;
+}
+
 float PlayerController::rate() const
 {
-    if (m_reloading)
+    switch (m_play) {
+    case Play::Reloading:
+    case Play::Sent:
         return m_rate; // the play goes on while the engine is loaded again
-    if (m_ended || !m_backend || !m_backend->isPlaying())
+    case Play::Ended:
+        return 0;
+    case Play::Engine:
+        break;
+    }
+    if (!m_backend || !m_backend->isPlaying())
         return 0;
     return m_backend->playbackRate();
 }
@@ -251,18 +270,19 @@ void PlayerController::pause()
 {
     // A play that ended on the last picture is paused already; its engine
     // is left to reach its own end.
-    m_reloading = false;
-    if (m_backend && !m_ended)
+    if (reloading())
+        setPlay(Play::Engine);
+    if (m_backend && m_play != Play::Ended)
         stopEngine();
     refreshRate();
 }
 
-void PlayerController::stopEngine()
+void PlayerController::stopEngine(Stop why)
 {
-    m_stopping = true;
+    m_stop = why;
     m_backend->pause();
     refreshRate();
-    m_stopping = false;
+    m_stop = Stop::None;
 }
 
 void PlayerController::setRate(float rate)
@@ -285,7 +305,7 @@ void PlayerController::setRate(float rate)
         // An engine that failed plays nothing, and one whose sound output
         // failed is given it again: loaded anew, then played from the
         // picture on show (without sound again when the output is still gone).
-        m_ended = false;
+        setPlay(Play::Engine);
         m_backend->restoreSound();
         playLater(m_time, rate, true);
         return;
@@ -296,7 +316,12 @@ void PlayerController::setRate(float rate)
         report(*last);
         return;
     }
-    if (decodesStills() && !isPlaying() && (std::exchange(m_ended, false) || m_backend->hasRunToItsEnd())) {
+    const auto leaveEnd = [this] {
+        const bool ended = m_play == Play::Ended;
+        setPlay(Play::Engine);
+        return ended;
+    };
+    if (decodesStills() && !isPlaying() && (leaveEnd() || m_backend->hasRunToItsEnd())) {
         // Placing an engine that ran to its end holds the interface thread a
         // while (its media pipeline waits to get ready again): the picture on
         // show answers the key at once, and a new engine takes the file up

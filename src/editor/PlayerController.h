@@ -118,15 +118,34 @@ signals:
     void problemChanged();
 
 private:
+    // Where a play stands beyond what the engine does by itself. Set by
+    // setPlay() alone, which holds the moves allowed:
+    //   Engine -> Ended      the play reached its end (endPlay)
+    //   Engine -> Reloading  a lost or failed play goes on (startReload)
+    //   Reloading -> Sent    the engine loaded anew and sent on (reloadLostPlay)
+    //   any -> Engine        paused, played again, the engine's answer to the
+    //                        reload, another file or a file that cannot play
+    enum class Play {
+        Engine,    // paused or playing as the engine is
+        Ended,     // ended on the last picture: paused here, the engine maybe still running to its end
+        Reloading, // a play goes on once the engine is loaded again, shown playing meanwhile
+        Sent,      // ... the engine loaded anew and sent there: its failures are the reload's
+    };
+    void setPlay(Play next);
+    bool reloading() const { return m_play == Play::Reloading || m_play == Play::Sent; }
     void attach(std::unique_ptr<MediaBackend> backend);
     void report(double seconds);
     void reportPosition();
     // Playing stopped: the position is the picture on show (the last one at the end).
     void settle(bool byItself);
+    // Why the engine is being stopped here, for the signals it gives on its
+    // way (none: a stop of its own).
+    enum class Stop { None, Asked, AtEnd };
     // Pauses the engine as asked here (not a stop of its own).
-    void stopEngine();
+    void stopEngine(Stop why = Stop::Asked);
     void refreshRate();
-    bool resumeLostPlay();
+    // `reloadFailed`: the engine loaded anew for this play failed before it played.
+    bool resumeLostPlay(bool reloadFailed);
     // The play goes on from `from` once the engine is loaded anew (or, not
     // `anew`, only placed there and started), after the events at hand.
     void startReload(double from, bool anew);
@@ -204,17 +223,13 @@ private:
     double m_playFrom = -1;    // playing started from there: the engine's earlier pictures are stale
     bool m_shownWhilePlaying = false; // the engine's picture on show came during this play
     int m_staleFrames = 0;     // how many of those were passed over
-    bool m_stopping = false;   // the engine stops because it was asked to
-    bool m_stopAtEnd = false;  // ... because it played onto the end
-    bool m_ended = false;      // the play ended on the last picture; the engine may still run to its end
+    Stop m_stop = Stop::None;  // the stop under way
     bool m_sentAgain = false;  // a place not reached was asked for once more
     qint64 m_lostFrame = -1;   // a play the engine lost was sent on from this frame
     bool m_sendingAgain = false; // ... and is being asked for now
-    bool m_reloading = false;  // a play the engine failed goes on once the engine is loaded again
-    double m_reloadFrom = 0;   // ... from here
-    bool m_reloadAnew = true;     // ... in an engine loaded anew (else the same one, only placed)
-    bool m_reloadStarted = false; // ... and the engine was loaded anew: its failures are the reload's
-    bool m_reloadFailed = false;  // the engine loaded anew failed before it played
+    Play m_play = Play::Engine;
+    double m_reloadFrom = 0;   // a reload goes on from here
+    bool m_reloadAnew = true;  // ... in an engine loaded anew (else the same one, only placed)
     bool m_soundLostTold = false; // playing on without the sound output was told
     bool m_stoppedByFailure = false; // the last stop was the engine's failure, not told yet
     QString m_failure;         // why the last play stopped, told over the picture

@@ -93,7 +93,7 @@ void PlayerController::reportPosition()
     const std::optional<double> last = lastPosition();
     // Until the engine shows the place it was sent to, its position may
     // still be the one before.
-    const double at = m_reloading ? m_reloadFrom : m_playFrom < 0 || !isPlaying() ? t : m_playFrom;
+    const double at = reloading() ? m_reloadFrom : m_playFrom < 0 || !isPlaying() ? t : m_playFrom;
     report(last ? std::min(at, *last) : at);
 }
 
@@ -103,11 +103,9 @@ void PlayerController::endPlay()
     // nothing plays after the end. One stopped on the brink of its end
     // fails a play, so the next play takes the file up in an engine
     // loaded anew.
-    m_ended = true;
+    setPlay(Play::Ended);
     m_enginePlaced = false;
-    m_stopAtEnd = true;
-    stopEngine();
-    m_stopAtEnd = false;
+    stopEngine(Stop::AtEnd);
 }
 
 bool PlayerController::stopOnTheLastPicture(double position)
@@ -115,7 +113,7 @@ bool PlayerController::stopOnTheLastPicture(double position)
     const std::optional<double> last = lastPosition();
     // Until the engine shows the place it was sent to, its position may
     // still be the one before.
-    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || m_reloading || !m_backend)
+    if (!last || !isPlaying() || rate() <= 0 || m_playFrom >= 0 || reloading() || !m_backend)
         return false;
     // The picture on show is near the end of the pictures too (the engine's
     // position may lag a seek, its pictures its clock).
@@ -126,9 +124,7 @@ bool PlayerController::stopOnTheLastPicture(double position)
         // media, whatever the engine does after it.
         if (!pictureNear || !(position >= end() - 1e-6))
             return false;
-        m_stopAtEnd = true;
-        stopEngine();
-        m_stopAtEnd = false;
+        stopEngine(Stop::AtEnd);
         return true;
     }
     // Playing forwards onto the last picture: it stops there, whatever the
@@ -157,7 +153,7 @@ void PlayerController::settle(bool byItself)
     // with a position a little short of it.
     // Where it was last reported counts too: an engine at its end may rest
     // its position on the last picture, long before the end of the sound.
-    const bool ended = m_stopAtEnd
+    const bool ended = m_stop == Stop::AtEnd
                        || (byItself && m_problem == Problem::None && m_duration > 0
                            && std::max(t, m_playFrom < 0 ? m_time : 0.0) >= end() - kEndSlack);
     if (last && ended) {

@@ -36,7 +36,7 @@ void PlayerController::onEngineError(const QString &detail)
     // A file found changed since it opened (judged by what it holds) is
     // told as such, in the toast too.
     const bool fileChanged = !fileIsPlayable();
-    if (!m_reloading && !fileChanged && !m_decodedWhole)
+    if (!reloading() && !fileChanged && !m_decodedWhole)
         setProblem(Problem::Damaged);
     refreshRate();
     m_stoppedByFailure = false;
@@ -81,15 +81,16 @@ void PlayerController::refreshRate()
 {
     if (m_sendingAgain)
         return; // the engine's moves while it is sent once more, below
-    if (m_reloading) {
+    bool reloadFailed = false;
+    if (reloading()) {
         // The engine's moves while it loads again are no stop of the play;
         // playing again, or failing again, ends the wait. The failed engine
         // speaking again before it is loaded anew says nothing new.
-        if (!m_backend || !m_reloadStarted || (!m_backend->isPlaying() && !m_backend->hasFailed()))
+        if (!m_backend || m_play != Play::Sent || (!m_backend->isPlaying() && !m_backend->hasFailed()))
             return;
-        m_reloading = false;
-        m_reloadFailed = !m_backend->isPlaying();
-        if (!m_reloadFailed) {
+        setPlay(Play::Engine);
+        reloadFailed = !m_backend->isPlaying();
+        if (!reloadFailed) {
             if (m_backend->hasSound())
                 m_soundLostTold = false;
             else if (!std::exchange(m_soundLostTold, true))
@@ -104,7 +105,7 @@ void PlayerController::refreshRate()
     const float r = rate();
     if (r == m_rate)
         return;
-    if (r == 0 && !m_stopping && m_playFrom >= 0 && m_problem == Problem::None && !m_sentAgain && m_backend
+    if (r == 0 && m_stop == Stop::None && m_playFrom >= 0 && m_problem == Problem::None && !m_sentAgain && m_backend
         && !m_backend->hasFailed()) {
         // Stopped by itself before showing the place it was sent to (an
         // engine at the end of the media may let that go): sent once more.
@@ -118,7 +119,7 @@ void PlayerController::refreshRate()
         if (rate() != 0)
             return;
     }
-    if (r == 0 && m_rate > 0 && !m_stopping && resumeLostPlay())
+    if (r == 0 && m_rate > 0 && m_stop == Stop::None && resumeLostPlay(reloadFailed))
         return;
     const bool startedOrStopped = (r == 0) != (m_rate == 0);
     if (startedOrStopped)
@@ -142,7 +143,7 @@ void PlayerController::refreshRate()
     // A stop rests where the play was sent when the engine had not shown it yet.
     if (startedOrStopped && m_backend && m_backend->hasMedia()) {
         if (r == 0)
-            settle(!m_stopping);
+            settle(m_stop == Stop::None);
         else
             reportPosition();
     }
@@ -150,7 +151,7 @@ void PlayerController::refreshRate()
         m_playFrom = -1;
 }
 
-bool PlayerController::resumeLostPlay()
+bool PlayerController::resumeLostPlay(bool reloadFailed)
 {
     // An engine that stops by itself while playing forwards, short of the
     // end, lost the play on its way: the end of an earlier play told late, a
@@ -159,11 +160,10 @@ bool PlayerController::resumeLostPlay()
     // on from the picture on show, the failed engine loaded again first. Once
     // a place, so that a file that truly ends early, or fails there again,
     // stops.
-    if (m_ended || m_stopAtEnd || m_problem != Problem::None || !m_backend || !m_backend->hasMedia()
-        || m_backend->isPlaying() || !(m_duration > 0) || m_backend->hasRunToItsEnd())
+    if (m_play == Play::Ended || m_stop == Stop::AtEnd || m_problem != Problem::None || !m_backend
+        || !m_backend->hasMedia() || m_backend->isPlaying() || !(m_duration > 0) || m_backend->hasRunToItsEnd())
         return false; // an engine at its own end is not sent on
     const bool failed = m_backend->hasFailed();
-    const bool reloadFailed = std::exchange(m_reloadFailed, false);
     if (failed && (!m_decodedWhole || !fileIsPlayable()))
         return false; // the file's fault, or not known to be whole: told
     if (failed && m_soundOnly)
@@ -206,10 +206,8 @@ bool PlayerController::resumeLostPlay()
 void PlayerController::startReload(double from, bool anew)
 {
     // Loaded again once the engine is out of its failure's signals.
-    m_reloading = true;
+    setPlay(Play::Reloading);
     m_reloadAnew = anew;
-    m_reloadStarted = false;
-    m_reloadFailed = false;
     m_reloadFrom = from;
     QMetaObject::invokeMethod(this, &PlayerController::reloadLostPlay, Qt::QueuedConnection);
 }
@@ -230,17 +228,17 @@ void PlayerController::playLater(double from, float rate, bool anew)
 
 void PlayerController::reloadLostPlay()
 {
-    if (!m_reloading || m_reloadStarted || !m_backend)
+    if (m_play != Play::Reloading || !m_backend)
         return; // paused, or another file, meanwhile
-    m_reloadStarted = true;
+    setPlay(Play::Sent);
     if (m_reloadAnew) {
         m_backend->reload(); // at the same speed
-        if (!m_reloading || !m_reloadStarted)
+        if (m_play != Play::Sent)
             return; // failed at once: told, or loaded anew once more
     }
     m_backend->seek(m_reloadFrom, true);
     m_backend->play();
-    if (!m_reloadStarted || (!m_reloading && !m_backend->isPlaying()))
+    if (m_play == Play::Reloading || (m_play != Play::Sent && !m_backend->isPlaying()))
         return; // failed at once: told, or loaded anew once more
     awaitLanding(m_reloadFrom);
     m_sentAgain = true; // a stop before it lands is told as it is

@@ -82,10 +82,10 @@ void PlayerController::onEngineFrame(const QVideoFrame &frame)
         return;
     // An engine loaded anew after a failure, or on its way to a place, may
     // blank its output: the picture on show stays until the next one.
-    if (!frame.isValid() && (m_reloading || m_playFrom >= 0))
+    if (!frame.isValid() && (reloading() || m_playFrom >= 0))
         return;
     const double at = m_backend ? m_backend->pictureTimeOf(frame) : -1;
-    if (m_reloading && at < 0)
+    if (reloading() && at < 0)
         return; // its opening picture, before it can name its pictures
     if (m_playFrom >= 0) {
         // Pictures from before the engine was sent elsewhere: the picture on
@@ -259,8 +259,7 @@ void PlayerController::forgetStill()
 
 void PlayerController::forgetPicture()
 {
-    m_ended = false;
-    m_reloading = false;
+    setPlay(Play::Engine);
     forgetStill();
     m_playFrom = -1;
     m_enginePlaced = true;

@@ -74,7 +74,7 @@ void PlayerController::setProblem(Problem problem)
         return;
     m_problem = problem;
     if (problem != Problem::None) {
-        m_ended = false; // the engine stops too
+        setPlay(Play::Engine); // the engine stops too
         pause();
         // Nothing of the file is on show: the message stands alone.
         forgetPicture();

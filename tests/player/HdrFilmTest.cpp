@@ -3,6 +3,7 @@
 #include "editor/PlayerController.h"
 #include "export/ClipExporter.h"
 #include "pipeline/Proxy.h"
+#include "ui/editor/PlayerSurface.h"
 
 #include <QColor>
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +43,9 @@ constexpr double kPatchFilmSeconds = 2;
 // off on each colour and 14 to 23 on the grey.
 constexpr int kNeutralTolerance = 12;
 constexpr int kColourTolerance = 32;
+// Playing and paused pictures of one proxy, both in its own matrix. Taking a
+// BT.709 picture for BT.601 puts its primaries 20 to 50 levels off.
+constexpr int kPlayingSlack = 3;
 constexpr auto kLimit = std::chrono::minutes(5); // catches a hang only
 
 enum class Light { Standard, PQ, HLG };
@@ -169,7 +174,8 @@ void expectTwins(const Colours &seen, const Colours &twin, const char *where, in
     for (int i = 0; i < kPatches; ++i) {
         const QColor a = seen[i];
         const QColor b = twin[i];
-        const int tolerance = i == 0 || i == kPatches - 1 ? kNeutralTolerance : colourTolerance;
+        const int tolerance =
+            i == 0 || i == kPatches - 1 ? std::min(kNeutralTolerance, colourTolerance) : colourTolerance;
         const bool near = std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
                           && std::abs(a.blue() - b.blue()) <= tolerance;
         EXPECT_TRUE(near) << where << ", " << kPatchNames[i] << ": (" << a.red() << "," << a.green() << ","
@@ -250,7 +256,7 @@ TEST_F(HdrFilm, AFilmTallerThanTheProxyIsMappedAsWell)
 }
 
 // Paused, the picture on show is the application's own decode of the proxy;
-// playing, the engine's.
+// playing, the engine's: both as the player's surface paints them.
 TEST_F(HdrFilm, PausedAndPlayingPicturesShowTheTwinsColours)
 {
     struct Pictures {
@@ -258,35 +264,38 @@ TEST_F(HdrFilm, PausedAndPlayingPicturesShowTheTwinsColours)
     };
     const auto picturesOf = [](const QString &proxy) {
         PlayerController player;
-        QVideoSink sink;
-        player.setVideoOutput(&sink);
+        PlayerSurface surface(&player);
+        surface.resize(640, 360); // the proxy's shape: the picture fills it
+        surface.show();
         player.load(QUrl::fromLocalFile(proxy));
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.duration() > 0; }, 60000));
         player.seek(1.0);
         // The still decoder's pictures are BGRX; the engine's are not.
         const auto fromDecoder = [&](bool ours) {
-            const QVideoFrame frame = sink.videoFrame();
+            const QVideoFrame &frame = surface.frame();
             return frame.isValid() && (frame.pixelFormat() == QVideoFrameFormat::Format_BGRX8888) == ours;
         };
         EXPECT_TRUE(QTest::qWaitFor([&] { return fromDecoder(true) && player.pictureTime() == 1.0; }, 60000))
             << proxy.toStdString();
         Pictures pictures;
-        pictures.paused = patchesIn(QVideoFrame(sink.videoFrame()).toImage());
+        pictures.paused = patchesIn(surface.grab().toImage());
         player.seek(0);
         player.play();
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.isPlaying() && fromDecoder(false); }, 60000))
             << proxy.toStdString();
-        pictures.playing = patchesIn(QVideoFrame(sink.videoFrame()).toImage());
+        pictures.playing = patchesIn(surface.grab().toImage());
         player.pause();
         return pictures;
     };
     const Pictures expected = picturesOf(twin());
     expectTwins(expected.paused, patchesOf(twin()), "the twin's paused picture");
-    expectTwins(expected.playing, patchesOf(twin()), "the twin playing");
+    expectTwins(expected.playing, patchesOf(twin()), "the twin playing", kPlayingSlack);
     for (const auto &[proxy, name] : {std::pair{pq(), "PQ"}, std::pair{hlg(), "HLG"}}) {
         const Pictures seen = picturesOf(proxy);
         expectTwins(seen.paused, expected.paused, (std::string(name) + " paused").c_str());
         expectTwins(seen.playing, expected.playing, (std::string(name) + " playing").c_str());
+        expectTwins(seen.playing, seen.paused, (std::string(name) + " playing against paused").c_str(),
+                    kPlayingSlack);
     }
 }
 
