@@ -70,7 +70,9 @@ TEST_F(ScreensFixture, WelcomeGreetsAFirstStartWithoutWelcomeBack)
         fresh.createProject(QStringLiteral("Interviews"));
         fresh.setSelectedProjectID(std::nullopt);
         EXPECT_EQ(screen.headlineText(), back);
+        // On disk before the next start reads the folder.
         fresh.flushAll();
+        ProjectStore::waitForSaves();
 
         // Started again: that project is in the folder, read in the background.
         ProjectStore again(root, first, ProjectStore::Loading::InBackground);

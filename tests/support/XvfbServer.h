@@ -14,7 +14,9 @@
 // the listening socket of another that is starting or ending, and the
 // application then cannot reach its own server. Each test asks for a number
 // of its own, spread by its process id, and takes the next one when the
-// server refuses it.
+// server refuses it. The server never resets: by default it starts over when
+// its last client leaves, and a client that connects meanwhile (the
+// application after an X utility) is refused.
 inline bool startXvfb(QProcess &server, const QString &screen, QString *display, QString *why)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -27,7 +29,7 @@ inline bool startXvfb(QProcess &server, const QString &screen, QString *display,
     for (int number = first; number < first + 16; ++number) {
         server.setStandardInputFile(QProcess::nullDevice());
         server.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                            QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
                             QStringLiteral("0"), screen});
         // The number is written once the server listens; a server that
         // cannot have this number ends instead.
