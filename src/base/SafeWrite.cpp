@@ -3,11 +3,13 @@
 #include "base/L.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -189,6 +191,23 @@ bool File::seek(qint64 position)
     return m_file.seek(position);
 }
 
+namespace {
+
+// The new name lives in the folder: synced, it survives a power cut as the
+// data does. The file is in place either way, so a folder that cannot be
+// synced (some network disks) fails nothing.
+void syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
 bool File::commit()
 {
     if (!m_file.isOpen()) {
@@ -217,6 +236,8 @@ bool File::commit()
     const bool committed = m_file.commit();
     if (!committed)
         fail(errno);
+    else
+        syncFolderOf(m_file.fileName());
     QIODevice::close();
     return committed;
 }
